@@ -1,0 +1,42 @@
+#include "app/Application.h"
+#include "platform/Dialogs.h"
+
+#include <cxxabi.h>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+namespace {
+QString demangledName(const std::type_info &type)
+{
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> name(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
+    return QString::fromLatin1(status == 0 && name ? name.get() : type.name());
+}
+} // namespace
+
+QuilloryApplication::QuilloryApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+QString QuilloryApplication::unknownErrorText(const QString &message, const QString &className)
+{
+    return QStringLiteral("An unknown error occured:\r\n") + message + QStringLiteral(" (") + className
+        + QStringLiteral(")");
+}
+
+void QuilloryApplication::ApplicationEventsOnException(const QString &message, const QString &className)
+{
+    Dialogs::instance().message(Dialogs::Kind::Error, unknownErrorText(message, className), nullptr);
+}
+
+bool QuilloryApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        ApplicationEventsOnException(QString::fromLocal8Bit(e.what()), demangledName(typeid(e)));
+    } catch (...) {
+        ApplicationEventsOnException(QStringLiteral("unknown exception"), QStringLiteral("unknown"));
+    }
+    return false;
+}

@@ -1,0 +1,218 @@
+// Start-up, closing and the emergency exit of the main window, and its window size states.
+#include "app/Identity.h"
+#include "app/QLEditorMainSRC.h"
+#include "app/WindowPlacement.h"
+#include "platform/Screens.h"
+#include "platform/TabSet.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+
+void TForm1::FormCreate()
+{
+    isStarting = true;
+    // The settings file is not read yet: start from the defaults.
+    setUserDefaults(User);
+    if (isExiting)
+        return;
+
+    placeWindowFromSettings();
+    if (User.userWindowStayOnTop)
+        stayOnTopOn();
+    else
+        stayOnTopOff();
+    ButtonHome->setToolTip(User.userHomeFileAndPath);
+    layoutWindow();
+    if (isFirstRun) {
+        edtSearchBox->setText(QStringLiteral("Search"));
+        ButtonStartSearch->setEnabled(true);
+    }
+    tmrAnwendungsStart->start();
+}
+
+void TForm1::tmrAnwendungsStartOnTimer()
+{
+    tmrAnwendungsStart->stop();
+    LoadParameters();
+    LoadCategory();
+    addActualCategoryToHistory();
+    try {
+        show();
+    } catch (...) {
+        // Showing the window at start must not stop the program.
+    }
+    updateTitleBar();
+    isStarting = false;
+}
+
+void TForm1::LoadParameters()
+{
+    for (const QString &param : std::as_const(m_parameters)) {
+        try {
+            if (param == QLatin1String("-m") || param == QLatin1String("-r"))
+                continue;
+            const QString path = QFileInfo(param).absoluteFilePath();
+            if (QFileInfo(path).isFile()) {
+                if (path != User.userLastSelectedFileAndPath)
+                    User.userLastPage = 1;
+                setEDITORCategoryFileAndPath(path);
+                settingsChanged = true;
+                updateTitleBar();
+            } else {
+                showErrorMessage(fileNotFoundText(param));
+            }
+        } catch (const std::exception &) {
+            showException(QStringLiteral("LoadParameters"), QStringLiteral(":\r\n"));
+        }
+    }
+}
+
+bool TForm1::FormCloseQuery()
+{
+    // The close is refused first; only an exit that went through allows it.
+    return ExitQuillory();
+}
+
+void TForm1::FormOnClose()
+{
+    // The global hotkey is released here once it exists.
+}
+
+bool TForm1::ExitQuillory()
+{
+    if (renameMode == 1)
+        edtRename->setText(QFileInfo(getEDITORCategoryFileAndPath()).completeBaseName());
+    else if (renameMode == 2 && AdvTabSet->tabIndex() >= 0)
+        edtRename->setText(AdvTabSet->caption(AdvTabSet->tabIndex()));
+    if (renameMode != 0)
+        finishRename();
+    try {
+        saveAllBeforeExit();
+        tmrAnwendungsStart->stop();
+        QCoreApplication::processEvents();
+        quitApplication();
+        return true;
+    } catch (const std::exception &) {
+        showException(QStringLiteral("ExitQuillory"));
+        return false;
+    }
+}
+
+void TForm1::quitApplication()
+{
+    m_quitRequested = true;
+    m_closeAllowed = true;
+    if (isVisible())
+        close();
+    QCoreApplication::exit(0);
+}
+
+void TForm1::saveAllBeforeExit()
+{
+    if (isExiting)
+        return;
+    try {
+        rememberSelectedPage();
+        saveSettings();
+        leaveSpecialModes();
+        SaveCategory();
+    } catch (...) {
+        // Exiting goes on whatever happened here.
+    }
+}
+
+void TForm1::NotfallExitNixSpeichern(bool IsShowMessage)
+{
+    if (renameMode != 0)
+        finishRename();
+    leaveSpecialModes();
+    searchState = 0;
+    settingsChanged = false;
+    categoryChanged = false;
+    isExiting = true;
+    if (!saveErrorReported && IsShowMessage) {
+        showErrorMessage(QStringLiteral("A file error has occurred! Quillory will exit to prevent data loss.\r\n"
+                                        "Please report this bug to the Quillory team at:\r\n")
+                         + Identity::supportAddress() + QStringLiteral("    Thank you!"));
+        saveErrorReported = true;
+    }
+    ExitQuillory();
+}
+
+void TForm1::placeWindowFromSettings()
+{
+    WindowPlacementInput in;
+    in.left = User.userFormPositionLeft;
+    in.top = User.userFormPositionTop;
+    in.zoomHorizontal = User.userZoomWindowHorizontal;
+    in.zoomVertical = User.userZoomWindowVertical;
+    in.screen = Screens::primarySize();
+    in.monitors = Screens::monitorRects();
+    const WindowPlacement p = placeWindow(in);
+    if (p.leftCorrected) {
+        User.userFormPositionLeft = p.window.left();
+        settingsChanged = true;
+    }
+    if (p.topCorrected) {
+        User.userFormPositionTop = p.window.top();
+        settingsChanged = true;
+    }
+    move(p.window.topLeft());
+    resize(p.window.size());
+}
+
+void TForm1::recordWindowGeometry()
+{
+    const QSize screen = Screens::primarySize();
+    User.userFormPositionLeft = pos().x();
+    User.userFormPositionTop = pos().y();
+    User.userZoomWindowHorizontal = windowZoomFromPixels(width(), screen.width());
+    User.userZoomWindowVertical = windowZoomFromPixels(height(), screen.height());
+    settingsChanged = true;
+}
+
+void TForm1::windowMaximized()
+{
+    if (!isStarting)
+        recordWindowGeometry();
+}
+
+void TForm1::windowMinimized()
+{
+    if (isStarting)
+        return;
+    if (renameMode != 0)
+        finishRename();
+    SaveCategory();
+}
+
+void TForm1::windowRestored()
+{
+    if (isStarting)
+        return;
+    // Another instance may have saved the category meanwhile: the change test runs here once
+    // the category is watched on disk.
+    recordWindowGeometry();
+}
+
+void TForm1::enterSizeMove()
+{
+    if (renameMode != 0) {
+        finishRename();
+        QCoreApplication::processEvents();
+    }
+    isSizing = true;
+}
+
+void TForm1::exitSizeMove()
+{
+    if (isStarting)
+        return;
+    settingsChanged = true;
+    isSizing = false;
+    recordWindowGeometry();
+    layoutWindow();
+}

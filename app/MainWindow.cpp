@@ -1,0 +1,134 @@
+// Construction of the main window's controls and its window events.
+#include "app/Identity.h"
+#include "app/QLEditorMainSRC.h"
+#include "platform/Icons.h"
+#include "platform/PageContainer.h"
+#include "platform/RichEdit.h"
+#include "platform/SingleLineEdit.h"
+#include "platform/TabSet.h"
+#include "platform/UnixSignals.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+
+TForm1::TForm1(const QStringList &parameters, QWidget *parent)
+    : QMainWindow(parent), m_parameters(parameters)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(Identity::applicationTitle());
+    setWindowIcon(Icons::icon(Icons::Kind::AppIcon));
+    createControls();
+
+    tmrAnwendungsStart = new QTimer(this);
+    tmrAnwendungsStart->setObjectName(QStringLiteral("tmrAnwendungsStart"));
+    tmrAnwendungsStart->setSingleShot(true);
+    tmrAnwendungsStart->setInterval(1);
+    connect(tmrAnwendungsStart, &QTimer::timeout, this, &TForm1::tmrAnwendungsStartOnTimer);
+
+    // A border drag shows up as a run of resize events; it ends when they stop coming.
+    m_sizeMoveTimer = new QTimer(this);
+    m_sizeMoveTimer->setSingleShot(true);
+    m_sizeMoveTimer->setInterval(300);
+    connect(m_sizeMoveTimer, &QTimer::timeout, this, &TForm1::exitSizeMove);
+
+    m_signals = new UnixSignals(this);
+    connect(m_signals, &UnixSignals::terminationRequested, this, [this](int) { ExitQuillory(); });
+}
+
+TForm1::~TForm1() = default;
+
+static QToolButton *makeIconButton(QWidget *parent, const char *name, Icons::Kind kind, const QString &tip)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setIcon(Icons::icon(kind));
+    b->setAutoRaise(true);
+    b->setToolTip(tip);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+void TForm1::createControls()
+{
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("central"));
+    setCentralWidget(central);
+
+    ImageTitelIconsBackground = new QWidget(central);
+    ImageTitelIconsBackground->setObjectName(QStringLiteral("ImageTitelIconsBackground"));
+    ImageTitelIconsBackground->setAutoFillBackground(true);
+    QPalette bar = ImageTitelIconsBackground->palette();
+    bar.setColor(QPalette::Window, QColor(0xe8, 0xee, 0xf5));
+    ImageTitelIconsBackground->setPalette(bar);
+
+    ButtonAuswahl = makeIconButton(central, "ButtonAuswahl", Icons::Kind::CategoryMenu, tr("Categories"));
+    ButtonHome = makeIconButton(central, "ButtonHome", Icons::Kind::Home, QString());
+    ButtonPfeilZurueck = makeIconButton(central, "ButtonPfeilZurueck", Icons::Kind::Back, tr("Back"));
+    ButtonPfeilVor = makeIconButton(central, "ButtonPfeilVor", Icons::Kind::Forward, tr("Forward"));
+    ButtonPfeilZurueck->setEnabled(false);
+    ButtonPfeilVor->setEnabled(false);
+
+    ComboBoxBrowserHistory = new QComboBox(central);
+    ComboBoxBrowserHistory->setObjectName(QStringLiteral("ComboBoxBrowserHistory"));
+    ComboBoxBrowserHistory->setFocusPolicy(Qt::ClickFocus);
+
+    edtSearchBox = new QLineEdit(central);
+    edtSearchBox->setObjectName(QStringLiteral("edtSearchBox"));
+    ButtonStartSearch = makeIconButton(central, "ButtonStartSearch", Icons::Kind::Search, tr("Search"));
+    ButtonStartSearch->setEnabled(false);
+    ButtonEinstellungen = makeIconButton(central, "ButtonEinstellungen", Icons::Kind::Settings, tr("Settings"));
+
+    edtRename = new QLineEdit(central);
+    edtRename->setObjectName(QStringLiteral("edtRename"));
+    edtRename->hide();
+
+    ntbNotebook = new PageContainer(central);
+    ntbNotebook->setObjectName(QStringLiteral("ntbNotebook"));
+
+    AdvTabSet = new TabSet(central);
+    AdvTabSet->setObjectName(QStringLiteral("AdvTabSet"));
+    connect(AdvTabSet, &TabSet::onClick, this, &TForm1::advTabSetClick);
+
+    ButtonNewTab = makeIconButton(central, "ButtonNewTab", Icons::Kind::NewPage, tr("New page"));
+    ButtonDeleteTab = makeIconButton(central, "ButtonDeleteTab", Icons::Kind::DeletePage, tr("Delete page"));
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    if (m_closeAllowed || FormCloseQuery()) {
+        FormOnClose();
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const Qt::WindowStates state = windowState();
+    if (state & Qt::WindowMinimized)
+        windowMinimized();
+    else if (state & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        windowMaximized();
+    else if (m_lastState & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        windowRestored();
+    m_lastState = state;
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (!isStarting && isVisible() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        // A plain size change of a normal window: the user drags the border.
+        if (!isSizing)
+            enterSizeMove();
+        m_sizeMoveTimer->start();
+    }
+    layoutWindow();
+}

@@ -1,0 +1,181 @@
+#pragma once
+// The main window. Its operations are grouped by subsystem; each group is implemented in the
+// folder of its subsystem (see the section comments).
+#include "model/ElementNames.h"
+#include "settings/TUser.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QStringList>
+
+class QLabel;
+class QLineEdit;
+class QComboBox;
+class QTimer;
+class QToolButton;
+class PageContainer;
+class RichEdit;
+class SingleLineEdit;
+class TabSet;
+class UnixSignals;
+
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // parameters: the command-line parameters after the program name.
+    explicit TForm1(const QStringList &parameters = {}, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // ---------------------------------------------------------------- state flags
+    bool isStarting = false;
+    bool isFirstRun = false;
+    bool isExiting = false;
+    bool categoryChanged = false;
+    bool isLoadingCategory = false;
+    bool isSavingCategory = false;
+    bool saveErrorReported = false;
+    int renameMode = 0; // 1 category name, 2 page name edited in place
+    bool settingsChanged = false;
+    bool isSizing = false;
+    int searchState = 0; // 0 idle
+
+    TUser User;
+
+    // ---------------------------------------------------------------- lifecycle (app/Lifecycle.cpp)
+    void FormCreate();
+    void tmrAnwendungsStartOnTimer();
+    void LoadParameters();
+    bool FormCloseQuery();
+    void FormOnClose();
+    // Saves, then ends the program. Returns false when it failed (the error was shown).
+    bool ExitQuillory();
+    void NotfallExitNixSpeichern(bool IsShowMessage);
+    void saveAllBeforeExit();
+    void recordWindowGeometry();
+    void placeWindowFromSettings();
+    // Window size states (maximized, minimized, restored) and the user's border drag.
+    void windowMaximized();
+    void windowMinimized();
+    void windowRestored();
+    void enterSizeMove();
+    void exitSizeMove();
+    // The program ends with this code once the event loop returns.
+    bool hasQuit() const { return m_quitRequested; }
+
+    // ---------------------------------------------------------------- message boxes (app/MessageBoxes.cpp)
+    void showErrorMessage(const QString &text);
+    void showInfoMessage(const QString &text);
+    bool askYesNo(const QString &text);
+    void showPlainErrorMessage(const QString &text);
+    void suspendStayOnTop();
+    void resumeStayOnTop();
+    // "Exception in " + operation + separator + the bug-report suffix.
+    static QString exceptionText(const QString &operation, const QString &separator = QStringLiteral(": "));
+    // Shows "Exception in <operation>: ..." with the bug-report suffix.
+    void showException(const QString &operation, const QString &separator = QStringLiteral(": "));
+    static QString fileNotFoundText(const QString &path);
+
+    // ---------------------------------------------------------------- page elements (model/PageElements.cpp)
+    void createPage(int N);
+    int highestCreatedPage() const { return m_highestCreatedPage; }
+    SingleLineEdit *createTitleLineJvEdit(int N);
+    SingleLineEdit *createDescriptionLineJvEdit(int N, int M);
+    RichEdit *createTextFieldRichEdit(int N, int M);
+    QWidget *findElement(const QString &name) const { return m_elements.value(name); }
+    SingleLineEdit *getTitleLine(int N);
+    SingleLineEdit *getDescriptionLine(int N, int M);
+    RichEdit *getTextField(int N, int M);
+    RichEdit *getFirstTextField(int N) { return getTextField(N, 1); }
+    QWidget *getFirstElementBelowTitle(int N);
+    RichEdit *getLastVisibleTextField(int N);
+    int getKindOfQuilloryElement(const QWidget *e) const;
+    int getPageNumberOfQuilloryElement(const QWidget *e) const;
+    int getNumberOfQuilloryElement(const QWidget *e);
+    QWidget *getDescriptionLineOfElement(QWidget *e);
+    QWidget *getTextFieldOfElement(QWidget *e);
+    QWidget *getNextQuilloryElement(QWidget *e);
+    bool isTextFieldEmpty(RichEdit *t) const;
+    bool isFieldEmpty(RichEdit *t);
+    bool areFieldsEmpty(int N, int first, int last);
+    bool isPageEmpty(int N);
+    bool isCategoryEmpty();
+    bool hideEmptyFields(int N, int maximum);
+    void clearAllTitleAndDescriptionLines();
+    void resetTextField(RichEdit *t);
+    // Called before page N's elements are looked up, so a page kept only as data can build
+    // its widgets the first time it is shown or addressed.
+    void ensurePageBuilt(int N);
+
+    // ---------------------------------------------------------------- pages and tabs
+    int pageCount = 0;
+    int tabToPage[kMaxPages] = {};
+    void advTabSetClick();
+    void normalizeFieldOrder(int N);
+
+    // ---------------------------------------------------------------- scaling and fonts
+    int titleFontSize = 17;
+    int descFontSize = 16;
+    int textFontSize = 10;
+    int textZoom = 100;
+    void layoutWindow();
+
+    // ---------------------------------------------------------------- storage
+    QString getEDITORCategoryFileAndPath() const { return m_categoryFileAndPath; }
+    void setEDITORCategoryFileAndPath(const QString &path) { m_categoryFileAndPath = path; }
+    void LoadCategory();
+    void SaveCategory();
+    bool lockActualCategory();
+
+    // ---------------------------------------------------------------- navigation, settings, modes
+    void finishRename();
+    void leaveSpecialModes();
+    void rememberSelectedPage();
+    void addActualCategoryToHistory();
+    void saveSettings();
+    void updateTitleBar();
+    void stayOnTopOn();
+    void stayOnTopOff();
+
+    // ---------------------------------------------------------------- element events
+    void ctlOnChangeSaveTest(QWidget *element);
+    void ctlDescriptionMouseDown(QWidget *element, Qt::MouseButton button);
+
+    // ---------------------------------------------------------------- controls
+    PageContainer *ntbNotebook = nullptr;
+    TabSet *AdvTabSet = nullptr;
+    QWidget *ImageTitelIconsBackground = nullptr;
+    QToolButton *ButtonAuswahl = nullptr;
+    QToolButton *ButtonHome = nullptr;
+    QToolButton *ButtonPfeilZurueck = nullptr;
+    QToolButton *ButtonPfeilVor = nullptr;
+    QComboBox *ComboBoxBrowserHistory = nullptr;
+    QLineEdit *edtSearchBox = nullptr;
+    QToolButton *ButtonStartSearch = nullptr;
+    QToolButton *ButtonEinstellungen = nullptr;
+    QToolButton *ButtonNewTab = nullptr;
+    QToolButton *ButtonDeleteTab = nullptr;
+    QLineEdit *edtRename = nullptr;
+    QTimer *tmrAnwendungsStart = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void createControls();
+    void wireTitleOrDescription(SingleLineEdit *edit);
+    void wireTextField(RichEdit *edit);
+    void quitApplication();
+
+    QStringList m_parameters;
+    QString m_categoryFileAndPath;
+    QHash<QString, QWidget *> m_elements;
+    int m_highestCreatedPage = 0;
+    Qt::WindowStates m_lastState = Qt::WindowNoState;
+    QTimer *m_sizeMoveTimer = nullptr;
+    UnixSignals *m_signals = nullptr;
+    bool m_quitRequested = false;
+    bool m_closeAllowed = false;
+};

@@ -1,0 +1,458 @@
+// Page elements of the main window: creation on demand by name, identification, navigation
+// between related elements and the emptiness tests.
+#include "app/QLEditorMainSRC.h"
+#include "platform/PageContainer.h"
+#include "platform/RichEdit.h"
+#include "platform/SingleLineEdit.h"
+#include "platform/TabSet.h"
+
+#include <QMouseEvent>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <stdexcept>
+
+namespace {
+
+// The element's own visibility flag, whether or not its page is on screen.
+bool isShown(const QWidget *w)
+{
+    return w && !w->isHidden();
+}
+
+// Trims blanks and control characters at both ends.
+QString trimControls(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b).unicode() <= 0x20)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 0x20)
+        --e;
+    return s.mid(b, e - b);
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ creation
+
+void TForm1::createPage(int N)
+{
+    try {
+        if (N < 1 || N > kMaxPages)
+            throw std::out_of_range("page number");
+        if (ntbNotebook->pageCount() < N)
+            ntbNotebook->addPage(ElementNames::notebookPage(N));
+        m_highestCreatedPage = std::max(m_highestCreatedPage, N);
+    } catch (const std::exception &) {
+        showException(QStringLiteral("createPage"));
+    }
+}
+
+static QWidget *notebookPageOrThrow(PageContainer *notebook, int N)
+{
+    QWidget *page = (N >= 1) ? notebook->page(N - 1) : nullptr;
+    if (!page)
+        throw std::runtime_error("notebook page missing");
+    return page;
+}
+
+void TForm1::wireTitleOrDescription(SingleLineEdit *edit)
+{
+    connect(edit, &SingleLineEdit::changed, this, [this, edit] { ctlOnChangeSaveTest(edit); });
+    connect(edit, &SingleLineEdit::mouseDown, this,
+            [this, edit](QMouseEvent *e) { ctlDescriptionMouseDown(edit, e->button()); });
+}
+
+void TForm1::wireTextField(RichEdit *edit)
+{
+    connect(edit, &RichEdit::aboutToEdit, this, [this](bool *allow) { *allow = lockActualCategory(); });
+    connect(edit, &RichEdit::changed, this, [this, edit] { ctlOnChangeSaveTest(edit); });
+}
+
+static SingleLineEdit *makeLine(QWidget *page, const QString &name, const QString &fontName, int size, bool bold)
+{
+    auto *edit = new SingleLineEdit(page);
+    try {
+        edit->hide();
+        edit->setObjectName(name);
+        edit->setAlignment(Qt::AlignHCenter);
+        edit->setBackgroundColor(Qt::white);
+        QFont f(fontName);
+        f.setPointSize(std::max(1, size));
+        f.setBold(bold);
+        edit->setFont(f);
+        edit->setGeometry(10, 10, 1, 1);
+    } catch (...) {
+        delete edit;
+        throw;
+    }
+    return edit;
+}
+
+SingleLineEdit *TForm1::createTitleLineJvEdit(int N)
+{
+    try {
+        QWidget *page = notebookPageOrThrow(ntbNotebook, N);
+        SingleLineEdit *edit = makeLine(page, ElementNames::titleLine(N), User.userFontMain, titleFontSize, true);
+        wireTitleOrDescription(edit);
+        m_elements.insert(edit->objectName(), edit);
+        return edit;
+    } catch (const std::exception &) {
+        showException(QStringLiteral("createTitleLineJvEdit"));
+        return nullptr;
+    }
+}
+
+SingleLineEdit *TForm1::createDescriptionLineJvEdit(int N, int M)
+{
+    try {
+        if (M < 1 || M > kMaxFields)
+            throw std::out_of_range("field number");
+        QWidget *page = notebookPageOrThrow(ntbNotebook, N);
+        SingleLineEdit *edit =
+            makeLine(page, ElementNames::descriptionLine(N, M), User.userFontMain, descFontSize, false);
+        wireTitleOrDescription(edit);
+        m_elements.insert(edit->objectName(), edit);
+        return edit;
+    } catch (const std::exception &) {
+        showException(QStringLiteral("createDescriptionLineJvEdit"));
+        return nullptr;
+    }
+}
+
+RichEdit *TForm1::createTextFieldRichEdit(int N, int M)
+{
+    RichEdit *edit = nullptr;
+    try {
+        if (M < 1 || M > kMaxFields)
+            throw std::out_of_range("field number");
+        QWidget *page = notebookPageOrThrow(ntbNotebook, N);
+        edit = new RichEdit(page);
+        edit->hide();
+        edit->setObjectName(ElementNames::textField(N, M));
+        QPalette p = edit->palette();
+        p.setColor(QPalette::Base, Qt::white);
+        edit->setPalette(p);
+        QFont f(User.userFontMain);
+        f.setPointSize(std::max(1, textFontSize));
+        edit->setFont(f);
+        edit->document()->setDefaultFont(f);
+        edit->setWordWrap(User.userWordWrap);
+        edit->setZoomPercent(textZoom);
+        edit->setGeometry(10, 10, 1, 1);
+        wireTextField(edit);
+        m_elements.insert(edit->objectName(), edit);
+        return edit;
+    } catch (const std::exception &) {
+        delete edit;
+        showException(QStringLiteral("createTextFieldRichEdit"));
+        return nullptr;
+    }
+}
+
+// ------------------------------------------------------------------ lookup
+
+void TForm1::ensurePageBuilt(int N)
+{
+    // Every page is built as soon as it exists; pages kept only as data come with the storage.
+    Q_UNUSED(N);
+}
+
+SingleLineEdit *TForm1::getTitleLine(int N)
+{
+    ensurePageBuilt(N);
+    const QString name = ElementNames::titleLine(N);
+    auto *e = qobject_cast<SingleLineEdit *>(findElement(name));
+    if (!e) {
+        createTitleLineJvEdit(N);
+        e = qobject_cast<SingleLineEdit *>(findElement(name));
+    }
+    if (!e)
+        showErrorMessage(QStringLiteral("Fatal Error! Could not create Title for Page ") + QString::number(N));
+    return e;
+}
+
+SingleLineEdit *TForm1::getDescriptionLine(int N, int M)
+{
+    ensurePageBuilt(N);
+    const QString name = ElementNames::descriptionLine(N, M);
+    auto *e = qobject_cast<SingleLineEdit *>(findElement(name));
+    if (!e) {
+        createDescriptionLineJvEdit(N, M);
+        e = qobject_cast<SingleLineEdit *>(findElement(name));
+    }
+    if (!e)
+        showErrorMessage(QStringLiteral("Fatal Error! Could not create Description for Page ") + QString::number(N)
+                         + QStringLiteral(", Descriptionnr: ") + QString::number(M));
+    return e;
+}
+
+RichEdit *TForm1::getTextField(int N, int M)
+{
+    ensurePageBuilt(N);
+    const QString name = ElementNames::textField(N, M);
+    auto *e = qobject_cast<RichEdit *>(findElement(name));
+    if (!e) {
+        createTextFieldRichEdit(N, M);
+        e = qobject_cast<RichEdit *>(findElement(name));
+    }
+    if (!e)
+        showErrorMessage(QStringLiteral("Fatal Error! Could not create Field for Page ") + QString::number(N)
+                         + QStringLiteral(", Feldnr: ") + QString::number(M));
+    return e;
+}
+
+QWidget *TForm1::getFirstElementBelowTitle(int N)
+{
+    SingleLineEdit *d = getDescriptionLine(N, 1);
+    if (isShown(d))
+        return d;
+    return getTextField(N, 1);
+}
+
+RichEdit *TForm1::getLastVisibleTextField(int N)
+{
+    ensurePageBuilt(N);
+    RichEdit *last = nullptr;
+    for (int m = 1; m <= kMaxFields; ++m) {
+        auto *t = qobject_cast<RichEdit *>(findElement(ElementNames::textField(N, m)));
+        if (!t)
+            break;
+        if (isShown(t))
+            last = t;
+    }
+    return last;
+}
+
+// ------------------------------------------------------------------ identification
+
+int TForm1::getKindOfQuilloryElement(const QWidget *e) const
+{
+    if (qobject_cast<const RichEdit *>(e))
+        return int(ElementKind::TextField);
+    return e && e->objectName().contains(QLatin1String("Title")) ? int(ElementKind::TitleLine)
+                                                                  : int(ElementKind::DescriptionLine);
+}
+
+int TForm1::getPageNumberOfQuilloryElement(const QWidget *e) const
+{
+    return e ? ElementNames::pageNumber(e->objectName()) : -1;
+}
+
+int TForm1::getNumberOfQuilloryElement(const QWidget *e)
+{
+    if (!e) {
+        showErrorMessage(QStringLiteral("FATAL ERROR! getNumberOfQuilloryElement = -1"));
+        return -1;
+    }
+    if (getKindOfQuilloryElement(e) == int(ElementKind::TitleLine))
+        return 1;
+    const int n = ElementNames::trailingNumber(e->objectName());
+    if (n < 0)
+        showErrorMessage(QStringLiteral("FATAL ERROR! getNumberOfQuilloryElement"));
+    return n;
+}
+
+// ------------------------------------------------------------------ navigation
+
+QWidget *TForm1::getDescriptionLineOfElement(QWidget *e)
+{
+    if (!e)
+        return nullptr;
+    QString name = e->objectName();
+    const qsizetype at = name.indexOf(QLatin1String("rich"));
+    if (at >= 0)
+        name.replace(at, 4, QStringLiteral("de"));
+    QWidget *result = findElement(name);
+    if (!result) {
+        const int page = getPageNumberOfQuilloryElement(e);
+        const int number = getNumberOfQuilloryElement(e);
+        if (page < 1 || number < 1)
+            return nullptr;
+        result = getDescriptionLine(page, number);
+    }
+    return result == e ? nullptr : result;
+}
+
+QWidget *TForm1::getTextFieldOfElement(QWidget *e)
+{
+    if (!e)
+        return nullptr;
+    QString name = e->objectName();
+    qsizetype at = name.indexOf(QLatin1String("de"));
+    if (at >= 0)
+        name.replace(at, 2, QStringLiteral("rich"));
+    at = name.indexOf(QLatin1String("Title"));
+    if (at >= 0)
+        name.replace(at, 5, QStringLiteral("rich1"));
+    QWidget *result = findElement(name);
+    if (!result) {
+        const int page = getPageNumberOfQuilloryElement(e);
+        const int number = getNumberOfQuilloryElement(e);
+        if (page < 1 || number < 1)
+            return nullptr;
+        result = getTextField(page, number);
+    }
+    return result == e ? nullptr : result;
+}
+
+QWidget *TForm1::getNextQuilloryElement(QWidget *e)
+{
+    if (!e)
+        return nullptr;
+    const int P = getPageNumberOfQuilloryElement(e);
+    if (P < 1)
+        return nullptr;
+    if (e == getLastVisibleTextField(P))
+        return nullptr;
+    const int M = getNumberOfQuilloryElement(e);
+    if (M < 1)
+        return nullptr;
+    if (QWidget *d = findElement(ElementNames::descriptionLine(P, M + 1)); isShown(d))
+        return d;
+    if (QWidget *t = findElement(ElementNames::textField(P, M + 1)); isShown(t))
+        return t;
+    return nullptr;
+}
+
+// ------------------------------------------------------------------ emptiness
+
+bool TForm1::isTextFieldEmpty(RichEdit *t) const
+{
+    if (!t)
+        return false;
+    return trimControls(t->plainText()).isEmpty() && t->countEmbeddedObjects() == 0;
+}
+
+bool TForm1::isFieldEmpty(RichEdit *t)
+{
+    if (!isTextFieldEmpty(t))
+        return false;
+    auto *d = qobject_cast<SingleLineEdit *>(getDescriptionLineOfElement(t));
+    return !d || !isShown(d) || d->text().trimmed().isEmpty();
+}
+
+bool TForm1::areFieldsEmpty(int N, int first, int last)
+{
+    try {
+        for (int m = std::max(1, first); m <= last; ++m) {
+            auto *t = qobject_cast<RichEdit *>(findElement(ElementNames::textField(N, m)));
+            if (!t)
+                break;
+            if (!isFieldEmpty(t))
+                return false;
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TForm1::isPageEmpty(int N)
+{
+    try {
+        ensurePageBuilt(N);
+        if (QWidget *w = findElement(ElementNames::titleLine(N))) {
+            auto *title = qobject_cast<SingleLineEdit *>(w);
+            if (isShown(title) && !title->text().trimmed().isEmpty())
+                return false;
+        }
+        for (int tab = 0; tab < pageCount; ++tab) {
+            if (tabToPage[tab] != N)
+                continue;
+            const QString caption = AdvTabSet->caption(tab).trimmed();
+            if (!caption.isEmpty() && caption != QLatin1String("-"))
+                return false;
+        }
+        return areFieldsEmpty(N, 1, kMaxFields);
+    } catch (...) {
+        showErrorMessage(QStringLiteral("Exception! Page: ") + QString::number(N));
+        return false;
+    }
+}
+
+bool TForm1::isCategoryEmpty()
+{
+    for (int tab = 0; tab < pageCount; ++tab) {
+        if (!isPageEmpty(tabToPage[tab]))
+            return false;
+    }
+    return true;
+}
+
+void TForm1::resetTextField(RichEdit *t)
+{
+    if (!t)
+        return;
+    try {
+        t->clearContent();
+        RichEdit::ParaFormat para;
+        t->setParagraphFormat(para, RichEdit::FieldAlignment);
+        RichEdit::CharFormat cf;
+        cf.name = User.userFontMain;
+        cf.size = textFontSize;
+        cf.color = t->palette().color(QPalette::WindowText);
+        t->setSelectionCharFormat(cf, RichEdit::FieldName | RichEdit::FieldSize | RichEdit::FieldColor
+                                          | RichEdit::FieldBackColor | RichEdit::FieldStyle
+                                          | RichEdit::FieldProtected);
+        QPalette p = t->palette();
+        p.setColor(QPalette::Base, Qt::white);
+        t->setPalette(p);
+    } catch (...) {
+        // Resetting is best effort.
+    }
+}
+
+bool TForm1::hideEmptyFields(int N, int maximum)
+{
+    ensurePageBuilt(N);
+    QList<RichEdit *> visible;
+    for (int m = 1; m <= kMaxFields; ++m) {
+        auto *t = qobject_cast<RichEdit *>(findElement(ElementNames::textField(N, m)));
+        if (!t)
+            break;
+        if (isShown(t))
+            visible.append(t);
+    }
+    int filled = 0;
+    for (RichEdit *t : std::as_const(visible))
+        filled += isFieldEmpty(t) ? 0 : 1;
+    if (filled > maximum)
+        return false;
+    for (RichEdit *t : std::as_const(visible)) {
+        if (!isFieldEmpty(t))
+            continue;
+        t->hide();
+        resetTextField(t);
+        if (auto *d = qobject_cast<SingleLineEdit *>(getDescriptionLineOfElement(t))) {
+            d->hide();
+            d->clear();
+            d->setFontColor(Qt::black);
+            d->setBackgroundColor(Qt::white);
+        }
+    }
+    normalizeFieldOrder(N);
+    return true;
+}
+
+void TForm1::clearAllTitleAndDescriptionLines()
+{
+    auto clearLine = [](QWidget *w) {
+        auto *line = qobject_cast<SingleLineEdit *>(w);
+        if (!line)
+            return false;
+        line->clear();
+        line->setBackgroundColor(Qt::white);
+        line->setFontColor(Qt::black);
+        return true;
+    };
+    for (int n = 1; n <= kMaxPages; ++n) {
+        if (!clearLine(findElement(ElementNames::titleLine(n))))
+            break;
+    }
+    for (int n = 1; n <= kMaxPages; ++n) {
+        for (int m = 1; m <= kMaxFields; ++m) {
+            if (!clearLine(findElement(ElementNames::descriptionLine(n, m))))
+                break;
+        }
+    }
+}

@@ -1,0 +1,129 @@
+#include "platform/Icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace {
+
+const QColor kInk(0x2b, 0x4a, 0x6f);
+const QColor kAccent(0xe0, 0x8a, 0x1e);
+
+void drawShape(QPainter &p, Icons::Kind kind, bool disabled)
+{
+    const QColor ink = disabled ? QColor(0xa0, 0xa0, 0xa0) : kInk;
+    const QColor accent = disabled ? QColor(0xc0, 0xc0, 0xc0) : kAccent;
+    QPen pen(ink, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    switch (kind) {
+    case Icons::Kind::CategoryMenu: {
+        QPainterPath folder;
+        folder.moveTo(8, 18);
+        folder.lineTo(24, 18);
+        folder.lineTo(29, 24);
+        folder.lineTo(56, 24);
+        folder.lineTo(56, 50);
+        folder.lineTo(8, 50);
+        folder.closeSubpath();
+        p.setBrush(accent);
+        p.drawPath(folder);
+        break;
+    }
+    case Icons::Kind::Home: {
+        QPainterPath house;
+        house.moveTo(8, 32);
+        house.lineTo(32, 10);
+        house.lineTo(56, 32);
+        p.drawPath(house);
+        p.drawRect(QRectF(16, 30, 32, 22));
+        p.setBrush(accent);
+        p.drawRect(QRectF(28, 38, 8, 14));
+        break;
+    }
+    case Icons::Kind::Back:
+    case Icons::Kind::Forward: {
+        p.save();
+        if (kind == Icons::Kind::Forward) {
+            p.translate(64, 0);
+            p.scale(-1, 1);
+        }
+        QPainterPath arrow;
+        arrow.moveTo(10, 32);
+        arrow.lineTo(30, 12);
+        arrow.lineTo(30, 24);
+        arrow.lineTo(54, 24);
+        arrow.lineTo(54, 40);
+        arrow.lineTo(30, 40);
+        arrow.lineTo(30, 52);
+        arrow.closeSubpath();
+        p.setBrush(accent);
+        p.drawPath(arrow);
+        p.restore();
+        break;
+    }
+    case Icons::Kind::Search:
+        p.drawEllipse(QPointF(27, 27), 15, 15);
+        pen.setWidth(8);
+        p.setPen(pen);
+        p.drawLine(QPointF(38, 38), QPointF(54, 54));
+        break;
+    case Icons::Kind::Settings: {
+        p.setBrush(accent);
+        p.save();
+        p.translate(32, 32);
+        for (int i = 0; i < 8; ++i) {
+            p.drawRect(QRectF(-4, -25, 8, 10));
+            p.rotate(45);
+        }
+        p.drawEllipse(QPointF(0, 0), 16, 16);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(0, 0), 6, 6);
+        p.restore();
+        break;
+    }
+    case Icons::Kind::NewPage:
+        pen.setWidth(8);
+        p.setPen(pen);
+        p.drawLine(QPointF(32, 12), QPointF(32, 52));
+        p.drawLine(QPointF(12, 32), QPointF(52, 32));
+        break;
+    case Icons::Kind::DeletePage:
+        pen.setWidth(8);
+        p.setPen(pen);
+        p.drawLine(QPointF(12, 32), QPointF(52, 32));
+        break;
+    case Icons::Kind::AppIcon: {
+        p.setBrush(QColor(0xff, 0xf4, 0xc8));
+        p.drawRoundedRect(QRectF(8, 6, 48, 52), 6, 6);
+        pen.setWidth(3);
+        p.setPen(pen);
+        for (int y = 20; y <= 46; y += 9)
+            p.drawLine(QPointF(16, y), QPointF(48, y));
+        p.setBrush(accent);
+        p.setPen(Qt::NoPen);
+        p.drawRect(QRectF(8, 6, 48, 8));
+        break;
+    }
+    }
+}
+
+QPixmap render(Icons::Kind kind, bool disabled)
+{
+    QPixmap pm(64, 64);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawShape(p, kind, disabled);
+    return pm;
+}
+
+} // namespace
+
+QIcon Icons::icon(Kind kind)
+{
+    QIcon icon;
+    icon.addPixmap(render(kind, false), QIcon::Normal);
+    icon.addPixmap(render(kind, true), QIcon::Disabled);
+    return icon;
+}

@@ -1,0 +1,584 @@
+#include "platform/RichEdit.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPaintDevice>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextLayout>
+#include <QTextList>
+
+// Paint device through which the field's document is laid out: it reports the widget's
+// resolution scaled by the zoom, so point-sized fonts grow or shrink on screen while the
+// sizes stored in the text stay untouched.
+class ZoomDevice : public QPaintDevice
+{
+public:
+    ZoomDevice(const QWidget *widget, int percent) : m_widget(widget), m_percent(percent) {}
+    QPaintEngine *paintEngine() const override { return nullptr; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return m_widget->width();
+        case PdmHeight: return m_widget->height();
+        case PdmWidthMM: return m_widget->widthMM();
+        case PdmHeightMM: return m_widget->heightMM();
+        case PdmNumColors: return m_widget->colorCount();
+        case PdmDepth: return m_widget->depth();
+        case PdmDpiX:
+        case PdmPhysicalDpiX: return scaled(m_widget->physicalDpiX());
+        case PdmDpiY:
+        case PdmPhysicalDpiY: return scaled(m_widget->physicalDpiY());
+        case PdmDevicePixelRatio: return int(m_widget->devicePixelRatio());
+        case PdmDevicePixelRatioScaled: return int(m_widget->devicePixelRatio() * devicePixelRatioFScale());
+        default: break;
+        }
+        if (m == PdmDpiX || m == PdmPhysicalDpiX)
+            return scaled(m_widget->logicalDpiX());
+        return QPaintDevice::metric(m);
+    }
+
+private:
+    int scaled(int dpi) const { return std::max(1, dpi * m_percent / 100); }
+    const QWidget *m_widget;
+    int m_percent;
+};
+
+namespace {
+
+constexpr QChar kObjectChar = QChar::ObjectReplacementCharacter;
+
+// Links the field recognises in its own text, the way a desktop rich-text control does.
+const QRegularExpression &linkPattern()
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"((?:(?:https?|ftp|file|news|mailto):[^\s<>"]+|www\.[^\s<>"]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+bool isEditingKey(const QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)
+        || event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste))
+        return true;
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+        return true;
+    default:
+        break;
+    }
+    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        return false;
+    return !event->text().isEmpty() && event->text().at(0).isPrint();
+}
+
+} // namespace
+
+RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent)
+{
+    setAcceptRichText(true);
+    setTabChangesFocus(false);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::Box);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setMouseTracking(true);
+    connect(this, &QTextEdit::textChanged, this, &RichEdit::changed);
+}
+
+RichEdit::~RichEdit()
+{
+    // The layout keeps a pointer to the zoom device; detach before it goes.
+    if (m_zoomDevice && document()->documentLayout())
+        document()->documentLayout()->setPaintDevice(nullptr);
+}
+
+void RichEdit::clearContent()
+{
+    clear();
+}
+
+QString RichEdit::plainText() const
+{
+    return toPlainText();
+}
+
+int RichEdit::textLength() const
+{
+    return std::max(0, document()->characterCount() - 1);
+}
+
+int RichEdit::lineCount() const
+{
+    int count = 0;
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+        const QTextLayout *layout = b.layout();
+        count += (layout && layout->lineCount() > 0) ? layout->lineCount() : 1;
+    }
+    return count;
+}
+
+QString RichEdit::lineText(int line) const
+{
+    if (line < 0)
+        return {};
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+        const QTextLayout *layout = b.layout();
+        const int lines = (layout && layout->lineCount() > 0) ? layout->lineCount() : 1;
+        if (line < lines) {
+            if (!layout || layout->lineCount() == 0)
+                return b.text();
+            const QTextLine l = layout->lineAt(line);
+            return b.text().mid(l.textStart(), l.textLength());
+        }
+        line -= lines;
+    }
+    return {};
+}
+
+int RichEdit::caretLine() const
+{
+    const QTextCursor c = textCursor();
+    int line = 0;
+    for (QTextBlock b = document()->begin(); b.isValid() && b != c.block(); b = b.next()) {
+        const QTextLayout *layout = b.layout();
+        line += (layout && layout->lineCount() > 0) ? layout->lineCount() : 1;
+    }
+    const QTextLayout *layout = c.block().layout();
+    if (layout && layout->lineCount() > 0) {
+        const QTextLine l = layout->lineForTextPosition(c.positionInBlock());
+        if (l.isValid())
+            line += l.lineNumber();
+    }
+    return line;
+}
+
+int RichEdit::caretColumn() const
+{
+    const QTextCursor c = textCursor();
+    const QTextLayout *layout = c.block().layout();
+    if (layout && layout->lineCount() > 0) {
+        const QTextLine l = layout->lineForTextPosition(c.positionInBlock());
+        if (l.isValid())
+            return c.positionInBlock() - l.textStart();
+    }
+    return c.positionInBlock();
+}
+
+int RichEdit::countEmbeddedObjects() const
+{
+    // Pictures and kept foreign objects each stand as one object character in the text.
+    return int(toPlainText().count(kObjectChar));
+}
+
+void RichEdit::clearUndoBuffer()
+{
+    document()->clearUndoRedoStacks();
+}
+
+bool RichEdit::canUndo() const
+{
+    return document()->isUndoAvailable();
+}
+
+bool RichEdit::canRedo() const
+{
+    return document()->isRedoAvailable();
+}
+
+int RichEdit::selStart() const
+{
+    return textCursor().selectionStart();
+}
+
+int RichEdit::selLength() const
+{
+    const QTextCursor c = textCursor();
+    return c.selectionEnd() - c.selectionStart();
+}
+
+void RichEdit::setSelection(int start, int length)
+{
+    const int len = textLength();
+    start = std::clamp(start, 0, len);
+    const int end = std::clamp(start + std::max(0, length), 0, len);
+    QTextCursor c(document());
+    c.setPosition(start);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    setTextCursor(c);
+}
+
+void RichEdit::replaceSelection(const QString &text)
+{
+    textCursor().insertText(text);
+}
+
+void RichEdit::scrollCaretIntoView()
+{
+    ensureCursorVisible();
+}
+
+int RichEdit::findText(const QString &text, int start, int length) const
+{
+    if (text.isEmpty() || start < 0)
+        return -1;
+    const QTextCursor found = document()->find(text, start);
+    if (found.isNull())
+        return -1;
+    if (length >= 0 && found.selectionEnd() > start + length)
+        return -1;
+    return found.selectionStart();
+}
+
+RichEdit::CharFormat RichEdit::selectionCharFormat() const
+{
+    const QTextCharFormat f = textCursor().charFormat();
+    CharFormat r;
+    const QFont font = f.font();
+    r.name = f.fontFamilies().toStringList().value(0, font.family());
+    r.size = f.fontPointSize() > 0 ? f.fontPointSize() : document()->defaultFont().pointSizeF();
+    if (r.name.isEmpty())
+        r.name = document()->defaultFont().family();
+    r.color = f.foreground().style() == Qt::NoBrush ? QColor(Qt::black) : f.foreground().color();
+    if (f.background().style() != Qt::NoBrush)
+        r.backColor = f.background().color();
+    r.charset = f.intProperty(CharsetProperty);
+    r.pitch = f.intProperty(PitchProperty);
+    if (f.fontWeight() >= QFont::Bold)
+        r.style |= Bold;
+    if (f.fontItalic())
+        r.style |= Italic;
+    if (f.fontUnderline())
+        r.style |= Underline;
+    if (f.fontStrikeOut())
+        r.style |= StrikeOut;
+    r.isProtected = f.boolProperty(ProtectedProperty);
+    return r;
+}
+
+void RichEdit::setSelectionCharFormat(const CharFormat &format, int mask)
+{
+    QTextCharFormat f;
+    if (mask & FieldName)
+        f.setFontFamilies({format.name});
+    if (mask & FieldSize)
+        f.setFontPointSize(format.size);
+    if (mask & FieldColor)
+        f.setForeground(format.color);
+    if (mask & FieldBackColor) {
+        if (format.backColor)
+            f.setBackground(*format.backColor);
+        else
+            f.setBackground(Qt::NoBrush);
+    }
+    if (mask & FieldCharset)
+        f.setProperty(CharsetProperty, format.charset);
+    if (mask & FieldPitch)
+        f.setProperty(PitchProperty, format.pitch);
+    if (mask & FieldStyle) {
+        f.setFontWeight(format.style & Bold ? QFont::Bold : QFont::Normal);
+        f.setFontItalic(format.style & Italic);
+        f.setFontUnderline(format.style & Underline);
+        f.setFontStrikeOut(format.style & StrikeOut);
+    }
+    if (mask & FieldProtected)
+        f.setProperty(ProtectedProperty, format.isProtected);
+    QTextCursor c = textCursor();
+    if (c.hasSelection())
+        c.mergeCharFormat(f);
+    else
+        mergeCurrentCharFormat(f);
+    if ((mask & FieldBackColor) && !format.backColor) {
+        // mergeCharFormat cannot remove a property; clear the highlight explicitly.
+        QTextCursor cc = textCursor();
+        if (cc.hasSelection()) {
+            QTextCharFormat clear;
+            clear.clearBackground();
+            // Walk the fragments of the selection and drop their background.
+            const int s = cc.selectionStart(), e = cc.selectionEnd();
+            for (QTextBlock b = document()->findBlock(s); b.isValid() && b.position() <= e; b = b.next()) {
+                for (auto it = b.begin(); !it.atEnd(); ++it) {
+                    const QTextFragment frag = it.fragment();
+                    const int fs = std::max(s, frag.position());
+                    const int fe = std::min(e, frag.position() + frag.length());
+                    if (fs >= fe)
+                        continue;
+                    QTextCharFormat ff = frag.charFormat();
+                    ff.clearBackground();
+                    QTextCursor fc(document());
+                    fc.setPosition(fs);
+                    fc.setPosition(fe, QTextCursor::KeepAnchor);
+                    fc.setCharFormat(ff);
+                }
+            }
+        } else {
+            QTextCharFormat cf = currentCharFormat();
+            cf.clearBackground();
+            setCurrentCharFormat(cf);
+        }
+    }
+}
+
+RichEdit::ParaFormat RichEdit::paragraphFormat() const
+{
+    const QTextCursor c = textCursor();
+    const QTextBlockFormat f = c.blockFormat();
+    ParaFormat r;
+    const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
+    if (a & Qt::AlignHCenter)
+        r.alignment = Alignment::Center;
+    else if (a & Qt::AlignRight)
+        r.alignment = Alignment::Right;
+    else if (a & Qt::AlignJustify)
+        r.alignment = Alignment::Justify;
+    r.firstIndent = f.textIndent();
+    r.leftIndent = f.leftMargin();
+    r.rightIndent = f.rightMargin();
+    r.bullets = c.currentList() != nullptr;
+    if (f.lineHeightType() == QTextBlockFormat::ProportionalHeight) {
+        if (f.lineHeight() >= 200)
+            r.lineSpacing = LineSpacing::Double;
+        else if (f.lineHeight() >= 150)
+            r.lineSpacing = LineSpacing::OneAndHalf;
+    }
+    return r;
+}
+
+void RichEdit::setParagraphFormat(const ParaFormat &format, int mask)
+{
+    QTextCursor c = textCursor();
+    c.beginEditBlock();
+    QTextBlockFormat f;
+    if (mask & FieldAlignment) {
+        switch (format.alignment) {
+        case Alignment::Left: f.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute); break;
+        case Alignment::Center: f.setAlignment(Qt::AlignHCenter); break;
+        case Alignment::Right: f.setAlignment(Qt::AlignRight | Qt::AlignAbsolute); break;
+        case Alignment::Justify: f.setAlignment(Qt::AlignJustify); break;
+        }
+    }
+    if (mask & FieldFirstIndent)
+        f.setTextIndent(format.firstIndent);
+    if (mask & FieldLeftIndent)
+        f.setLeftMargin(format.leftIndent);
+    if (mask & FieldRightIndent)
+        f.setRightMargin(format.rightIndent);
+    if (mask & FieldLineSpacing) {
+        const int percent = format.lineSpacing == LineSpacing::Double       ? 200
+                            : format.lineSpacing == LineSpacing::OneAndHalf ? 150
+                                                                            : 100;
+        f.setLineHeight(percent, QTextBlockFormat::ProportionalHeight);
+    }
+    c.mergeBlockFormat(f);
+    if (mask & FieldBullets) {
+        QTextList *list = c.currentList();
+        if (format.bullets && !list) {
+            QTextListFormat lf;
+            lf.setStyle(QTextListFormat::ListDisc);
+            c.createList(lf);
+        } else if (!format.bullets && list) {
+            const int s = c.selectionStart(), e = c.selectionEnd();
+            for (QTextBlock b = document()->findBlock(s); b.isValid() && b.position() <= e; b = b.next()) {
+                if (QTextList *l = b.textList())
+                    l->remove(b);
+                QTextCursor bc(b);
+                QTextBlockFormat bf = bc.blockFormat();
+                bf.setIndent(0);
+                bc.setBlockFormat(bf);
+            }
+        }
+    }
+    c.endEditBlock();
+}
+
+void RichEdit::setWordWrap(bool on)
+{
+    setLineWrapMode(on ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+}
+
+bool RichEdit::wordWrap() const
+{
+    return lineWrapMode() != QTextEdit::NoWrap;
+}
+
+void RichEdit::setZoomPercent(int percent)
+{
+    percent = std::clamp(percent, 10, 500);
+    if (percent == m_zoom)
+        return;
+    m_zoom = percent;
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    if (percent == 100) {
+        layout->setPaintDevice(nullptr);
+        m_zoomDevice.reset();
+    } else {
+        auto device = std::make_unique<ZoomDevice>(this, percent);
+        layout->setPaintDevice(device.get());
+        m_zoomDevice = std::move(device);
+    }
+    document()->markContentsDirty(0, document()->characterCount());
+    viewport()->update();
+}
+
+bool RichEdit::rangeHasProtectedText(int start, int end) const
+{
+    if (end <= start)
+        return false;
+    for (QTextBlock b = document()->findBlock(start); b.isValid() && b.position() < end; b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            if (frag.position() < end && frag.position() + frag.length() > start
+                && frag.charFormat().boolProperty(ProtectedProperty))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool RichEdit::permitEdit(int start, int end)
+{
+    bool allow = true;
+    Q_EMIT aboutToEdit(&allow);
+    if (!allow)
+        return false;
+    if (rangeHasProtectedText(start, end)) {
+        bool allowProtected = false;
+        Q_EMIT protectChange(start, end, &allowProtected);
+        return allowProtected;
+    }
+    return true;
+}
+
+void RichEdit::keyPressEvent(QKeyEvent *event)
+{
+    bool handled = false;
+    Q_EMIT keyDown(event, &handled);
+    if (handled) {
+        event->accept();
+        return;
+    }
+    if (!isReadOnly() && isEditingKey(event)) {
+        QTextCursor c = textCursor();
+        int start = c.selectionStart();
+        int end = c.selectionEnd();
+        if (start == end) {
+            if (event->key() == Qt::Key_Backspace)
+                start = std::max(0, start - 1);
+            else if (event->key() == Qt::Key_Delete)
+                end = std::min(textLength(), end + 1);
+        }
+        if (!permitEdit(start, end)) {
+            event->accept();
+            return;
+        }
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void RichEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!event->commitString().isEmpty()) {
+        const QTextCursor c = textCursor();
+        if (!permitEdit(c.selectionStart(), c.selectionEnd())) {
+            event->accept();
+            return;
+        }
+    }
+    QTextEdit::inputMethodEvent(event);
+}
+
+void RichEdit::insertFromMimeData(const QMimeData *source)
+{
+    const QTextCursor c = textCursor();
+    if (!permitEdit(c.selectionStart(), c.selectionEnd()))
+        return;
+    QTextEdit::insertFromMimeData(source);
+}
+
+void RichEdit::dropEvent(QDropEvent *event)
+{
+    const QTextCursor c = textCursor();
+    if (!permitEdit(c.selectionStart(), c.selectionEnd())) {
+        event->ignore();
+        return;
+    }
+    QTextEdit::dropEvent(event);
+}
+
+void RichEdit::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseDoubleClickEvent(event);
+    Q_EMIT doubleClicked();
+}
+
+void RichEdit::mousePressEvent(QMouseEvent *event)
+{
+    m_pressPos = event->position().toPoint();
+    m_pressed = true;
+    QTextEdit::mousePressEvent(event);
+}
+
+void RichEdit::mouseMoveEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseMoveEvent(event);
+    if (!(event->buttons() & Qt::LeftButton))
+        viewport()->setCursor(linkAt(event->position().toPoint()).isEmpty() ? Qt::IBeamCursor
+                                                                             : Qt::PointingHandCursor);
+}
+
+void RichEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseReleaseEvent(event);
+    const QPoint pos = event->position().toPoint();
+    if (m_pressed && (pos - m_pressPos).manhattanLength() < 4) {
+        const QString link = linkAt(pos);
+        if (!link.isEmpty())
+            Q_EMIT linkClicked(link, event->button());
+    }
+    m_pressed = false;
+}
+
+void RichEdit::focusInEvent(QFocusEvent *event)
+{
+    QTextEdit::focusInEvent(event);
+    Q_EMIT focusEntered();
+}
+
+QString RichEdit::linkAt(const QPoint &viewportPos) const
+{
+    const QString anchor = anchorAt(viewportPos);
+    if (!anchor.isEmpty())
+        return anchor;
+    const QTextCursor c = cursorForPosition(viewportPos);
+    // cursorForPosition snaps to the nearest character: only accept points on the text itself.
+    const QRect caret = cursorRect(c);
+    if (std::abs(caret.center().y() - viewportPos.y()) > caret.height())
+        return {};
+    const QTextBlock block = c.block();
+    const QString text = block.text();
+    const int pos = c.positionInBlock();
+    auto it = linkPattern().globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (pos >= m.capturedStart() && pos < m.capturedEnd()) {
+            QString link = m.captured();
+            while (!link.isEmpty() && QStringLiteral(".,;:!?)]}'").contains(link.back()))
+                link.chop(1);
+            return link;
+        }
+    }
+    return {};
+}

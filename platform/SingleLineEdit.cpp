@@ -1,0 +1,74 @@
+#include "platform/SingleLineEdit.h"
+
+#include <QKeyEvent>
+
+SingleLineEdit::SingleLineEdit(QWidget *parent) : QLineEdit(parent)
+{
+    setFrame(true);
+    setBackgroundColor(Qt::white);
+    setFontColor(Qt::black);
+    connect(this, &QLineEdit::textChanged, this, &SingleLineEdit::changed);
+}
+
+QColor SingleLineEdit::fontColor() const
+{
+    return palette().color(QPalette::Text);
+}
+
+void SingleLineEdit::setFontColor(const QColor &color)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Text, color);
+    setPalette(p);
+}
+
+QColor SingleLineEdit::backgroundColor() const
+{
+    return palette().color(QPalette::Base);
+}
+
+void SingleLineEdit::setBackgroundColor(const QColor &color)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Base, color);
+    setPalette(p);
+}
+
+int SingleLineEdit::selStart() const
+{
+    return hasSelectedText() ? selectionStart() : cursorPosition();
+}
+
+int SingleLineEdit::selLength() const
+{
+    return int(selectedText().size());
+}
+
+void SingleLineEdit::keyPressEvent(QKeyEvent *event)
+{
+    bool handled = false;
+    Q_EMIT keyDown(event, &handled);
+    if (handled) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void SingleLineEdit::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QLineEdit::mouseDoubleClickEvent(event);
+    Q_EMIT doubleClicked();
+}
+
+void SingleLineEdit::mousePressEvent(QMouseEvent *event)
+{
+    Q_EMIT mouseDown(event);
+    QLineEdit::mousePressEvent(event);
+}
+
+void SingleLineEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    Q_EMIT focusEntered();
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Title and description lines: a one-line edit with text and background colours and the
+// events the page code wires (change, double click, focus entered, key down, mouse down).
+#include <QColor>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+class SingleLineEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit SingleLineEdit(QWidget *parent = nullptr);
+
+    QColor fontColor() const;
+    void setFontColor(const QColor &color);
+    QColor backgroundColor() const;
+    void setBackgroundColor(const QColor &color);
+
+    int selStart() const;
+    int selLength() const;
+    void setSelection(int start, int length) { QLineEdit::setSelection(start, length); }
+
+Q_SIGNALS:
+    void changed();
+    void doubleClicked();
+    void focusEntered();
+    void keyDown(QKeyEvent *event, bool *handled);
+    void mouseDown(QMouseEvent *event);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+};

@@ -1,0 +1,275 @@
+#include "platform/RichEdit.h"
+#include "platform/TabSet.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <gtest/gtest.h>
+
+namespace {
+// Records the tab strip's events in the order they arrive.
+struct TabEvents {
+    explicit TabEvents(TabSet &tabs)
+    {
+        QObject::connect(&tabs, &TabSet::onClick, [this, &tabs] { log << QStringLiteral("click:%1").arg(tabs.tabIndex()); });
+        QObject::connect(&tabs, &TabSet::onChange, [this, &tabs] { log << QStringLiteral("change:%1").arg(tabs.tabIndex()); });
+        QObject::connect(&tabs, &TabSet::tabMoved, [this](int from, int to) { log << QStringLiteral("moved:%1>%2").arg(from).arg(to); });
+    }
+    QStringList log;
+};
+
+void fill(TabSet &tabs, int n)
+{
+    for (int i = 0; i < n; ++i)
+        tabs.add(QStringLiteral("Tab %1").arg(i + 1));
+}
+} // namespace
+
+TEST(TabSet, SettingTabIndexRaisesClickThenChange)
+{
+    TabSet tabs;
+    fill(tabs, 3);
+    TabEvents ev(tabs);
+    EXPECT_EQ(tabs.tabIndex(), -1);
+    tabs.setTabIndex(1);
+    tabs.setTabIndex(1);  // same: nothing
+    tabs.setTabIndex(-1); // negative: nothing
+    tabs.setTabIndex(3);  // not below the count: nothing
+    tabs.setTabIndex(2);
+    EXPECT_EQ(ev.log, (QStringList{QStringLiteral("click:1"), QStringLiteral("change:1"), QStringLiteral("click:2"),
+                                   QStringLiteral("change:2")}));
+}
+
+TEST(TabSet, DeleteRules)
+{
+    TabSet tabs;
+    fill(tabs, 4);
+    tabs.setTabIndex(3);
+    TabEvents ev(tabs);
+
+    tabs.deleteItem(1); // before the current: index would point past the end -> new last tab, no click
+    EXPECT_EQ(tabs.itemCount(), 3);
+    EXPECT_EQ(tabs.tabIndex(), 2);
+    EXPECT_TRUE(ev.log.isEmpty());
+
+    tabs.deleteItem(2); // the current one, at the end -> moves to the new last tab, click
+    EXPECT_EQ(tabs.tabIndex(), 1);
+    EXPECT_EQ(ev.log, QStringList{QStringLiteral("click:1")});
+
+    ev.log.clear();
+    tabs.setTabIndex(0);
+    ev.log.clear();
+    tabs.deleteItem(0); // the current one, not at the end: keeps its number, click
+    EXPECT_EQ(tabs.tabIndex(), 0);
+    EXPECT_EQ(tabs.caption(0), QStringLiteral("Tab 4"));
+    EXPECT_EQ(ev.log, QStringList{QStringLiteral("click:0")});
+
+    tabs.deleteItem(5); // out of range: nothing
+    EXPECT_EQ(tabs.itemCount(), 1);
+}
+
+TEST(TabSet, UserClickAndDragRaiseEventsButDoNotReorder)
+{
+    TabSet tabs;
+    tabs.resize(900, 47);
+    fill(tabs, 3);
+    tabs.setTabRearrange(true);
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    tabs.setTabIndex(0);
+    TabEvents ev(tabs);
+
+    const QPoint second = tabs.itemRect(1).center();
+    EXPECT_EQ(tabs.itemAtPos(second), 1);
+    EXPECT_EQ(tabs.itemAtPos(QPoint(-5, -5)), -1);
+    EXPECT_EQ(tabs.itemWidth(1), tabs.itemRect(1).width());
+    EXPECT_EQ(tabs.itemRect(1).height(), tabs.tabHeight());
+
+    QTest::mouseClick(&tabs, Qt::LeftButton, {}, second);
+    EXPECT_EQ(ev.log, (QStringList{QStringLiteral("click:1"), QStringLiteral("change:1")}));
+
+    // Drag tab 1 onto tab 3.
+    ev.log.clear();
+    const QPoint third = tabs.itemRect(2).center();
+    QTest::mousePress(&tabs, Qt::LeftButton, {}, second);
+    QMouseEvent move(QEvent::MouseMove, QPointF(third), tabs.mapToGlobal(QPointF(third)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&tabs, &move);
+    QTest::mouseRelease(&tabs, Qt::LeftButton, {}, third);
+    EXPECT_EQ(ev.log, (QStringList{QStringLiteral("click:2"), QStringLiteral("change:2"), QStringLiteral("moved:1>2")}));
+    EXPECT_EQ(tabs.caption(1), QStringLiteral("Tab 2")) << "the strip itself never reorders";
+}
+
+TEST(RichEdit, FindIsCaseInsensitiveWithinRange)
+{
+    RichEdit e;
+    e.setPlainText(QStringLiteral("Alpha beta ALPHA gamma"));
+    EXPECT_EQ(e.findText(QStringLiteral("alpha"), 0, 22), 0);
+    EXPECT_EQ(e.findText(QStringLiteral("alpha"), 1, 21), 11);
+    EXPECT_EQ(e.findText(QStringLiteral("alpha"), 1, 10), -1) << "match ends outside the range";
+    EXPECT_EQ(e.findText(QStringLiteral("delta"), 0, 22), -1);
+    EXPECT_EQ(e.findText(QStringLiteral("pha bet"), 0, 22), 2) << "not whole words only";
+}
+
+TEST(RichEdit, LinesCaretAndSelection)
+{
+    RichEdit e;
+    e.setWordWrap(false);
+    e.setPlainText(QStringLiteral("first\nsecond line\nthird"));
+    e.resize(400, 200);
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    EXPECT_EQ(e.lineCount(), 3);
+    EXPECT_EQ(e.lineText(1), QStringLiteral("second line"));
+    EXPECT_EQ(e.textLength(), 24);
+    e.setSelection(13, 4); // "line"
+    EXPECT_EQ(e.selStart(), 13);
+    EXPECT_EQ(e.selLength(), 4);
+    EXPECT_EQ(e.caretLine(), 1);
+    EXPECT_EQ(e.caretColumn(), 11);
+    e.replaceSelection(QStringLiteral("row"));
+    EXPECT_EQ(e.lineText(1), QStringLiteral("second row"));
+    EXPECT_TRUE(e.canUndo());
+    e.undo();
+    EXPECT_EQ(e.lineText(1), QStringLiteral("second line"));
+    EXPECT_TRUE(e.canRedo());
+    e.clearUndoBuffer();
+    EXPECT_FALSE(e.canUndo());
+    EXPECT_FALSE(e.canRedo());
+}
+
+TEST(RichEdit, CharacterFormatRoundTripAndHighlightRemoval)
+{
+    RichEdit e;
+    e.setPlainText(QStringLiteral("hello world"));
+    e.setSelection(0, 5);
+    RichEdit::CharFormat f;
+    f.name = QStringLiteral("DejaVu Serif");
+    f.size = 14;
+    f.color = Qt::blue;
+    f.backColor = QColor(Qt::yellow);
+    f.style = RichEdit::Bold | RichEdit::Underline;
+    f.isProtected = true;
+    e.setSelectionCharFormat(f);
+    e.setSelection(1, 2);
+    RichEdit::CharFormat r = e.selectionCharFormat();
+    EXPECT_EQ(r.name, f.name);
+    EXPECT_EQ(r.size, 14);
+    EXPECT_EQ(r.color, QColor(Qt::blue));
+    ASSERT_TRUE(r.backColor.has_value());
+    EXPECT_EQ(*r.backColor, QColor(Qt::yellow));
+    EXPECT_EQ(r.style, RichEdit::Bold | RichEdit::Underline);
+    EXPECT_TRUE(r.isProtected);
+
+    e.setSelection(0, 5);
+    RichEdit::CharFormat none;
+    e.setSelectionCharFormat(none, RichEdit::FieldBackColor);
+    e.setSelection(1, 2);
+    EXPECT_FALSE(e.selectionCharFormat().backColor.has_value()) << "\"default\" background = no highlight";
+    EXPECT_EQ(e.selectionCharFormat().style, RichEdit::Bold | RichEdit::Underline);
+}
+
+TEST(RichEdit, ParagraphFormatAndBullets)
+{
+    RichEdit e;
+    e.setPlainText(QStringLiteral("one\ntwo\nthree"));
+    e.setSelection(0, 7);
+    RichEdit::ParaFormat p;
+    p.alignment = RichEdit::Alignment::Center;
+    p.leftIndent = 20;
+    p.firstIndent = -10;
+    p.rightIndent = 5;
+    p.bullets = true;
+    p.lineSpacing = RichEdit::LineSpacing::OneAndHalf;
+    e.setParagraphFormat(p);
+    const RichEdit::ParaFormat r = e.paragraphFormat();
+    EXPECT_EQ(r.alignment, RichEdit::Alignment::Center);
+    EXPECT_EQ(r.leftIndent, 20);
+    EXPECT_EQ(r.firstIndent, -10);
+    EXPECT_EQ(r.rightIndent, 5);
+    EXPECT_TRUE(r.bullets);
+    EXPECT_EQ(r.lineSpacing, RichEdit::LineSpacing::OneAndHalf);
+    EXPECT_NE(e.document()->findBlockByNumber(1).textList(), nullptr);
+    EXPECT_EQ(e.document()->findBlockByNumber(2).textList(), nullptr) << "third paragraph not selected";
+
+    p.bullets = false;
+    e.setParagraphFormat(p, RichEdit::FieldBullets);
+    EXPECT_FALSE(e.paragraphFormat().bullets);
+    EXPECT_EQ(e.document()->findBlockByNumber(0).textList(), nullptr);
+}
+
+TEST(RichEdit, ZoomScalesDisplayButNotStoredSizes)
+{
+    RichEdit e;
+    e.setWordWrap(false);
+    e.resize(600, 300);
+    e.setPlainText(QStringLiteral("Zoomed text that is reasonably long"));
+    QTextCursor c(e.document());
+    c.select(QTextCursor::Document);
+    QTextCharFormat f;
+    f.setFontPointSize(12);
+    c.mergeCharFormat(f);
+    const qreal widthAt100 = e.document()->documentLayout()->documentSize().width();
+    e.setZoomPercent(200);
+    const qreal widthAt200 = e.document()->documentLayout()->documentSize().width();
+    EXPECT_GT(widthAt200, widthAt100 * 1.6);
+    e.setSelection(2, 3);
+    EXPECT_EQ(e.selectionCharFormat().size, 12) << "zoom never changes stored sizes";
+    e.setZoomPercent(100);
+    EXPECT_NEAR(e.document()->documentLayout()->documentSize().width(), widthAt100, 1.0);
+}
+
+TEST(RichEdit, ProtectedTextAsksBeforeChange)
+{
+    RichEdit e;
+    e.setPlainText(QStringLiteral("keep this"));
+    e.setSelection(0, 4);
+    RichEdit::CharFormat f = e.selectionCharFormat();
+    f.isProtected = true;
+    e.setSelectionCharFormat(f, RichEdit::FieldProtected);
+
+    bool allow = false;
+    int asked = 0;
+    QObject::connect(&e, &RichEdit::protectChange, [&](int start, int end, bool *ok) {
+        ++asked;
+        EXPECT_EQ(start, 0);
+        EXPECT_EQ(end, 4);
+        *ok = allow;
+    });
+    e.setSelection(0, 4);
+    QTest::keyClick(&e, Qt::Key_X);
+    EXPECT_EQ(e.plainText(), QStringLiteral("keep this"));
+    EXPECT_EQ(asked, 1);
+    allow = true;
+    QTest::keyClick(&e, Qt::Key_X);
+    EXPECT_EQ(e.plainText(), QStringLiteral("x this"));
+
+    // Unprotected text is edited without asking; a refused pre-edit check stops any edit.
+    e.setSelection(5, 0);
+    QTest::keyClick(&e, Qt::Key_S);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(e.plainText(), QStringLiteral("x thiss"));
+    QObject::connect(&e, &RichEdit::aboutToEdit, [](bool *ok) { *ok = false; });
+    QTest::keyClick(&e, Qt::Key_Z);
+    EXPECT_EQ(e.plainText(), QStringLiteral("x thiss"));
+}
+
+TEST(RichEdit, ClickOnLinkReportsIt)
+{
+    RichEdit e;
+    e.resize(500, 200);
+    e.setPlainText(QStringLiteral("see https://example.org/page, thanks"));
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    QSignalSpy spy(&e, &RichEdit::linkClicked);
+    QTextCursor c(e.document());
+    c.setPosition(10);
+    const QPoint onLink = e.cursorRect(c).center();
+    QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, onLink);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("https://example.org/page"));
+    c.setPosition(1);
+    QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, e.cursorRect(c).center());
+    EXPECT_EQ(spy.count(), 1) << "an ordinary word is not a link";
+}

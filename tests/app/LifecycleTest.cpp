@@ -1,0 +1,112 @@
+#include "app/Application.h"
+#include "app/QLEditorMainSRC.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+QString touch(const QTemporaryDir &dir, const QString &name)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    return path;
+}
+} // namespace
+
+TEST(Lifecycle, LoadParametersSkipsSwitchesAndLastExistingFileWins)
+{
+    ScriptedDialogs *dialogs = ScriptedDialogs::install();
+    QTemporaryDir dir;
+    const QString a = touch(dir, QStringLiteral("a.qlw"));
+    const QString b = touch(dir, QStringLiteral("b.qlw"));
+    const QString missing = dir.filePath(QStringLiteral("missing.qlw"));
+
+    TForm1 form({QStringLiteral("-m"), a, missing, QStringLiteral("-r"), b});
+    form.User.userLastSelectedFileAndPath = a;
+    form.User.userLastPage = 7;
+    form.LoadParameters();
+
+    EXPECT_EQ(form.getEDITORCategoryFileAndPath(), b);
+    EXPECT_EQ(form.User.userLastPage, 1) << "b differs from the last selected file";
+    EXPECT_TRUE(form.settingsChanged);
+    ASSERT_EQ(dialogs->texts(), QStringList{TForm1::fileNotFoundText(missing)});
+    EXPECT_TRUE(dialogs->texts().first().startsWith(QStringLiteral("Load Error! File not found:\r\n")));
+    EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral("b.qlw - Quillory Editor 2.6 Editor English (64bit)")));
+}
+
+TEST(Lifecycle, LoadParametersKeepsLastPageForTheSameFile)
+{
+    ScriptedDialogs::install();
+    QTemporaryDir dir;
+    const QString a = touch(dir, QStringLiteral("a.qlw"));
+    TForm1 form({a});
+    form.User.userLastSelectedFileAndPath = a;
+    form.User.userLastPage = 7;
+    form.LoadParameters();
+    EXPECT_EQ(form.User.userLastPage, 7);
+    EXPECT_EQ(form.getEDITORCategoryFileAndPath(), a);
+}
+
+TEST(Lifecycle, EmergencyExitWritesNothingAndShowsItsMessageOnce)
+{
+    ScriptedDialogs *dialogs = ScriptedDialogs::install();
+    TForm1 form;
+    form.settingsChanged = true;
+    form.categoryChanged = true;
+    form.searchState = 2;
+    form.NotfallExitNixSpeichern(true);
+    form.NotfallExitNixSpeichern(true);
+    EXPECT_TRUE(form.isExiting);
+    EXPECT_FALSE(form.settingsChanged);
+    EXPECT_FALSE(form.categoryChanged);
+    EXPECT_EQ(form.searchState, 0);
+    EXPECT_TRUE(form.hasQuit());
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_EQ(dialogs->shown[0].text,
+              QStringLiteral("A file error has occurred! Quillory will exit to prevent data loss.\r\n"
+                             "Please report this bug to the Quillory team at:\r\nsupport@quillory.org    Thank you!"));
+    EXPECT_TRUE(form.saveErrorReported);
+}
+
+TEST(Lifecycle, EmergencyExitWithoutMessageStaysSilent)
+{
+    ScriptedDialogs *dialogs = ScriptedDialogs::install();
+    TForm1 form;
+    form.NotfallExitNixSpeichern(false);
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+    EXPECT_FALSE(form.saveErrorReported);
+}
+
+TEST(Lifecycle, TitleCarriesVersionOnlyForSingleInstance)
+{
+    ScriptedDialogs::install();
+    TForm1 form;
+    form.updateTitleBar();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("New Quillory Category.qlw - Quillory Editor 2.6 Editor English (64bit)"));
+    form.User.userStartOneInstance = false;
+    form.categoryChanged = true;
+    form.updateTitleBar();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("*New Quillory Category.qlw - Quillory Editor"));
+}
+
+TEST(Lifecycle, EscapedExceptionIsShownAndTheProgramGoesOn)
+{
+    // The widget tests run under the program's own application object.
+    ASSERT_NE(dynamic_cast<QuilloryApplication *>(QCoreApplication::instance()), nullptr);
+    ScriptedDialogs *dialogs = ScriptedDialogs::install();
+    struct Thrower : QObject {
+        bool event(QEvent *e) override
+        {
+            if (e->type() == QEvent::User)
+                throw std::runtime_error("disk on fire");
+            return QObject::event(e);
+        }
+    } thrower;
+    QEvent ev(QEvent::User);
+    QCoreApplication::sendEvent(&thrower, &ev);
+    EXPECT_EQ(dialogs->texts(),
+              QStringList{QStringLiteral("An unknown error occured:\r\ndisk on fire (std::runtime_error)")});
+}
