@@ -1,0 +1,123 @@
+#pragma once
+// Tag reader: reads a line-oriented tagged text file (category or settings file) into a
+// line list and reads values out of single lines. The files look like XML but are never
+// parsed as XML; lines are found by whole-line comparison and values stand between
+// "= \"" and "\" <".
+//
+// The line list keeps the file's raw bytes; lines are views into them. Text values are
+// decoded on demand with the file's text encoding (Windows-1252 unless the file starts
+// with a byte-order mark), content lines can be taken as raw bytes.
+#include "storage/FileStamp.h"
+#include "storage/TextEncoding.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace storage {
+
+// Outcome of reading (and saving) category and settings files.
+enum TInternalLoadSaveState {
+    RESULT_LOADSAVEOKAY = 0,
+    RESULT_ERRORLOCKED = 1,    // the file could not be read
+    RESULT_ERRORNOTEXISTS = 2, // the file does not exist
+    RESULT_ERRORINDEX = 3,     // a required line is missing or out of order, or reading failed
+    RESULT_ERRORPARSE = 4,     // the content could not be interpreted
+    RESULT_ERROREMPTY = 5,     // fewer than three lines
+};
+
+// Name of a state as used in diagnostics ("RESULT_ERRORINDEX", ...).
+QString loadSaveStateName(TInternalLoadSaveState state);
+
+// A file split into lines. CR, LF and CR LF all end a line. Lines can be marked used,
+// after which they read as "XXX" and whole-line searches pass over them.
+class TaggedLines {
+public:
+    TaggedLines() = default;
+    // Takes the file bytes; a UTF-8 byte-order mark selects UTF-8 and is skipped, a UTF-16
+    // one makes the text be converted to UTF-8 first.
+    explicit TaggedLines(QByteArray fileBytes);
+
+    qsizetype size() const { return qsizetype(m_lines.size()); }
+    bool isEmpty() const { return m_lines.empty(); }
+    TextEncoding encoding() const { return m_encoding; }
+
+    // The raw bytes of line i without its line end ("XXX" once marked used).
+    QByteArrayView line(qsizetype i) const;
+    // Line i decoded with the file's encoding.
+    QString text(qsizetype i) const;
+    // True when line i exists and ends with CR LF (false for the last line without a line end).
+    bool endsWithCrLf(qsizetype i) const;
+    // Byte offset of line i in bytes() (undefined for marked lines).
+    qsizetype offset(qsizetype i) const { return m_lines[size_t(i)].offset; }
+    const QByteArray &bytes() const { return m_bytes; }
+
+    void markUsed(qsizetype i);
+    bool isUsed(qsizetype i) const { return m_lines[size_t(i)].offset < 0; }
+    // Drops lines [0, count).
+    void removeFirst(qsizetype count);
+
+    // Appends lines [first, last) to out, each followed by CR LF, as raw bytes.
+    void appendRawLines(qsizetype first, qsizetype last, QByteArray &out) const;
+
+private:
+    struct Span {
+        qsizetype offset; // -1: marked used
+        qsizetype length;
+        qsizetype next; // offset of the following line (end of this line's line break)
+    };
+    QByteArray m_bytes;
+    std::vector<Span> m_lines;
+    TextEncoding m_encoding = TextEncoding::Windows1252;
+};
+
+// Waits before a retry; the window passes one that keeps painting (and shows the wait cursor).
+using RetryWait = std::function<void(int milliseconds)>;
+void blockingWait(int milliseconds);
+
+struct TaggedFile {
+    TaggedLines lines;
+    TInternalLoadSaveState state = RESULT_LOADSAVEOKAY;
+    FileStamp stamp; // of the file as it was read
+};
+
+// Reads path into a line list positioned after the line "<" + rootTag + ">": a missing or
+// unreadable file is tried once more after retryDelayMs; fewer than three lines likewise;
+// the opening and closing root lines must both exist in this order.
+TaggedFile loadTaggedFile(const QString &path, QStringView rootTag, int retryDelayMs,
+                          const RetryWait &wait = blockingWait);
+// The same steps on bytes already in memory (no retry).
+TaggedFile loadTaggedBytes(QByteArray bytes, QStringView rootTag);
+
+// Index of the first line equal to text ignoring (ASCII) case, else of the first line that
+// contains it (case-sensitive); -1 if there is none.
+qsizetype findLineIndex(const TaggedLines &lines, QByteArrayView text);
+// Index of the first line in [from, to) equal to text ignoring ASCII case, -1 if none.
+qsizetype findExactLine(const TaggedLines &lines, QByteArrayView text, qsizetype from = 0,
+                        qsizetype to = -1);
+
+// Value rules: the characters after the first "= \"" up to the first "\" <" after them
+// (no length limit). No "= \"": the default; no "\" <": empty.
+QString getStringValue(QStringView line, const QString &defaultValue);
+// "TRUE" gives true, "FALSE" false, anything else the default.
+bool getBooleanValue(QStringView line, bool defaultValue);
+// Decimal integer clamped to [minimum, maximum]; a non-numeric value gives the (unclamped)
+// default.
+int getIntegerValue(QStringView line, int defaultValue, int minimum, int maximum);
+
+// The same on line i of a list; the raw bytes are decoded only for the value itself.
+// A line index outside the list throws LineIndexError.
+struct LineIndexError {
+    qsizetype index;
+};
+QString getStringValue(const TaggedLines &lines, qsizetype i, const QString &defaultValue);
+bool getBooleanValue(const TaggedLines &lines, qsizetype i, bool defaultValue);
+int getIntegerValue(const TaggedLines &lines, qsizetype i, int defaultValue, int minimum,
+                    int maximum);
+
+// Raw value bytes of a line (between "= \"" and "\" <"); false when the line has no "= \"".
+bool rawValue(QByteArrayView line, QByteArrayView &value);
+
+} // namespace storage
