@@ -130,12 +130,17 @@ void TForm1::layoutWindow()
     edtSearchBox->setGeometry(w - 2 * button - 2 * gap - w / 10, bar / 2 - 10, w / 10, 21);
     ButtonStartSearch->setGeometry(w - 2 * button - gap, 0, button, bar);
     ButtonEinstellungen->setGeometry(w - button, 0, button, bar);
+    for (QToolButton *b : {ButtonAuswahl, ButtonHome, ButtonPfeilZurueck, ButtonPfeilVor, ButtonStartSearch,
+                           ButtonEinstellungen})
+        b->setIconSize(QSize(button - 6, bar - 6));
     const int containerH = std::max(0, h - bar - tabH - 13);
     ntbNotebook->setGeometry(0, bar, w, containerH);
     const int tabTop = h - tabH - 5;
     AdvTabSet->setGeometry(49, tabTop, std::max(0, w - 98), tabH);
     ButtonNewTab->setGeometry(4, tabTop + tabH - 47, 44, 48);
     ButtonDeleteTab->setGeometry(w - 48, tabTop + tabH - 47, 44, 48);
+    ButtonNewTab->setIconSize(QSize(32, 32));
+    ButtonDeleteTab->setIconSize(QSize(32, 32));
     for (int n = 1; n <= m_highestCreatedPage; ++n) {
         if (RichEdit *t = qobject_cast<RichEdit *>(findElement(ElementNames::textField(n, 1))))
             t->setGeometry(10, 10, std::max(1, w - 20), std::max(1, containerH - 20));

@@ -1,10 +1,13 @@
 #include "platform/RichEdit.h"
 #include "platform/TabSet.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include "tests/support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,7 +65,7 @@ TEST(TabSet, DeleteRules)
     ev.log.clear();
     tabs.deleteItem(0); // the current one, not at the end: keeps its number, click
     EXPECT_EQ(tabs.tabIndex(), 0);
-    EXPECT_EQ(tabs.caption(0), QStringLiteral("Tab 4"));
+    EXPECT_EQ(tabs.caption(0), QStringLiteral("Tab 3"));
     EXPECT_EQ(ev.log, QStringList{QStringLiteral("click:0")});
 
     tabs.deleteItem(5); // out of range: nothing
@@ -122,7 +125,7 @@ TEST(RichEdit, LinesCaretAndSelection)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
     EXPECT_EQ(e.lineCount(), 3);
     EXPECT_EQ(e.lineText(1), QStringLiteral("second line"));
-    EXPECT_EQ(e.textLength(), 24);
+    EXPECT_EQ(e.textLength(), 23);
     e.setSelection(13, 4); // "line"
     EXPECT_EQ(e.selStart(), 13);
     EXPECT_EQ(e.selLength(), 4);

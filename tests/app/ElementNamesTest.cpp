@@ -1,5 +1,7 @@
 #include "model/ElementNames.h"
 
+#include "tests/support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 struct NameCase {
@@ -15,8 +17,9 @@ TEST_P(ElementNameParsing, PageAndFieldNumbers)
     const NameCase c = GetParam();
     const QString name = QString::fromLatin1(c.name);
     EXPECT_EQ(ElementNames::pageNumber(name), c.page) << c.name;
-    if (c.number >= 0)
+    if (c.number >= 0) {
         EXPECT_EQ(ElementNames::trailingNumber(name), c.number) << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ElementNameParsing,

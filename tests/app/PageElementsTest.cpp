@@ -8,6 +8,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include "tests/support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 class PageElements : public ::testing::Test

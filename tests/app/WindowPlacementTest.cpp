@@ -1,5 +1,7 @@
 #include "app/WindowPlacement.h"
 
+#include "tests/support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 struct PlacementCase {
