@@ -1,0 +1,132 @@
+#include "editing/rtf/RtfCodePages.h"
+
+#include <QList>
+#include <QStringDecoder>
+
+namespace rtf::cp {
+
+#include "editing/rtf/RtfCodePageTables.inc"
+
+int codePageForCharset(int charset, int ansiCodePage)
+{
+    switch (charset) {
+    case 0: return 1252;
+    case 1: return ansiCodePage;
+    case 2: return 1252; // symbol fonts: bytes are glyph positions, shown through 1252
+    case 77: return 10000;
+    case 128: return 932;
+    case 129: return 949;
+    case 130: return 1361;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    case 254: return 437;
+    case 255: return 850;
+    default: return ansiCodePage;
+    }
+}
+
+const char16_t *singleByteTable(int codePage)
+{
+    switch (codePage) {
+    case 874: return kCp874;
+    case 1250: return kCp1250;
+    case 1251: return kCp1251;
+    case 1252: return kCp1252;
+    case 1253: return kCp1253;
+    case 1254: return kCp1254;
+    case 1255: return kCp1255;
+    case 1256: return kCp1256;
+    case 1257: return kCp1257;
+    case 1258: return kCp1258;
+    default: return nullptr;
+    }
+}
+
+bool isDoubleByte(int codePage)
+{
+    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950 || codePage == 1361;
+}
+
+bool isLeadByte(int codePage, unsigned char b)
+{
+    switch (codePage) {
+    case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 936:
+    case 949:
+    case 950: return b >= 0x81 && b <= 0xFE;
+    case 1361: return (b >= 0x84 && b <= 0xD3) || (b >= 0xD8 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9);
+    default: return false;
+    }
+}
+
+int encode1252(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return c;
+    // Characters of 0x80-0x9F.
+    for (int i = 0; i < 32; ++i) {
+        if (kCp1252[i] == c)
+            return 0x80 + i;
+    }
+    return -1;
+}
+
+Decoders::Decoders() = default;
+Decoders::~Decoders() = default;
+
+QStringDecoder *Decoders::decoderFor(int codePage)
+{
+    auto it = m_decoders.find(codePage);
+    if (it != m_decoders.end())
+        return it->second.get();
+    const QByteArray num = QByteArray::number(codePage);
+    QList<QByteArray> names;
+    switch (codePage) {
+    case 932: names = {"windows-31j", "Shift_JIS"}; break;
+    case 936: names = {"windows-936", "GBK"}; break;
+    case 949: names = {"windows-949", "EUC-KR"}; break;
+    case 950: names = {"windows-950", "Big5"}; break;
+    case 1361: names = {"johab", "ibm-1361"}; break;
+    case 10000: names = {"macintosh"}; break;
+    default: names = {"windows-" + num, "cp" + num, "ibm-" + num}; break;
+    }
+    std::unique_ptr<QStringDecoder> found;
+    for (const QByteArray &name : names) {
+        auto d = std::make_unique<QStringDecoder>(name.constData(), QStringConverter::Flag::Stateless);
+        if (d->isValid()) {
+            found = std::move(d);
+            break;
+        }
+    }
+    QStringDecoder *result = found.get();
+    m_decoders.emplace(codePage, std::move(found));
+    return result;
+}
+
+void Decoders::append(int codePage, QByteArrayView bytes, QString &out)
+{
+    const char16_t *table = singleByteTable(codePage);
+    if (!table && codePage != 1252) {
+        if (QStringDecoder *d = decoderFor(codePage)) {
+            out += d->decode(bytes);
+            return;
+        }
+    }
+    if (!table)
+        table = kCp1252;
+    for (char b : bytes) {
+        const unsigned char u = static_cast<unsigned char>(b);
+        out += QChar(u < 0x80 ? char16_t(u) : table[u - 0x80]);
+    }
+}
+
+} // namespace rtf::cp

@@ -1,0 +1,89 @@
+#pragma once
+// RTF codec of the text fields: reads the RTF that RichEdit, WordPad, LibreOffice,
+// AbiWord or pandoc write into a QTextDocument, and writes a QTextDocument back as
+// RichEdit-style RTF. Whatever the document model cannot hold (OLE objects, unknown
+// pictures, footnotes, headers, unknown destinations) is kept as one opaque object
+// character and written back unchanged.
+//
+// Conventions of this codec:
+// - write() produces 7-bit text only and ends with "}" followed by CR LF, the way the
+//   RichEdit control ends its output (the control's terminating NUL is not produced).
+//   No line of the output starts with blanks followed by "<", so the RTF can be stored
+//   as content lines of a category file or a page text without being mistaken for one
+//   of their tag lines.
+// - Input that is not RTF (see isRtf) is taken as plain text: UTF-8 if the bytes are
+//   valid UTF-8 (a UTF-8 byte-order mark is dropped), otherwise Windows-1252. CR LF,
+//   CR and LF end paragraphs; NUL bytes are dropped.
+// - Lengths inside the document are pixels at 96 dpi (1 px = 15 twips).
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QTextFormat>
+
+class QMimeData;
+class QTextCursor;
+class QTextDocument;
+class QTextDocumentFragment;
+
+namespace rtf {
+
+// Object type of opaque objects (QTextCharFormat::objectType() of their character).
+constexpr int OpaqueObjectType = QTextFormat::UserObject + 0x52;
+
+// Custom format properties.
+enum Property : int {
+    // Character formats.
+    ProtectedProperty = QTextFormat::UserProperty + 0x5200, // bool: \protect
+    HiddenProperty,          // bool: \v
+    FontCharsetProperty,     // int: \fcharsetN of the run's font
+    FontPitchProperty,       // int: \fprqN of the run's font
+    FontKindProperty,        // int: 0 nil, 1 roman, 2 swiss, 3 modern, 4 script, 5 decor, 6 tech, 7 bidi
+    FieldInstructionProperty, // QString: instruction of the field whose result the run is
+    // Opaque objects.
+    RawRtfProperty,          // QByteArray: the group as it was read, written back unchanged
+    ObjectLabelProperty,     // QString: what the placeholder box shows
+    // Pictures (QTextImageFormat).
+    PictureBytesProperty,    // QByteArray: the picture data as read (PNG, JPEG, DIB, WMF, EMF)
+    PictureKindProperty,     // int: PictureKind
+    PictureWidthProperty,    // int: \picw
+    PictureHeightProperty,   // int: \pich
+    PictureMetaModeProperty, // int: N of \wmetafileN
+};
+
+enum PictureKind : int { PictureNone, PicturePng, PictureJpeg, PictureDib, PictureWmf, PictureEmf };
+
+// True if data starts with "{\rtf" after optional whitespace.
+bool isRtf(QByteArrayView data);
+
+// Replaces the document's content with the RTF (or plain text) in data. The undo
+// history is cleared; the document's undo setting is kept.
+void readInto(QByteArrayView data, QTextDocument *doc);
+
+// The document as RTF (see the conventions above).
+QByteArray write(const QTextDocument *doc);
+
+// The plain text as readInto() followed by QTextDocument::toPlainText() would give it,
+// computed without building a document.
+QString plainText(QByteArrayView data);
+
+// Number of pictures and opaque objects in the document.
+int countEmbeddedObjects(const QTextDocument *doc);
+
+// Registers the drawing of opaque objects (a box with a label) with the document's
+// layout. Call again after QTextDocument::setDocumentLayout().
+void registerObjectHandlers(QTextDocument *doc);
+
+// Inserts RTF (or plain text) at the cursor, keeping its formats, pictures and objects.
+void insertRtf(QTextCursor &cursor, QByteArrayView data);
+
+// Clipboard: the selection as "text/rtf" (also offered as "application/rtf").
+QByteArray selectionToRtf(const QTextCursor &selection);
+void addRtfToMimeData(const QTextCursor &selection, QMimeData *mime);
+void addRtfToMimeData(const QTextDocumentFragment &fragment, QMimeData *mime);
+// True if the mime data holds "text/rtf", "application/rtf" or "text/richtext".
+bool mimeDataHasRtf(const QMimeData *mime);
+QByteArray rtfFromMimeData(const QMimeData *mime);
+// Inserts the RTF of the mime data at the cursor; false if it holds none.
+bool insertFromMimeData(QTextCursor &cursor, const QMimeData *mime);
+
+} // namespace rtf

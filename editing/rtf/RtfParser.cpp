@@ -1,0 +1,953 @@
+#include "editing/rtf/RtfReader.h"
+
+#include <QTextCharFormat>
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+
+namespace rtf {
+
+namespace {
+
+enum Kw : int {
+    KwUnknown,
+    // document
+    KwRtf, KwAnsi, KwMac, KwPc, KwPca, KwAnsicpg, KwDeff, KwUc, KwU, KwUpr, KwUd,
+    // destinations
+    KwFonttbl, KwColortbl, KwPict, KwObject, KwShp, KwShppict, KwNonshppict, KwField, KwFldinst,
+    KwFldrslt, KwPntext, KwListtext, KwPn, KwListtable, KwList, KwListlevel, KwListoverridetable,
+    KwListoverride, KwOpaqueDest, KwSkipDest,
+    // paragraphs
+    KwPard, KwPar, KwLine, KwTab, KwSect, KwPage, KwQl, KwQc, KwQr, KwQj, KwQd, KwLi, KwRi, KwFi,
+    KwLin, KwRin, KwSb, KwSa, KwSl, KwSlmult, KwIntbl, KwTrowd, KwCellx, KwCell, KwRow, KwNestcell,
+    KwNestrow, KwLs, KwIlvl,
+    // characters
+    KwPlain, KwB, KwI, KwUl, KwUlnone, KwUld, KwUldash, KwUldashd, KwUlwave, KwUlOther, KwStrike,
+    KwStriked, KwF, KwFs, KwCf, KwCb, KwHighlight, KwChcbpat, KwProtect, KwV, KwSuper, KwSub,
+    KwNosupersub, KwCaps, KwScaps,
+    // special characters
+    KwEmdash, KwEndash, KwEmspace, KwEnspace, KwQmspace, KwBullet, KwLquote, KwRquote, KwLdblquote,
+    KwRdblquote, KwZwj, KwZwnj, KwLtrmark, KwRtlmark,
+    // font table
+    KwFnil, KwFroman, KwFswiss, KwFmodern, KwFscript, KwFdecor, KwFtech, KwFbidi, KwFcharset, KwFprq,
+    KwCpg,
+    // colour table
+    KwRed, KwGreen, KwBlue,
+    // pictures
+    KwPngblip, KwJpegblip, KwDibitmap, KwWbitmap, KwWmetafile, KwEmfblip, KwMacpict, KwPmmetafile,
+    KwPicw, KwPich, KwPicwgoal, KwPichgoal, KwPicscalex, KwPicscaley,
+    // lists
+    KwListid, KwLevelnfc, KwPnlvlblt, KwPnlvlbody, KwPnlvlcont, KwPnlvl, KwPndec, KwPnucltr,
+    KwPnlcltr, KwPnucrm, KwPnlcrm, KwPnstart, KwPntxtb, KwPntxta,
+};
+
+const std::unordered_map<std::string_view, int> &keywords()
+{
+    static const std::unordered_map<std::string_view, int> table = [] {
+        std::unordered_map<std::string_view, int> t{
+            {"rtf", KwRtf}, {"ansi", KwAnsi}, {"mac", KwMac}, {"pc", KwPc}, {"pca", KwPca},
+            {"ansicpg", KwAnsicpg}, {"deff", KwDeff}, {"uc", KwUc}, {"u", KwU}, {"upr", KwUpr},
+            {"ud", KwUd},
+            {"fonttbl", KwFonttbl}, {"colortbl", KwColortbl}, {"pict", KwPict}, {"object", KwObject},
+            {"shp", KwShp}, {"shppict", KwShppict}, {"nonshppict", KwNonshppict}, {"field", KwField},
+            {"fldinst", KwFldinst}, {"fldrslt", KwFldrslt}, {"pntext", KwPntext},
+            {"listtext", KwListtext}, {"pn", KwPn}, {"listtable", KwListtable}, {"list", KwList},
+            {"listlevel", KwListlevel}, {"listoverridetable", KwListoverridetable},
+            {"listoverride", KwListoverride},
+            {"pard", KwPard}, {"par", KwPar}, {"line", KwLine}, {"tab", KwTab}, {"sect", KwSect},
+            {"page", KwPage}, {"ql", KwQl}, {"qc", KwQc}, {"qr", KwQr}, {"qj", KwQj}, {"qd", KwQd},
+            {"li", KwLi}, {"ri", KwRi}, {"fi", KwFi}, {"lin", KwLin}, {"rin", KwRin}, {"sb", KwSb},
+            {"sa", KwSa}, {"sl", KwSl}, {"slmult", KwSlmult}, {"intbl", KwIntbl}, {"trowd", KwTrowd},
+            {"cellx", KwCellx}, {"cell", KwCell}, {"row", KwRow}, {"nestcell", KwNestcell},
+            {"nestrow", KwNestrow}, {"ls", KwLs}, {"ilvl", KwIlvl},
+            {"plain", KwPlain}, {"b", KwB}, {"i", KwI}, {"ul", KwUl}, {"ulnone", KwUlnone},
+            {"uld", KwUld}, {"uldash", KwUldash}, {"uldashd", KwUldashd}, {"uldashdd", KwUldashd},
+            {"ulwave", KwUlwave}, {"ulhwave", KwUlwave}, {"ululdbwave", KwUlwave}, {"uldb", KwUlOther},
+            {"ulw", KwUlOther}, {"ulth", KwUlOther}, {"ulthd", KwUld}, {"ulthdash", KwUldash},
+            {"ulldash", KwUldash}, {"ulthldash", KwUldash}, {"ulthdashd", KwUldashd},
+            {"ulthdashdd", KwUldashd}, {"strike", KwStrike}, {"striked", KwStriked}, {"f", KwF},
+            {"fs", KwFs}, {"cf", KwCf}, {"cb", KwCb}, {"highlight", KwHighlight},
+            {"chcbpat", KwChcbpat}, {"protect", KwProtect}, {"v", KwV}, {"super", KwSuper},
+            {"sub", KwSub}, {"nosupersub", KwNosupersub}, {"caps", KwCaps}, {"scaps", KwScaps},
+            {"emdash", KwEmdash}, {"endash", KwEndash}, {"emspace", KwEmspace},
+            {"enspace", KwEnspace}, {"qmspace", KwQmspace}, {"bullet", KwBullet},
+            {"lquote", KwLquote}, {"rquote", KwRquote}, {"ldblquote", KwLdblquote},
+            {"rdblquote", KwRdblquote}, {"zwj", KwZwj}, {"zwnj", KwZwnj}, {"ltrmark", KwLtrmark},
+            {"rtlmark", KwRtlmark},
+            {"fnil", KwFnil}, {"froman", KwFroman}, {"fswiss", KwFswiss}, {"fmodern", KwFmodern},
+            {"fscript", KwFscript}, {"fdecor", KwFdecor}, {"ftech", KwFtech}, {"fbidi", KwFbidi},
+            {"fcharset", KwFcharset}, {"fprq", KwFprq}, {"cpg", KwCpg},
+            {"red", KwRed}, {"green", KwGreen}, {"blue", KwBlue},
+            {"pngblip", KwPngblip}, {"jpegblip", KwJpegblip}, {"dibitmap", KwDibitmap},
+            {"wbitmap", KwWbitmap}, {"wmetafile", KwWmetafile}, {"emfblip", KwEmfblip},
+            {"macpict", KwMacpict}, {"pmmetafile", KwPmmetafile}, {"picw", KwPicw},
+            {"pich", KwPich}, {"picwgoal", KwPicwgoal}, {"pichgoal", KwPichgoal},
+            {"picscalex", KwPicscalex}, {"picscaley", KwPicscaley},
+            {"listid", KwListid}, {"levelnfc", KwLevelnfc}, {"levelnfcn", KwLevelnfc},
+            {"pnlvlblt", KwPnlvlblt}, {"pnlvlbody", KwPnlvlbody}, {"pnlvlcont", KwPnlvlcont},
+            {"pnlvl", KwPnlvl}, {"pndec", KwPndec}, {"pnucltr", KwPnucltr}, {"pnlcltr", KwPnlcltr},
+            {"pnucrm", KwPnucrm}, {"pnlcrm", KwPnlcrm}, {"pnstart", KwPnstart},
+            {"pntxtb", KwPntxtb}, {"pntxta", KwPntxta},
+        };
+        // Destinations the document cannot hold: kept whole as opaque objects.
+        for (const char *w : {"footnote", "header", "headerl", "headerr", "headerf", "footer", "footerl",
+                              "footerr", "footerf", "annotation", "do", "mmath"})
+            t.emplace(w, KwOpaqueDest);
+        // Destinations without content of the text (tables, metadata, alternatives).
+        for (const char *w :
+             {"info", "stylesheet", "filetbl", "revtbl", "rsidtbl", "generator", "xmlnstbl", "pgdsctbl",
+              "themedata", "colorschememapping", "latentstyles", "datastore", "userprops", "listpicture",
+              "bkmkstart", "bkmkend", "pnseclvl", "pgdsc", "mmathPr", "fchars", "lchars", "wgrffmtfilter",
+              "defchp", "defpap", "docvar", "xmlopen", "xmlclose", "xmlattrname", "xmlattrvalue",
+              "template", "operator", "company", "title", "author", "creatim", "revtim", "printim",
+              "buptim", "keywords", "subject", "doccomm", "category", "comment", "hlinkbase", "ftnsep",
+              "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "aftncn", "htmltag", "mhtmltag", "protusertbl",
+              "passwordhash", "formfield", "datafield", "fldtype", "panose", "falt", "fontemb", "fontfile",
+              "listname", "leveltext", "levelnumbers", "oldcprops", "oldpprops", "oldtprops", "oldsprops",
+              "picprop", "blipuid", "brdrart", "background", "txfieldtext", "ebcstart", "ebcend",
+              "factoidname", "atrfstart", "atrfend", "atnid", "atnauthor", "atnicn", "atnref",
+              "atntime", "atnparent", "atndate", "listoverridecount", "stylesheet", "tc", "tcn", "xe",
+              "nesttableprops", "nonesttables", "pgptbl", "wgrffmtfilter", "ownerpassword",
+              "fldrsltpar", "mhtmltag", "rsid", "docvar"})
+            t.emplace(w, KwSkipDest);
+        return t;
+    }();
+    return table;
+}
+
+int lookup(QByteArrayView w)
+{
+    const auto &t = keywords();
+    const auto it = t.find(std::string_view(w.data(), size_t(w.size())));
+    return it == t.end() ? KwUnknown : it->second;
+}
+
+constexpr int8_t kHex[256] = {
+#define H(c) (c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1)
+#define R(b) H(b), H(b + 1), H(b + 2), H(b + 3), H(b + 4), H(b + 5), H(b + 6), H(b + 7)
+    R(0), R(8), R(16), R(24), R(32), R(40), R(48), R(56), R(64), R(72), R(80), R(88), R(96), R(104),
+    R(112), R(120), R(128), R(136), R(144), R(152), R(160), R(168), R(176), R(184), R(192), R(200),
+    R(208), R(216), R(224), R(232), R(240), R(248),
+#undef R
+#undef H
+};
+
+int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+} // namespace
+
+Parser::Parser(QByteArrayView data, Sink *sink) : m_data(data), m_tok(data), m_sink(sink)
+{
+    m_stack.reserve(64);
+    m_stack.emplace_back();
+    m_fontIndex.assign(0, -1);
+}
+
+const FontEntry *Parser::font(int number) const
+{
+    if (number < 0)
+        number = m_deff;
+    if (number >= 0 && number < int(m_fontIndex.size())) {
+        const int i = m_fontIndex[size_t(number)];
+        return i >= 0 ? &m_fontList[size_t(i)] : nullptr;
+    }
+    for (const auto &[n, i] : m_fontOverflow) {
+        if (n == number)
+            return &m_fontList[size_t(i)];
+    }
+    return nullptr;
+}
+
+FontEntry &Parser::fontEntry(int number)
+{
+    if (number >= 0 && number < 4096) {
+        if (number >= int(m_fontIndex.size()))
+            m_fontIndex.resize(size_t(number) + 1, -1);
+        int &i = m_fontIndex[size_t(number)];
+        if (i < 0) {
+            i = int(m_fontList.size());
+            m_fontList.emplace_back();
+        }
+        return m_fontList[size_t(i)];
+    }
+    for (const auto &[n, i] : m_fontOverflow) {
+        if (n == number)
+            return m_fontList[size_t(i)];
+    }
+    m_fontOverflow.emplace_back(number, int(m_fontList.size()));
+    m_fontList.emplace_back();
+    return m_fontList.back();
+}
+
+QColor Parser::color(int index) const
+{
+    if (index < 0 || index >= int(m_colors.size()))
+        return {};
+    return m_colors[size_t(index)];
+}
+
+ListKind Parser::listKind(const ParaState &p) const
+{
+    if (p.ls <= 0)
+        return ListKind(p.pnKind);
+    int listId = 0;
+    bool found = false;
+    for (const ListOverride &o : m_overrides) {
+        if (o.ls == p.ls) {
+            listId = o.listId;
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        return ListBullet;
+    for (const ListDef &l : m_lists) {
+        if (l.id != listId)
+            continue;
+        if (l.levels.empty())
+            return ListBullet;
+        const int nfc = l.levels[size_t(clampInt(p.ilvl, 0, int(l.levels.size()) - 1))];
+        switch (nfc) {
+        case 0: return ListDecimal;
+        case 1: return ListUpperRoman;
+        case 2: return ListLowerRoman;
+        case 3: return ListUpperAlpha;
+        case 4: return ListLowerAlpha;
+        case 23: return ListBullet;
+        case 255: return ListNone;
+        default: return ListDecimal;
+        }
+    }
+    return ListBullet;
+}
+
+void Parser::updateCodePage(Group &g)
+{
+    const FontEntry *f = font(g.chr.font);
+    if (!f)
+        g.codePage = m_ansiCodePage;
+    else if (f->codePage > 0)
+        g.codePage = f->codePage;
+    else
+        g.codePage = cp::codePageForCharset(f->charset, m_ansiCodePage);
+}
+
+bool Parser::skipping()
+{
+    if (m_skip > 0) {
+        --m_skip;
+        return true;
+    }
+    return false;
+}
+
+void Parser::flushBytes()
+{
+    if (m_bytes.isEmpty())
+        return;
+    m_decoders.append(m_bytesCodePage, m_bytes, m_text);
+    m_bytes.clear();
+}
+
+void Parser::flushText()
+{
+    flushBytes();
+    if (m_text.isEmpty())
+        return;
+    m_sink->text(m_text, m_textChar, m_textPara);
+    m_text.clear();
+}
+
+// Makes the current run carry the current state before text is added to it.
+#define PREPARE_RUN()                                                             \
+    do {                                                                          \
+        const Group &g_ = m_stack.back();                                         \
+        if (!(g_.chr == m_textChar) || !(g_.para == m_textPara)) {                \
+            flushText();                                                          \
+            m_textChar = g_.chr;                                                  \
+            m_textPara = g_.para;                                                 \
+        }                                                                         \
+    } while (0)
+
+void Parser::appendText(QByteArrayView bytes)
+{
+    m_bodyStarted = true;
+    PREPARE_RUN();
+    const Group &g = m_stack.back();
+    if (!m_bytes.isEmpty() && m_bytesCodePage != g.codePage)
+        flushBytes();
+    if (m_bytes.isEmpty()) {
+        // Fast path: plain ASCII.
+        qsizetype ascii = 0;
+        while (ascii < bytes.size() && uchar(bytes[ascii]) < 0x80)
+            ++ascii;
+        m_text.append(QLatin1String(bytes.data(), ascii));
+        bytes = bytes.sliced(ascii);
+        if (bytes.isEmpty())
+            return;
+    }
+    m_bytesCodePage = g.codePage;
+    m_bytes.append(bytes.data(), bytes.size());
+}
+
+void Parser::appendByte(uint8_t b)
+{
+    m_bodyStarted = true;
+    PREPARE_RUN();
+    const Group &g = m_stack.back();
+    if (!m_bytes.isEmpty() && m_bytesCodePage != g.codePage)
+        flushBytes();
+    m_bytesCodePage = g.codePage;
+    m_bytes.append(char(b));
+}
+
+void Parser::appendChar(char16_t c)
+{
+    m_bodyStarted = true;
+    PREPARE_RUN();
+    flushBytes();
+    m_text.append(QChar(c));
+}
+
+void Parser::run()
+{
+    for (;;) {
+        const Token t = m_tok.next();
+        if (t.type == TokenType::End)
+            break;
+        if (t.type == TokenType::Open) {
+            m_skip = 0;
+            m_star = false;
+            if (int(m_stack.size()) >= MaxDepth) {
+                ++m_overflow;
+                continue;
+            }
+            Group g = m_stack.back();
+            g.start = t.pos;
+            m_stack.push_back(g);
+            continue;
+        }
+        if (t.type == TokenType::Close) {
+            m_skip = 0;
+            m_star = false;
+            if (m_overflow > 0) {
+                --m_overflow;
+                continue;
+            }
+            closeGroup(t.pos);
+            if (m_stack.size() <= 1)
+                break; // the document's outermost group is closed
+            continue;
+        }
+        Group &g = m_stack.back();
+        switch (g.dest) {
+        case Dest::Opaque:
+        case Dest::Skip:
+            continue;
+        case Dest::Text:
+            break;
+        default:
+            if (t.type == TokenType::Word) {
+                word(t);
+            } else if (t.type == TokenType::Text || t.type == TokenType::Hex || t.type == TokenType::Binary) {
+                QByteArrayView bytes = t.text;
+                char one;
+                if (t.type == TokenType::Hex) {
+                    one = char(t.ch);
+                    bytes = QByteArrayView(&one, 1);
+                }
+                if (g.dest == Dest::FontTable)
+                    fontTableText(bytes);
+                else if (g.dest == Dest::ColorTable)
+                    colorTableText(bytes);
+                else if (g.dest == Dest::Pict)
+                    pictText(t.type == TokenType::Text ? bytes : QByteArrayView());
+                else if (g.dest == Dest::FieldInst && g.fieldIndex >= 0) {
+                    if (t.type == TokenType::Hex) {
+                        QString s;
+                        m_decoders.append(g.codePage, bytes, s);
+                        m_fields[size_t(g.fieldIndex)].instruction += s;
+                    } else if (t.type == TokenType::Text) {
+                        m_fields[size_t(g.fieldIndex)].instruction += QLatin1String(bytes.data(), bytes.size());
+                    }
+                }
+                if (g.dest == Dest::Pict && t.type == TokenType::Binary)
+                    m_pict.bytes.append(t.text.data(), t.text.size());
+            } else if (t.type == TokenType::Symbol) {
+                if (t.ch == '*')
+                    m_star = true;
+                else if (g.dest == Dest::FieldInst && g.fieldIndex >= 0
+                         && (t.ch == '\\' || t.ch == '{' || t.ch == '}'))
+                    m_fields[size_t(g.fieldIndex)].instruction += QChar(char16_t(t.ch));
+            }
+            continue;
+        }
+        // Text destination.
+        switch (t.type) {
+        case TokenType::Text:
+            if (m_skip > 0) {
+                const qsizetype n = std::min<qsizetype>(m_skip, t.text.size());
+                m_skip -= int(n);
+                if (n < t.text.size())
+                    appendText(t.text.sliced(n));
+            } else {
+                appendText(t.text);
+            }
+            break;
+        case TokenType::Hex:
+            if (!skipping())
+                appendByte(t.ch);
+            break;
+        case TokenType::Binary:
+            skipping(); // binary data in text is not text
+            break;
+        case TokenType::Symbol:
+            if (t.ch == '*') {
+                m_star = true;
+                break;
+            }
+            if (skipping())
+                break;
+            switch (t.ch) {
+            case '\\': case '{': case '}': appendChar(t.ch); break;
+            case '~': appendChar(0x00A0); break;
+            case '-': appendChar(0x00AD); break;
+            case '_': appendChar(0x2011); break;
+            case '\r': case '\n': {
+                flushText();
+                m_bodyStarted = true;
+                m_sink->paragraph(g.chr, g.para);
+                break;
+            }
+            case '\t': appendChar(u'\t'); break;
+            default: break;
+            }
+            break;
+        case TokenType::Word:
+            word(t);
+            break;
+        default:
+            break;
+        }
+    }
+    // End of input: close what the input left open.
+    const qsizetype end = m_data.size();
+    if (m_captureDepth >= 0 && m_captureDepth < int(m_stack.size())) {
+        const int missing = int(m_stack.size()) - m_captureDepth + m_overflow;
+        if (m_stack[size_t(m_captureDepth)].dest == Dest::Opaque)
+            finishOpaque(end, missing);
+        else
+            finishPicture(end, missing);
+        m_stack.resize(size_t(m_captureDepth));
+        m_overflow = 0;
+    }
+    flushText();
+    const Group &g = m_stack.back();
+    m_sink->finish(g.chr, g.para);
+}
+
+void Parser::closeGroup(qsizetype closePos)
+{
+    if (m_stack.size() <= 1)
+        return;
+    const int depth = int(m_stack.size()) - 1;
+    if (depth == m_captureDepth) {
+        if (m_stack.back().dest == Dest::Opaque)
+            finishOpaque(closePos + 1, 0);
+        else
+            finishPicture(closePos + 1, 0);
+    }
+    Group closing = std::move(m_stack.back());
+    m_stack.pop_back();
+    Group &parent = m_stack.back();
+    switch (closing.dest) {
+    case Dest::FontTable:
+        if (m_curFont >= 0 && !m_fontName.isEmpty())
+            fontTableText(";");
+        if (parent.dest != Dest::FontTable)
+            updateCodePage(parent);
+        break;
+    case Dest::Pn:
+        if (parent.dest == Dest::Text || parent.dest == Dest::Pn) {
+            parent.para.pnKind = closing.para.pnKind;
+            parent.para.pnStart = closing.para.pnStart;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void Parser::startOpaque()
+{
+    flushText();
+    Group &g = m_stack.back();
+    g.dest = Dest::Opaque;
+    m_captureDepth = int(m_stack.size()) - 1;
+}
+
+namespace {
+
+// The raw group made safe to store in line-oriented files: \binN data becomes hex
+// digits (equivalent RTF), bytes above 0x7F outside binary data become \'hh.
+QByteArray sanitizeRaw(QByteArrayView raw)
+{
+    bool clean = true;
+    for (char c : raw) {
+        if (uchar(c) >= 0x80 || c == 0) {
+            clean = false;
+            break;
+        }
+    }
+    if (clean && !raw.contains(QByteArrayView("\\bin")))
+        return raw.toByteArray();
+    static const char hex[] = "0123456789abcdef";
+    QByteArray out;
+    out.reserve(raw.size() + 16);
+    Tokenizer tok(raw);
+    qsizetype last = 0;
+    for (;;) {
+        const Token t = tok.next();
+        if (t.type == TokenType::End)
+            break;
+        if (t.type == TokenType::Binary) {
+            out.append(raw.data() + last, t.pos - last);
+            out.append(' ');
+            for (qsizetype i = 0; i < t.text.size(); ++i) {
+                const uchar b = uchar(t.text[i]);
+                out.append(hex[b >> 4]);
+                out.append(hex[b & 15]);
+            }
+            last = tok.pos();
+        } else if (t.type == TokenType::Text) {
+            out.append(raw.data() + last, t.pos - last);
+            for (char c : t.text) {
+                if (uchar(c) >= 0x80) {
+                    out.append("\\'", 2);
+                    out.append(hex[uchar(c) >> 4]);
+                    out.append(hex[uchar(c) & 15]);
+                } else {
+                    out.append(c);
+                }
+            }
+            last = tok.pos();
+        }
+    }
+    out.append(raw.data() + last, raw.size() - last);
+    out.replace('\0', QByteArrayView());
+    return out;
+}
+
+QString objectLabel(QByteArrayView raw)
+{
+    auto word = [&](QByteArrayView w) { return raw.indexOf(w) >= 0; };
+    const qsizetype cls = raw.indexOf(QByteArrayView("\\objclass"));
+    if (cls >= 0) {
+        qsizetype a = cls + 9;
+        while (a < raw.size() && raw[a] == ' ')
+            ++a;
+        qsizetype b = a;
+        while (b < raw.size() && b - a < 64 && raw[b] != '}' && raw[b] != '{' && raw[b] != '\\')
+            ++b;
+        const QString name = QString::fromLatin1(raw.data() + a, b - a).trimmed();
+        if (!name.isEmpty())
+            return QStringLiteral("Object: %1").arg(name);
+    }
+    if (word("\\object"))
+        return QStringLiteral("Object");
+    if (word("\\pict"))
+        return QStringLiteral("Picture");
+    if (word("\\footnote"))
+        return QStringLiteral("Footnote");
+    if (word("\\header"))
+        return QStringLiteral("Header");
+    if (word("\\footer"))
+        return QStringLiteral("Footer");
+    if (word("\\annotation"))
+        return QStringLiteral("Comment");
+    if (word("\\shp") || word("\\do"))
+        return QStringLiteral("Drawing");
+    return QStringLiteral("Embedded data");
+}
+
+} // namespace
+
+void Parser::finishOpaque(qsizetype end, int missingBraces)
+{
+    const Group &g = m_stack[size_t(m_captureDepth)];
+    m_captureDepth = -1;
+    QByteArray raw = sanitizeRaw(m_data.sliced(g.start, end - g.start));
+    raw.append(QByteArray(missingBraces, '}'));
+    const Group &parent = m_stack[size_t(std::max(0, int(&g - m_stack.data()) - 1))];
+    m_bodyStarted = true;
+    m_sink->object(raw, objectLabel(raw), parent.chr, parent.para);
+}
+
+void Parser::finishPicture(qsizetype end, int missingBraces)
+{
+    const Group &g = m_stack[size_t(m_captureDepth)];
+    m_captureDepth = -1;
+    const Group &parent = m_stack[size_t(std::max(0, int(&g - m_stack.data()) - 1))];
+    if (m_hexNibble >= 0) {
+        m_pict.bytes.append(char(m_hexNibble << 4));
+        m_hexNibble = -1;
+    }
+    m_bodyStarted = true;
+    if (parent.dest == Dest::Text) {
+        const QImage image = decodePicture(m_pict);
+        if (!image.isNull()) {
+            m_sink->picture(m_pict, image, parent.chr, parent.para);
+        } else {
+            QByteArray raw = sanitizeRaw(m_data.sliced(g.start, end - g.start));
+            raw.append(QByteArray(missingBraces, '}'));
+            m_sink->object(raw, QStringLiteral("Picture"), parent.chr, parent.para);
+        }
+    }
+    m_pict = PictureData();
+}
+
+void Parser::fontTableText(QByteArrayView bytes)
+{
+    for (char c : bytes) {
+        if (c == ';') {
+            if (m_curFont >= 0 || !m_fontName.isEmpty()) {
+                FontEntry &f = fontEntry(m_curFont >= 0 ? m_curFont : 0);
+                QString name;
+                const int cpg = f.codePage > 0 ? f.codePage : cp::codePageForCharset(f.charset, m_ansiCodePage);
+                m_decoders.append(cpg, m_fontName, name);
+                f.name = name.trimmed();
+            }
+            m_fontName.clear();
+            m_curFont = -1;
+        } else if (m_fontName.size() < 256) {
+            m_fontName.append(c);
+        }
+    }
+}
+
+void Parser::colorTableText(QByteArrayView bytes)
+{
+    for (char c : bytes) {
+        if (c != ';')
+            continue;
+        if (m_colors.size() >= 65536)
+            continue;
+        if (m_red < 0 && m_green < 0 && m_blue < 0)
+            m_colors.emplace_back();
+        else
+            m_colors.emplace_back(std::max(0, m_red), std::max(0, m_green), std::max(0, m_blue));
+        m_red = m_green = m_blue = -1;
+    }
+}
+
+void Parser::pictText(QByteArrayView bytes)
+{
+    for (char c : bytes) {
+        const int v = kHex[uchar(c)];
+        if (v < 0)
+            continue;
+        if (m_hexNibble < 0) {
+            m_hexNibble = v;
+        } else {
+            m_pict.bytes.append(char((m_hexNibble << 4) | v));
+            m_hexNibble = -1;
+        }
+    }
+}
+
+void Parser::destinationWord(int kw, const Token &t, bool starred)
+{
+    Group &g = m_stack.back();
+    const bool inText = g.dest == Dest::Text;
+    switch (kw) {
+    case KwFonttbl: g.dest = Dest::FontTable; m_curFont = -1; m_fontName.clear(); return;
+    case KwColortbl: g.dest = Dest::ColorTable; m_red = m_green = m_blue = -1; return;
+    case KwPict:
+        if (m_captureDepth >= 0) {
+            g.dest = Dest::Skip;
+            return;
+        }
+        flushText();
+        g.dest = Dest::Pict;
+        m_pict = PictureData();
+        m_hexNibble = -1;
+        m_captureDepth = int(m_stack.size()) - 1;
+        return;
+    case KwObject:
+    case KwShp:
+    case KwOpaqueDest:
+        if (inText && m_captureDepth < 0)
+            startOpaque();
+        else
+            g.dest = Dest::Skip;
+        return;
+    case KwShppict: return; // holds the \pict to show
+    case KwNonshppict: g.dest = Dest::Skip; return;
+    case KwField:
+        if (!inText)
+            return;
+        flushText();
+        m_fields.emplace_back();
+        g.fieldIndex = int(m_fields.size()) - 1;
+        g.dest = Dest::Field;
+        return;
+    case KwFldinst:
+        g.dest = g.fieldIndex >= 0 && (g.dest == Dest::Field) ? Dest::FieldInst : Dest::Skip;
+        return;
+    case KwFldrslt:
+        if (g.dest == Dest::Field && g.fieldIndex >= 0) {
+            g.dest = Dest::Text;
+            g.chr.field = g.fieldIndex;
+        } else if (!inText) {
+            g.dest = Dest::Skip;
+        }
+        return;
+    case KwPntext:
+    case KwListtext: g.dest = Dest::Skip; return;
+    case KwPn: g.dest = inText ? Dest::Pn : Dest::Skip; return;
+    case KwListtable: g.dest = Dest::ListTable; return;
+    case KwList:
+        if (g.dest == Dest::ListTable) {
+            g.dest = Dest::List;
+            if (m_lists.size() < 4096)
+                m_lists.emplace_back();
+        }
+        return;
+    case KwListlevel:
+        if (g.dest == Dest::List) {
+            g.dest = Dest::ListLevel;
+            if (!m_lists.empty() && m_lists.back().levels.size() < 16)
+                m_lists.back().levels.push_back(0);
+        }
+        return;
+    case KwListoverridetable: g.dest = Dest::ListOverrideTable; return;
+    case KwListoverride:
+        if (g.dest == Dest::ListOverrideTable) {
+            g.dest = Dest::ListOverride;
+            if (m_overrides.size() < 4096)
+                m_overrides.emplace_back();
+        }
+        return;
+    case KwSkipDest: g.dest = Dest::Skip; return;
+    case KwUpr: g.uprDest = g.dest; g.dest = Dest::Skip; return;
+    case KwUd: g.dest = g.uprDest; return;
+    default:
+        // An unknown destination marked ignorable.
+        if (starred) {
+            if (inText && m_bodyStarted && m_captureDepth < 0)
+                startOpaque();
+            else
+                g.dest = Dest::Skip;
+        }
+        Q_UNUSED(t);
+        return;
+    }
+}
+
+void Parser::word(const Token &t)
+{
+    const int kw = lookup(t.text);
+    const bool starred = m_star;
+    m_star = false;
+    Group &g = m_stack.back();
+    const int p = t.param;
+    const bool on = !t.hasParam || p != 0;
+
+    if ((kw >= KwFonttbl && kw <= KwSkipDest) || kw == KwUpr || kw == KwUd || (starred && kw == KwUnknown)) {
+        destinationWord(kw, t, starred);
+        return;
+    }
+
+    switch (g.dest) {
+    case Dest::Text:
+        break;
+    case Dest::FontTable:
+        switch (kw) {
+        case KwF: m_curFont = p; fontEntry(p); return;
+        case KwFnil: case KwFroman: case KwFswiss: case KwFmodern: case KwFscript: case KwFdecor:
+        case KwFtech: case KwFbidi:
+            if (m_curFont >= 0)
+                fontEntry(m_curFont).kind = kw - KwFnil;
+            return;
+        case KwFcharset: if (m_curFont >= 0) fontEntry(m_curFont).charset = clampInt(p, 0, 255); return;
+        case KwFprq: if (m_curFont >= 0) fontEntry(m_curFont).pitch = clampInt(p, 0, 15); return;
+        case KwCpg: if (m_curFont >= 0) fontEntry(m_curFont).codePage = clampInt(p, 0, 65535); return;
+        default: return;
+        }
+    case Dest::ColorTable:
+        switch (kw) {
+        case KwRed: m_red = clampInt(p, 0, 255); return;
+        case KwGreen: m_green = clampInt(p, 0, 255); return;
+        case KwBlue: m_blue = clampInt(p, 0, 255); return;
+        default: return;
+        }
+    case Dest::Pict:
+        switch (kw) {
+        case KwPngblip: m_pict.kind = PicturePng; return;
+        case KwJpegblip: m_pict.kind = PictureJpeg; return;
+        case KwDibitmap: m_pict.kind = PictureDib; return;
+        case KwWmetafile: m_pict.kind = PictureWmf; m_pict.metaMode = clampInt(p, 0, 100); return;
+        case KwEmfblip: m_pict.kind = PictureEmf; return;
+        case KwWbitmap: case KwMacpict: case KwPmmetafile: m_pict.kind = PictureNone; return;
+        case KwPicw: m_pict.picw = clampInt(p, 0, 1 << 24); return;
+        case KwPich: m_pict.pich = clampInt(p, 0, 1 << 24); return;
+        case KwPicwgoal: m_pict.goalw = clampInt(p, 0, 1 << 24); return;
+        case KwPichgoal: m_pict.goalh = clampInt(p, 0, 1 << 24); return;
+        case KwPicscalex: m_pict.scalex = clampInt(p, 1, 10000); return;
+        case KwPicscaley: m_pict.scaley = clampInt(p, 1, 10000); return;
+        default: return;
+        }
+    case Dest::Pn:
+        switch (kw) {
+        case KwPnlvlblt: g.para.pnKind = ListBullet; return;
+        case KwPnlvlbody: case KwPnlvl: if (g.para.pnKind == ListNone || g.para.pnKind == ListBullet) g.para.pnKind = ListDecimal; return;
+        case KwPnlvlcont: g.para.pnKind = ListNone; return;
+        case KwPndec: if (g.para.pnKind != ListBullet) g.para.pnKind = ListDecimal; return;
+        case KwPnucltr: if (g.para.pnKind != ListBullet) g.para.pnKind = ListUpperAlpha; return;
+        case KwPnlcltr: if (g.para.pnKind != ListBullet) g.para.pnKind = ListLowerAlpha; return;
+        case KwPnucrm: if (g.para.pnKind != ListBullet) g.para.pnKind = ListUpperRoman; return;
+        case KwPnlcrm: if (g.para.pnKind != ListBullet) g.para.pnKind = ListLowerRoman; return;
+        case KwPnstart: g.para.pnStart = clampInt(p, 0, 32767); return;
+        case KwPntxtb: case KwPntxta: g.dest = Dest::Skip; return;
+        default: return;
+        }
+    case Dest::List:
+        if (kw == KwListid && !m_lists.empty())
+            m_lists.back().id = p;
+        return;
+    case Dest::ListLevel:
+        if (kw == KwLevelnfc && !m_lists.empty() && !m_lists.back().levels.empty())
+            m_lists.back().levels.back() = p;
+        return;
+    case Dest::ListOverride:
+        if (kw == KwListid && !m_overrides.empty())
+            m_overrides.back().listId = p;
+        else if (kw == KwLs && !m_overrides.empty())
+            m_overrides.back().ls = p;
+        return;
+    default:
+        return;
+    }
+
+    // Text destination.
+    if (m_skip > 0) {
+        // A control word counts as one character of the \uN replacement, except
+        // those that change the state.
+        if (kw != KwU) {
+            --m_skip;
+            return;
+        }
+    }
+    switch (kw) {
+    case KwAnsi: m_ansiCodePage = 1252; updateCodePage(g); return;
+    case KwMac: m_ansiCodePage = 10000; updateCodePage(g); return;
+    case KwPc: m_ansiCodePage = 437; updateCodePage(g); return;
+    case KwPca: m_ansiCodePage = 850; updateCodePage(g); return;
+    case KwAnsicpg: m_ansiCodePage = clampInt(p, 0, 65535); updateCodePage(g); return;
+    case KwDeff: m_deff = p; updateCodePage(g); return;
+    case KwUc: g.uc = uint8_t(clampInt(p, 0, MaxUnicodeSkip)); return;
+    case KwU: {
+        const int v = p < 0 ? p + 65536 : p;
+        if (v > 0 && v < 65536)
+            appendChar(char16_t(v));
+        m_skip = g.uc;
+        return;
+    }
+    case KwPard: {
+        m_bodyStarted = true;
+        g.para = ParaState();
+        return;
+    }
+    case KwPar:
+    case KwSect:
+    case KwPage:
+        flushText();
+        m_bodyStarted = true;
+        m_sink->paragraph(g.chr, g.para);
+        return;
+    case KwLine: appendChar(0x2028); return;
+    case KwTab: appendChar(u'\t'); return;
+    case KwQl: g.para.align = 0; return;
+    case KwQc: g.para.align = 1; return;
+    case KwQr: g.para.align = 2; return;
+    case KwQj: case KwQd: g.para.align = 3; return;
+    case KwLi: case KwLin: g.para.li = clampInt(p, -31680, 31680); return;
+    case KwRi: case KwRin: g.para.ri = clampInt(p, -31680, 31680); return;
+    case KwFi: g.para.fi = clampInt(p, -31680, 31680); return;
+    case KwSb: g.para.sb = clampInt(p, 0, 31680); return;
+    case KwSa: g.para.sa = clampInt(p, 0, 31680); return;
+    case KwSl: g.para.sl = clampInt(p, -31680, 31680); return;
+    case KwSlmult: g.para.slmult = on; return;
+    case KwIntbl: g.para.intbl = on; return;
+    case KwTrowd: m_cellx.clear(); return;
+    case KwCellx:
+        if (int(m_cellx.size()) < MaxColumns)
+            m_cellx.push_back(clampInt(p, -31680, 31680 * 4));
+        return;
+    case KwCell:
+        flushText();
+        m_bodyStarted = true;
+        m_sink->cell(g.chr, g.para);
+        return;
+    case KwRow:
+        flushText();
+        m_sink->row();
+        return;
+    case KwNestcell: appendChar(u'\t'); return;
+    case KwNestrow:
+        flushText();
+        m_sink->paragraph(g.chr, g.para);
+        return;
+    case KwLs: g.para.ls = clampInt(p, 0, 1 << 20); return;
+    case KwIlvl: g.para.ilvl = clampInt(p, 0, 8); return;
+
+    case KwPlain: {
+        const int field = g.chr.field;
+        g.chr = CharState();
+        g.chr.field = field;
+        updateCodePage(g);
+        return;
+    }
+    case KwB: g.chr.bold = on; return;
+    case KwI: g.chr.italic = on; return;
+    case KwUl: g.chr.underline = on ? QTextCharFormat::SingleUnderline : QTextCharFormat::NoUnderline; return;
+    case KwUlnone: g.chr.underline = QTextCharFormat::NoUnderline; return;
+    case KwUld: g.chr.underline = on ? QTextCharFormat::DotLine : QTextCharFormat::NoUnderline; return;
+    case KwUldash: g.chr.underline = on ? QTextCharFormat::DashUnderline : QTextCharFormat::NoUnderline; return;
+    case KwUldashd: g.chr.underline = on ? QTextCharFormat::DashDotLine : QTextCharFormat::NoUnderline; return;
+    case KwUlwave: g.chr.underline = on ? QTextCharFormat::WaveUnderline : QTextCharFormat::NoUnderline; return;
+    case KwUlOther: g.chr.underline = on ? QTextCharFormat::SingleUnderline : QTextCharFormat::NoUnderline; return;
+    case KwStrike: case KwStriked: g.chr.strike = on; return;
+    case KwF: g.chr.font = p; updateCodePage(g); return;
+    case KwFs: g.chr.size = clampInt(t.hasParam ? p : 24, 2, 3276); return;
+    case KwCf: g.chr.fg = t.hasParam && p > 0 ? clampInt(p, 0, 65535) : -1; return;
+    case KwCb: case KwHighlight: case KwChcbpat:
+        g.chr.bg = t.hasParam && p > 0 ? clampInt(p, 0, 65535) : -1;
+        return;
+    case KwProtect: g.chr.protect = on; return;
+    case KwV: g.chr.hidden = on; return;
+    case KwSuper: g.chr.vertical = on ? 1 : 0; return;
+    case KwSub: g.chr.vertical = on ? -1 : 0; return;
+    case KwNosupersub: g.chr.vertical = 0; return;
+    case KwCaps: g.chr.caps = on; return;
+    case KwScaps: g.chr.smallCaps = on; return;
+
+    case KwEmdash: appendChar(0x2014); return;
+    case KwEndash: appendChar(0x2013); return;
+    case KwEmspace: appendChar(0x2003); return;
+    case KwEnspace: appendChar(0x2002); return;
+    case KwQmspace: appendChar(0x2005); return;
+    case KwBullet: appendChar(0x2022); return;
+    case KwLquote: appendChar(0x2018); return;
+    case KwRquote: appendChar(0x2019); return;
+    case KwLdblquote: appendChar(0x201C); return;
+    case KwRdblquote: appendChar(0x201D); return;
+    case KwZwj: appendChar(0x200D); return;
+    case KwZwnj: appendChar(0x200C); return;
+    case KwLtrmark: appendChar(0x200E); return;
+    case KwRtlmark: appendChar(0x200F); return;
+    default: return;
+    }
+}
+
+} // namespace rtf

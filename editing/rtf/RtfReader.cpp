@@ -1,0 +1,660 @@
+#include "editing/rtf/RtfCodec.h"
+#include "editing/rtf/RtfReader.h"
+
+#include <QCryptographicHash>
+#include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+
+namespace rtf {
+
+namespace {
+
+// Cells a document may get from tables; rows beyond it are read as plain paragraphs
+// (cells separated by tabs), so that a few bytes of "\row" cannot demand unbounded memory.
+constexpr qint64 MaxTableCells = 100000;
+
+// Where the next content goes with respect to tables; shared by both sinks so that
+// the plain text and the document agree.
+struct TableTracker {
+    bool inTable = false;
+    bool rowEnded = false;
+    bool moveToCell = false; // a \cell ended the previous cell
+    int row = 0, col = 0, columns = 0;
+    qint64 cells = 0;
+    bool disabled = false;
+
+    bool canStartTable(int cols) const { return !disabled && cells + cols <= MaxTableCells; }
+};
+
+QString hyperlinkTarget(const QString &instruction)
+{
+    // HYPERLINK "url" [\l "anchor"] [other switches]
+    QStringList parts;
+    QString cur;
+    bool quoted = false, any = false;
+    for (qsizetype i = 0; i < instruction.size(); ++i) {
+        const QChar c = instruction.at(i);
+        if (quoted) {
+            if (c == u'"') {
+                quoted = false;
+            } else if (c == u'\\' && i + 1 < instruction.size() && instruction.at(i + 1) == u'\\') {
+                cur += c;
+                ++i;
+            } else {
+                cur += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+            any = true;
+        } else if (c.isSpace()) {
+            if (any || !cur.isEmpty())
+                parts << cur;
+            cur.clear();
+            any = false;
+        } else {
+            cur += c;
+        }
+    }
+    if (any || !cur.isEmpty())
+        parts << cur;
+    if (parts.isEmpty() || parts.first().compare(u"HYPERLINK", Qt::CaseInsensitive) != 0)
+        return {};
+    QString url, anchor;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString &p = parts.at(i);
+        if (p.startsWith(u'\\')) {
+            if (p.compare(u"\\l", Qt::CaseInsensitive) == 0 && i + 1 < parts.size())
+                anchor = parts.at(++i);
+            else if (p.size() == 2 && QStringView(u"mnot").contains(p.at(1).toLower()) && i + 1 < parts.size()
+                     && p.at(1).toLower() != u'h')
+                ++i; // switch with an argument
+        } else if (url.isEmpty()) {
+            url = p;
+        }
+    }
+    if (!anchor.isEmpty())
+        return url + u'#' + anchor;
+    return url;
+}
+
+class DocumentSink final : public Sink
+{
+public:
+    explicit DocumentSink(QTextDocument *doc) : m_doc(doc), m_cur(doc) {}
+    void setParser(const Parser *p) { m_parser = p; }
+
+    void text(const QString &s, const CharState &c, const ParaState &p) override
+    {
+        place(p);
+        m_cur.insertText(s, charFormat(c));
+        m_dirty = true;
+    }
+    void paragraph(const CharState &c, const ParaState &p) override
+    {
+        place(p);
+        applyBlock(c, p);
+        m_pending = true;
+        m_dirty = false;
+    }
+    void picture(const PictureData &pict, const QImage &image, const CharState &c, const ParaState &p) override
+    {
+        place(p);
+        const QByteArray hash = QCryptographicHash::hash(pict.bytes, QCryptographicHash::Sha1).toHex().left(20);
+        const QString name = QStringLiteral("rtfpict:%1").arg(QString::fromLatin1(hash));
+        const QUrl url(name);
+        if (!m_doc->resource(QTextDocument::ImageResource, url).isValid())
+            m_doc->addResource(QTextDocument::ImageResource, url, image);
+        QTextImageFormat f;
+        f.merge(charFormat(c));
+        f.setName(name);
+        const QSizeF size = pictureDisplaySize(pict, image);
+        f.setWidth(size.width());
+        f.setHeight(size.height());
+        f.setProperty(PictureBytesProperty, pict.bytes);
+        f.setProperty(PictureKindProperty, pict.kind);
+        f.setProperty(PictureWidthProperty, pict.picw);
+        f.setProperty(PictureHeightProperty, pict.pich);
+        if (pict.kind == PictureWmf)
+            f.setProperty(PictureMetaModeProperty, pict.metaMode);
+        m_cur.insertImage(f);
+        m_dirty = true;
+    }
+    void object(const QByteArray &raw, const QString &label, const CharState &c, const ParaState &p) override
+    {
+        place(p);
+        QTextCharFormat f = charFormat(c);
+        f.setObjectType(OpaqueObjectType);
+        f.setProperty(RawRtfProperty, raw);
+        f.setProperty(ObjectLabelProperty, label);
+        m_cur.insertText(QString(QChar::ObjectReplacementCharacter), f);
+        m_dirty = true;
+    }
+    void cell(const CharState &c, const ParaState &p) override
+    {
+        ParaState inCell = p;
+        inCell.intbl = true;
+        if (!enterCell(inCell)) {
+            text(QStringLiteral("\t"), c, p);
+            return;
+        }
+        applyBlock(c, inCell);
+        m_t.moveToCell = true;
+        ++m_t.col;
+        m_dirty = false;
+    }
+    void row() override
+    {
+        if (m_t.inTable) {
+            m_t.rowEnded = true;
+            m_t.moveToCell = false;
+        } else if (m_t.disabled) {
+            CharState c;
+            ParaState p;
+            paragraph(c, p);
+        }
+    }
+    void finish(const CharState &c, const ParaState &p) override
+    {
+        if (m_dirty && !m_pending)
+            applyBlock(c, p);
+    }
+
+private:
+    void place(const ParaState &p)
+    {
+        if (p.intbl && enterCell(p))
+            return;
+        if (m_t.inTable)
+            leaveTable();
+        if (m_pending) {
+            m_cur.insertBlock(QTextBlockFormat(), m_cur.blockCharFormat());
+            m_pending = false;
+        }
+    }
+
+    // Puts the cursor into the cell where table content goes; false if tables are
+    // no longer possible.
+    bool enterCell(const ParaState &)
+    {
+        const int wanted = std::max(1, int(m_parser->cellBoundaries().size()));
+        if (!m_t.inTable) {
+            if (!m_t.canStartTable(wanted)) {
+                m_t.disabled = true;
+                return false;
+            }
+            if (m_pending) {
+                m_cur.insertBlock(QTextBlockFormat(), m_cur.blockCharFormat());
+                m_pending = false;
+            } else if (m_cur.block().length() > 1) {
+                m_cur.insertBlock(QTextBlockFormat(), m_cur.blockCharFormat());
+            }
+            QTextTableFormat tf;
+            tf.setBorder(1);
+            tf.setBorderCollapse(true);
+            tf.setCellPadding(2);
+            tf.setCellSpacing(0);
+            QList<QTextLength> widths;
+            int left = 0;
+            for (int x : m_parser->cellBoundaries()) {
+                widths << QTextLength(QTextLength::FixedLength, std::max(1, x - left) / 15.0);
+                left = x;
+            }
+            if (!widths.isEmpty())
+                tf.setColumnWidthConstraints(widths);
+            m_table = m_cur.insertTable(1, wanted, tf);
+            m_t.inTable = true;
+            m_t.row = m_t.col = 0;
+            m_t.columns = wanted;
+            m_t.cells += wanted;
+            m_t.rowEnded = m_t.moveToCell = false;
+            m_cur = m_table->cellAt(0, 0).firstCursorPosition();
+            m_pending = false;
+            return true;
+        }
+        if (m_t.rowEnded) {
+            if (m_t.cells + m_t.columns > MaxTableCells) {
+                m_t.disabled = true;
+                leaveTable();
+                return false;
+            }
+            m_table->appendRows(1);
+            m_t.cells += m_t.columns;
+            ++m_t.row;
+            m_t.col = 0;
+            m_t.rowEnded = false;
+            m_t.moveToCell = false;
+            m_cur = m_table->cellAt(m_t.row, 0).firstCursorPosition();
+            m_pending = false;
+            return true;
+        }
+        if (m_t.moveToCell) {
+            m_t.moveToCell = false;
+            if (m_t.col >= m_t.columns) {
+                if (m_t.columns < Parser::MaxColumns && m_t.cells + m_t.row + 1 <= MaxTableCells) {
+                    m_table->appendColumns(1);
+                    m_t.cells += m_t.row + 1;
+                    ++m_t.columns;
+                } else {
+                    m_t.col = m_t.columns - 1;
+                    m_cur = m_table->cellAt(m_t.row, m_t.col).lastCursorPosition();
+                    m_pending = true;
+                    return true;
+                }
+            }
+            m_cur = m_table->cellAt(m_t.row, m_t.col).firstCursorPosition();
+            m_pending = false;
+            return true;
+        }
+        if (m_pending) {
+            m_cur.insertBlock(QTextBlockFormat(), m_cur.blockCharFormat());
+            m_pending = false;
+        }
+        return true;
+    }
+
+    void leaveTable()
+    {
+        m_cur.setPosition(m_table->lastPosition() + 1);
+        m_table = nullptr;
+        m_t.inTable = false;
+        m_pending = false;
+        m_list = nullptr;
+    }
+
+    void applyBlock(const CharState &c, const ParaState &p)
+    {
+        QTextBlockFormat bf;
+        switch (p.align) {
+        case 1: bf.setAlignment(Qt::AlignHCenter); break;
+        case 2: bf.setAlignment(Qt::AlignRight); break;
+        case 3: bf.setAlignment(Qt::AlignJustify); break;
+        default: bf.setAlignment(Qt::AlignLeft); break;
+        }
+        if (p.li)
+            bf.setLeftMargin(p.li / 15.0);
+        if (p.ri)
+            bf.setRightMargin(p.ri / 15.0);
+        if (p.fi)
+            bf.setTextIndent(p.fi / 15.0);
+        if (p.sb)
+            bf.setTopMargin(p.sb / 15.0);
+        if (p.sa)
+            bf.setBottomMargin(p.sa / 15.0);
+        if (p.sl != 0) {
+            if (p.slmult)
+                bf.setLineHeight(std::abs(p.sl) * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+            else if (p.sl > 0)
+                bf.setLineHeight(p.sl / 15.0, QTextBlockFormat::MinimumHeight);
+            else
+                bf.setLineHeight(-p.sl / 15.0, QTextBlockFormat::FixedHeight);
+        }
+        m_cur.setBlockFormat(bf);
+        if (m_cur.block().length() <= 1)
+            m_cur.setBlockCharFormat(charFormat(c));
+        const ListKind kind = m_parser->listKind(p);
+        if (kind == ListNone) {
+            m_list = nullptr;
+            return;
+        }
+        QTextListFormat::Style style = QTextListFormat::ListDisc;
+        switch (kind) {
+        case ListDecimal: style = QTextListFormat::ListDecimal; break;
+        case ListLowerAlpha: style = QTextListFormat::ListLowerAlpha; break;
+        case ListUpperAlpha: style = QTextListFormat::ListUpperAlpha; break;
+        case ListLowerRoman: style = QTextListFormat::ListLowerRoman; break;
+        case ListUpperRoman: style = QTextListFormat::ListUpperRoman; break;
+        default: break;
+        }
+        if (m_list && m_list->format().style() == style && m_listLs == p.ls) {
+            m_list->add(m_cur.block());
+            return;
+        }
+        QTextListFormat lf;
+        lf.setStyle(style);
+        lf.setIndent(0);
+        m_list = m_cur.createList(lf);
+        m_listLs = p.ls;
+    }
+
+    const QTextCharFormat &charFormat(const CharState &c)
+    {
+        if (m_formatValid && c == m_formatState)
+            return m_format;
+        QTextCharFormat f;
+        if (const FontEntry *fe = m_parser->font(c.font)) {
+            if (!fe->name.isEmpty())
+                f.setFontFamilies(QStringList{fe->name});
+            if (fe->charset)
+                f.setProperty(FontCharsetProperty, fe->charset);
+            if (fe->pitch)
+                f.setProperty(FontPitchProperty, fe->pitch);
+            if (fe->kind)
+                f.setProperty(FontKindProperty, fe->kind);
+        }
+        f.setFontPointSize(c.size / 2.0);
+        if (c.bold)
+            f.setFontWeight(QFont::Bold);
+        if (c.italic)
+            f.setFontItalic(true);
+        if (c.underline)
+            f.setUnderlineStyle(QTextCharFormat::UnderlineStyle(c.underline));
+        if (c.strike)
+            f.setFontStrikeOut(true);
+        if (c.fg >= 0) {
+            const QColor col = m_parser->color(c.fg);
+            if (col.isValid())
+                f.setForeground(col);
+        }
+        if (c.bg >= 0) {
+            const QColor col = m_parser->color(c.bg);
+            if (col.isValid())
+                f.setBackground(col);
+        }
+        if (c.protect)
+            f.setProperty(ProtectedProperty, true);
+        if (c.hidden)
+            f.setProperty(HiddenProperty, true);
+        if (c.vertical > 0)
+            f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+        else if (c.vertical < 0)
+            f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+        if (c.caps)
+            f.setFontCapitalization(QFont::AllUppercase);
+        else if (c.smallCaps)
+            f.setFontCapitalization(QFont::SmallCaps);
+        if (c.field >= 0 && c.field < int(m_parser->fields().size())) {
+            const QString inst = m_parser->fields()[size_t(c.field)].instruction.trimmed();
+            if (!inst.isEmpty()) {
+                f.setProperty(FieldInstructionProperty, inst);
+                const QString href = hyperlinkTarget(inst);
+                if (!href.isEmpty()) {
+                    f.setAnchor(true);
+                    f.setAnchorHref(href);
+                }
+            }
+        }
+        m_format = f;
+        m_formatState = c;
+        m_formatValid = true;
+        return m_format;
+    }
+
+    QTextDocument *m_doc;
+    QTextCursor m_cur;
+    const Parser *m_parser = nullptr;
+    bool m_pending = false;
+    bool m_dirty = false;
+    TableTracker m_t;
+    QTextTable *m_table = nullptr;
+    QTextList *m_list = nullptr;
+    int m_listLs = 0;
+    QTextCharFormat m_format;
+    CharState m_formatState;
+    bool m_formatValid = false;
+};
+
+// Collects the text as QTextDocument::toPlainText() would give it for the document
+// DocumentSink builds.
+class PlainSink final : public Sink
+{
+public:
+    QString out;
+    void setParser(const Parser *p) { m_parser = p; }
+
+    void text(const QString &s, const CharState &, const ParaState &p) override
+    {
+        QString &dst = place(p);
+        const qsizetype at = dst.size();
+        dst += s;
+        for (qsizetype i = at; i < dst.size(); ++i) {
+            const char16_t c = dst.at(i).unicode();
+            if (c == 0x2028 || c == 0x2029)
+                dst[i] = u'\n';
+            else if (c == 0x00A0)
+                dst[i] = u' ';
+        }
+    }
+    void paragraph(const CharState &, const ParaState &p) override
+    {
+        place(p);
+        m_pending = true;
+    }
+    void picture(const PictureData &, const QImage &, const CharState &, const ParaState &p) override
+    {
+        place(p) += QChar::ObjectReplacementCharacter;
+    }
+    void object(const QByteArray &, const QString &, const CharState &c, const ParaState &p) override
+    {
+        place(p) += QChar::ObjectReplacementCharacter;
+        Q_UNUSED(c);
+    }
+    void cell(const CharState &c, const ParaState &p) override
+    {
+        if (!enterCell()) {
+            text(QStringLiteral("\t"), c, p);
+            return;
+        }
+        m_t.moveToCell = true;
+        ++m_t.col;
+    }
+    void row() override
+    {
+        if (m_t.inTable) {
+            m_t.rowEnded = true;
+            m_t.moveToCell = false;
+        } else if (m_t.disabled) {
+            paragraph(CharState(), ParaState());
+        }
+    }
+    void finish(const CharState &, const ParaState &) override
+    {
+        if (m_t.inTable)
+            leaveTable();
+    }
+
+private:
+    QString &place(const ParaState &p)
+    {
+        if (p.intbl && enterCell())
+            return cellText();
+        if (m_t.inTable)
+            leaveTable();
+        if (m_pending) {
+            out += u'\n';
+            m_blockStart = out.size();
+            m_pending = false;
+        }
+        return out;
+    }
+
+    QString &cellText() { return m_grid[size_t(m_t.row)][size_t(m_t.col)]; }
+
+    bool enterCell()
+    {
+        const int wanted = std::max(1, int(m_parser->cellBoundaries().size()));
+        if (!m_t.inTable) {
+            if (!m_t.canStartTable(wanted)) {
+                m_t.disabled = true;
+                return false;
+            }
+            if (m_pending || out.size() > m_blockStart) {
+                out += u'\n';
+                m_pending = false;
+            }
+            m_grid.assign(1, std::vector<QString>(size_t(wanted)));
+            m_t.inTable = true;
+            m_t.row = m_t.col = 0;
+            m_t.columns = wanted;
+            m_t.cells += wanted;
+            m_t.rowEnded = m_t.moveToCell = false;
+            m_pending = false;
+            return true;
+        }
+        if (m_t.rowEnded) {
+            if (m_t.cells + m_t.columns > MaxTableCells) {
+                m_t.disabled = true;
+                leaveTable();
+                return false;
+            }
+            m_grid.emplace_back(size_t(m_t.columns));
+            m_t.cells += m_t.columns;
+            ++m_t.row;
+            m_t.col = 0;
+            m_t.rowEnded = m_t.moveToCell = false;
+            m_pending = false;
+            return true;
+        }
+        if (m_t.moveToCell) {
+            m_t.moveToCell = false;
+            if (m_t.col >= m_t.columns) {
+                if (m_t.columns < Parser::MaxColumns && m_t.cells + m_t.row + 1 <= MaxTableCells) {
+                    for (auto &r : m_grid)
+                        r.emplace_back();
+                    m_t.cells += m_t.row + 1;
+                    ++m_t.columns;
+                } else {
+                    m_t.col = m_t.columns - 1;
+                    m_pending = true;
+                }
+            }
+            if (!m_pending)
+                return true;
+        }
+        if (m_pending) {
+            cellText() += u'\n';
+            m_pending = false;
+        }
+        return true;
+    }
+
+    void leaveTable()
+    {
+        out += u'\n'; // beginning of the table frame
+        bool first = true;
+        for (const auto &r : m_grid) {
+            for (const QString &c : r) {
+                if (!first)
+                    out += u'\n';
+                out += c;
+                first = false;
+            }
+        }
+        out += u'\n'; // end of the table frame
+        m_blockStart = out.size();
+        m_grid.clear();
+        m_t.inTable = false;
+        m_pending = false;
+    }
+
+    const Parser *m_parser = nullptr;
+    bool m_pending = false;
+    qsizetype m_blockStart = 0; // where the paragraph in progress starts in out
+    TableTracker m_t;
+    std::vector<std::vector<QString>> m_grid;
+};
+
+// Plain text input: UTF-8 if valid, otherwise Windows-1252.
+QString decodePlain(QByteArrayView data)
+{
+    QString text;
+    bool utf8 = false;
+    if (data.startsWith(QByteArrayView("\xEF\xBB\xBF"))) {
+        data = data.sliced(3);
+        utf8 = true;
+    }
+    if (!utf8) {
+        bool ascii = true;
+        for (char c : data) {
+            if (uchar(c) >= 0x80) {
+                ascii = false;
+                break;
+            }
+        }
+        if (!ascii) {
+            QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+            text = dec.decode(data);
+            utf8 = !dec.hasError();
+        }
+    }
+    if (utf8) {
+        if (text.isEmpty())
+            text = QString::fromUtf8(data);
+    } else {
+        text.clear();
+        cp::Decoders d;
+        d.append(1252, data, text);
+    }
+    text.remove(QChar(0));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+} // namespace
+
+bool isRtf(QByteArrayView data)
+{
+    qsizetype i = 0;
+    while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
+        ++i;
+    return data.sliced(i).startsWith(QByteArrayView("{\\rtf"));
+}
+
+void readInto(QByteArrayView data, QTextDocument *doc)
+{
+    if (!doc)
+        return;
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    doc->clear();
+    if (isRtf(data)) {
+        DocumentSink sink(doc);
+        Parser parser(data, &sink);
+        sink.setParser(&parser);
+        parser.run();
+    } else {
+        const QString text = decodePlain(data);
+        if (!text.isEmpty()) {
+            QTextCursor cur(doc);
+            cur.insertText(text);
+        }
+    }
+    doc->setUndoRedoEnabled(undo);
+    doc->setModified(false);
+}
+
+QString plainText(QByteArrayView data)
+{
+    if (!isRtf(data))
+        return decodePlain(data);
+    PlainSink sink;
+    Parser parser(data, &sink);
+    sink.setParser(&parser);
+    parser.run();
+    return std::move(sink.out);
+}
+
+int countEmbeddedObjects(const QTextDocument *doc)
+{
+    if (!doc)
+        return 0;
+    int n = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (!f.isValid())
+                continue;
+            const QTextCharFormat cf = f.charFormat();
+            if (cf.isImageFormat() || cf.objectType() == OpaqueObjectType)
+                n += int(f.length());
+        }
+    }
+    return n;
+}
+
+} // namespace rtf

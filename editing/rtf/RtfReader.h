@@ -1,0 +1,167 @@
+#pragma once
+// The RTF reader: a parser that turns tokens into content events for a sink (the
+// document builder or the plain-text collector).
+#include "editing/rtf/RtfCodePages.h"
+#include "editing/rtf/RtfPictures.h"
+#include "editing/rtf/RtfTokenizer.h"
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace rtf {
+
+struct CharState {
+    int font = -1;   // font table number; -1 for the default font
+    int size = 24;   // half-points
+    int fg = -1;     // colour table index, -1 for automatic
+    int bg = -1;     // colour table index, -1 for none
+    int field = -1;  // index into Parser::fields() of the field whose result this is
+    uint8_t underline = 0; // QTextCharFormat::UnderlineStyle
+    int8_t vertical = 0;   // 1 superscript, -1 subscript
+    bool bold = false, italic = false, strike = false, protect = false, hidden = false;
+    bool caps = false, smallCaps = false;
+    bool operator==(const CharState &) const = default;
+};
+
+enum ListKind : int8_t { ListNone, ListBullet, ListDecimal, ListLowerAlpha, ListUpperAlpha, ListLowerRoman, ListUpperRoman };
+
+struct ParaState {
+    int align = 0; // 0 left, 1 centre, 2 right, 3 justified
+    int li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0; // twips
+    bool slmult = false;
+    bool intbl = false;
+    int8_t pnKind = ListNone; // from \pn
+    int pnStart = 1;
+    int ls = 0, ilvl = 0;     // from \ls \ilvl
+    bool operator==(const ParaState &) const = default;
+};
+
+struct FontEntry {
+    QString name;
+    int charset = 0;
+    int pitch = 0;
+    int kind = 0;
+    int codePage = 0; // \cpg; 0 for none
+};
+
+struct FieldEntry {
+    QString instruction;
+};
+
+class Parser;
+
+class Sink
+{
+public:
+    virtual ~Sink() = default;
+    virtual void text(const QString &s, const CharState &c, const ParaState &p) = 0;
+    virtual void paragraph(const CharState &c, const ParaState &p) = 0;
+    virtual void picture(const PictureData &pict, const QImage &image, const CharState &c, const ParaState &p) = 0;
+    virtual void object(const QByteArray &raw, const QString &label, const CharState &c, const ParaState &p) = 0;
+    virtual void cell(const CharState &c, const ParaState &p) = 0;
+    virtual void row() = 0;
+    virtual void finish(const CharState &c, const ParaState &p) = 0;
+};
+
+class Parser
+{
+public:
+    static constexpr int MaxDepth = 256;
+    static constexpr int MaxColumns = 63;
+    static constexpr int MaxUnicodeSkip = 16;
+
+    Parser(QByteArrayView data, Sink *sink);
+    void run();
+
+    const std::vector<FontEntry> &fonts() const { return m_fontList; }
+    const FontEntry *font(int number) const;
+    int defaultFont() const { return m_deff; }
+    QColor color(int index) const;
+    const std::vector<FieldEntry> &fields() const { return m_fields; }
+    const std::vector<int> &cellBoundaries() const { return m_cellx; }
+    ListKind listKind(const ParaState &p) const;
+
+private:
+    enum class Dest : uint8_t {
+        Text, Skip, FontTable, ColorTable, Pict, Pn, Field, FieldInst,
+        ListTable, List, ListLevel, ListOverrideTable, ListOverride, Opaque,
+    };
+    struct Group {
+        CharState chr;
+        ParaState para;
+        Dest dest = Dest::Text;
+        Dest uprDest = Dest::Text;
+        uint8_t uc = 1;
+        int codePage = 1252;
+        int fieldIndex = -1;
+        qsizetype start = 0; // offset of the group's "{"
+    };
+    struct ListDef {
+        int id = 0;
+        std::vector<int> levels; // \levelnfc per level
+    };
+    struct ListOverride {
+        int listId = 0;
+        int ls = 0;
+    };
+
+    void word(const Token &t);
+    void destinationWord(int kw, const Token &t, bool starred);
+    void appendText(QByteArrayView bytes);
+    void appendByte(uint8_t b);
+    void appendChar(char16_t c);
+    void flushText();
+    void flushBytes();
+    void closeGroup(qsizetype closePos);
+    void startOpaque();
+    void finishOpaque(qsizetype end, int missingBraces);
+    void finishPicture(qsizetype end, int missingBraces);
+    void fontTableText(QByteArrayView bytes);
+    void colorTableText(QByteArrayView bytes);
+    void pictText(QByteArrayView bytes);
+    void updateCodePage(Group &g);
+    FontEntry &fontEntry(int number);
+    bool skipping();
+
+    QByteArrayView m_data;
+    Tokenizer m_tok;
+    Sink *m_sink;
+    std::vector<Group> m_stack;
+    int m_overflow = 0;
+    bool m_star = false;
+    bool m_bodyStarted = false;
+    int m_skip = 0; // characters still to skip after \uN
+    int m_ansiCodePage = 1252;
+    int m_deff = 0;
+
+    // Text collected for the current run.
+    QString m_text;
+    CharState m_textChar;
+    ParaState m_textPara;
+    QByteArray m_bytes;   // undecoded code-page bytes
+    int m_bytesCodePage = 1252;
+    cp::Decoders m_decoders;
+
+    // Tables of the header.
+    std::vector<FontEntry> m_fontList;
+    std::vector<int> m_fontIndex; // font number -> index into m_fontList (numbers below 4096)
+    std::vector<std::pair<int, int>> m_fontOverflow; // other numbers
+    int m_curFont = -1;
+    QByteArray m_fontName;
+    std::vector<QColor> m_colors;
+    int m_red = -1, m_green = -1, m_blue = -1;
+    std::vector<ListDef> m_lists;
+    std::vector<ListOverride> m_overrides;
+    std::vector<FieldEntry> m_fields;
+    std::vector<int> m_cellx;
+
+    // The opaque group or picture being collected.
+    int m_captureDepth = -1;
+    PictureData m_pict;
+    int m_hexNibble = -1;
+};
+
+} // namespace rtf
