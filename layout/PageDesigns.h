@@ -5,7 +5,18 @@
 // line, every text field and every description line of a page go for a
 // design and a page grid. The main window's makePageDesign applies the result
 // to the elements; everything it decides beyond "does this element exist" is
-// decided here.
+// decided here:
+//
+//   layouts[page - 1].Design = design;
+//   planPageDesign(grid, design, layouts[page - 1], plan);
+//   title line: bounds plan.titleRect, visible
+//   for each row of plan.placements():
+//       Freeform: look the field up; stop at the first one that does not exist
+//       Fixed:    get the field (created if missing)
+//       fieldVisible ? bounds fieldRect, show : hide
+//       showDescription ? description line bounds descriptionRect, show : hide it
+//       copyDescriptionToTitle: copyDescriptionLineToTitleLineInSpecialCases(page, field)
+//   if plan.hideFrom: makeAllFollowingPageElementsInvisible(page, plan.hideFrom)
 #include "layout/PageGrid.h"
 #include "model/PageLayout.h"
 

@@ -27,6 +27,17 @@ TEST(PageGrid, HalfStepRoundsToEvenStep)
     EXPECT_EQ(g.snapX(TRational::fraction(965, 2)), 480); // 96.5 steps -> 96
 }
 
+TEST(PageGrid, ExactHalfStepsRoundToEven)
+{
+    // 805 wide: step 4.025, halfW 392.4625; the right half starts at
+    // 4 + 392.4625 + 12.075 = 408.5375, exactly 101.5 steps: 102 steps, 410.55 -> 411.
+    // Computed in binary floating point the quotient falls just below 101.5.
+    const TPageGrid g(805, 600);
+    EXPECT_EQ(g.areaWidth(), 797);
+    EXPECT_EQ(g.designValues().halfW, TRational::fraction(3924625, 10000));
+    EXPECT_EQ(g.designValues().xR2, 411);
+}
+
 TEST(PageGrid, ValuesOfAnOddContainer)
 {
     // gridX 6.185, gridY 4.055

@@ -45,5 +45,5 @@ INSTANTIATE_TEST_SUITE_P(Ratios, RoundHalfEvenDivTest,
                          ::testing::Values(RatioCase{5, 2, 2}, RatioCase{7, 2, 4}, RatioCase{-5, 2, -2},
                                            RatioCase{-7, 2, -4}, RatioCase{3, -2, -2}, RatioCase{1, 3, 0},
                                            RatioCase{2, 3, 1}, RatioCase{-2, 3, -1},
-                                           // 6.185 x 100 steps: 618.5 exactly, binary floating point misses it
+                                           // 100 and 102 steps of 6.185 pixels
                                            RatioCase{1237 * 100, 200, 618}, RatioCase{1237 * 102, 200, 631}));
