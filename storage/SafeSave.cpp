@@ -32,7 +32,8 @@ QString withDelimiter(const QString &folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
-bool copyVia(SaveFileSystem &fs, SaveStep step, const QString &from, const QString &to)
+bool copyVia(SaveFileSystem &fs, SaveStep step, const QString &from, const QString &to,
+             const QString &permissionsOf)
 {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
@@ -40,7 +41,7 @@ bool copyVia(SaveFileSystem &fs, SaveStep step, const QString &from, const QStri
     const QByteArray bytes = source.readAll();
     if (source.error() != QFileDevice::NoError)
         return false;
-    return writeNewFile(fs, step, to, bytes);
+    return writeNewFile(fs, step, to, bytes, permissionsOf);
 }
 
 } // namespace
@@ -194,7 +195,8 @@ bool FaultyFileSystem::sameFileSystem(const QString &folderA, const QString &fol
 
 // --- The save ------------------------------------------------------------------------------
 
-bool writeNewFile(SaveFileSystem &fs, SaveStep step, const QString &path, QByteArrayView content)
+bool writeNewFile(SaveFileSystem &fs, SaveStep step, const QString &path, QByteArrayView content,
+                  const QString &permissionsOf)
 {
     const int fd = fs.createFile(step, path);
     if (fd < 0)
@@ -211,9 +213,11 @@ bool writeNewFile(SaveFileSystem &fs, SaveStep step, const QString &path, QByteA
         }
     }
     ok = ok && fs.sync(step, fd);
+    if (ok && !permissionsOf.isEmpty())
+        fs.copyPermissions(permissionsOf, fd);
     ok = fs.close(step, fd) && ok;
     if (!ok)
-        fs.remove(step, path);
+        fs.remove(SaveStep::Cleanup, path);
     return ok;
 }
 
@@ -261,7 +265,7 @@ SaveOutcome saveFileSafely(const QString &path, QByteArrayView content, const QS
         fs.copyPermissions(path, fd); // the new file keeps the old one's permissions
     ok = fs.close(SaveStep::Write, fd) && ok;
     if (!ok) {
-        fs.remove(SaveStep::Write, temp);
+        fs.remove(SaveStep::Cleanup, temp);
         out.status = SaveOutcome::NotSaved;
         out.retryQuestion = messages::saveRetryQuestion(path);
         return out;
@@ -280,7 +284,7 @@ SaveOutcome saveFileSafely(const QString &path, QByteArrayView content, const QS
     QString source = temp;
     if (!fs.sameFileSystem(folder, categoryFolder)) {
         source = categoryFolder + generateTemporaryFilename(QStringLiteral("QuilloryTempFile"));
-        if (!copyVia(fs, SaveStep::CopyBeside, temp, source))
+        if (!copyVia(fs, SaveStep::CopyBeside, temp, source, path))
             return fatalKeepingTemp(messages::saveMoveFailed());
     }
 
@@ -288,17 +292,17 @@ SaveOutcome saveFileSafely(const QString &path, QByteArrayView content, const QS
     fs.clearReadOnly(path);
     const QString backup = categoryFolder + generateTemporaryFilename(QStringLiteral("QuilloryTempFile"));
     const int linkError = fs.hardLink(SaveStep::LinkBackup, path, backup);
-    if (linkError != 0 && (linkError == ENOENT || !copyVia(fs, SaveStep::LinkBackup, path, backup))) {
+    if (linkError != 0 && (linkError == ENOENT || !copyVia(fs, SaveStep::LinkBackup, path, backup, QString()))) {
         if (source != temp)
-            fs.remove(SaveStep::LinkBackup, source);
+            fs.remove(SaveStep::Cleanup, source);
         return fatalKeepingTemp(messages::saveBackupFailed());
     }
 
     // 5. One atomic step from the old to the new file.
     if (!fs.rename(SaveStep::MoveIntoPlace, source, path)) {
-        fs.remove(SaveStep::MoveIntoPlace, backup); // the old file is still in place
+        fs.remove(SaveStep::Cleanup, backup); // the old file is still in place
         if (source != temp)
-            fs.remove(SaveStep::MoveIntoPlace, source);
+            fs.remove(SaveStep::Cleanup, source);
         return fatalKeepingTemp(messages::saveMoveFailed());
     }
     fs.syncFolder(SaveStep::SyncFolder, categoryFolder);

@@ -24,6 +24,7 @@ enum class SaveStep {
     MoveIntoPlace, // renaming the new file over the category file
     SyncFolder,    // syncing the category folder
     DeleteBackup,  // deleting the backup
+    Cleanup,       // removing what a failed save left behind
 };
 
 // File operations of the save, on POSIX calls. Subclasses may fail chosen steps.
@@ -109,8 +110,9 @@ SaveOutcome saveFileSafely(const QString &path, QByteArrayView content, const QS
                            const QString &fallbackTempFolder = QString(),
                            SaveFileSystem &fs = realFileSystem());
 
-// Writes content to a new file through fs (create, write, sync, close); removes the file
-// and returns false on failure.
-bool writeNewFile(SaveFileSystem &fs, SaveStep step, const QString &path, QByteArrayView content);
+// Writes content to a new file through fs (create, write, sync, close), with the permissions
+// of permissionsOf when that file exists; removes the file and returns false on failure.
+bool writeNewFile(SaveFileSystem &fs, SaveStep step, const QString &path, QByteArrayView content,
+                  const QString &permissionsOf = QString());
 
 } // namespace storage

@@ -1,0 +1,317 @@
+#include "StorageTestSupport.h"
+#include "storage/CategoryFormat.h"
+#include "storage/DesignCatalogue.h"
+#include "storage/FileOperationsHelper.h"
+
+#include <gtest/gtest.h>
+
+using namespace storage;
+using storagetest::dataPath;
+using storagetest::readAll;
+
+namespace {
+
+Category load(const QByteArray &bytes, TInternalLoadSaveState expected = RESULT_LOADSAVEOKAY)
+{
+    CategoryLoadResult r = readCategoryBytes(bytes);
+    EXPECT_EQ(r.state, expected);
+    return r.category;
+}
+
+// The model of two_pages.qlw, built by hand.
+Category twoPagesModel()
+{
+    Category c;
+    c.information = QStringLiteral("My Notes");
+    CategoryPage p1;
+    p1.caption = QStringLiteral("Work");
+    p1.titleText = QStringLiteral("Tasks for M\u00e4rz \u20ac");
+    p1.titleTextColor = 0x800000;
+    p1.titleBackgroundColor = 0xE0E0FF;
+    p1.design = 4;
+    CategoryField f1;
+    f1.descriptionText = QStringLiteral("Left side");
+    f1.descriptionTextColor = 0x0000FF;
+    f1.backgroundColor = 0x00FFFF;
+    f1.isEmpty = false;
+    f1.content = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil Segoe UI;}}\r\n"
+                 "\\pard\\f0\\fs20 Buy milk\\par\r\n\\b bold\\b0  end\\par\r\n}\r\n";
+    CategoryField f2;
+    f2.descriptionVisible = false;
+    p1.fields = {f1, f2};
+    CategoryPage p2;
+    p2.caption = QStringLiteral("Board");
+    p2.titleVisible = false;
+    p2.design = 1;
+    CategoryField g1;
+    g1.descriptionVisible = false;
+    g1.backgroundColor = 0xF0F0F0;
+    g1.rect = {100, 200, 4000, 3000};
+    g1.hasPosition = true;
+    g1.isEmpty = false;
+    g1.content = "{\\rtf1\\ansi Free note\\par\r\n}\r\n";
+    CategoryField g2;
+    g2.descriptionText = QStringLiteral("Ideas");
+    g2.rect = {5000, 0, 5000, 10000};
+    g2.hasPosition = true;
+    p2.fields = {g1, g2};
+    c.pages = {p1, p2};
+    return c;
+}
+
+TEST(CategoryFormat, WriterMatchesHandWrittenFiles)
+{
+    EXPECT_EQ(serializeCategory(twoPagesModel()), readAll(dataPath("two_pages.qlw")));
+    QByteArray five;
+    writeEmptyCategoryContent(five);
+    EXPECT_EQ(five, readAll(dataPath("empty_category.qlw")));
+    EXPECT_EQ(emptyCategoryFileBytes(), readAll(dataPath("empty_file.qlw")));
+    // A category of empty pages is saved as the five-line file.
+    Category empty;
+    empty.pages = {freshPage(), freshPage()};
+    EXPECT_EQ(serializeCategory(empty), five);
+}
+
+TEST(CategoryFormat, ReaderGivesTheModelAndResaveIsIdentical)
+{
+    const QByteArray file = readAll(dataPath("two_pages.qlw"));
+    const Category c = load(file);
+    EXPECT_EQ(c, twoPagesModel());
+    EXPECT_EQ(serializeCategory(c), file);
+
+    for (const char *name : {"empty_category.qlw", "empty_file.qlw"}) {
+        const Category e = load(readAll(dataPath(name)));
+        EXPECT_TRUE(e.loadedEmpty);
+        ASSERT_EQ(e.pages.size(), 1u);
+        EXPECT_EQ(e.pages[0].design, designs::FourFieldsSquares);
+    }
+}
+
+// A hand-made file: byte-order mark, LF line ends, no closing Page and Field lines,
+// hidden titles, FREEFORM fields and 60 pages.
+TEST(CategoryFormat, HandMadeFileLoadsAsTheRulesSay)
+{
+    QByteArray t = "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<QuilloryCategory>\n"
+                   "<QuilloryCategoryIsEmpty> = \"FALSE\" </QuilloryCategoryIsEmpty>\n"
+                   "        <CategoryInformation>\n"
+                   "            <categoryName>               = \"Gr\xC3\xBC\xC3\x9F" "e\" </categoryName>\n"
+                   "    <CategoryContent>\n";
+    for (int p = 1; p <= 60; ++p) {
+        const QByteArray n = QByteArray::number(p);
+        t += "        <Page id = \"" + n + "\" >\n            <PageConfiguration>\n";
+        t += "                <PageName>                              = \"P" + n + "\" </PageName>\n";
+        const bool freeform = p % 2 == 1;
+        if (freeform) {
+            t += "                           <PageDescriptionLineVisible> = \"FALSE\" </PageDescriptionLineVisible>\n";
+            t += "                <PageDesign>                            = \"FREEFORM\" </PageDesign>\n";
+        } else {
+            t += "                <PageDescriptionLineVisible>            = \"TRUE\" </PageDescriptionLineVisible>\n"
+                 "                <PageDescriptionLineText>               = \"T" + n + "\" </PageDescriptionLineText>\n"
+                 "                <PageDescriptionLineFontColor>          = \"clRed\" </PageDescriptionLineFontColor>\n"
+                 "                <PageDescriptionLineBackgroundColor>    = \"nonsense\" </PageDescriptionLineBackgroundColor>\n"
+                 "                <PageDesign>                            = \"ONE_FIELD\" </PageDesign>\n";
+        }
+        t += "                <PageFloating>                          = \"FALSE\" </PageFloating>\n            </PageConfiguration>\n";
+        for (int k = 1; k <= (freeform ? 2 : 1); ++k) {
+            const QByteArray id = QByteArray::number(k);
+            t += "            <Field id = \"" + id + "\" >\n                <FieldConfiguration>\n"
+                 "                    <FieldFieldType>                     = \"RICHEDIT\" </FieldFieldType>\n"
+                 "                    <FieldDescriptionLineVisible>         = \"FALSE\" </FieldDescriptionLineVisible>\n"
+                 "                    <FieldFontColor>                     = \"ClBlack\" </FieldFontColor>\n"
+                 "                    <FieldBackgroundColor>               = \"clAqua\" </FieldBackgroundColor>\n"
+                 "                    <FieldImportance>                    = \"AVERAGE\" </FieldImportance>\n"
+                 "                    <FieldWordWrap>                      = \"AUTOMATIC\" </FieldWordWrap>\n"
+                 "                </FieldConfiguration>\n";
+            if (freeform)
+                t += "                <FieldPositon>\n                    <Left>   = \"" + QByteArray::number(k * 1000) +
+                     "\" </Left>\n                    <Top>    = \"7\" </Top>\n"
+                     "                    <Width>  = \"3000\" </Width>\n                    <Height> = \"12000\" </Height>\n"
+                     "                </FieldPositon>\n";
+            t += "                <FieldIsEmpty> = \"FALSE\" </FieldIsEmpty>\n                <FieldContent>\n"
+                 "{\\rtf1 page " + n + " field " + id + "\\par\n}\n                </FieldContent>\n";
+        }
+    }
+    t += "    </CategoryContent>\n</QuilloryCategory>\n";
+
+    const Category c = load(t);
+    EXPECT_EQ(c.information, QStringLiteral("Gr\u00fc\u00dfe"));
+    ASSERT_EQ(c.pages.size(), 50u);
+    for (int p = 1; p <= 50; ++p) {
+        const CategoryPage &page = c.pages[size_t(p - 1)];
+        const QByteArray n = QByteArray::number(p);
+        EXPECT_EQ(page.caption, u'P' + QString::number(p));
+        if (p % 2 == 1) {
+            EXPECT_FALSE(page.titleVisible);
+            EXPECT_EQ(page.design, designs::Freeform);
+            ASSERT_EQ(page.fields.size(), 2u);
+            EXPECT_EQ(page.fields[1].rect, (TRelativeRect{2000, 7, 3000, 10000}));
+            EXPECT_EQ(page.fields[1].content, "{\\rtf1 page " + n + " field 2\\par\r\n}\r\n");
+        } else {
+            EXPECT_TRUE(page.titleVisible);
+            EXPECT_EQ(page.titleText, u'T' + QString::number(p));
+            EXPECT_EQ(page.titleTextColor, 0x0000FFu);
+            EXPECT_EQ(page.titleBackgroundColor, clWhite); // not a colour
+            EXPECT_EQ(page.design, 2);
+            ASSERT_EQ(page.fields.size(), 1u);
+            EXPECT_EQ(page.fields[0].backgroundColor, 0xFFFF00u);
+            EXPECT_EQ(page.fields[0].content, "{\\rtf1 page " + n + " field 1\\par\r\n}\r\n");
+        }
+    }
+}
+
+TEST(CategoryFormat, FailureResults)
+{
+    struct Case {
+        const char *file;
+        TInternalLoadSaveState state;
+        const char *errorText;
+    } cases[] = {
+        {"damaged_no_root_end.qlw", RESULT_ERRORINDEX, "XML tag not found"},
+        {"damaged_no_pages.qlw", RESULT_ERRORPARSE, "XML parsing error"},
+        {"damaged_too_short.qlw", RESULT_ERROREMPTY, "The file is empty or too short"},
+        {"no_such_file.qlw", RESULT_ERRORNOTEXISTS, ""},
+    };
+    for (const Case &c : cases) {
+        const CategoryLoadResult r = loadCategoryFile(dataPath(c.file), 0, nullptr);
+        EXPECT_EQ(r.state, c.state) << c.file;
+        EXPECT_EQ(repairErrorText(r.state), QString::fromLatin1(c.errorText)) << c.file;
+    }
+    // A folder cannot be read as a file.
+    EXPECT_EQ(loadCategoryFile(dataPath(""), 0, nullptr).state, RESULT_ERRORLOCKED);
+
+    const QByteArray sound = readAll(dataPath("two_pages.qlw"));
+    // Page 2 without page 1.
+    QByteArray noFirst = sound;
+    noFirst.replace("<Page id = \"1\" >", "<Page id = \"7\" >");
+    EXPECT_EQ(readCategoryBytes(noFirst).state, RESULT_ERRORINDEX);
+    // A line the rules address lies beyond the end of the file.
+    const qsizetype cut = sound.indexOf("                <FieldConfiguration>");
+    EXPECT_EQ(readCategoryBytes(sound.left(cut) + "</QuilloryCategory>\r\n").state, RESULT_ERRORINDEX);
+}
+
+// Texts the code page cannot hold are written as UTF-8 with a byte-order mark, never as "?".
+TEST(CategoryFormat, TextsOutsideTheCodePage)
+{
+    Category c = twoPagesModel();
+    QByteArray plain = serializeCategory(c);
+    EXPECT_FALSE(plain.startsWith(utf8Bom));
+    EXPECT_TRUE(plain.contains("M\xE4rz \x80"));
+
+    c.pages[1].fields[1].descriptionText = QStringLiteral("\u65e5\u672c \u2603");
+    c.pages[0].caption = QStringLiteral("Caf\u00e9 \U0001F600");
+    const QByteArray utf8 = serializeCategory(c);
+    EXPECT_TRUE(utf8.startsWith(utf8Bom));
+    EXPECT_TRUE(utf8.contains("\xE6\x97\xA5\xE6\x9C\xAC \xE2\x98\x83"));
+    EXPECT_TRUE(utf8.contains("Caf\xC3\xA9 \xF0\x9F\x98\x80"));
+    const Category back = load(utf8);
+    EXPECT_EQ(back, c);
+    EXPECT_EQ(serializeCategory(back), utf8);
+}
+
+// Content lines are carried as raw bytes, also those Windows-1252 leaves undefined.
+TEST(CategoryFormat, ContentBytesAreKept)
+{
+    Category c = twoPagesModel();
+    QByteArray raw = "{\\rtf1 \x81\x8D\x8F\x90\x9D\xFF\xE4 raw\\par\r\n}\r\n";
+    c.pages[0].fields[0].content = raw;
+    EXPECT_EQ(load(serializeCategory(c)).pages[0].fields[0].content, raw);
+    // Also in a UTF-8 file.
+    c.pages[0].caption = QStringLiteral("\u2603");
+    EXPECT_EQ(load(serializeCategory(c)).pages[0].fields[0].content, raw);
+    // Line ends are made CR LF, trailing NULs dropped, a missing last line end added.
+    QByteArray out;
+    writeFieldContent(QByteArrayView("{a\nb\rc}\0", 9), out);
+    EXPECT_EQ(out, QByteArray("{a\r\nb\r\nc}\r\n"));
+}
+
+TEST(CategoryFormat, LongAndMultiLineValues)
+{
+    Category c = twoPagesModel();
+    c.pages[0].titleText = QString(400, u't');
+    c.pages[0].fields[0].descriptionText = QStringLiteral("one\r\ntwo");
+    const Category back = load(serializeCategory(c));
+    EXPECT_EQ(back.pages[0].titleText, QString(400, u't'));
+    EXPECT_EQ(back.pages[0].fields[0].descriptionText, QStringLiteral("one  two"));
+}
+
+// Position and closing content lines are searched only inside the field's own block.
+TEST(CategoryFormat, SearchesStayInsideTheFieldBlock)
+{
+    QByteArray file = readAll(dataPath("two_pages.qlw"));
+    // Field 1 of page 2 flagged empty but still holding its content lines.
+    const qsizetype at = file.indexOf("<FieldIsEmpty> = \"FALSE\"", file.indexOf("<Page id = \"2\" >"));
+    file.replace(at, 24, "<FieldIsEmpty> = \"TRUE\" ");
+    file.replace("Ideas", "Ideas");
+    // ... and field 2 of page 2 holding content too.
+    QByteArray f2 = file;
+    const qsizetype last = f2.lastIndexOf("                <FieldIsEmpty> = \"TRUE\" </FieldIsEmpty>");
+    f2.replace(last, 55, "                <FieldIsEmpty> = \"FALSE\" </FieldIsEmpty>\r\n                <FieldContent>\r\n"
+                         "{\\rtf1 second\\par\r\n}\r\n                </FieldContent>");
+    const Category c = load(f2);
+    ASSERT_EQ(c.pages[1].fields.size(), 2u);
+    EXPECT_TRUE(c.pages[1].fields[0].isEmpty); // a field flagged empty loads no content
+    EXPECT_EQ(c.pages[1].fields[1].content, QByteArray("{\\rtf1 second\\par\r\n}\r\n"));
+
+    // A FREEFORM field without a position block does not take the next field's.
+    QByteArray noPos = readAll(dataPath("two_pages.qlw"));
+    const qsizetype p = noPos.indexOf("                <FieldPositon>");
+    const qsizetype e = noPos.indexOf("                </FieldPositon>\r\n", p) + 33;
+    noPos.remove(p, e - p);
+    const Category d = load(noPos);
+    EXPECT_FALSE(d.pages[1].fields[0].hasPosition);
+    EXPECT_TRUE(d.pages[1].fields[0].isEmpty == false);
+    EXPECT_EQ(d.pages[1].fields[0].content, QByteArray("{\\rtf1\\ansi Free note\\par\r\n}\r\n"));
+    EXPECT_EQ(d.pages[1].fields[1].rect, (TRelativeRect{5000, 0, 5000, 10000}));
+}
+
+// A page whose design name is unknown keeps all its fields.
+TEST(CategoryFormat, UnknownDesignKeepsFields)
+{
+    struct Case {
+        int fields;
+        bool freeform;
+        int expectedDesign;
+    } cases[] = {
+        {2, true, designs::Freeform}, {1, false, 2}, {5, false, 16}, {7, false, 24}, {9, false, 25}, {12, false, 1},
+    };
+    for (const Case &cs : cases) {
+        // Written as FREEFORM (or NINE_FIELDS_THREE_COLUMNS when that holds all fields),
+        // then the design renamed and, without positions, the position blocks removed.
+        Category c = storagetest::sampleCategory(1, cs.fields, 2, 25);
+        const bool writeFreeform = cs.freeform || cs.fields > 9;
+        c.pages[0].design = quint8(writeFreeform ? designs::Freeform : 25);
+        QByteArray bytes = serializeCategory(c);
+        bytes.replace(writeFreeform ? "\"FREEFORM\"" : "\"NINE_FIELDS_THREE_COLUMNS\"", "\"MY_OWN_DESIGN\"");
+        for (qsizetype p; !cs.freeform && (p = bytes.indexOf("                <FieldPositon>")) >= 0;)
+            bytes.remove(p, bytes.indexOf("</FieldPositon>\r\n", p) + 17 - p);
+        const Category back = load(bytes);
+        ASSERT_EQ(back.pages[0].fields.size(), size_t(cs.fields)) << cs.fields;
+        EXPECT_EQ(back.pages[0].design, cs.expectedDesign) << cs.fields;
+        EXPECT_TRUE(back.pages[0].designChosenOnLoad);
+        // Saved again, every field is written.
+        EXPECT_EQ(load(serializeCategory(back)).pages[0].fields.size(), size_t(cs.fields));
+        for (size_t k = 0; k < back.pages[0].fields.size(); ++k)
+            EXPECT_EQ(back.pages[0].fields[k].content, c.pages[0].fields[k].content);
+    }
+}
+
+TEST(CategoryFormat, Colours)
+{
+    EXPECT_EQ(colorToText(0xE0E0FF), QStringLiteral("$00E0E0FF"));
+    EXPECT_EQ(colorToText(0x808080), QStringLiteral("clGray"));
+    struct Case {
+        const char16_t *text;
+        bool ok;
+        TColorValue value;
+    } cases[] = {{u"ClBlack", true, 0}, {u"CLWHITE", true, 0xFFFFFF}, {u"$00FF0000", true, 0xFF0000},
+                 {u"255", true, 255},   {u"red", false, 0},          {u"$", false, 0}};
+    for (const Case &c : cases) {
+        TColorValue v = 7;
+        EXPECT_EQ(colorFromText(QStringView(c.text), v), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(v, c.value);
+        }
+    }
+}
+
+} // namespace
