@@ -24,6 +24,7 @@ void TForm1::FormCreate()
         stayOnTopOn();
     else
         stayOnTopOff();
+    ApplyOnlyFontName();
     ButtonHome->setToolTip(User.userHomeFileAndPath);
     layoutWindow();
     if (isFirstRun) {
@@ -46,6 +47,9 @@ void TForm1::tmrAnwendungsStartOnTimer()
     }
     updateTitleBar();
     isStarting = false;
+    // The window manager may have given the window another size than asked for.
+    layoutWindow();
+    applyAllPageDesigns();
 }
 
 void TForm1::LoadParameters()
@@ -214,5 +218,5 @@ void TForm1::exitSizeMove()
     settingsChanged = true;
     isSizing = false;
     recordWindowGeometry();
-    layoutWindow();
+    applyAllPageDesigns();
 }

@@ -130,5 +130,5 @@ void TForm1::resizeEvent(QResizeEvent *event)
             enterSizeMove();
         m_sizeMoveTimer->start();
     }
-    layoutWindow();
+    FormResize();
 }

@@ -3,6 +3,7 @@
 // their subsystems as those are built.
 #include "app/Identity.h"
 #include "app/QLEditorMainSRC.h"
+#include "layout/PageDesigns.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
@@ -24,8 +25,7 @@ void TForm1::LoadCategory()
         pageCount = 1;
         tabToPage[0] = 1;
     }
-    if (RichEdit *field = getTextField(1, 1))
-        field->show();
+    makePageDesign(1, PageDesigns::FOUR_FIELDS_SQUARES);
     AdvTabSet->setTabIndex(0);
     advTabSetClick();
     isLoadingCategory = false;
@@ -111,39 +111,6 @@ void TForm1::normalizeFieldOrder(int N)
             d->setObjectName(ElementNames::descriptionLine(N, m));
             m_elements.insert(d->objectName(), d);
         }
-    }
-}
-
-void TForm1::layoutWindow()
-{
-    // Provisional placement until the window scales by size class.
-    const int w = centralWidget()->width();
-    const int h = centralWidget()->height();
-    const int bar = 33, button = 31, gap = 3, tabH = User.userZoomPagesHeight;
-    const int s = button + gap;
-    ImageTitelIconsBackground->setGeometry(0, 0, w, bar);
-    ButtonAuswahl->setGeometry(0, 0, button, bar);
-    ButtonHome->setGeometry(s, 0, button, bar);
-    ButtonPfeilZurueck->setGeometry(2 * s, 0, button, bar);
-    ButtonPfeilVor->setGeometry(3 * s, 0, button, bar);
-    ComboBoxBrowserHistory->setGeometry(4 * s, bar / 2 - 10 - 3, w / 4, 20);
-    edtSearchBox->setGeometry(w - 2 * button - 2 * gap - w / 10, bar / 2 - 10, w / 10, 21);
-    ButtonStartSearch->setGeometry(w - 2 * button - gap, 0, button, bar);
-    ButtonEinstellungen->setGeometry(w - button, 0, button, bar);
-    for (QToolButton *b : {ButtonAuswahl, ButtonHome, ButtonPfeilZurueck, ButtonPfeilVor, ButtonStartSearch,
-                           ButtonEinstellungen})
-        b->setIconSize(QSize(button - 6, bar - 6));
-    const int containerH = std::max(0, h - bar - tabH - 13);
-    ntbNotebook->setGeometry(0, bar, w, containerH);
-    const int tabTop = h - tabH - 5;
-    AdvTabSet->setGeometry(49, tabTop, std::max(0, w - 98), tabH);
-    ButtonNewTab->setGeometry(4, tabTop + tabH - 47, 44, 48);
-    ButtonDeleteTab->setGeometry(w - 48, tabTop + tabH - 47, 44, 48);
-    ButtonNewTab->setIconSize(QSize(32, 32));
-    ButtonDeleteTab->setIconSize(QSize(32, 32));
-    for (int n = 1; n <= m_highestCreatedPage; ++n) {
-        if (RichEdit *t = qobject_cast<RichEdit *>(findElement(ElementNames::textField(n, 1))))
-            t->setGeometry(10, 10, std::max(1, w - 20), std::max(1, containerH - 20));
     }
 }
 

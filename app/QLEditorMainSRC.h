@@ -1,7 +1,9 @@
 #pragma once
 // The main window. Its operations are grouped by subsystem; each group is implemented in the
 // folder of its subsystem (see the section comments).
+#include "layout/ZoomHelper.h"
 #include "model/ElementNames.h"
+#include "model/PageLayout.h"
 #include "settings/TUser.h"
 
 #include <QHash>
@@ -113,12 +115,30 @@ public:
     void advTabSetClick();
     void normalizeFieldOrder(int N);
 
-    // ---------------------------------------------------------------- scaling and fonts
+    // ---------------------------------------------------------------- page designs (layout/WindowLayout.cpp)
+    TPageLayouts PageLayouts{};
+    int getPageDesign(int page) const;
+    void makePageDesign(int page, int design);
+    void applyAllPageDesigns();
+    void showDescriptionLine(QWidget *field);
+    void hideDescriptionLine(QWidget *field);
+    void copyDescriptionLineToTitleLineInSpecialCases(int page, QWidget *field);
+    void makeAllFollowingPageElementsInvisible(int page, int from);
+    int currentPage() const; // notebook page on screen, 1-based
+
+    // ---------------------------------------------------------------- scaling and fonts (layout/WindowLayout.cpp)
+    ZoomHelper::TWindowScaling scaling;
     int titleFontSize = 17;
     int descFontSize = 16;
     int textFontSize = 10;
     int textZoom = 100;
+    bool isApplyingFonts = false;
+    void FormResize();
     void layoutWindow();
+    void computeScaling();
+    void placeControls();
+    void FormResizeOnlyFonts();
+    void ApplyOnlyFontName();
 
     // ---------------------------------------------------------------- storage
     QString getEDITORCategoryFileAndPath() const { return m_categoryFileAndPath; }
