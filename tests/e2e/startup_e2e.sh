@@ -43,7 +43,7 @@ echo "window: $(xdotool getwindowname "$win")"
 geo=$(xdotool getwindowgeometry "$win" | awk '/Position/ {print $2} /Geometry/ {print $2}' | tr '\n' ' ')
 read -r pos size <<<"$geo"
 IFS=, read -r wx wy <<<"$pos"; IFS=x read -r ww wh <<<"$size"
-xdotool mousemove $((wx + ww / 2)) $((wy + wh / 2)) click 1
+xdotool mousemove $((wx + ww / 4)) $((wy + wh * 2 / 5)) click 1 # inside the first field
 sleep 0.3
 xdotool type --delay 20 "Hello from xdotool"
 sleep 0.5
