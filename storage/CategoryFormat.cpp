@@ -380,7 +380,7 @@ void writeCategoryContent(const Category &category, QByteArray &out)
     qsizetype estimate = 2048;
     for (const CategoryPage &p : category.pages)
         for (const CategoryField &f : p.fields)
-            estimate += 1200 + f.content.size();
+            estimate += 1600 + f.content.size();
     out.reserve(out.size() + estimate);
     if (encoding == TextEncoding::Utf8)
         out.append(utf8Bom);

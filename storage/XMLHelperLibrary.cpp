@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstring>
 #include <string_view>
 
@@ -31,14 +34,32 @@ const QByteArrayView kUsedLine("XXX");
 
 bool readWholeFile(const QString &path, QByteArray &out, FileStamp &stamp)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
     // The stamp of the very file read: a save replaces the file by a rename, so what this
     // descriptor reads is one version of it.
-    stamp = fileTimestampOf(file.handle());
-    out = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    stamp = fileTimestampOf(fd);
+    qint64 capacity = qMax<qint64>(stamp.size + 1, 4096);
+    out = QByteArray(capacity, Qt::Uninitialized);
+    qint64 length = 0;
+    bool ok = stamp.exists;
+    while (ok) {
+        if (length == capacity) {
+            capacity *= 2;
+            out.resize(capacity);
+        }
+        const ssize_t n = ::read(fd, out.data() + length, size_t(capacity - length));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n >= 0;
+        if (n <= 0)
+            break;
+        length += n;
+    }
+    ::close(fd);
+    out.truncate(length);
+    return ok;
 }
 
 } // namespace
