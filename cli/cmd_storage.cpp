@@ -1,5 +1,6 @@
 // Category file commands: dump, resave, check.
 #include "cli/CliCommands.h"
+#include "editing/rtf/RtfCodec.h"
 #include "storage/CategoryFormat.h"
 #include "storage/DesignCatalogue.h"
 #include "storage/FileOperationsHelper.h"
@@ -10,89 +11,6 @@
 #include <QSaveFile>
 
 namespace {
-
-// Plain text of an RTF text: the text of the body with paragraphs as line breaks; groups of
-// destinations that hold no text (font and colour tables, pictures, "\*" groups) are skipped.
-QString rtfPlainText(QByteArrayView rtf)
-{
-    QString text;
-    struct State {
-        bool skip = false;
-        int uc = 1;
-    };
-    std::vector<State> stack{State{}};
-    int pendingSkip = 0; // characters to drop after \uN
-    const qsizetype n = rtf.size();
-    const auto emit = [&](QChar c) {
-        if (pendingSkip > 0) {
-            --pendingSkip;
-            return;
-        }
-        if (!stack.back().skip)
-            text.append(c);
-    };
-    for (qsizetype i = 0; i < n;) {
-        const char c = rtf[i];
-        if (c == '{') {
-            stack.push_back(stack.back());
-            ++i;
-            if (i + 1 < n && rtf[i] == '\\' && rtf[i + 1] == '*')
-                stack.back().skip = true;
-        } else if (c == '}') {
-            if (stack.size() > 1)
-                stack.pop_back();
-            ++i;
-        } else if (c == '\r' || c == '\n') {
-            ++i;
-        } else if (c == '\\' && i + 1 < n) {
-            const char d = rtf[i + 1];
-            if (d == '\\' || d == '{' || d == '}') {
-                emit(QLatin1Char(d));
-                i += 2;
-            } else if (d == '\'' && i + 3 < n) {
-                const QByteArray hex(rtf.data() + i + 2, 2);
-                emit(storage::decodeWindows1252(QByteArray(1, char(hex.toInt(nullptr, 16)))).at(0));
-                i += 4;
-            } else if ((d >= 'a' && d <= 'z') || (d >= 'A' && d <= 'Z')) {
-                qsizetype j = i + 1;
-                while (j < n && ((rtf[j] >= 'a' && rtf[j] <= 'z') || (rtf[j] >= 'A' && rtf[j] <= 'Z')))
-                    ++j;
-                const QByteArray word(rtf.data() + i + 1, j - i - 1);
-                qsizetype k = j;
-                if (k < n && (rtf[k] == '-' || (rtf[k] >= '0' && rtf[k] <= '9')))
-                    ++k;
-                while (k < n && rtf[k] >= '0' && rtf[k] <= '9')
-                    ++k;
-                const bool hasNumber = k > j;
-                const int number = hasNumber ? QByteArray(rtf.data() + j, k - j).toInt() : 0;
-                if (k < n && rtf[k] == ' ')
-                    ++k;
-                i = k;
-                if (word == "par" || word == "line")
-                    emit(u'\n');
-                else if (word == "tab")
-                    emit(u'\t');
-                else if (word == "uc")
-                    stack.back().uc = number;
-                else if (word == "u" && hasNumber) {
-                    emit(QChar(char16_t(number < 0 ? number + 65536 : number)));
-                    pendingSkip = stack.back().skip ? 0 : stack.back().uc;
-                } else if (word == "fonttbl" || word == "colortbl" || word == "stylesheet" || word == "info" ||
-                           word == "pict" || word == "listtable" || word == "listoverridetable" ||
-                           word == "object" || word == "header" || word == "footer")
-                    stack.back().skip = true;
-            } else {
-                i += 2;
-            }
-        } else {
-            emit(QLatin1Char(c));
-            ++i;
-        }
-    }
-    while (text.endsWith(u'\n'))
-        text.chop(1);
-    return text;
-}
 
 QString colorText(storage::TColorValue v)
 {
@@ -115,7 +33,7 @@ QJsonObject fieldJson(const storage::CategoryField &f, bool freeform)
         o[QStringLiteral("hasPosition")] = f.hasPosition;
     }
     o[QStringLiteral("empty")] = f.isEmpty;
-    o[QStringLiteral("text")] = f.isEmpty ? QString() : rtfPlainText(f.content);
+    o[QStringLiteral("text")] = f.isEmpty ? QString() : rtf::plainText(f.content);
     return o;
 }
 
