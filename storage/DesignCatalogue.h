@@ -1,6 +1,5 @@
 #pragma once
-// Design names and field counts as the category file uses them (numbers as in
-// layout/PageDesigns.h).
+// The design catalogue as the category format uses it (layout/PageDesigns.h).
 #include <QString>
 #include <QStringView>
 
