@@ -94,6 +94,9 @@ void TForm1::createControls()
 
     ButtonNewTab = makeIconButton(central, "ButtonNewTab", Icons::Kind::NewPage, tr("New page"));
     ButtonDeleteTab = makeIconButton(central, "ButtonDeleteTab", Icons::Kind::DeletePage, tr("Delete page"));
+    for (int t = 0; t < kMaxPages; ++t)
+        tabToPage[t] = t;
+    createPagesMenu();
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

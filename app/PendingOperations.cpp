@@ -18,16 +18,7 @@ void TForm1::LoadCategory()
 {
     // Until categories are read from disk, the window shows one empty page.
     isLoadingCategory = true;
-    if (m_highestCreatedPage < 1)
-        createPage(1);
-    if (AdvTabSet->itemCount() == 0) {
-        AdvTabSet->add(QStringLiteral("-"));
-        pageCount = 1;
-        tabToPage[0] = 1;
-    }
-    makePageDesign(1, PageDesigns::FOUR_FIELDS_SQUARES);
-    AdvTabSet->setTabIndex(0);
-    advTabSetClick();
+    resetPages();
     isLoadingCategory = false;
 }
 
@@ -45,10 +36,10 @@ bool TForm1::lockActualCategory()
     return true;
 }
 
-void TForm1::finishRename()
+void TForm1::markCategoryChanged()
 {
-    renameMode = 0;
-    edtRename->hide();
+    categoryChanged = true;
+    updateTitleBar();
 }
 
 void TForm1::leaveSpecialModes() {}
@@ -73,16 +64,6 @@ void TForm1::updateTitleBar()
         caption += u' ' + Identity::versionText();
     setWindowTitle(caption);
     ComboBoxBrowserHistory->setToolTip(path);
-}
-
-void TForm1::advTabSetClick()
-{
-    const int tab = AdvTabSet->tabIndex();
-    if (tab < 0 || tab >= pageCount)
-        return;
-    const int page = tabToPage[tab];
-    ensurePageBuilt(page);
-    ntbNotebook->setPageIndex(page - 1);
 }
 
 void TForm1::normalizeFieldOrder(int N)

@@ -10,7 +10,8 @@
 #include <QMainWindow>
 #include <QStringList>
 
-class QLabel;
+class QAction;
+class QMenu;
 class QLineEdit;
 class QComboBox;
 class QTimer;
@@ -109,11 +110,43 @@ public:
     // its widgets the first time it is shown or addressed.
     void ensurePageBuilt(int N);
 
-    // ---------------------------------------------------------------- pages and tabs
+    // ---------------------------------------------------------------- pages and tabs (layout/PageManagement.cpp)
     int pageCount = 0;
-    int tabToPage[kMaxPages] = {};
+    int tabToPage[kMaxPages] = {}; // container page index (0-based) shown by each tab position
+    int renameTab = -1;
+    int dragZone = 0;              // 2 while the tab strip's top edge is dragged
+    QPoint lastMousePos;           // screen coordinates, during a drag
+    void resetPages();
+    void ClearWholeCategory();
+    void clearCategoryFields();
+    void clearPage();
+    void setPageCount(int n);
+    void updatePageButtons();
+    void resetPageCaptions();
+    void swapTabs(int i, int j);
+    void insertPage();
+    void mnuDeletePageClick();
+    void MovePageLeftWithKey();
+    void MovePageRightWithKey();
+    void AdvTabSetTabMoved(int FromPos, int ToPos);
     void advTabSetClick();
+    void AdvTabSetChange();
+    void startPageRename();
+    void pmnPagesMenuOnPopup();
+    void ButtonNewTabClick();
+    void ButtonDeleteTabClick();
+    void mnuInsertPageClick();
+    void mnuRenamePageClick();
+    void advTabSetMouseDown(Qt::MouseButton button, bool doubleClick, const QPoint &pos);
+    void AdvTabSetMouseMove(const QPoint &pos);
+    void advTabSetMouseUp();
+    void ntbNotebookMouseUp();
     void normalizeFieldOrder(int N);
+    RichEdit *findPageTextField(int page, int field) const; // no creation
+
+    // ---------------------------------------------------------------- special modes
+    bool FreeformMode = false;
+    bool MaximizeMode = false;
 
     // ---------------------------------------------------------------- page designs (layout/WindowLayout.cpp)
     TPageLayouts PageLayouts{};
@@ -149,6 +182,7 @@ public:
 
     // ---------------------------------------------------------------- navigation, settings, modes
     void finishRename();
+    void markCategoryChanged();
     void leaveSpecialModes();
     void rememberSelectedPage();
     void addActualCategoryToHistory();
@@ -177,6 +211,14 @@ public:
     QToolButton *ButtonDeleteTab = nullptr;
     QLineEdit *edtRename = nullptr;
     QTimer *tmrAnwendungsStart = nullptr;
+    QMenu *pmnPagesMenu = nullptr;
+    QAction *mnuRenamePage = nullptr;
+    QAction *mnuInsertPage = nullptr;
+    QAction *mnuCopyPage = nullptr;
+    QAction *mnuPastePage = nullptr;
+    QAction *mnuDeletePage = nullptr;
+    QAction *mnuFreeformDesign = nullptr;
+    QAction *mnuPageDesign = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -185,6 +227,8 @@ protected:
 
 private:
     void createControls();
+    void createPagesMenu();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void wireTitleOrDescription(SingleLineEdit *edit);
     void wireTextField(RichEdit *edit);
     void quitApplication();

@@ -83,7 +83,7 @@ void TForm1::makePageDesign(int page, int design)
 void TForm1::applyAllPageDesigns()
 {
     for (int t = 0; t < pageCount; ++t) {
-        const int page = tabToPage[t];
+        const int page = tabToPage[t] + 1;
         makePageDesign(page, getPageDesign(page));
     }
 }

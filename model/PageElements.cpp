@@ -357,7 +357,7 @@ bool TForm1::isPageEmpty(int N)
                 return false;
         }
         for (int tab = 0; tab < pageCount; ++tab) {
-            if (tabToPage[tab] != N)
+            if (tabToPage[tab] + 1 != N)
                 continue;
             const QString caption = AdvTabSet->caption(tab).trimmed();
             if (!caption.isEmpty() && caption != QLatin1String("-"))
@@ -373,7 +373,7 @@ bool TForm1::isPageEmpty(int N)
 bool TForm1::isCategoryEmpty()
 {
     for (int tab = 0; tab < pageCount; ++tab) {
-        if (!isPageEmpty(tabToPage[tab]))
+        if (!isPageEmpty(tabToPage[tab] + 1))
             return false;
     }
     return true;

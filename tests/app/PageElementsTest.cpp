@@ -22,10 +22,8 @@ protected:
         for (int n = 1; n <= 3; ++n)
             form->createPage(n);
         // One tab per page, unnamed.
-        for (int n = 1; n <= 3; ++n) {
+        for (int n = 1; n <= 3; ++n)
             form->AdvTabSet->add(QStringLiteral("-"));
-            form->tabToPage[n - 1] = n;
-        }
         form->pageCount = 3;
     }
 

@@ -32,6 +32,9 @@ wait_exit() { # pid -> exit code (fails after 10 s)
     sleep 0.1
   done
   echo "program did not exit" >&2
+  if command -v gdb > /dev/null; then
+    gdb -p "$1" -batch -ex "thread apply all bt" 2>/dev/null | grep -E "^#" | head -40 >&2 || true
+  fi
   kill -9 "$1"
   return 99
 }

@@ -1,0 +1,535 @@
+// Pages as tabs: the map from tab positions to container pages, inserting, deleting, moving,
+// renaming in place and clearing pages, the pages menu, the tab buttons and the tab strip's
+// mouse handling (including the drag of its top edge that changes its height).
+#include "app/QLEditorMainSRC.h"
+#include "layout/PageDesigns.h"
+#include "platform/PageContainer.h"
+#include "platform/RichEdit.h"
+#include "platform/SingleLineEdit.h"
+#include "platform/TabSet.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+const QColor kRenameColour(0xe8, 0xf8, 0xfc);
+
+void clearLine(QWidget *w)
+{
+    if (auto *line = qobject_cast<SingleLineEdit *>(w)) {
+        line->clear();
+        line->setBackgroundColor(Qt::white);
+        line->setFontColor(Qt::black);
+    }
+}
+} // namespace
+
+// ------------------------------------------------------------------ menu and controls
+
+void TForm1::createPagesMenu()
+{
+    pmnPagesMenu = new QMenu(this);
+    pmnPagesMenu->setObjectName(QStringLiteral("pmnPagesMenu"));
+    auto add = [this](const char *name, const QString &text) {
+        QAction *a = pmnPagesMenu->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    mnuRenamePage = add("mnuRenamePage", QStringLiteral("Re&name"));
+    mnuInsertPage = add("mnuInsertPage", QStringLiteral("&Insert New Page"));
+    pmnPagesMenu->addSeparator();
+    mnuCopyPage = add("mnuCopyPage", QStringLiteral("&Copy Page"));
+    mnuPastePage = add("mnuPastePage", QStringLiteral("&Paste Page"));
+    mnuDeletePage = add("mnuDeletePage", QStringLiteral("&Delete Page"));
+    pmnPagesMenu->addSeparator();
+    mnuFreeformDesign = add("mnuFreeformDesign", QStringLiteral("&Freeform Design"));
+    mnuFreeformDesign->setShortcut(QKeySequence(Qt::Key_F5));
+    mnuPageDesign = add("mnuPageDesign", QStringLiteral("Page &Design"));
+    connect(pmnPagesMenu, &QMenu::aboutToShow, this, &TForm1::pmnPagesMenuOnPopup);
+    connect(mnuRenamePage, &QAction::triggered, this, &TForm1::mnuRenamePageClick);
+    connect(mnuInsertPage, &QAction::triggered, this, &TForm1::mnuInsertPageClick);
+    connect(mnuDeletePage, &QAction::triggered, this, &TForm1::mnuDeletePageClick);
+    AdvTabSet->setPopupMenu(pmnPagesMenu);
+
+    ButtonNewTab->setToolTip(QStringLiteral("Insert a new page [CTRL + E]"));
+    ButtonDeleteTab->setToolTip(QStringLiteral("Delete the actual page [CTRL + W]"));
+    connect(ButtonNewTab, &QToolButton::clicked, this, &TForm1::ButtonNewTabClick);
+    connect(ButtonDeleteTab, &QToolButton::clicked, this, &TForm1::ButtonDeleteTabClick);
+
+    connect(AdvTabSet, &TabSet::onChange, this, &TForm1::AdvTabSetChange);
+    connect(AdvTabSet, &TabSet::tabMoved, this, &TForm1::AdvTabSetTabMoved);
+    connect(AdvTabSet, &TabSet::mouseDown, this,
+            [this](Qt::MouseButton b, Qt::KeyboardModifiers, bool dbl, const QPoint &p) { advTabSetMouseDown(b, dbl, p); });
+    connect(AdvTabSet, &TabSet::mouseMove, this, [this](Qt::MouseButtons, Qt::KeyboardModifiers, const QPoint &p) {
+        AdvTabSetMouseMove(p);
+    });
+    connect(AdvTabSet, &TabSet::mouseUp, this,
+            [this](Qt::MouseButton, Qt::KeyboardModifiers, const QPoint &) { advTabSetMouseUp(); });
+    connect(ntbNotebook, &PageContainer::mouseUp, this, [this](QMouseEvent *) { ntbNotebookMouseUp(); });
+    AdvTabSet->setMouseTracking(true);
+
+    edtRename->setFrame(false);
+    edtRename->setAlignment(Qt::AlignHCenter);
+    edtRename->setContextMenuPolicy(Qt::NoContextMenu);
+    QPalette p = edtRename->palette();
+    p.setColor(QPalette::Base, kRenameColour);
+    edtRename->setPalette(p);
+    edtRename->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == edtRename && renameMode != 0) {
+        switch (event->type()) {
+        case QEvent::FocusOut:
+            finishRename();
+            break;
+        case QEvent::KeyPress: {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                // Focusing the page ends the edit through the focus change.
+                if (RichEdit *t = findPageTextField(currentPage(), 1); t && !t->isHidden())
+                    t->setFocus();
+                else
+                    finishRename();
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape) {
+                if (renameMode == 2 && renameTab >= 0 && renameTab < AdvTabSet->itemCount())
+                    edtRename->setText(AdvTabSet->caption(renameTab));
+                finishRename();
+                return true;
+            }
+            if (key->key() == Qt::Key_F12) {
+                finishRename();
+                return true;
+            }
+            break;
+        }
+        case QEvent::MouseButtonPress:
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+                finishRename();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+RichEdit *TForm1::findPageTextField(int page, int field) const
+{
+    return qobject_cast<RichEdit *>(findElement(ElementNames::textField(page, field)));
+}
+
+// ------------------------------------------------------------------ tab switching
+
+void TForm1::advTabSetClick()
+{
+    if (renameMode != 0)
+        finishRename();
+    leaveSpecialModes();
+    const int tab = AdvTabSet->tabIndex();
+    if (tab < 0 || tab >= kMaxPages)
+        return;
+    const int page = tabToPage[tab] + 1;
+    ensurePageBuilt(page);
+    ntbNotebook->setPageIndex(tabToPage[tab]);
+    User.userLastPage = quint8(tab + 1);
+    settingsChanged = true;
+}
+
+void TForm1::AdvTabSetChange()
+{
+    if (renameMode != 0)
+        finishRename();
+}
+
+// ------------------------------------------------------------------ page count and captions
+
+void TForm1::setPageCount(int n)
+{
+    pageCount = n;
+    updatePageButtons();
+    try {
+        while (AdvTabSet->itemCount() < n)
+            AdvTabSet->add(QString());
+    } catch (const std::exception &) {
+        showException(QStringLiteral("add tabs"));
+        return;
+    }
+    try {
+        while (AdvTabSet->itemCount() > std::max(0, n))
+            AdvTabSet->deleteItem(AdvTabSet->itemCount() - 1);
+    } catch (const std::exception &) {
+        showException(QStringLiteral("del tabs"));
+    }
+}
+
+void TForm1::updatePageButtons()
+{
+    if (pageCount < 1)
+        showErrorMessage(QStringLiteral("Error! Invalid Page Number!"));
+    ButtonNewTab->setEnabled(pageCount < kMaxPages);
+    ButtonDeleteTab->setEnabled(pageCount >= 2);
+}
+
+void TForm1::resetPageCaptions()
+{
+    for (int t = 0; t < pageCount && t < AdvTabSet->itemCount(); ++t)
+        AdvTabSet->setCaption(t, QStringLiteral("-"));
+}
+
+void TForm1::swapTabs(int i, int j)
+{
+    std::swap(tabToPage[i], tabToPage[j]);
+    const QString ci = AdvTabSet->caption(i);
+    AdvTabSet->setCaption(i, AdvTabSet->caption(j));
+    AdvTabSet->setCaption(j, ci);
+}
+
+// ------------------------------------------------------------------ reset and clear
+
+void TForm1::resetPages()
+{
+    for (TPageLayout &l : PageLayouts)
+        l.Design = PageDesigns::DESIGN_UNDEFINED;
+    for (int t = 0; t < kMaxPages; ++t)
+        tabToPage[t] = t;
+    if (m_highestCreatedPage < 1)
+        createPage(1);
+    if (AdvTabSet->itemCount() == 0)
+        AdvTabSet->add(QString());
+    AdvTabSet->setTabIndex(0);
+    ntbNotebook->setPageIndex(tabToPage[0]);
+    setPageCount(1);
+    resetPageCaptions();
+    makePageDesign(1, PageDesigns::FOUR_FIELDS_SQUARES);
+}
+
+void TForm1::clearCategoryFields()
+{
+    try {
+        for (int n = 1; n <= m_highestCreatedPage; ++n) {
+            for (int m = 1; m <= kMaxFields; ++m) {
+                RichEdit *t = findPageTextField(n, m);
+                if (!t)
+                    break;
+                resetTextField(t);
+            }
+        }
+    } catch (const std::exception &) {
+        showException(QStringLiteral("clearCategoryFields"));
+        throw;
+    }
+}
+
+void TForm1::ClearWholeCategory()
+{
+    try {
+        clearCategoryFields();
+        clearAllTitleAndDescriptionLines();
+        AdvTabSet->setTabIndex(0);
+        ntbNotebook->setPageIndex(tabToPage[0]);
+        setPageCount(1);
+        resetPageCaptions();
+        for (int t = 0; t < kMaxPages; ++t)
+            tabToPage[t] = t;
+    } catch (const std::exception &) {
+        showException(QStringLiteral("ClearWholeCategory"));
+    }
+}
+
+void TForm1::clearPage()
+{
+    try {
+        const int tab = AdvTabSet->tabIndex();
+        if (tab < 0)
+            return;
+        const int p = tabToPage[tab] + 1;
+        AdvTabSet->setCaption(tab, QStringLiteral("-"));
+        clearLine(findElement(ElementNames::titleLine(p)));
+        for (int m = 1; m <= kMaxFields; ++m) {
+            QWidget *d = findElement(ElementNames::descriptionLine(p, m));
+            if (!d)
+                break;
+            clearLine(d);
+        }
+        for (int m = 1; m <= kMaxFields; ++m) {
+            RichEdit *t = findPageTextField(p, m);
+            if (!t)
+                break;
+            t->clearContent();
+            QPalette pal = t->palette();
+            pal.setColor(QPalette::Base, Qt::white);
+            t->setPalette(pal);
+            RichEdit::CharFormat cf;
+            cf.color = Qt::black;
+            t->setSelectionCharFormat(cf, RichEdit::FieldColor);
+        }
+    } catch (const std::exception &) {
+        showException(QStringLiteral("clearPage"));
+    }
+}
+
+// ------------------------------------------------------------------ insert, delete, move
+
+void TForm1::insertPage()
+{
+    if (lockActualCategory()) {
+        const int target = AdvTabSet->tabIndex() + 1;
+        setPageCount(pageCount + 1);
+        const int last = pageCount - 1;
+        while (m_highestCreatedPage < tabToPage[last] + 1)
+            createPage(m_highestCreatedPage + 1);
+        AdvTabSet->setTabIndex(last);
+        makePageDesign(tabToPage[AdvTabSet->tabIndex()] + 1, PageDesigns::ONE_FIELD);
+        clearPage();
+        AdvTabSet->setTabIndex(pageCount - 1);
+        while (AdvTabSet->tabIndex() > target) {
+            const int t = AdvTabSet->tabIndex();
+            swapTabs(t, t - 1);
+            AdvTabSet->setTabIndex(t - 1);
+        }
+    }
+    const int tab = AdvTabSet->tabIndex();
+    if (tab >= 0)
+        ntbNotebook->setPageIndex(tabToPage[tab]);
+}
+
+void TForm1::mnuDeletePageClick()
+{
+    const int tab = AdvTabSet->tabIndex();
+    if (tab < 0 || tab >= pageCount || !lockActualCategory())
+        return;
+    if (!isPageEmpty(ntbNotebook->pageIndex() + 1)) {
+        const QString question =
+            QStringLiteral("Do you really want to delete the page '%1'?").arg(AdvTabSet->caption(AdvTabSet->tabIndex()));
+        if (!askYesNo(question))
+            return;
+    }
+    clearPage();
+    const int previous = AdvTabSet->tabIndex() - 1;
+    while (AdvTabSet->tabIndex() < pageCount - 1) {
+        const int t = AdvTabSet->tabIndex();
+        swapTabs(t, t + 1);
+        AdvTabSet->setTabIndex(t + 1);
+    }
+    setPageCount(pageCount - 1);
+    AdvTabSet->setTabIndex(std::max(0, previous));
+    if (!categoryChanged)
+        lockActualCategory();
+}
+
+void TForm1::MovePageLeftWithKey()
+{
+    const int tab = AdvTabSet->tabIndex();
+    if (tab > 0 && tab < pageCount && lockActualCategory()) {
+        swapTabs(tab, tab - 1);
+        AdvTabSet->setTabIndex(tab - 1);
+    }
+}
+
+void TForm1::MovePageRightWithKey()
+{
+    const int tab = AdvTabSet->tabIndex();
+    if (tab >= 0 && tab + 1 < pageCount && lockActualCategory()) {
+        swapTabs(tab, tab + 1);
+        AdvTabSet->setTabIndex(tab + 1);
+    }
+}
+
+void TForm1::AdvTabSetTabMoved(int FromPos, int ToPos)
+{
+    if (!lockActualCategory())
+        return;
+    if (FromPos < ToPos) {
+        const int n = ToPos - FromPos;
+        if (n == 1) {
+            swapTabs(FromPos, ToPos);
+        } else if (n < pageCount) {
+            for (int k = 0; k <= n - 2; ++k)
+                swapTabs(FromPos + k, FromPos + k + 1);
+            swapTabs(ToPos - 1, ToPos);
+        }
+    } else if (FromPos > ToPos) {
+        const int n = FromPos - ToPos;
+        if (n == 1) {
+            swapTabs(FromPos, ToPos);
+        } else if (n < pageCount) {
+            for (int k = 0; k <= n - 2; ++k)
+                swapTabs(FromPos - k, FromPos - k - 1);
+            swapTabs(ToPos + 1, ToPos);
+        }
+    }
+    advTabSetClick();
+}
+
+void TForm1::ButtonNewTabClick()
+{
+    if (renameMode != 0)
+        finishRename();
+    if (pageCount < kMaxPages)
+        insertPage();
+}
+
+void TForm1::ButtonDeleteTabClick()
+{
+    if (renameMode != 0)
+        finishRename();
+    if (pageCount > 1)
+        mnuDeletePageClick();
+}
+
+void TForm1::mnuInsertPageClick()
+{
+    if (pageCount < kMaxPages)
+        insertPage();
+}
+
+void TForm1::mnuRenamePageClick()
+{
+    const int tab = AdvTabSet->tabIndex();
+    if (tab >= 0 && tab < pageCount)
+        startPageRename();
+}
+
+void TForm1::pmnPagesMenuOnPopup()
+{
+    const bool busy = FreeformMode || MaximizeMode;
+    mnuRenamePage->setEnabled(!FreeformMode);
+    mnuDeletePage->setEnabled(!busy && pageCount >= 2);
+    mnuInsertPage->setEnabled(!busy && pageCount < kMaxPages);
+    // Copying, pasting and designing pages come with their own commands.
+    mnuCopyPage->setEnabled(false);
+    mnuPastePage->setEnabled(false);
+    mnuPageDesign->setEnabled(false);
+    mnuFreeformDesign->setEnabled(false);
+}
+
+// ------------------------------------------------------------------ rename in place
+
+void TForm1::startPageRename()
+{
+    if (renameMode != 0)
+        finishRename();
+    if (!lockActualCategory())
+        return;
+    renameMode = 2;
+    const int cls = scaling.sizeClass;
+    const int h = cls == 0 ? 24 : cls == 1 ? 20 : 16;
+    const int extra = cls == 0 ? 6 : cls == 1 ? 4 : 2;
+    const int tab = AdvTabSet->tabIndex();
+    const QRect item = AdvTabSet->itemRect(tab);
+    const int top = AdvTabSet->y() + AdvTabSet->tabHeight() / 2 - h / 2 + extra;
+    const int left = AdvTabSet->x() + item.left() + 17;
+    edtRename->setGeometry(left, top, std::max(20, AdvTabSet->itemWidth(tab) - 22), h);
+    edtRename->setText(AdvTabSet->caption(tab));
+    edtRename->setFont(AdvTabSet->font());
+    edtRename->show();
+    edtRename->raise();
+    edtRename->setFocus();
+    edtRename->selectAll();
+    renameTab = tab;
+}
+
+void TForm1::finishRename()
+{
+    if (renameMode == 2) {
+        const QString current = edtRename->text();
+        if (renameTab >= 0 && renameTab < AdvTabSet->itemCount() && current != AdvTabSet->caption(renameTab)) {
+            const QString caption = current.isEmpty() ? QStringLiteral("-") : current;
+            AdvTabSet->setCaption(renameTab, caption);
+            ntbNotebook->setPageIndex(tabToPage[renameTab]);
+            if (caption != QLatin1String("-")) {
+                SingleLineEdit *title = getTitleLine(tabToPage[renameTab] + 1);
+                if (title && title->text().trimmed().isEmpty())
+                    title->setText(caption);
+            }
+            markCategoryChanged();
+        }
+    }
+    renameMode = 0;
+    edtRename->hide();
+}
+
+// ------------------------------------------------------------------ tab strip mouse
+
+void TForm1::advTabSetMouseDown(Qt::MouseButton button, bool doubleClick, const QPoint &pos)
+{
+    const int tab = AdvTabSet->tabIndex();
+    if (doubleClick && tab >= 0 && tab < pageCount) {
+        startPageRename();
+        return;
+    }
+    if (button == Qt::RightButton) {
+        AdvTabSet->setAutoPopup(false);
+        if (tab < 0) {
+            AdvTabSet->setTabIndex(0);
+        } else {
+            const int i = AdvTabSet->itemAtPos(pos);
+            if (i >= 0 && i < pageCount) {
+                AdvTabSet->setTabIndex(i);
+                AdvTabSet->setAutoPopup(true);
+            }
+        }
+        return;
+    }
+    if (button == Qt::LeftButton) {
+        if (pos.y() < 7) {
+            dragZone = 2;
+            AdvTabSet->setTabRearrange(false);
+            if (renameMode != 0)
+                finishRename();
+            lastMousePos = QCursor::pos();
+            AdvTabSet->grabMouse();
+        } else {
+            dragZone = 0;
+            AdvTabSet->setTabRearrange(true);
+        }
+    }
+}
+
+void TForm1::AdvTabSetMouseMove(const QPoint &pos)
+{
+    if (dragZone != 2) {
+        AdvTabSet->setCursor(pos.y() < 7 ? Qt::SizeVerCursor : Qt::ArrowCursor);
+        return;
+    }
+    const QPoint p = QCursor::pos();
+    const int dy = p.y() - lastMousePos.y();
+    lastMousePos = p;
+    const ZoomHelper::TTabStripDrag drag =
+        ZoomHelper::dragTabStripEdge(AdvTabSet->geometry(), dy, height(), scaling.constants().iconBarHeight);
+    AdvTabSet->setGeometry(drag.strip);
+    ntbNotebook->resize(ntbNotebook->width(), drag.containerHeight);
+}
+
+void TForm1::advTabSetMouseUp()
+{
+    if (dragZone != 2)
+        return;
+    dragZone = 0;
+    AdvTabSet->releaseMouse();
+    User.userZoomPagesHeight = ZoomHelper::tabStripHeightSetting(AdvTabSet->height());
+    settingsChanged = true;
+    layoutWindow();
+    if (!isStarting)
+        applyAllPageDesigns();
+}
+
+void TForm1::ntbNotebookMouseUp()
+{
+    if (dragZone != 2)
+        return;
+    dragZone = 0;
+    AdvTabSet->releaseMouse();
+}
