@@ -45,10 +45,11 @@ public:
 
 const char *const kRtfMimeTypes[] = {"text/rtf", "application/rtf", "text/richtext"};
 
-// Image resources the fragment's pictures refer to, copied from one document to another.
-void copyImageResources(const QTextDocument *from, QTextDocument *to)
+// Copies the image resources the pictures of `pictures` refer to from one document
+// to another.
+void copyImageResources(const QTextDocument *pictures, const QTextDocument *from, QTextDocument *to)
 {
-    for (QTextBlock b = to->begin(); b.isValid(); b = b.next()) {
+    for (QTextBlock b = pictures->begin(); b.isValid(); b = b.next()) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat cf = it.fragment().charFormat();
             if (!cf.isImageFormat())
@@ -83,7 +84,7 @@ void insertRtf(QTextCursor &cursor, QByteArrayView data)
     QTextDocument tmp;
     tmp.setDefaultFont(target->defaultFont());
     readInto(data, &tmp);
-    copyImageResources(&tmp, target);
+    copyImageResources(&tmp, &tmp, target);
     cursor.insertFragment(QTextDocumentFragment(&tmp));
 }
 
@@ -94,7 +95,7 @@ QByteArray selectionToRtf(const QTextCursor &selection)
         tmp.setDefaultFont(src->defaultFont());
     QTextCursor(&tmp).insertFragment(selection.selection());
     if (const QTextDocument *src = selection.document())
-        copyImageResources(src, &tmp);
+        copyImageResources(&tmp, src, &tmp);
     return write(&tmp);
 }
 

@@ -106,7 +106,7 @@ const std::unordered_map<std::string_view, int> &keywords()
               "listname", "leveltext", "levelnumbers", "oldcprops", "oldpprops", "oldtprops", "oldsprops",
               "picprop", "blipuid", "brdrart", "background", "txfieldtext", "ebcstart", "ebcend",
               "factoidname", "atrfstart", "atrfend", "atnid", "atnauthor", "atnicn", "atnref",
-              "atntime", "atnparent", "atndate", "listoverridecount", "stylesheet", "tc", "tcn", "xe",
+              "atntime", "atnparent", "atndate", "stylesheet", "tc", "tcn", "xe",
               "nesttableprops", "nonesttables", "pgptbl", "wgrffmtfilter", "ownerpassword",
               "fldrsltpar", "mhtmltag", "rsid", "docvar"})
             t.emplace(w, KwSkipDest);
@@ -276,22 +276,38 @@ void Parser::appendText(QByteArrayView bytes)
     const Group &g = m_stack.back();
     if (!m_bytes.isEmpty() && m_bytesCodePage != g.codePage)
         flushBytes();
-    if (m_bytes.isEmpty()) {
-        // Fast path: plain ASCII.
-        qsizetype ascii = 0;
-        while (ascii < bytes.size() && uchar(bytes[ascii]) < 0x80)
-            ++ascii;
-        m_text.append(QLatin1String(bytes.data(), ascii));
-        bytes = bytes.sliced(ascii);
-        if (bytes.isEmpty())
-            return;
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    while (p < end) {
+        if (m_bytes.isEmpty()) {
+            // Fast path: printable ASCII.
+            const char *s = p;
+            while (p < end && uchar(*p) >= 0x20 && uchar(*p) < 0x80)
+                ++p;
+            if (p > s)
+                m_text.append(QLatin1String(s, p - s));
+            if (p == end)
+                break;
+        }
+        const uchar c = uchar(*p++);
+        if (c < 0x20) {
+            flushBytes();
+            if (c == '\t')
+                m_text.append(u'\t');
+            continue; // other control characters are not text
+        }
+        m_bytesCodePage = g.codePage;
+        m_bytes.append(char(c));
     }
-    m_bytesCodePage = g.codePage;
-    m_bytes.append(bytes.data(), bytes.size());
 }
 
 void Parser::appendByte(uint8_t b)
 {
+    if (b < 0x20 && !(m_bytes.size() == 1 && cp::isDoubleByte(m_bytesCodePage))) {
+        if (b == '\t')
+            appendChar(u'\t');
+        return;
+    }
     m_bodyStarted = true;
     PREPARE_RUN();
     const Group &g = m_stack.back();
@@ -315,8 +331,10 @@ void Parser::run()
         const Token t = m_tok.next();
         if (t.type == TokenType::End)
             break;
+        if (m_stack.size() == 1 && t.type != TokenType::Open)
+            continue; // nothing counts before the document's group
         if (t.type == TokenType::Open) {
-            m_skip = 0;
+            m_skip = m_fontSkip = 0;
             m_star = false;
             if (int(m_stack.size()) >= MaxDepth) {
                 ++m_overflow;
@@ -328,7 +346,7 @@ void Parser::run()
             continue;
         }
         if (t.type == TokenType::Close) {
-            m_skip = 0;
+            m_skip = m_fontSkip = 0;
             m_star = false;
             if (m_overflow > 0) {
                 --m_overflow;
@@ -432,13 +450,14 @@ void Parser::run()
     }
     // End of input: close what the input left open.
     const qsizetype end = m_data.size();
-    if (m_captureDepth >= 0 && m_captureDepth < int(m_stack.size())) {
-        const int missing = int(m_stack.size()) - m_captureDepth + m_overflow;
-        if (m_stack[size_t(m_captureDepth)].dest == Dest::Opaque)
+    if (m_captureDepth >= 1 && m_captureDepth < int(m_stack.size())) {
+        const int depth = m_captureDepth;
+        const int missing = int(m_stack.size()) - depth + m_overflow;
+        if (m_stack[size_t(depth)].dest == Dest::Opaque)
             finishOpaque(end, missing);
         else
             finishPicture(end, missing);
-        m_stack.resize(size_t(m_captureDepth));
+        m_stack.resize(size_t(depth));
         m_overflow = 0;
     }
     flushText();
@@ -609,12 +628,25 @@ void Parser::finishPicture(qsizetype end, int missingBraces)
 void Parser::fontTableText(QByteArrayView bytes)
 {
     for (char c : bytes) {
+        if (m_fontSkip > 0) {
+            --m_fontSkip;
+            continue;
+        }
+        if (uchar(c) < 0x20)
+            continue;
         if (c == ';') {
             if (m_curFont >= 0 || !m_fontName.isEmpty()) {
                 FontEntry &f = fontEntry(m_curFont >= 0 ? m_curFont : 0);
                 QString name;
                 const int cpg = f.codePage > 0 ? f.codePage : cp::codePageForCharset(f.charset, m_ansiCodePage);
-                m_decoders.append(cpg, m_fontName, name);
+                // Bytes of the code page, with \uN characters between \x01 marks.
+                const QList<QByteArray> parts = m_fontName.split('\x01');
+                for (qsizetype i = 0; i < parts.size(); ++i) {
+                    if (i % 2)
+                        name += QString::fromUtf8(QByteArray::fromHex(parts[i]));
+                    else
+                        m_decoders.append(cpg, parts[i], name);
+                }
                 f.name = name.trimmed();
             }
             m_fontName.clear();
@@ -772,6 +804,17 @@ void Parser::word(const Token &t)
         case KwFcharset: if (m_curFont >= 0) fontEntry(m_curFont).charset = clampInt(p, 0, 255); return;
         case KwFprq: if (m_curFont >= 0) fontEntry(m_curFont).pitch = clampInt(p, 0, 15); return;
         case KwCpg: if (m_curFont >= 0) fontEntry(m_curFont).codePage = clampInt(p, 0, 65535); return;
+        case KwU: {
+            // A character of the name; its replacement bytes follow.
+            const int v = p < 0 ? p + 65536 : p;
+            if (v > 0 && v < 65536 && m_fontName.size() < 256) {
+                const QByteArray utf8 = QString(QChar(char16_t(v))).toUtf8();
+                m_fontName += '\x01' + utf8.toHex() + '\x01';
+            }
+            m_fontSkip = g.uc;
+            return;
+        }
+        case KwUc: g.uc = uint8_t(clampInt(p, 0, MaxUnicodeSkip)); return;
         default: return;
         }
     case Dest::ColorTable:

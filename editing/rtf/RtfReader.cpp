@@ -14,9 +14,10 @@ namespace rtf {
 
 namespace {
 
-// Cells a document may get from tables; rows beyond it are read as plain paragraphs
+// Cells a document may get from tables (Qt adds table rows in time that grows with
+// the table, so this also bounds the time); rows beyond it are read as plain paragraphs
 // (cells separated by tabs), so that a few bytes of "\row" cannot demand unbounded memory.
-constexpr qint64 MaxTableCells = 100000;
+constexpr qint64 MaxTableCells = 20000;
 
 // Where the next content goes with respect to tables; shared by both sinks so that
 // the plain text and the document agree.
@@ -42,9 +43,9 @@ QString hyperlinkTarget(const QString &instruction)
         if (quoted) {
             if (c == u'"') {
                 quoted = false;
-            } else if (c == u'\\' && i + 1 < instruction.size() && instruction.at(i + 1) == u'\\') {
-                cur += c;
-                ++i;
+            } else if (c == u'\\' && i + 1 < instruction.size()
+                       && (instruction.at(i + 1) == u'\\' || instruction.at(i + 1) == u'"')) {
+                cur += instruction.at(++i);
             } else {
                 cur += c;
             }
@@ -187,12 +188,9 @@ private:
                 m_t.disabled = true;
                 return false;
             }
-            if (m_pending) {
-                m_cur.insertBlock(QTextBlockFormat(), m_cur.blockCharFormat());
-                m_pending = false;
-            } else if (m_cur.block().length() > 1) {
-                m_cur.insertBlock(QTextBlockFormat(), m_cur.blockCharFormat());
-            }
+            // The table ends the paragraph in progress (Qt keeps a block before
+            // every table; an empty one stands for no paragraph).
+            m_pending = false;
             QTextTableFormat tf;
             tf.setBorder(1);
             tf.setBorderCollapse(true);
@@ -466,7 +464,6 @@ private:
             leaveTable();
         if (m_pending) {
             out += u'\n';
-            m_blockStart = out.size();
             m_pending = false;
         }
         return out;
@@ -482,10 +479,7 @@ private:
                 m_t.disabled = true;
                 return false;
             }
-            if (m_pending || out.size() > m_blockStart) {
-                out += u'\n';
-                m_pending = false;
-            }
+            m_pending = false;
             m_grid.assign(1, std::vector<QString>(size_t(wanted)));
             m_t.inTable = true;
             m_t.row = m_t.col = 0;
@@ -534,7 +528,7 @@ private:
 
     void leaveTable()
     {
-        out += u'\n'; // beginning of the table frame
+        out += u'\n'; // the beginning of the table ends the paragraph before it
         bool first = true;
         for (const auto &r : m_grid) {
             for (const QString &c : r) {
@@ -545,7 +539,6 @@ private:
             }
         }
         out += u'\n'; // end of the table frame
-        m_blockStart = out.size();
         m_grid.clear();
         m_t.inTable = false;
         m_pending = false;
@@ -553,7 +546,6 @@ private:
 
     const Parser *m_parser = nullptr;
     bool m_pending = false;
-    qsizetype m_blockStart = 0; // where the paragraph in progress starts in out
     TableTracker m_t;
     std::vector<std::vector<QString>> m_grid;
 };

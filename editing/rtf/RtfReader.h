@@ -151,6 +151,7 @@ private:
     std::vector<std::pair<int, int>> m_fontOverflow; // other numbers
     int m_curFont = -1;
     QByteArray m_fontName;
+    int m_fontSkip = 0;
     std::vector<QColor> m_colors;
     int m_red = -1, m_green = -1, m_blue = -1;
     std::vector<ListDef> m_lists;

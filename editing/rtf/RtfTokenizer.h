@@ -121,9 +121,9 @@ private:
                     ++m_p;
                     ++n;
                 }
-                if (n == 0) { // "\'" without digits: nothing
+                if (n == 0) { // "\'" without digits
                     t.type = TokenType::Symbol;
-                    t.ch = 0;
+                    t.ch = c;
                     return t;
                 }
                 t.type = TokenType::Hex;

@@ -391,8 +391,12 @@ private:
             empty = false;
             const QTextCharFormat cf = frag.charFormat();
             QString inst = cf.stringProperty(FieldInstructionProperty);
-            if (inst.isEmpty() && cf.isAnchor() && !cf.anchorHref().isEmpty())
-                inst = QStringLiteral("HYPERLINK \"%1\"").arg(cf.anchorHref());
+            if (inst.isEmpty() && cf.isAnchor() && !cf.anchorHref().isEmpty()) {
+                QString href = cf.anchorHref();
+                href.replace(u'\\', QStringLiteral("\\\\"));
+                href.replace(u'"', QStringLiteral("\\\""));
+                inst = QStringLiteral("HYPERLINK \"%1\"").arg(href);
+            }
             if (inst != m_field) {
                 closeField();
                 if (!inst.isEmpty())
@@ -527,17 +531,27 @@ private:
 
     void writeFrame(QTextFrame *frame)
     {
+        bool afterFrame = true; // at the start of the frame or right after a child frame
         for (auto it = frame->begin(); !it.atEnd(); ++it) {
             if (QTextFrame *child = it.currentFrame()) {
                 if (auto *table = qobject_cast<QTextTable *>(child))
                     writeTable(table);
                 else
                     writeFrame(child);
-            } else {
-                const QTextBlock b = it.currentBlock();
-                if (b.isValid())
-                    writeBlock(b, false, "\\par");
+                afterFrame = true;
+                continue;
             }
+            const QTextBlock b = it.currentBlock();
+            if (!b.isValid())
+                continue;
+            // Qt keeps a block before every table; an empty one there that follows
+            // no paragraph is no paragraph of its own.
+            auto next = it;
+            ++next;
+            const bool beforeFrame = !next.atEnd() && next.currentFrame();
+            if (!(afterFrame && beforeFrame && b.length() <= 1))
+                writeBlock(b, false, "\\par");
+            afterFrame = false;
         }
     }
 
