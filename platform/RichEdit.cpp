@@ -53,8 +53,6 @@ private:
 
 namespace {
 
-constexpr QChar kObjectChar = QChar::ObjectReplacementCharacter;
-
 // Links the field recognises in its own text, the way a desktop rich-text control does.
 const QRegularExpression &linkPattern()
 {
@@ -96,6 +94,19 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent)
     setLineWrapMode(QTextEdit::WidgetWidth);
     setMouseTracking(true);
     connect(this, &QTextEdit::textChanged, this, &RichEdit::changed);
+    rtf::registerObjectHandlers(document());
+}
+
+QByteArray RichEdit::saveContent() const
+{
+    return rtf::write(document());
+}
+
+void RichEdit::loadContent(QByteArrayView data)
+{
+    const QSignalBlocker block(this);
+    rtf::readInto(data, document());
+    document()->clearUndoRedoStacks();
 }
 
 RichEdit::~RichEdit()
@@ -179,8 +190,7 @@ int RichEdit::caretColumn() const
 
 int RichEdit::countEmbeddedObjects() const
 {
-    // Pictures and kept foreign objects each stand as one object character in the text.
-    return int(toPlainText().count(kObjectChar));
+    return rtf::countEmbeddedObjects(document());
 }
 
 void RichEdit::clearUndoBuffer()
@@ -505,7 +515,32 @@ void RichEdit::insertFromMimeData(const QMimeData *source)
     const QTextCursor c = textCursor();
     if (!permitEdit(c.selectionStart(), c.selectionEnd()))
         return;
+    // Rich text from other programs keeps its formats through the RTF reader.
+    QTextCursor cursor = textCursor();
+    if (rtf::insertFromMimeData(cursor, source)) {
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        return;
+    }
     QTextEdit::insertFromMimeData(source);
+}
+
+bool RichEdit::canInsertFromMimeData(const QMimeData *source) const
+{
+    return rtf::mimeDataHasRtf(source) || QTextEdit::canInsertFromMimeData(source);
+}
+
+QMimeData *RichEdit::createMimeDataFromSelection() const
+{
+    // Qt's own selection data lists a fixed set of formats; copy them into plain mime data so
+    // the RTF added beside them is offered too.
+    std::unique_ptr<QMimeData> qtData(QTextEdit::createMimeDataFromSelection());
+    auto *mime = new QMimeData;
+    const QStringList formats = qtData->formats();
+    for (const QString &format : formats)
+        mime->setData(format, qtData->data(format));
+    rtf::addRtfToMimeData(textCursor(), mime);
+    return mime;
 }
 
 void RichEdit::dropEvent(QDropEvent *event)

@@ -2,6 +2,9 @@
 // Rich-text field of a page: a QTextEdit offering the operations the page code relies on
 // (content as RTF, plain text and lines, caret, undo, find, selection and paragraph
 // formats, clipboard, word wrap, zoom, protected text and link clicks).
+#include "editing/rtf/RtfCodec.h"
+
+#include <QByteArray>
 #include <QColor>
 #include <QTextEdit>
 #include <optional>
@@ -13,9 +16,9 @@ class RichEdit : public QTextEdit
     Q_OBJECT
 public:
     // Character-format property marking protected text.
-    static constexpr int ProtectedProperty = QTextFormat::UserProperty + 1;
-    static constexpr int CharsetProperty = QTextFormat::UserProperty + 2;
-    static constexpr int PitchProperty = QTextFormat::UserProperty + 3;
+    static constexpr int ProtectedProperty = rtf::ProtectedProperty;
+    static constexpr int CharsetProperty = rtf::FontCharsetProperty;
+    static constexpr int PitchProperty = rtf::FontPitchProperty;
 
     enum StyleFlag { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
 
@@ -45,7 +48,10 @@ public:
     explicit RichEdit(QWidget *parent = nullptr);
     ~RichEdit() override;
 
-    // Content
+    // Content. saveContent gives the whole field as RTF; loadContent replaces it with RTF or,
+    // for anything that is not RTF, with plain text. Loading leaves nothing to undo.
+    QByteArray saveContent() const;
+    void loadContent(QByteArrayView data);
     void clearContent();
     QString plainText() const;
     int textLength() const;
@@ -113,6 +119,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    QMimeData *createMimeDataFromSelection() const override;
     void dropEvent(QDropEvent *event) override;
 
 private:

@@ -2,6 +2,9 @@
 #include "platform/TabSet.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -275,4 +278,49 @@ TEST(RichEdit, ClickOnLinkReportsIt)
     c.setPosition(1);
     QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, e.cursorRect(c).center());
     EXPECT_EQ(spy.count(), 1) << "an ordinary word is not a link";
+}
+
+TEST(RichEdit, ContentAsRtfAndPlainTextFallback)
+{
+    RichEdit e;
+    e.loadContent(QByteArrayView("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}}\\viewkind4\\uc1\\pard\\f0\\fs20 "
+                                 "plain \\b bold\\b0  caf\\'e9\\par\r\n}\r\n"));
+    EXPECT_EQ(e.plainText(), QStringLiteral("plain bold caf\u00e9"));
+    EXPECT_FALSE(e.canUndo()) << "loading leaves nothing to undo";
+    e.setSelection(6, 4);
+    EXPECT_EQ(e.selectionCharFormat().style, RichEdit::Bold);
+
+    const QByteArray saved = e.saveContent();
+    EXPECT_TRUE(saved.startsWith("{\\rtf1"));
+    RichEdit again;
+    again.loadContent(saved);
+    EXPECT_EQ(again.plainText(), e.plainText());
+    again.setSelection(6, 4);
+    EXPECT_EQ(again.selectionCharFormat().style, RichEdit::Bold);
+
+    again.loadContent(QByteArrayView("not rtf at all\r\nsecond line"));
+    EXPECT_EQ(again.plainText(), QStringLiteral("not rtf at all\nsecond line"));
+}
+
+TEST(RichEdit, ClipboardCarriesRtfBothWays)
+{
+    RichEdit source;
+    source.loadContent(QByteArrayView("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\f0 a \\i slanted\\i0  word\\par}"));
+    source.setSelection(2, 7);
+    source.copy();
+    const QMimeData *clip = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_TRUE(clip->hasFormat(QStringLiteral("text/rtf")));
+    EXPECT_EQ(clip->text(), QStringLiteral("slanted"));
+
+    // Another program's RTF pastes with its formats.
+    RichEdit target;
+    auto *other = new QMimeData;
+    other->setData(QStringLiteral("text/rtf"), QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\f0 \\b strong\\b0\\par}"));
+    other->setText(QStringLiteral("strong"));
+    QGuiApplication::clipboard()->setMimeData(other);
+    target.paste();
+    EXPECT_EQ(target.plainText().trimmed(), QStringLiteral("strong"));
+    target.setSelection(1, 3);
+    EXPECT_EQ(target.selectionCharFormat().style, RichEdit::Bold);
 }
