@@ -117,7 +117,14 @@ void Decoders::append(int codePage, QByteArrayView bytes, QString &out)
     const char16_t *table = singleByteTable(codePage);
     if (!table && codePage != 1252) {
         if (QStringDecoder *d = decoderFor(codePage)) {
+            const qsizetype at = out.size();
             out += d->decode(bytes);
+            // Decoders give control characters (SUB) for some invalid sequences;
+            // they are not text.
+            for (qsizetype i = out.size() - 1; i >= at; --i) {
+                if (out.at(i).unicode() < 0x20 && out.at(i) != u'\t')
+                    out.remove(i, 1);
+            }
             return;
         }
     }

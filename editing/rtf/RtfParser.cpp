@@ -254,6 +254,7 @@ void Parser::flushText()
     flushBytes();
     if (m_text.isEmpty())
         return;
+    ++m_content;
     m_sink->text(m_text, m_textChar, m_textPara);
     m_text.clear();
 }
@@ -271,6 +272,7 @@ void Parser::flushText()
 
 void Parser::appendText(QByteArrayView bytes)
 {
+    ++m_content;
     m_bodyStarted = true;
     PREPARE_RUN();
     const Group &g = m_stack.back();
@@ -309,6 +311,7 @@ void Parser::appendByte(uint8_t b)
         return;
     }
     m_bodyStarted = true;
+    ++m_content;
     PREPARE_RUN();
     const Group &g = m_stack.back();
     if (!m_bytes.isEmpty() && m_bytesCodePage != g.codePage)
@@ -319,6 +322,9 @@ void Parser::appendByte(uint8_t b)
 
 void Parser::appendChar(char16_t c)
 {
+    if (c < 0x20 && c != u'\t')
+        return; // control characters are not text
+    ++m_content;
     m_bodyStarted = true;
     PREPARE_RUN();
     flushBytes();
@@ -342,6 +348,7 @@ void Parser::run()
             }
             Group g = m_stack.back();
             g.start = t.pos;
+            g.contentMark = m_content;
             m_stack.push_back(g);
             continue;
         }
@@ -434,6 +441,7 @@ void Parser::run()
             case '\r': case '\n': {
                 flushText();
                 m_bodyStarted = true;
+                ++m_content;
                 m_sink->paragraph(g.chr, g.para);
                 break;
             }
@@ -538,6 +546,12 @@ QByteArray sanitizeRaw(QByteArrayView raw)
                 out.append(hex[b & 15]);
             }
             last = tok.pos();
+        } else if (t.type == TokenType::Symbol && (t.ch >= 0x80 || t.ch == 0)) {
+            // A control symbol made of an 8-bit byte or NUL means nothing: an empty group
+            // takes its place, which keeps the words around it apart.
+            out.append(raw.data() + last, t.pos - last);
+            out.append("{}", 2);
+            last = tok.pos();
         } else if (t.type == TokenType::Text) {
             out.append(raw.data() + last, t.pos - last);
             for (char c : t.text) {
@@ -553,7 +567,8 @@ QByteArray sanitizeRaw(QByteArrayView raw)
         }
     }
     out.append(raw.data() + last, raw.size() - last);
-    out.replace('\0', QByteArrayView());
+    // NUL bytes end words without being text; an empty group does the same.
+    out.replace(QByteArrayView("\0", 1), QByteArrayView("{}"));
     return out;
 }
 
@@ -599,6 +614,7 @@ void Parser::finishOpaque(qsizetype end, int missingBraces)
     raw.append(QByteArray(missingBraces, '}'));
     const Group &parent = m_stack[size_t(std::max(0, int(&g - m_stack.data()) - 1))];
     m_bodyStarted = true;
+    ++m_content;
     m_sink->object(raw, objectLabel(raw), parent.chr, parent.para);
 }
 
@@ -612,6 +628,7 @@ void Parser::finishPicture(qsizetype end, int missingBraces)
         m_hexNibble = -1;
     }
     m_bodyStarted = true;
+    ++m_content;
     if (parent.dest == Dest::Text) {
         const QImage image = decodePicture(m_pict);
         if (!image.isNull()) {
@@ -691,6 +708,12 @@ void Parser::destinationWord(int kw, const Token &t, bool starred)
 {
     Group &g = m_stack.back();
     const bool inText = g.dest == Dest::Text;
+    // In text, a destination starts a group of its own: not the document's group,
+    // and not a group that already holds text.
+    if (inText && (m_stack.size() <= 2 || g.contentMark != m_content)
+        && (kw == KwPict || kw == KwObject || kw == KwShp || kw == KwOpaqueDest || kw == KwField
+            || (starred && kw == KwUnknown)))
+        return;
     switch (kw) {
     case KwFonttbl: g.dest = Dest::FontTable; m_curFont = -1; m_fontName.clear(); return;
     case KwColortbl: g.dest = Dest::ColorTable; m_red = m_green = m_blue = -1; return;
@@ -906,6 +929,7 @@ void Parser::word(const Token &t)
     case KwPage:
         flushText();
         m_bodyStarted = true;
+        ++m_content;
         m_sink->paragraph(g.chr, g.para);
         return;
     case KwLine: appendChar(0x2028); return;
@@ -930,15 +954,18 @@ void Parser::word(const Token &t)
     case KwCell:
         flushText();
         m_bodyStarted = true;
+        ++m_content;
         m_sink->cell(g.chr, g.para);
         return;
     case KwRow:
         flushText();
+        ++m_content;
         m_sink->row();
         return;
     case KwNestcell: appendChar(u'\t'); return;
     case KwNestrow:
         flushText();
+        ++m_content;
         m_sink->paragraph(g.chr, g.para);
         return;
     case KwLs: g.para.ls = clampInt(p, 0, 1 << 20); return;

@@ -581,9 +581,10 @@ QString decodePlain(QByteArrayView data)
         cp::Decoders d;
         d.append(1252, data, text);
     }
-    text.remove(QChar(0));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
+    // Control characters other than tab and line end are not text.
+    text.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\n' && c != u'\t'; });
     return text;
 }
 
@@ -622,8 +623,17 @@ void readInto(QByteArrayView data, QTextDocument *doc)
 
 QString plainText(QByteArrayView data)
 {
-    if (!isRtf(data))
-        return decodePlain(data);
+    if (!isRtf(data)) {
+        // As QTextDocument::toPlainText() gives it back.
+        QString text = decodePlain(data);
+        for (QChar &c : text) {
+            if (c.unicode() == 0x2028 || c.unicode() == 0x2029)
+                c = u'\n';
+            else if (c.unicode() == 0x00A0)
+                c = u' ';
+        }
+        return text;
+    }
     PlainSink sink;
     Parser parser(data, &sink);
     sink.setParser(&parser);

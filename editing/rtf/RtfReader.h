@@ -98,6 +98,7 @@ private:
         int codePage = 1252;
         int fieldIndex = -1;
         qsizetype start = 0; // offset of the group's "{"
+        quint64 contentMark = 0; // m_content when the group opened
     };
     struct ListDef {
         int id = 0;
@@ -134,6 +135,7 @@ private:
     bool m_star = false;
     bool m_bodyStarted = false;
     int m_skip = 0; // characters still to skip after \uN
+    quint64 m_content = 0; // counts text and breaks given to the sink
     int m_ansiCodePage = 1252;
     int m_deff = 0;
 

@@ -78,7 +78,7 @@ public:
             out += "\\fcharset" + QByteArray::number(f.charset) + ' ';
             QString name = f.name;
             name.remove(u';');
-            escapeText(out, name, false);
+            escapeText(out, name, false, cp::codePageForCharset(f.charset, 1252) == 1252);
             out += ";}";
         }
         out += "}\r\n";
@@ -177,7 +177,7 @@ private:
     }
 
     // Appends text as 7-bit RTF: \'hh for Windows-1252, \uN? for the rest.
-    void escapeText(QByteArray &out, QStringView text, bool body)
+    void escapeText(QByteArray &out, QStringView text, bool body, bool hex1252)
     {
         for (qsizetype i = 0; i < text.size(); ++i) {
             const char16_t c = text[i].unicode();
@@ -209,7 +209,7 @@ private:
             }
             if (c < 0x20)
                 continue;
-            const int b = cp::encode1252(c);
+            const int b = hex1252 ? cp::encode1252(c) : -1;
             if (b >= 0x80) {
                 out += "\\'";
                 out += kHexDigits[b >> 4];
@@ -228,8 +228,11 @@ private:
     {
         if (r == m_run)
             return;
-        if (r.font != m_run.font)
+        if (r.font != m_run.font) {
             word("\\f", r.font);
+            // \'hh is read in the code page of the font's character set.
+            m_run1252 = cp::codePageForCharset(m_fonts[size_t(r.font)].charset, 1252) == 1252;
+        }
         if (r.size != m_run.size)
             word("\\fs", r.size);
         if (r.bold != m_run.bold)
@@ -365,6 +368,7 @@ private:
             m_fieldOpen = false;
             m_field.clear();
             m_run = m_runBeforeField;
+            m_run1252 = m_run1252BeforeField;
             m_delim = false;
         }
     }
@@ -372,9 +376,10 @@ private:
     void openField(const QString &instruction)
     {
         m_runBeforeField = m_run;
+        m_run1252BeforeField = m_run1252;
         m_body += "{\\field{\\*\\fldinst{";
         m_delim = false;
-        escapeText(m_body, instruction, false);
+        escapeText(m_body, instruction, false, m_run1252);
         m_body += "}}{\\fldrslt{";
         m_fieldOpen = true;
         m_field = instruction;
@@ -417,7 +422,7 @@ private:
                 continue;
             }
             writeRun(runState(cf, frag.charFormatIndex()));
-            escapeText(m_body, frag.text(), true);
+            escapeText(m_body, frag.text(), true, m_run1252);
         }
         closeField();
         if (empty)
@@ -587,6 +592,8 @@ private:
     ParaKey m_para;
     bool m_paraValid = false;
     bool m_delim = false;
+    bool m_run1252 = true;
+    bool m_run1252BeforeField = true;
     bool m_fieldOpen = false;
     QString m_field;
 };

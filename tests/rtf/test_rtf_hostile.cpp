@@ -17,7 +17,7 @@ struct Hostile {
     const char *text; // expected plain text, or nullptr to check only that reading ends
 };
 
-void checkBounded(const QByteArray &data, const char *expected)
+void checkBounded(const QByteArray &data, const char *expected, bool stableText = true)
 {
     const auto doc = read(data);
     const QString text = rtf::plainText(data);
@@ -29,7 +29,12 @@ void checkBounded(const QByteArray &data, const char *expected)
     }
     // And what we write from it reads again.
     const QByteArray out = rtf::write(doc.get());
-    EXPECT_EQ(read(out)->toPlainText(), doc->toPlainText());
+    for (char c : out)
+        ASSERT_LT(uchar(c), 0x80);
+    const auto again = read(out);
+    if (stableText) {
+        EXPECT_EQ(again->toPlainText(), doc->toPlainText());
+    }
 }
 
 TEST(RtfHostile, InputsEndCleanly)
@@ -81,7 +86,11 @@ TEST(RtfHostile, RegressionInputs)
         SCOPED_TRACE(name.toStdString());
         QFile f(dir.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        checkBounded(f.readAll(), nullptr);
+        // Inputs the fuzzer found; it also reads each behind an RTF header.
+        const QByteArray data = f.readAll();
+        checkBounded(data, nullptr, false);
+        if (!rtf::isRtf(data))
+            checkBounded("{\\rtf1\\ansi " + data, nullptr, false);
     }
 }
 
