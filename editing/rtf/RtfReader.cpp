@@ -606,10 +606,17 @@ void readInto(QByteArrayView data, QTextDocument *doc)
     doc->setUndoRedoEnabled(false);
     doc->clear();
     if (isRtf(data)) {
-        DocumentSink sink(doc);
-        Parser parser(data, &sink);
-        sink.setParser(&parser);
-        parser.run();
+        // One edit block for the whole read: cursors then skip layout queries
+        // after every insertion, and the layout sees one change at the end.
+        QTextCursor block(doc);
+        block.beginEditBlock();
+        {
+            DocumentSink sink(doc);
+            Parser parser(data, &sink);
+            sink.setParser(&parser);
+            parser.run();
+        }
+        block.endEditBlock();
     } else {
         const QString text = decodePlain(data);
         if (!text.isEmpty()) {
