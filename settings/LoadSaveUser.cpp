@@ -237,7 +237,11 @@ int writeUserFile(const TUser &user, const QString &path, bool saveErrorReported
 {
     SaveFileSystem &fs = writing.fileSystem ? *writing.fileSystem : realFileSystem();
     const QByteArray content = formatUserFile(user, sources, versionText);
-    QString folder = QFileInfo(path).absolutePath();
+    // A settings file that is a symbolic link keeps the link: the file it points to is replaced.
+    QString target = path;
+    if (const QFileInfo info(path); info.isSymLink() && !info.symLinkTarget().isEmpty())
+        target = info.symLinkTarget();
+    QString folder = QFileInfo(target).absolutePath();
     if (!folder.endsWith(u'/'))
         folder += u'/';
 
@@ -245,10 +249,10 @@ int writeUserFile(const TUser &user, const QString &path, bool saveErrorReported
     // rename; until then the old file stays whole.
     const auto attempt = [&]() {
         const QString temp = folder + generateTemporaryFilename(u"QuilloryTempFile");
-        const QString permissionsOf = QFileInfo::exists(path) ? path : QString();
+        const QString permissionsOf = QFileInfo::exists(target) ? target : QString();
         if (!writeNewFile(fs, SaveStep::Write, temp, content, permissionsOf))
             return false;
-        if (!fs.rename(SaveStep::MoveIntoPlace, temp, path)) {
+        if (!fs.rename(SaveStep::MoveIntoPlace, temp, target)) {
             fs.remove(SaveStep::Cleanup, temp);
             return false;
         }

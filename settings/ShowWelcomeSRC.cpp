@@ -222,7 +222,7 @@ void TWelcomeBox::initalisiereZweiteSeite()
 
     const QString install = withDelimiter(m_folders.installDirectory);
     lblInstallDirectory->setText(install);
-    PfadeGeaendertNeuZeichnen();
+    PfadeGeändertNeuZeichnen();
 
     databaseDirectoryDefault = withDelimiter(m_folders.databaseDirectoryDefault);
     databaseDirectoryPortable = install + QStringLiteral("Database/");
@@ -265,7 +265,7 @@ void TWelcomeBox::rgpSelectSourceClick()
         setLabelState(lblSettingsDirectory, settingsDirectoryDefault, false);
         btnChangeDatabaseDirectory->setVisible(m_detailsShown);
     }
-    PfadeGeaendertNeuZeichnen();
+    PfadeGeändertNeuZeichnen();
 }
 
 void TWelcomeBox::btnShowDirectoriesClick()
@@ -293,7 +293,7 @@ void TWelcomeBox::btnChangeDatabaseDirectoryClick()
         databaseDirectoryDefault = folder;
     }
     setStayOnTop(true);
-    PfadeGeaendertNeuZeichnen();
+    PfadeGeändertNeuZeichnen();
 }
 
 QString TWelcomeBox::pickFolder(const QString &startFolder)
@@ -386,7 +386,7 @@ bool TWelcomeBox::checkFolder(const QString &folder, bool create, QLabel *label)
         setLabelState(label, error ? QStringLiteral("Error: ") + folder : folder, error);
     if (error)
         reportDirectoryProblem(code, folder, [this](const QString &text) { showPlainErrorMessage(text); });
-    PfadeGeaendertNeuZeichnen();
+    PfadeGeändertNeuZeichnen();
     return error;
 }
 
@@ -398,7 +398,7 @@ void TWelcomeBox::setLabelState(QLabel *label, const QString &text, bool error)
     label->setText(text);
 }
 
-void TWelcomeBox::PfadeGeaendertNeuZeichnen()
+void TWelcomeBox::PfadeGeändertNeuZeichnen()
 {
     for (QLabel *l : {lblDatabaseDirectory, lblInstallDirectory, lblSettingsDirectory}) {
         l->setText(abbreviatePath(l->text(), kPathLabelLength));

@@ -56,7 +56,7 @@ public:
     bool checkTempDirectoryCreatePath();
     void selectDefaultMode();
     void selectUSBMode();
-    void PfadeGeaendertNeuZeichnen();
+    void PfadeGeändertNeuZeichnen();
     // Selected item of rgpSelectSource: 0 DEFAULT, 1 PORTABLE.
     int sourceItemIndex() const;
 

@@ -497,6 +497,20 @@ TEST(UserFile, AWriteProtectedFileIsReplaced)
     EXPECT_TRUE(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
 }
 
+TEST(UserFile, ASymbolicLinkStaysALink)
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("dotfiles/UserEditor.xml"));
+    QDir().mkpath(dir.filePath(QStringLiteral("dotfiles")));
+    writeAll(real, readAll(dataPath("UserEditor_defaults.xml")));
+    const QString link = dir.filePath(QStringLiteral("UserEditor.xml"));
+    ASSERT_TRUE(QFile::link(real, link));
+    const TUser u = fullRecord();
+    ASSERT_EQ(writeUserFile(u, link, false, kVersion, defaultSources(u.userLastSelectedFileAndPath, false)), 0);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(real), readAll(dataPath("UserEditor_full.xml")));
+}
+
 TEST(UserFile, ResetKeepsTheCurrentCategoryAsHome)
 {
     TUser u = fullRecord();
