@@ -14,31 +14,15 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-void TForm1::LoadCategory()
-{
-    // Until categories are read from disk, the window shows one empty page.
-    isLoadingCategory = true;
-    resetPages();
-    isLoadingCategory = false;
-}
-
-void TForm1::SaveCategory()
-{
-    // Nothing is stored on disk yet, so there is nothing to write.
-}
-
-bool TForm1::lockActualCategory()
-{
-    if (!categoryChanged) {
-        categoryChanged = true;
-        updateTitleBar();
-    }
-    return true;
-}
-
-void TForm1::markCategoryChanged()
+void TForm1::setCategoryChanged()
 {
     categoryChanged = true;
+    updateTitleBar();
+}
+
+void TForm1::clearCategoryChanged()
+{
+    categoryChanged = false;
     updateTitleBar();
 }
 
@@ -55,7 +39,7 @@ void TForm1::saveSettings()
 
 void TForm1::updateTitleBar()
 {
-    const QString path = getEDITORCategoryFileAndPath();
+    const QString path = currentCategoryPath();
     const QString name = (!path.isEmpty() && QFileInfo(path).isFile()) ? QFileInfo(path).fileName()
                                                                        : QStringLiteral("New Quillory Category.qlw");
     QString caption = (categoryChanged ? QStringLiteral("*") : QString()) + name + QStringLiteral(" - ")
@@ -97,6 +81,7 @@ void TForm1::normalizeFieldOrder(int N)
 
 void TForm1::ctlOnChangeSaveTest(QWidget *element)
 {
+    // The category is locked before a user edit is accepted (aboutToEdit); nothing more to do.
     Q_UNUSED(element);
 }
 

@@ -5,10 +5,21 @@
 #include "model/ElementNames.h"
 #include "model/PageLayout.h"
 #include "settings/TUser.h"
+#include "storage/CategoryModel.h"
+#include "storage/FileOperations.h"
+#include "storage/FileStamp.h"
+#include "storage/XMLHelperLibrary.h"
+
+#include <array>
+#include <optional>
 
 #include <QHash>
 #include <QMainWindow>
 #include <QStringList>
+
+namespace storage {
+class SaveFileSystem;
+}
 
 class QAction;
 class QMenu;
@@ -173,16 +184,41 @@ public:
     void FormResizeOnlyFonts();
     void ApplyOnlyFontName();
 
-    // ---------------------------------------------------------------- storage
-    QString getEDITORCategoryFileAndPath() const { return m_categoryFileAndPath; }
-    void setEDITORCategoryFileAndPath(const QString &path) { m_categoryFileAndPath = path; }
+    // ---------------------------------------------------------------- storage (storage/CategoryWindow.cpp)
+    storage::StorageLocations Storage;
+    storage::FileStamp categoryStamp;      // of the category file as last loaded or saved
+    QString categoryInformation;
+    // Pages kept as data until first shown, by container page index.
+    std::array<std::optional<storage::CategoryPage>, kMaxPages> pendingPages;
+    // File operations of the save; tests put a failing one here.
+    storage::SaveFileSystem *saveFileSystem = nullptr;
+    QString getEDITORCategoryFileAndPath();
+    void setEDITORCategoryFileAndPath(const QString &path);
+    QString currentCategoryPath() const;
     void LoadCategory();
+    void showCategoryModel(const storage::Category &category);
+    void showLoadedCategory();
+    void recreateEmptyCategory(const QString &path);
+    bool repairDamagedFile(const QString &path, const QString &displayName, const QString &kind,
+                           storage::TInternalLoadSaveState state, const QString &format);
+    void showFileInExplorer(const QString &path);
     void SaveCategory();
+    storage::Category categoryModelFromWindow();
+    storage::CategoryPage pageModelFromWindow(int tab);
+    bool isPagePending(int N) const;
+    void buildPageFromModel(int N, const storage::CategoryPage &page);
     bool lockActualCategory();
+    bool UNlockActualCategory();
+    bool AktuelleKategorieSchreibgeschuetztUndNichtSelberGeaendert();
+    bool AktuelleKategorieZeitstempelGeaendert();
+    void reloadCategory();
+    void reloadAfterOutsideChange();
 
     // ---------------------------------------------------------------- navigation, settings, modes
     void finishRename();
-    void markCategoryChanged();
+    void setCategoryChanged();
+    void clearCategoryChanged();
+    void markCategoryChanged() { setCategoryChanged(); }
     void leaveSpecialModes();
     void rememberSelectedPage();
     void addActualCategoryToHistory();
@@ -234,7 +270,6 @@ private:
     void quitApplication();
 
     QStringList m_parameters;
-    QString m_categoryFileAndPath;
     QHash<QString, QWidget *> m_elements;
     int m_highestCreatedPage = 0;
     Qt::WindowStates m_lastState = Qt::WindowNoState;

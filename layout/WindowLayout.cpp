@@ -12,6 +12,9 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <stdexcept>
 
@@ -22,6 +25,33 @@ int TForm1::getPageDesign(int page) const
     return (page >= 1 && page <= kMaxPages) ? PageLayouts[size_t(page - 1)].Design : 0;
 }
 
+namespace {
+// The description line of field m of page p if it exists; a missing one counts as hidden.
+SingleLineEdit *existingDescriptionLine(const TForm1 &form, int page, int field)
+{
+    return qobject_cast<SingleLineEdit *>(form.findElement(ElementNames::descriptionLine(page, field)));
+}
+
+void hideIfShown(QWidget *w)
+{
+    if (w && !w->isHidden())
+        w->hide();
+}
+
+// Bounds are set only when they change: an unchanged element costs no layout and no repaint.
+void setBounds(QWidget *w, const QRect &r)
+{
+    if (w->geometry() != r)
+        w->setGeometry(r);
+}
+
+void showIfHidden(QWidget *w)
+{
+    if (w->isHidden())
+        w->show();
+}
+} // namespace
+
 void TForm1::makePageDesign(int page, int design)
 {
     try {
@@ -31,50 +61,47 @@ void TForm1::makePageDesign(int page, int design)
             createPage(m_highestCreatedPage + 1);
         TPageLayout &layout = PageLayouts[size_t(page - 1)];
         layout.Design = quint8(design);
-        const PageDesigns::TPagePlacement plan = PageDesigns::planPageDesign(scaling.grid, design, layout);
+        // A page kept as data is laid out when it is built.
+        if (isPagePending(page))
+            return;
+        PageDesigns::TPagePlacement plan;
+        PageDesigns::planPageDesign(scaling.grid, design, layout, plan);
         SingleLineEdit *title = getTitleLine(page);
         if (!title)
             throw std::runtime_error("title line");
-        title->setGeometry(plan.titleRect);
-        title->show();
-        switch (plan.kind) {
-        case PageDesigns::TPlacementKind::TitleOnly:
-            return;
-        case PageDesigns::TPlacementKind::Freeform:
-            for (const PageDesigns::TFieldPlacement &row : plan.placements()) {
-                auto *field = qobject_cast<RichEdit *>(findElement(ElementNames::textField(page, row.field)));
-                if (!field)
-                    break;
-                if (row.fieldVisible) {
-                    field->setGeometry(row.fieldRect);
-                    field->show();
-                } else {
-                    field->hide();
-                }
-                if (row.showDescription)
-                    showDescriptionLine(field);
-                else
-                    hideDescriptionLine(field);
+        showIfHidden(title);
+        setBounds(title, plan.titleRect);
+        if (plan.kind == PageDesigns::TPlacementKind::TitleOnly)
+            return; // the fields keep their state
+        const bool freeform = plan.kind == PageDesigns::TPlacementKind::Freeform;
+        for (const PageDesigns::TFieldPlacement &row : plan.placements()) {
+            RichEdit *field = freeform ? findPageTextField(page, row.field) : getTextField(page, row.field);
+            if (!field) {
+                if (freeform)
+                    break; // a freeform page ends at its first missing field
+                throw std::runtime_error("text field");
             }
-            return;
-        case PageDesigns::TPlacementKind::Fixed:
-            for (const PageDesigns::TFieldPlacement &row : plan.placements()) {
-                RichEdit *field = getTextField(page, row.field);
-                if (!field)
-                    throw std::runtime_error("text field");
-                field->setGeometry(row.fieldRect);
-                field->show();
-                if (row.showDescription)
-                    showDescriptionLine(field);
-                else
-                    hideDescriptionLine(field);
-                if (row.copyDescriptionToTitle)
-                    copyDescriptionLineToTitleLineInSpecialCases(page, field);
+            if (!row.fieldVisible) {
+                hideIfShown(field);
+                hideIfShown(existingDescriptionLine(*this, page, row.field));
+                continue;
             }
-            if (plan.hideFrom > 0)
-                makeAllFollowingPageElementsInvisible(page, plan.hideFrom);
-            return;
+            setBounds(field, row.fieldRect);
+            showIfHidden(field);
+            if (row.showDescription) {
+                SingleLineEdit *d = getDescriptionLine(page, row.field);
+                if (!d)
+                    throw std::runtime_error("description line");
+                setBounds(d, row.descriptionRect);
+                showIfHidden(d);
+            } else {
+                hideIfShown(existingDescriptionLine(*this, page, row.field));
+            }
+            if (row.copyDescriptionToTitle)
+                copyDescriptionLineToTitleLineInSpecialCases(page, field);
         }
+        if (plan.hideFrom > 0)
+            makeAllFollowingPageElementsInvisible(page, plan.hideFrom);
     } catch (const std::exception &) {
         showException(QStringLiteral("makePageDesign"));
     }
@@ -82,7 +109,9 @@ void TForm1::makePageDesign(int page, int design)
 
 void TForm1::applyAllPageDesigns()
 {
-    for (int t = 0; t < pageCount; ++t) {
+    // The full-page view of a field (MaximizeMode) is left here once it exists; until then the
+    // mode is never on.
+    for (int t = 0; t < pageCount && t < kMaxPages; ++t) {
         const int page = tabToPage[t] + 1;
         makePageDesign(page, getPageDesign(page));
     }
@@ -90,17 +119,24 @@ void TForm1::applyAllPageDesigns()
 
 void TForm1::showDescriptionLine(QWidget *field)
 {
+    if (!field)
+        return;
     auto *d = qobject_cast<SingleLineEdit *>(getDescriptionLineOfElement(field));
     if (!d)
         return;
-    d->setGeometry(PageDesigns::descriptionLineRect(field->geometry(), scaling.grid));
-    d->show();
+    setBounds(d, PageDesigns::descriptionLineRect(field->geometry(), scaling.grid));
+    showIfHidden(d);
 }
 
 void TForm1::hideDescriptionLine(QWidget *field)
 {
-    if (auto *d = qobject_cast<SingleLineEdit *>(getDescriptionLineOfElement(field)))
-        d->hide();
+    if (!field)
+        return;
+    // Only an existing line can be on screen; a missing one is not created just to be hidden.
+    const int page = getPageNumberOfQuilloryElement(field);
+    const int number = ElementNames::trailingNumber(field->objectName());
+    if (page >= 1 && number >= 1 && getKindOfQuilloryElement(field) == int(ElementKind::TextField))
+        hideIfShown(existingDescriptionLine(*this, page, number));
 }
 
 void TForm1::copyDescriptionLineToTitleLineInSpecialCases(int page, QWidget *field)
@@ -127,14 +163,19 @@ void TForm1::makeAllFollowingPageElementsInvisible(int page, int from)
 {
     if (!PageDesigns::isValidFollowingStart(from) || page < 1 || page > kMaxPages)
         return;
-    TPageLayout &layout = PageLayouts[size_t(page - 1)];
-    for (int i = from; i <= kMaxFields; ++i) {
-        if (QWidget *field = findElement(ElementNames::textField(page, i))) {
-            field->hide();
-            hideDescriptionLine(field);
+    try {
+        TPageLayout &layout = PageLayouts[size_t(page - 1)];
+        for (int i = from; i <= kMaxFields; ++i) {
+            RichEdit *field = findPageTextField(page, i);
+            if (!field)
+                continue;
+            hideIfShown(field);
+            hideIfShown(existingDescriptionLine(*this, page, i));
+            layout.field(i).FieldVisible = false;
+            layout.field(i).DescriptionVisible = false;
         }
-        layout.field(i).FieldVisible = false;
-        layout.field(i).DescriptionVisible = false;
+    } catch (const std::exception &) {
+        showException(QStringLiteral("makeAllFollowingPageElementsInvisible"));
     }
 }
 
@@ -142,17 +183,20 @@ void TForm1::makeAllFollowingPageElementsInvisible(int page, int from)
 
 void TForm1::FormResize()
 {
-    if (isStarting)
+    if (isStarting || MaximizeMode || FreeformMode)
         return;
     if (renameMode != 0) {
         finishRename();
         QCoreApplication::processEvents();
     }
     layoutWindow();
-    if (isSizing)
-        makePageDesign(currentPage(), getPageDesign(currentPage()));
-    else
+    if (isSizing) {
+        // During a border drag only the page on screen follows; the rest waits for its end.
+        const int page = currentPage();
+        makePageDesign(page, getPageDesign(page));
+    } else {
         applyAllPageDesigns();
+    }
 }
 
 int TForm1::currentPage() const
@@ -183,7 +227,7 @@ void TForm1::computeScaling()
 void TForm1::placeControls()
 {
     const auto &c = scaling.constants();
-    auto place = [this](QWidget *w, QStringView name) { w->setGeometry(ZoomHelper::getControlRect(name, scaling)); };
+    auto place = [this](QWidget *w, QStringView name) { setBounds(w, ZoomHelper::getControlRect(name, scaling)); };
     place(ntbNotebook, u"ntbNotebook");
     place(AdvTabSet, u"AdvTabSet");
     AdvTabSet->setStartMargin(-8);
@@ -191,6 +235,14 @@ void TForm1::placeControls()
     place(ButtonNewTab, u"ButtonNewTab");
     place(ButtonDeleteTab, u"ButtonDeleteTab");
     place(edtSearchBox, u"edtSearchBox");
+    const QList<QToolButton *> iconBar{ButtonAuswahl,  ButtonHome,        ButtonPfeilZurueck,
+                                       ButtonPfeilVor, ButtonStartSearch, ButtonEinstellungen};
+    // The icon-bar buttons keep exactly the size of the class.
+    for (QToolButton *b : iconBar) {
+        if (b->minimumSize() != QSize(c.buttonSize, c.iconBarHeight)
+            || b->maximumSize() != QSize(c.buttonSize, c.iconBarHeight))
+            b->setFixedSize(c.buttonSize, c.iconBarHeight);
+    }
     place(ButtonStartSearch, u"ButtonStartSearch");
     place(ImageTitelIconsBackground, u"ImageTitelIconsBackground");
     place(ButtonAuswahl, u"ButtonAuswahl");
@@ -199,64 +251,127 @@ void TForm1::placeControls()
     place(ButtonPfeilVor, u"ButtonPfeilVor");
     place(ComboBoxBrowserHistory, u"ComboBoxBrowserHistory");
     place(ButtonEinstellungen, u"ButtonEinstellungen");
-    if (renameMode == 1)
-        place(edtRename, u"edtRename");
     // Large pictures in the biggest size class, small ones otherwise.
-    const QSize icon = c.largeIcons ? QSize(c.buttonSize - 8, c.iconBarHeight - 8) : QSize(30, 32).boundedTo(
-                                                                                          QSize(c.buttonSize - 4, c.iconBarHeight - 4));
-    for (QToolButton *b : {ButtonAuswahl, ButtonHome, ButtonPfeilZurueck, ButtonPfeilVor, ButtonStartSearch,
-                           ButtonEinstellungen}) {
-        b->setFixedSize(c.buttonSize, c.iconBarHeight);
-        b->setIconSize(icon);
+    const QSize icon = c.largeIcons ? QSize(c.buttonSize - 8, c.iconBarHeight - 8)
+                                    : QSize(30, 32).boundedTo(QSize(c.buttonSize - 4, c.iconBarHeight - 4));
+    for (QToolButton *b : iconBar) {
+        if (b->iconSize() != icon)
+            b->setIconSize(icon);
     }
     ButtonNewTab->setIconSize(QSize(32, 32));
     ButtonDeleteTab->setIconSize(QSize(32, 32));
-    ComboBoxBrowserHistory->lineEdit() ? ComboBoxBrowserHistory->lineEdit()->deselect() : void();
+    if (QLineEdit *line = ComboBoxBrowserHistory->lineEdit())
+        line->deselect();
 }
+
+namespace {
+// Fewer than two lines and nothing but blanks: such a field takes new font names and sizes,
+// a field with content keeps its own.
+bool isBlankField(const RichEdit *t)
+{
+    const QTextDocument *doc = t->document();
+    if (doc->blockCount() > 1)
+        return false;
+    const QString text = doc->firstBlock().text();
+    for (const QChar ch : text) {
+        if (!ch.isSpace())
+            return false;
+    }
+    return text.isEmpty() || t->lineCount() < 2;
+}
+
+// Gives a blank field the font (size or name) for what is typed next: the field's font, the
+// format of its paragraph mark, and the attributes of its whole text, after which the
+// selection is collapsed.
+void applyBlankFieldFont(RichEdit *t, const QFont &font, const QTextCharFormat &mark,
+                         const RichEdit::CharFormat &format, int mask)
+{
+    if (t->font() != font)
+        t->setFont(font);
+    QTextCursor block(t->document());
+    QTextCharFormat merged = block.blockCharFormat();
+    merged.merge(mark);
+    if (merged != block.blockCharFormat())
+        block.mergeBlockCharFormat(mark);
+    if (t->textLength() == 0) {
+        // Nothing to select: the attributes go to the insertion point, which a new cursor
+        // would forget, so the caret stays where it is.
+        t->setSelectionCharFormat(format, mask);
+        return;
+    }
+    t->selectAll();
+    t->setSelectionCharFormat(format, mask);
+    t->setSelection(0, 0);
+}
+
+void setPointSize(QWidget *w, int size)
+{
+    size = std::max(1, size);
+    if (w->font().pointSize() == size)
+        return;
+    QFont f = w->font();
+    f.setPointSize(size);
+    w->setFont(f);
+}
+
+void setFamily(QWidget *w, const QString &family)
+{
+    if (w->font().family() == family)
+        return;
+    QFont f = w->font();
+    f.setFamily(family);
+    w->setFont(f);
+}
+} // namespace
 
 void TForm1::FormResizeOnlyFonts()
 {
     isApplyingFonts = true;
     try {
         textFontSize = ZoomHelper::fontSizeFor(u"TextField", User.userFontSizeTextFields, scaling);
+        RichEdit::CharFormat sized;
+        sized.size = std::max(1, textFontSize);
+        QTextCharFormat sizedMark;
+        sizedMark.setFontPointSize(sized.size);
         for (int n = 1; n <= m_highestCreatedPage; ++n) {
             for (int m = 1; m <= kMaxFields; ++m) {
-                auto *t = qobject_cast<RichEdit *>(findElement(ElementNames::textField(n, m)));
+                RichEdit *t = findPageTextField(n, m);
                 if (!t)
                     break;
                 t->setZoomPercent(textZoom);
-                if (t->lineCount() < 2 && t->plainText().trimmed().isEmpty()) {
-                    QFont f = t->font();
-                    f.setPointSize(textFontSize);
-                    t->setFont(f);
-                    t->document()->setDefaultFont(f);
-                }
+                if (!isBlankField(t))
+                    continue;
+                // A blank field that has the size already, for itself and for what is typed,
+                // is left alone.
+                const QTextCharFormat mark = QTextCursor(t->document()).blockCharFormat();
+                if (t->font().pointSize() == sized.size && int(t->selectionCharFormat().size) == sized.size
+                    && (!mark.hasProperty(QTextFormat::FontPointSize) || int(mark.fontPointSize()) == sized.size))
+                    continue;
+                QFont f = t->font();
+                f.setPointSize(sized.size);
+                applyBlankFieldFont(t, f, sizedMark, sized, RichEdit::FieldSize);
             }
         }
         titleFontSize = ZoomHelper::fontSizeFor(u"Title", User.userFontSizeDescriptions, scaling);
+        for (int n = 1; n <= m_highestCreatedPage; ++n) {
+            if (QWidget *title = findElement(ElementNames::titleLine(n)))
+                setPointSize(title, titleFontSize);
+        }
         descFontSize = ZoomHelper::fontSizeFor(u"Description", User.userFontSizeDescriptions, scaling);
         for (int n = 1; n <= m_highestCreatedPage; ++n) {
-            if (QWidget *title = findElement(ElementNames::titleLine(n))) {
-                QFont f = title->font();
-                f.setPointSize(std::max(1, titleFontSize));
-                title->setFont(f);
-            }
             for (int m = 1; m <= kMaxFields; ++m) {
                 QWidget *d = findElement(ElementNames::descriptionLine(n, m));
                 if (!d)
                     break;
-                QFont f = d->font();
-                f.setPointSize(std::max(1, descFontSize));
-                d->setFont(f);
+                setPointSize(d, descFontSize);
             }
         }
-        QFont tabFont = AdvTabSet->font();
-        tabFont.setPointSize(std::max(1, ZoomHelper::fontSizeFor(u"AdvTabSet", User.userFontSizePageTabs, scaling)));
-        AdvTabSet->setFont(tabFont);
-        QFont searchFont = edtSearchBox->font();
-        searchFont.setPointSize(std::max(1, ZoomHelper::fontSizeFor(u"edtSearchBox", 0, scaling)));
-        edtSearchBox->setFont(searchFont);
-        ComboBoxBrowserHistory->setFont(searchFont);
+        // The strip draws the current tab with the same font as the others.
+        setPointSize(AdvTabSet, ZoomHelper::fontSizeFor(u"AdvTabSet", User.userFontSizePageTabs, scaling));
+        const int searchSize = ZoomHelper::fontSizeFor(u"edtSearchBox", 0, scaling);
+        setPointSize(edtSearchBox, searchSize);
+        setPointSize(ComboBoxBrowserHistory, searchSize);
+        // The freeform label gets its size once freeform mode has its controls.
     } catch (const std::exception &) {
         settingsChanged = true;
         showException(QStringLiteral("FormResizeOnlyFonts"));
@@ -267,37 +382,41 @@ void TForm1::FormResizeOnlyFonts()
 void TForm1::ApplyOnlyFontName()
 {
     isApplyingFonts = true;
-    for (int n = 1; n <= m_highestCreatedPage; ++n) {
-        for (int m = 1; m <= kMaxFields; ++m) {
-            auto *t = qobject_cast<RichEdit *>(findElement(ElementNames::textField(n, m)));
-            if (!t)
-                break;
-            if (t->lineCount() < 2 && t->plainText().trimmed().isEmpty()) {
+    try {
+        RichEdit::CharFormat named;
+        named.name = User.userFontMain;
+        QTextCharFormat namedMark;
+        namedMark.setFontFamilies(QStringList{User.userFontMain});
+        for (int n = 1; n <= m_highestCreatedPage; ++n) {
+            for (int m = 1; m <= kMaxFields; ++m) {
+                RichEdit *t = findPageTextField(n, m);
+                if (!t)
+                    break;
+                if (!isBlankField(t))
+                    continue;
                 QFont f = t->font();
                 f.setFamily(User.userFontMain);
-                t->setFont(f);
-                t->document()->setDefaultFont(f);
+                applyBlankFieldFont(t, f, namedMark, named, RichEdit::FieldName);
             }
         }
-        if (QWidget *title = findElement(ElementNames::titleLine(n))) {
-            QFont f = title->font();
-            f.setFamily(User.userFontMain);
-            title->setFont(f);
+        for (int n = 1; n <= m_highestCreatedPage; ++n) {
+            if (QWidget *title = findElement(ElementNames::titleLine(n)))
+                setFamily(title, User.userFontMain);
+            for (int m = 1; m <= kMaxFields; ++m) {
+                QWidget *d = findElement(ElementNames::descriptionLine(n, m));
+                if (!d)
+                    break;
+                setFamily(d, User.userFontMain);
+            }
         }
-        for (int m = 1; m <= kMaxFields; ++m) {
-            QWidget *d = findElement(ElementNames::descriptionLine(n, m));
-            if (!d)
-                break;
-            QFont f = d->font();
-            f.setFamily(User.userFontMain);
-            d->setFont(f);
-        }
-    }
-    for (QWidget *w : {static_cast<QWidget *>(AdvTabSet), static_cast<QWidget *>(edtSearchBox),
-                       static_cast<QWidget *>(ComboBoxBrowserHistory)}) {
-        QFont f = w->font();
-        f.setFamily(User.userFontMain);
-        w->setFont(f);
+        // The freeform controls take the name once freeform mode has them.
+        for (QWidget *w : {static_cast<QWidget *>(AdvTabSet), static_cast<QWidget *>(edtSearchBox),
+                           static_cast<QWidget *>(ComboBoxBrowserHistory)})
+            setFamily(w, User.userFontMain);
+    } catch (const std::exception &) {
+        User.userFontMain = QStringLiteral("Arial");
+        settingsChanged = true;
+        showException(QStringLiteral("ApplyOnlyFontName"));
     }
     isApplyingFonts = false;
 }

@@ -57,6 +57,7 @@ static QWidget *notebookPageOrThrow(PageContainer *notebook, int N)
 
 void TForm1::wireTitleOrDescription(SingleLineEdit *edit)
 {
+    connect(edit, &SingleLineEdit::aboutToEdit, this, [this](bool *allow) { *allow = lockActualCategory(); });
     connect(edit, &SingleLineEdit::changed, this, [this, edit] { ctlOnChangeSaveTest(edit); });
     connect(edit, &SingleLineEdit::mouseDown, this,
             [this, edit](QMouseEvent *e) { ctlDescriptionMouseDown(edit, e->button()); });
@@ -150,12 +151,6 @@ RichEdit *TForm1::createTextFieldRichEdit(int N, int M)
 }
 
 // ------------------------------------------------------------------ lookup
-
-void TForm1::ensurePageBuilt(int N)
-{
-    // Every page is built as soon as it exists; pages kept only as data come with the storage.
-    Q_UNUSED(N);
-}
 
 SingleLineEdit *TForm1::getTitleLine(int N)
 {

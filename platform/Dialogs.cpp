@@ -46,6 +46,13 @@ bool QtDialogs::askYesNo(const QString &text, QWidget *parent)
     return box.exec() == QMessageBox::Yes;
 }
 
+bool QtDialogs::askOkIgnore(const QString &text, QWidget *parent)
+{
+    QMessageBox box(QMessageBox::Warning, QMessageBox::tr("Confirm"), displayText(text),
+                    QMessageBox::Ok | QMessageBox::Ignore, parent);
+    return box.exec() == QMessageBox::Ignore;
+}
+
 QString QtDialogs::openFileName(QWidget *parent, const QString &title, const QString &folder,
                                 const QString &filter)
 {

@@ -18,6 +18,8 @@ public:
     virtual void message(Kind kind, const QString &text, QWidget *parent) = 0;
     // A modal Yes/No question; true only for Yes.
     virtual bool askYesNo(const QString &text, QWidget *parent) = 0;
+    // A modal warning with the buttons OK and Ignore; true only for Ignore.
+    virtual bool askOkIgnore(const QString &text, QWidget *parent) = 0;
     // Modal file-open dialog. Returns the chosen path, or an empty string when cancelled.
     virtual QString openFileName(QWidget *parent, const QString &title, const QString &folder,
                                  const QString &filter) = 0;
@@ -36,6 +38,7 @@ class QtDialogs : public Dialogs
 public:
     void message(Kind kind, const QString &text, QWidget *parent) override;
     bool askYesNo(const QString &text, QWidget *parent) override;
+    bool askOkIgnore(const QString &text, QWidget *parent) override;
     QString openFileName(QWidget *parent, const QString &title, const QString &folder,
                          const QString &filter) override;
     QString existingFolder(QWidget *parent, const QString &title, const QString &folder) override;

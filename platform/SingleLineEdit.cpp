@@ -52,7 +52,41 @@ void SingleLineEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    const bool edits = event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste)
+        || event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)
+        || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete
+        || (!(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) && !event->text().isEmpty()
+            && event->text().at(0).isPrint());
+    if (edits && !isReadOnly() && !permitEdit()) {
+        event->accept();
+        return;
+    }
     QLineEdit::keyPressEvent(event);
+}
+
+bool SingleLineEdit::permitEdit()
+{
+    bool allow = true;
+    Q_EMIT aboutToEdit(&allow);
+    return allow;
+}
+
+void SingleLineEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!event->commitString().isEmpty() && !permitEdit()) {
+        event->accept();
+        return;
+    }
+    QLineEdit::inputMethodEvent(event);
+}
+
+void SingleLineEdit::dropEvent(QDropEvent *event)
+{
+    if (!permitEdit()) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::dropEvent(event);
 }
 
 void SingleLineEdit::mouseDoubleClickEvent(QMouseEvent *event)

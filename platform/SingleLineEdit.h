@@ -25,6 +25,8 @@ Q_SIGNALS:
     void doubleClicked();
     void focusEntered();
     void keyDown(QKeyEvent *event, bool *handled);
+    // Raised before a user edit changes the text; set *allow to false to refuse it.
+    void aboutToEdit(bool *allow);
     void mouseDown(QMouseEvent *event);
 
 protected:
@@ -32,4 +34,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    bool permitEdit();
 };

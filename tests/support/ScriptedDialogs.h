@@ -16,6 +16,7 @@ public:
 
     QList<Shown> shown;
     QList<bool> yesNoAnswers;      // taken front to back; No when the plan is used up
+    QList<bool> ignoreAnswers;     // OK/Ignore boxes: true = Ignore; OK when used up
     QStringList fileAnswers;       // for file and folder dialogs; empty = cancelled
 
     void message(Kind kind, const QString &text, QWidget *) override { shown.append({kind, text}); }
@@ -23,6 +24,11 @@ public:
     {
         shown.append({Kind::Question, text});
         return yesNoAnswers.isEmpty() ? false : yesNoAnswers.takeFirst();
+    }
+    bool askOkIgnore(const QString &text, QWidget *) override
+    {
+        shown.append({Kind::Question, text});
+        return ignoreAnswers.isEmpty() ? false : ignoreAnswers.takeFirst();
     }
     QString openFileName(QWidget *, const QString &title, const QString &, const QString &) override
     {

@@ -1,0 +1,520 @@
+// The open category in the main window: loading a category file into the pages, saving the
+// pages back safely, and the write protection and change detection between instances.
+//
+// Pages are built lazily: after a load only the page on screen gets its widgets; every other
+// page stays in its model (pendingPages) until it is shown or an operation addresses one of
+// its elements. A page that was never built is written back from its model unchanged.
+#include "app/Identity.h"
+#include "app/QLEditorMainSRC.h"
+#include "editing/rtf/RtfCodec.h"
+#include "layout/CoordinatesLibrary.h"
+#include "layout/PageDesigns.h"
+#include "platform/Dialogs.h"
+#include "platform/PageContainer.h"
+#include "platform/RichEdit.h"
+#include "platform/Shell.h"
+#include "platform/SingleLineEdit.h"
+#include "platform/TabSet.h"
+#include "storage/CategoryFormat.h"
+#include "storage/FileOperationsHelper.h"
+#include "storage/SafeSave.h"
+#include "storage/StorageMessages.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTimer>
+#include <stdexcept>
+
+using namespace storage;
+
+namespace {
+
+// Waits without freezing the window: painting and timers go on, input waits.
+void waitKeepingPainting(int milliseconds)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QApplication::restoreOverrideCursor();
+}
+
+TColorValue colorOf(const QColor &c)
+{
+    return colorValueFromQColor(c);
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ paths
+
+QString TForm1::getEDITORCategoryFileAndPath()
+{
+    const QString path = Storage.getEDITORCategoryFileAndPath();
+    if (Storage.settingsChanged) {
+        settingsChanged = true;
+        Storage.settingsChanged = false;
+    }
+    return path;
+}
+
+void TForm1::setEDITORCategoryFileAndPath(const QString &path)
+{
+    Storage.setEDITORCategoryFileAndPath(path);
+    if (Storage.settingsChanged) {
+        settingsChanged = true;
+        Storage.settingsChanged = false;
+    }
+}
+
+QString TForm1::currentCategoryPath() const
+{
+    if (Storage.categoryFolder.isEmpty() || Storage.categoryFileName.isEmpty())
+        return QString();
+    return QDir::cleanPath(Storage.categoryFolder + Storage.categoryFileName);
+}
+
+// ------------------------------------------------------------------ lazy pages
+
+bool TForm1::isPagePending(int N) const
+{
+    return N >= 1 && N <= kMaxPages && pendingPages[size_t(N - 1)].has_value();
+}
+
+void TForm1::ensurePageBuilt(int N)
+{
+    if (!isPagePending(N))
+        return;
+    // Take the model out first: building looks up the page's elements again.
+    const CategoryPage page = std::move(*pendingPages[size_t(N - 1)]);
+    pendingPages[size_t(N - 1)].reset();
+    buildPageFromModel(N, page);
+}
+
+void TForm1::buildPageFromModel(int N, const CategoryPage &page)
+{
+    while (m_highestCreatedPage < N)
+        createPage(m_highestCreatedPage + 1);
+    const bool wasApplying = isApplyingFonts;
+    isApplyingFonts = true; // filling the page is not an edit
+    SingleLineEdit *title = getTitleLine(N);
+    if (title) {
+        if (page.titleVisible) {
+            title->setText(page.titleText);
+            title->setFontColor(qColorFromColorValue(page.titleTextColor));
+            title->setBackgroundColor(qColorFromColorValue(page.titleBackgroundColor));
+            title->show();
+        } else {
+            title->hide();
+        }
+    }
+    for (size_t i = 0; i < page.fields.size() && i < size_t(kMaxFields); ++i) {
+        const CategoryField &f = page.fields[i];
+        const int k = int(i) + 1;
+        if (SingleLineEdit *d = getDescriptionLine(N, k)) {
+            if (f.descriptionVisible) {
+                d->setText(f.descriptionText);
+                d->setFontColor(qColorFromColorValue(f.descriptionTextColor));
+                d->setBackgroundColor(qColorFromColorValue(f.descriptionBackgroundColor));
+                d->show();
+            } else {
+                d->hide();
+                d->clear();
+            }
+        }
+        RichEdit *t = getTextField(N, k);
+        if (!t) {
+            showErrorMessage(messages::richEditMissing() + Identity::bugReportSuffix());
+            continue;
+        }
+        QPalette pal = t->palette();
+        pal.setColor(QPalette::Base, qColorFromColorValue(f.backgroundColor));
+        t->setPalette(pal);
+        if (!f.isEmpty)
+            t->loadContent(f.content);
+        else
+            t->clearContent();
+        t->clearUndoBuffer();
+    }
+    isApplyingFonts = wasApplying;
+    makePageDesign(N, page.design);
+}
+
+// The layout record of a page from its model: design and FREEFORM slots.
+static void fillLayoutRecord(TPageLayout &layout, const CategoryPage &page)
+{
+    layout.Design = page.design;
+    for (int k = 1; k <= kMaxFields; ++k) {
+        TFieldLayout &slot = layout.field(k);
+        if (size_t(k) <= page.fields.size()) {
+            const CategoryField &f = page.fields[size_t(k - 1)];
+            slot.FieldVisible = true;
+            slot.DescriptionVisible = f.descriptionVisible;
+            slot.setRect(f.rect);
+        } else {
+            slot.DescriptionVisible = true;
+            slot.FieldVisible = false;
+        }
+    }
+}
+
+CategoryPage TForm1::pageModelFromWindow(int tab)
+{
+    const int N = tabToPage[tab] + 1;
+    if (isPagePending(N)) {
+        CategoryPage page = *pendingPages[size_t(N - 1)];
+        page.caption = AdvTabSet->caption(tab);
+        return page;
+    }
+    CategoryPage page;
+    page.caption = AdvTabSet->caption(tab);
+    if (SingleLineEdit *title = getTitleLine(N)) {
+        page.titleVisible = !title->isHidden();
+        page.titleText = title->text();
+        page.titleTextColor = colorOf(title->fontColor());
+        page.titleBackgroundColor = colorOf(title->backgroundColor());
+    }
+    page.design = quint8(getPageDesign(N));
+    const int maximum = std::max(1, PageDesigns::getNumberOfFields(page.design));
+    const bool freeform = page.design == PageDesigns::FREEFORM;
+    for (int m = 1; m <= maximum; ++m) {
+        RichEdit *t = findPageTextField(N, m);
+        if (!t)
+            break;
+        if (t->isHidden())
+            continue;
+        CategoryField f;
+        if (auto *d = qobject_cast<SingleLineEdit *>(getDescriptionLineOfElement(t))) {
+            f.descriptionVisible = !d->isHidden();
+            f.descriptionText = d->text();
+            f.descriptionTextColor = colorOf(d->fontColor());
+            f.descriptionBackgroundColor = colorOf(d->backgroundColor());
+        }
+        f.backgroundColor = colorOf(t->palette().color(QPalette::Base));
+        if (freeform) {
+            f.rect = CoordinatesLibrary::pixelToRelativeRect(t->geometry(), ntbNotebook->width(),
+                                                             ntbNotebook->height(), true);
+            f.hasPosition = true;
+        }
+        f.isEmpty = isTextFieldEmpty(t);
+        if (!f.isEmpty)
+            f.content = t->saveContent();
+        page.fields.push_back(std::move(f));
+    }
+    return page;
+}
+
+Category TForm1::categoryModelFromWindow()
+{
+    Category category;
+    category.information = categoryInformation;
+    for (int t = 0; t < pageCount; ++t)
+        category.pages.push_back(pageModelFromWindow(t));
+    return category;
+}
+
+// ------------------------------------------------------------------ loading
+
+void TForm1::showCategoryModel(const Category &category)
+{
+    categoryInformation = category.information;
+    const int pages = std::clamp(int(category.pages.size()), 1, kMaxPages);
+    for (int t = 0; t < kMaxPages; ++t)
+        tabToPage[t] = t;
+    while (m_highestCreatedPage < pages)
+        createPage(m_highestCreatedPage + 1);
+    setPageCount(pages);
+    for (int t = 0; t < pages; ++t) {
+        const CategoryPage &page = category.pages[size_t(t)];
+        AdvTabSet->setCaption(t, page.caption);
+        fillLayoutRecord(PageLayouts[size_t(t)], page);
+        pendingPages[size_t(t)] = page;
+    }
+    // Pages beyond the category keep no model.
+    for (int t = pages; t < kMaxPages; ++t)
+        pendingPages[size_t(t)].reset();
+}
+
+void TForm1::LoadCategory()
+{
+    if (isSavingCategory) {
+        showErrorMessage(messages::loadWhileSaving() + Identity::bugReportSuffix());
+        NotfallExitNixSpeichern(true);
+        return;
+    }
+    isLoadingCategory = true;
+    const QString path = getEDITORCategoryFileAndPath();
+    const QString displayName = Storage.getEDITORCategoryFileName();
+    for (auto &p : pendingPages)
+        p.reset();
+    ClearWholeCategory();
+
+    CategoryLoadResult r = loadCategoryFile(path, isFirstRun ? 1 : 1000, waitKeepingPainting);
+    TInternalLoadSaveState state = r.state;
+    switch (state) {
+    case RESULT_ERRORLOCKED:
+        showErrorMessage(messages::loadLocked(path));
+        NotfallExitNixSpeichern(false);
+        return;
+    case RESULT_ERRORNOTEXISTS: {
+        showErrorMessage(messages::loadNotFound(path));
+        const QString chosen = Dialogs::instance().openFileName(
+            this, QStringLiteral("Please select Quillory File"), QFileInfo(path).absolutePath(),
+            QStringLiteral("Quillory files (*.qlw)"));
+        if (chosen.isEmpty()) {
+            NotfallExitNixSpeichern(false);
+            return;
+        }
+        if (!QFileInfo(chosen).isFile()) {
+            showErrorMessage(messages::loadNotFound(chosen));
+            NotfallExitNixSpeichern(false);
+            return;
+        }
+        rememberSelectedPage();
+        setEDITORCategoryFileAndPath(chosen);
+        settingsChanged = true;
+        updateTitleBar();
+        LoadCategory();
+        addActualCategoryToHistory();
+        return;
+    }
+    case RESULT_ERROREMPTY:
+        recreateEmptyCategory(path);
+        break;
+    case RESULT_LOADSAVEOKAY:
+        categoryStamp = r.stamp;
+        if (r.category.loadedEmpty) {
+            resetPages();
+            categoryInformation.clear();
+        } else {
+            showCategoryModel(r.category);
+        }
+        break;
+    case RESULT_ERRORINDEX:
+    case RESULT_ERRORPARSE:
+        break;
+    }
+    if (state == RESULT_ERRORINDEX || state == RESULT_ERRORPARSE) {
+        if (!repairDamagedFile(path, displayName, QStringLiteral("Category"), state,
+                               QStringLiteral("File \"%1\" contains a category in which some of your notes "
+                                              "could have been saved!\r\n\r\nThis error has been found:\r\n%2")))
+            return;
+        recreateEmptyCategory(path);
+    }
+    showLoadedCategory();
+    categoryChanged = false;
+    updateTitleBar();
+    isLoadingCategory = false;
+}
+
+void TForm1::showLoadedCategory()
+{
+    edtSearchBox->setFocus();
+    int tab = 0;
+    if (isStarting && User.userLastPage >= 1 && User.userLastPage <= pageCount)
+        tab = User.userLastPage - 1;
+    // Select without a detour: setting the index shows (and builds) only that page.
+    if (AdvTabSet->tabIndex() == tab)
+        advTabSetClick();
+    else
+        AdvTabSet->setTabIndex(tab);
+    const int page = tabToPage[AdvTabSet->tabIndex()] + 1;
+    ensurePageBuilt(page);
+    for (int m = 1; m <= kMaxFields; ++m) {
+        RichEdit *t = findPageTextField(page, m);
+        if (!t)
+            break;
+        t->clearUndoBuffer();
+    }
+    if (RichEdit *first = findPageTextField(page, 1))
+        first->setFocus();
+    FormResizeOnlyFonts();
+    updateTitleBar();
+}
+
+void TForm1::recreateEmptyCategory(const QString &path)
+{
+    ClearWholeCategory();
+    resetPages();
+    forceFolder(QFileInfo(path).absolutePath());
+    writeEmptyCategoryFile(path);
+    User.userLastPage = 1;
+    categoryStamp = getFileTimestamp(path);
+    clearCategoryChanged();
+}
+
+bool TForm1::repairDamagedFile(const QString &path, const QString &displayName, const QString &kind,
+                               TInternalLoadSaveState state, const QString &format)
+{
+    showErrorMessage(messages::loadDamaged(path));
+    showInfoMessage(QString(format).arg(displayName, repairErrorText(state)));
+    if (askYesNo(messages::repairQuestion(displayName))) {
+        const QString moved = moveDamagedFileAside(path, Storage.getTempPath(), kind);
+        if (moved.isEmpty()) {
+            NotfallExitNixSpeichern(false);
+            return false;
+        }
+        showInfoMessage(messages::repairRenamed(QFileInfo(moved).fileName(), QFileInfo(moved).absolutePath()));
+        return true;
+    }
+    if (askYesNo(messages::repairOpenFolderQuestion()))
+        showFileInExplorer(path);
+    NotfallExitNixSpeichern(false);
+    return false;
+}
+
+void TForm1::showFileInExplorer(const QString &path)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Shell::showFileInFileManager(path);
+    QApplication::restoreOverrideCursor();
+}
+
+// ------------------------------------------------------------------ saving
+
+void TForm1::SaveCategory()
+{
+    if (!categoryChanged)
+        return;
+    if (isSavingCategory) {
+        showErrorMessage(messages::saveWhileSaving() + Identity::bugReportSuffix());
+        NotfallExitNixSpeichern(true);
+        return;
+    }
+    isSavingCategory = true;
+    const QString path = getEDITORCategoryFileAndPath();
+    if (path == QLatin1String("ERROR")) {
+        showErrorMessage(messages::savePathError() + Identity::bugReportSuffix());
+        NotfallExitNixSpeichern(true);
+        return;
+    }
+    QByteArray content;
+    try {
+        content = serializeCategory(categoryModelFromWindow());
+    } catch (const std::exception &) {
+        showErrorMessage(messages::saveInternalError() + Identity::bugReportSuffix());
+        NotfallExitNixSpeichern(true);
+        return;
+    }
+    UNlockActualCategory();
+    const SaveOutcome outcome = saveFileSafely(path, content, Storage.getTempPath(), Storage.automaticTempFolder(),
+                                               saveFileSystem ? *saveFileSystem : realFileSystem());
+    switch (outcome.status) {
+    case SaveOutcome::Saved:
+        categoryStamp = outcome.stamp;
+        clearCategoryChanged();
+        saveErrorReported = false;
+        isSavingCategory = false;
+        return;
+    case SaveOutcome::NotSaved: {
+        isSavingCategory = false;
+        // The file was never touched: hold it again for the changes still on screen.
+        setWriteProtection(path);
+        if (!saveErrorReported) {
+            if (askYesNo(outcome.retryQuestion))
+                SaveCategory();
+            saveErrorReported = true;
+        }
+        return;
+    }
+    case SaveOutcome::Fatal:
+        for (const SaveMessage &m : outcome.messages) {
+            switch (m.kind) {
+            case SaveMessage::PlainError: showPlainErrorMessage(m.text); break;
+            case SaveMessage::Error: showErrorMessage(m.text); break;
+            case SaveMessage::Info: showInfoMessage(m.text); break;
+            }
+        }
+        NotfallExitNixSpeichern(true);
+        return;
+    }
+}
+
+// ------------------------------------------------------------------ write protection
+
+bool TForm1::AktuelleKategorieZeitstempelGeaendert()
+{
+    try {
+        return fileStampChanged(currentCategoryPath(), categoryStamp);
+    } catch (const std::exception &) {
+        showException(QStringLiteral("AktuelleKategorieZeitstempelGeändert"));
+        return true;
+    }
+}
+
+bool TForm1::AktuelleKategorieSchreibgeschuetztUndNichtSelberGeaendert()
+{
+    try {
+        return isWriteProtected(currentCategoryPath()) && !categoryChanged;
+    } catch (const std::exception &) {
+        showException(QStringLiteral("AktuelleKategorieSchreibgeschütztUndNichtSelberGeändert"));
+        return true;
+    }
+}
+
+bool TForm1::UNlockActualCategory()
+{
+    try {
+        const QString path = currentCategoryPath();
+        return !QFileInfo::exists(path) || clearWriteProtection(path);
+    } catch (const std::exception &) {
+        showException(QStringLiteral("UNlockActualCategory"));
+        return false;
+    }
+}
+
+void TForm1::reloadAfterOutsideChange()
+{
+    QString conflictNote;
+    if (categoryChanged && !currentCategoryPath().isEmpty()) {
+        // Keep what this window holds before the other program's version replaces it.
+        const QString copy = writeConflictCopy(currentCategoryPath(), serializeCategory(categoryModelFromWindow()));
+        conflictNote = copy.isEmpty() ? QString() : QStringLiteral("\r\n") + messages::conflictCopySaved(copy);
+        showErrorMessage(messages::lockTimestampConflict() + conflictNote);
+    }
+    categoryChanged = false;
+    reloadCategory();
+    QApplication::beep();
+}
+
+bool TForm1::lockActualCategory()
+{
+    try {
+        if (AktuelleKategorieZeitstempelGeaendert())
+            reloadAfterOutsideChange();
+        if (AktuelleKategorieSchreibgeschuetztUndNichtSelberGeaendert()) {
+            reloadCategory();
+            suspendStayOnTop();
+            const bool ignore = Dialogs::instance().askOkIgnore(messages::writeProtected(), this);
+            resumeStayOnTop();
+            if (ignore)
+                clearWriteProtection(currentCategoryPath());
+            return false;
+        }
+        const QString path = currentCategoryPath();
+        if (QFileInfo::exists(path))
+            setWriteProtection(path);
+        setCategoryChanged();
+        return true;
+    } catch (const std::exception &) {
+        showException(QStringLiteral("lockActualCategory"));
+        return false;
+    }
+}
+
+void TForm1::reloadCategory()
+{
+    try {
+        const int tab = AdvTabSet->tabIndex();
+        LoadCategory();
+        if (tab >= 0 && tab < AdvTabSet->itemCount()) {
+            AdvTabSet->setTabIndex(tab);
+            advTabSetClick();
+        }
+    } catch (...) {
+        // A failed reload leaves the window as the load left it.
+    }
+}
