@@ -1,0 +1,85 @@
+// Opening and saving categories in the real main window (offscreen): a full load with the
+// first page on screen, and a save after editing one page, for the "big" (50 x 9) and the
+// "huge" (50 x 64) generated categories.
+#include "app/QLEditorMainSRC.h"
+#include "platform/RichEdit.h"
+#include "storage/CategoryFormat.h"
+#include "tests/support/GeneratedCategory.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QTemporaryDir *g_dir = nullptr;
+
+QString categoryFile(int fields)
+{
+    const QString path = g_dir->filePath(QStringLiteral("bench-%1.qlw").arg(fields));
+    if (!QFile::exists(path)) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(storage::serializeCategory(generated::makeCategory(fields)));
+    }
+    return path;
+}
+
+std::unique_ptr<TForm1> openWindow(const QString &path)
+{
+    auto form = std::make_unique<TForm1>();
+    form->Storage.setTempPath(QStringLiteral("AUTOMATIC"));
+    form->resize(1280, 800);
+    form->show();
+    form->layoutWindow();
+    form->setEDITORCategoryFileAndPath(path);
+    return form;
+}
+
+void BM_LoadIntoWindow(benchmark::State &state)
+{
+    const QString path = categoryFile(int(state.range(0)));
+    auto form = openWindow(path);
+    for (auto _ : state) {
+        form->LoadCategory();
+        QCoreApplication::processEvents(); // the first page is painted
+    }
+    state.counters["file_MB"] = double(QFile(path).size()) / 1e6;
+}
+
+void BM_SaveAfterEditingOnePage(benchmark::State &state)
+{
+    const QString path = categoryFile(int(state.range(0)));
+    auto form = openWindow(path);
+    form->LoadCategory();
+    RichEdit *field = form->getTextField(1, 1);
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTextCursor c(field->document());
+        c.insertText(QString::number(++n));
+        form->setCategoryChanged();
+        state.ResumeTiming();
+        form->SaveCategory();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_LoadIntoWindow)->Arg(9)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAfterEditingOnePage)->Arg(9)->Arg(64)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    g_dir = &dir;
+    qputenv("XDG_STATE_HOME", dir.filePath(QStringLiteral("state")).toUtf8());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

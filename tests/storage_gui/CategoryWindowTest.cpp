@@ -1,0 +1,255 @@
+// The open category in the main window: lazy pages, saving, write protection between
+// instances, conflict copies, save failures and the repair of damaged files.
+#include "app/QLEditorMainSRC.h"
+#include "editing/rtf/RtfCodec.h"
+#include "platform/RichEdit.h"
+#include "platform/SingleLineEdit.h"
+#include "platform/TabSet.h"
+#include "storage/CategoryFormat.h"
+#include "storage/FileOperationsHelper.h"
+#include "storage/SafeSave.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace storage;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    clearWriteProtection(path);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// RTF as the program itself writes it, so a load and save gives the same bytes back.
+QByteArray rtfOf(const QString &text)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    c.insertText(text, bold);
+    return rtf::write(&doc);
+}
+
+Category threePages()
+{
+    Category c;
+    for (int p = 1; p <= 3; ++p) {
+        CategoryPage page;
+        page.caption = QStringLiteral("Page %1").arg(p);
+        page.titleText = QStringLiteral("Title %1").arg(p);
+        page.design = 4; // TWO_FIELDS_VERTICAL
+        for (int f = 1; f <= 2; ++f) {
+            CategoryField field;
+            field.descriptionText = QStringLiteral("d%1.%2").arg(p).arg(f);
+            field.isEmpty = false;
+            field.content = rtfOf(QStringLiteral("note %1.%2").arg(p).arg(f));
+            page.fields.push_back(field);
+        }
+        c.pages.push_back(page);
+    }
+    return c;
+}
+
+class CategoryWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dialogs = ScriptedDialogs::install();
+        ASSERT_TRUE(dir.isValid());
+        qputenv("XDG_STATE_HOME", dir.filePath(QStringLiteral("state")).toUtf8());
+        path = dir.filePath(QStringLiteral("Notes.qlw"));
+        original = serializeCategory(threePages());
+        writeAll(path, original);
+    }
+
+    std::unique_ptr<TForm1> open()
+    {
+        auto form = std::make_unique<TForm1>();
+        form->Storage.setTempPath(QStringLiteral("AUTOMATIC"));
+        form->resize(1000, 700);
+        form->layoutWindow();
+        form->setEDITORCategoryFileAndPath(path);
+        form->LoadCategory();
+        return form;
+    }
+
+    // Types into a text field the way a user does: the edit asks for the lock first.
+    static bool typeInto(TForm1 &form, int page, int field, const QString &text)
+    {
+        RichEdit *t = form.getTextField(page, field);
+        bool allow = true;
+        Q_EMIT t->aboutToEdit(&allow);
+        if (!allow)
+            return false;
+        QTextCursor c(t->document());
+        c.movePosition(QTextCursor::End);
+        c.insertText(text);
+        return true;
+    }
+
+    ScriptedDialogs *dialogs = nullptr;
+    QTemporaryDir dir;
+    QString path;
+    QByteArray original;
+};
+
+} // namespace
+
+TEST_F(CategoryWindow, OnlyThePageOnScreenIsBuilt)
+{
+    auto form = open();
+    EXPECT_EQ(form->pageCount, 3);
+    EXPECT_EQ(form->AdvTabSet->caption(2), QStringLiteral("Page 3"));
+    EXPECT_NE(form->findElement(QStringLiteral("page1rich1")), nullptr);
+    EXPECT_EQ(form->findElement(QStringLiteral("page2rich1")), nullptr);
+    EXPECT_TRUE(form->isPagePending(3));
+    EXPECT_FALSE(form->isPageEmpty(3)) << "emptiness of a page kept as data";
+
+    form->AdvTabSet->setTabIndex(2);
+    RichEdit *t = qobject_cast<RichEdit *>(form->findElement(QStringLiteral("page3rich2")));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->plainText(), QStringLiteral("note 3.2"));
+    EXPECT_FALSE(t->isHidden());
+    EXPECT_EQ(form->getDescriptionLine(3, 2)->text(), QStringLiteral("d3.2"));
+    EXPECT_FALSE(form->isPagePending(3));
+    EXPECT_FALSE(form->categoryChanged) << "building a page is not an edit";
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+}
+
+TEST_F(CategoryWindow, SavingWithoutChangesWritesTheSameBytes)
+{
+    auto form = open();
+    form->AdvTabSet->setTabIndex(1); // build a second page too
+    form->setCategoryChanged();
+    form->SaveCategory();
+    EXPECT_FALSE(form->categoryChanged);
+    EXPECT_EQ(readAll(path), original);
+}
+
+TEST_F(CategoryWindow, EditSaveAndMovePagesKeepEveryNote)
+{
+    auto form = open();
+    ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" edited")));
+    EXPECT_TRUE(form->categoryChanged);
+    EXPECT_TRUE(isWriteProtected(path)) << "held while changed";
+    form->MovePageRightWithKey(); // page 1 now at position 2; page 2 never built
+    form->SaveCategory();
+    EXPECT_FALSE(isWriteProtected(path));
+
+    const CategoryLoadResult r = readCategoryBytes(readAll(path));
+    ASSERT_EQ(r.state, RESULT_LOADSAVEOKAY);
+    ASSERT_EQ(r.category.pages.size(), 3u);
+    EXPECT_EQ(r.category.pages[0].caption, QStringLiteral("Page 2"));
+    EXPECT_EQ(r.category.pages[0], threePages().pages[1]) << "an unbuilt page is written back unchanged";
+    EXPECT_EQ(r.category.pages[1].caption, QStringLiteral("Page 1"));
+    EXPECT_EQ(rtf::plainText(r.category.pages[1].fields[0].content), QStringLiteral("note 1.1 edited"));
+}
+
+TEST_F(CategoryWindow, SecondInstanceIsRefusedWhileTheFirstHoldsTheFile)
+{
+    auto first = open();
+    auto second = open();
+    ASSERT_TRUE(typeInto(*first, 1, 1, QStringLiteral("!")));
+
+    dialogs->ignoreAnswers = {false};
+    EXPECT_FALSE(typeInto(*second, 1, 2, QStringLiteral("?")));
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("This Category is write protected.")));
+    EXPECT_FALSE(second->categoryChanged);
+
+    // The first instance saves; the second one's next change reloads the saved text first.
+    first->SaveCategory();
+    dialogs->shown.clear();
+    ASSERT_TRUE(typeInto(*second, 1, 2, QStringLiteral("?")));
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+    EXPECT_EQ(second->getTextField(1, 1)->plainText(), QStringLiteral("note 1.1!"));
+    EXPECT_TRUE(isWriteProtected(path));
+}
+
+TEST_F(CategoryWindow, IgnoreRemovesAStaleMark)
+{
+    setWriteProtection(path); // left behind by a crashed instance
+    auto form = open();
+    dialogs->ignoreAnswers = {true};
+    EXPECT_FALSE(typeInto(*form, 1, 1, QStringLiteral("x")));
+    EXPECT_FALSE(isWriteProtected(path));
+    EXPECT_TRUE(typeInto(*form, 1, 1, QStringLiteral("x"))) << "the next change goes through";
+}
+
+TEST_F(CategoryWindow, OutsideChangeOverUnsavedEditsKeepsAConflictCopy)
+{
+    auto form = open();
+    ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" mine")));
+    // Another program replaces the file meanwhile (a new file, as safe saves do).
+    QThread::msleep(20);
+    Category theirs = threePages();
+    theirs.pages[0].fields[0].content = rtfOf(QStringLiteral("theirs"));
+    const QString tmp = path + QStringLiteral(".new");
+    writeAll(tmp, serializeCategory(theirs));
+    clearWriteProtection(path);
+    QFile::remove(path);
+    QFile::rename(tmp, path);
+
+    typeInto(*form, 1, 2, QStringLiteral("+"));
+    ASSERT_FALSE(dialogs->shown.isEmpty());
+    const QString message = dialogs->shown[0].text;
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Error in lockActualCategory: Category is changed but the timestamp is also changed!")));
+    const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("Notes (conflict *).qlw")});
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(message.contains(copies[0]));
+    const CategoryLoadResult kept = readCategoryBytes(readAll(dir.filePath(copies[0])));
+    EXPECT_EQ(rtf::plainText(kept.category.pages[0].fields[0].content), QStringLiteral("note 1.1 mine"));
+    EXPECT_EQ(form->getTextField(1, 1)->plainText(), QStringLiteral("theirs")) << "the window shows the saved file";
+}
+
+TEST_F(CategoryWindow, FailedMoveIntoPlaceKeepsTheOldFileAndTellsWhereTheNewIs)
+{
+    auto form = open();
+    FaultyFileSystem faulty;
+    faulty.failAt(SaveStep::MoveIntoPlace);
+    form->saveFileSystem = &faulty;
+    ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" lost?")));
+    form->SaveCategory();
+    EXPECT_TRUE(form->isExiting) << "emergency exit";
+    EXPECT_EQ(readAll(path), original);
+    QString tempNamed;
+    for (const QString &t : dialogs->texts())
+        if (t.startsWith(QStringLiteral("Your file is saved in this temporary file:")))
+            tempNamed = t;
+    ASSERT_FALSE(tempNamed.isEmpty()) << dialogs->texts().join(QStringLiteral(" | ")).toStdString();
+}
+
+TEST_F(CategoryWindow, DamagedFileIsRepairedOnRequest)
+{
+    writeAll(path, QByteArray("<?xml version=\"1.0\"?>\r\n<QuilloryCategory>\r\njunk\r\njunk\r\n"));
+    dialogs->yesNoAnswers = {true};
+    auto form = open();
+    const QStringList texts = dialogs->texts();
+    ASSERT_GE(texts.size(), 4);
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Load Error! File damaged:")));
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("XML tag not found")));
+    EXPECT_TRUE(texts[3].startsWith(QStringLiteral("The old file has been renamed to:")));
+    EXPECT_FALSE(form->isExiting);
+    EXPECT_EQ(form->pageCount, 1);
+    EXPECT_EQ(readCategoryBytes(readAll(path)).state, RESULT_LOADSAVEOKAY);
+}
