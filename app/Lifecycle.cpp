@@ -206,8 +206,9 @@ void TForm1::windowRestored()
 {
     if (isStarting)
         return;
-    // Another instance may have saved the category meanwhile: the change test runs here once
-    // the category is watched on disk.
+    // Another instance may have saved the category while the window was minimized.
+    if (AktuelleKategorieZeitstempelGeaendert())
+        reloadAfterOutsideChange();
     recordWindowGeometry();
 }
 

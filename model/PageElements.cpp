@@ -1,6 +1,7 @@
 // Page elements of the main window: creation on demand by name, identification, navigation
 // between related elements and the emptiness tests.
 #include "app/QLEditorMainSRC.h"
+#include "editing/rtf/RtfCodec.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
@@ -342,10 +343,28 @@ bool TForm1::areFieldsEmpty(int N, int first, int last)
     }
 }
 
+// The emptiness of a page kept as data, by the same rules as for its widgets.
+static bool isModelPageEmpty(const storage::CategoryPage &page)
+{
+    if (page.titleVisible && !page.titleText.trimmed().isEmpty())
+        return false;
+    for (const storage::CategoryField &f : page.fields) {
+        if (f.descriptionVisible && !f.descriptionText.trimmed().isEmpty())
+            return false;
+        if (f.isEmpty)
+            continue;
+        const QString text = rtf::plainText(f.content);
+        if (!trimControls(text).isEmpty() || text.contains(QChar::ObjectReplacementCharacter))
+            return false;
+    }
+    return true;
+}
+
 bool TForm1::isPageEmpty(int N)
 {
     try {
-        ensurePageBuilt(N);
+        if (isPagePending(N) && !isModelPageEmpty(*pendingPages[size_t(N - 1)]))
+            return false;
         if (QWidget *w = findElement(ElementNames::titleLine(N))) {
             auto *title = qobject_cast<SingleLineEdit *>(w);
             if (isShown(title) && !title->text().trimmed().isEmpty())
