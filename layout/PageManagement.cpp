@@ -9,7 +9,7 @@
 #include "platform/TabSet.h"
 
 #include <QCoreApplication>
-#include <QCursor>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,6 +19,8 @@
 
 namespace {
 const QColor kRenameColour(0xe8, 0xf8, 0xfc);
+// A left press this close to the strip's top edge drags the edge instead of a tab.
+constexpr int kEdgeZone = 7;
 
 void clearLine(QWidget *w)
 {
@@ -69,6 +71,8 @@ void TForm1::createPagesMenu()
     connect(AdvTabSet, &TabSet::mouseMove, this, [this](Qt::MouseButtons, Qt::KeyboardModifiers, const QPoint &p) {
         AdvTabSetMouseMove(p);
     });
+    // The strip keeps the mouse from the press to the release, so a height drag always ends
+    // here, wherever the mouse is let go.
     connect(AdvTabSet, &TabSet::mouseUp, this,
             [this](Qt::MouseButton, Qt::KeyboardModifiers, const QPoint &) { advTabSetMouseUp(); });
     connect(ntbNotebook, &PageContainer::mouseUp, this, [this](QMouseEvent *) { ntbNotebookMouseUp(); });
@@ -87,16 +91,22 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == edtRename && renameMode != 0) {
         switch (event->type()) {
-        case QEvent::FocusOut:
-            finishRename();
+        case QEvent::FocusOut: {
+            // Leaving the editor for another control ends the edit; the window losing the
+            // focus to another program or a popup does not.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                finishRename();
             break;
+        }
         case QEvent::KeyPress: {
             auto *key = static_cast<QKeyEvent *>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                // Focusing the page ends the edit through the focus change.
+                // Focusing the page ends the edit through the focus change; without a field
+                // to focus, or while the window is not active, end it directly.
                 if (RichEdit *t = findPageTextField(currentPage(), 1); t && !t->isHidden())
-                    t->setFocus();
-                else
+                    t->setFocus(Qt::OtherFocusReason);
+                if (renameMode != 0)
                     finishRename();
                 return true;
             }
@@ -215,37 +225,58 @@ void TForm1::resetPages()
     makePageDesign(1, PageDesigns::FOUR_FIELDS_SQUARES);
 }
 
-void TForm1::clearCategoryFields()
+namespace {
+// Resets every text field of every page; false after a failure, which it has reported.
+bool resetAllTextFields(TForm1 &form)
 {
     try {
-        for (int n = 1; n <= m_highestCreatedPage; ++n) {
+        for (int n = 1; n <= form.highestCreatedPage(); ++n) {
             for (int m = 1; m <= kMaxFields; ++m) {
-                RichEdit *t = findPageTextField(n, m);
+                RichEdit *t = form.findPageTextField(n, m);
                 if (!t)
                     break;
-                resetTextField(t);
+                form.resetTextField(t);
             }
         }
+        return true;
     } catch (const std::exception &) {
-        showException(QStringLiteral("clearCategoryFields"));
-        throw;
+        form.showException(QStringLiteral("clearCategoryFields"));
+        return false;
     }
+}
+} // namespace
+
+void TForm1::clearCategoryFields()
+{
+    resetAllTextFields(*this);
 }
 
 void TForm1::ClearWholeCategory()
 {
+    if (!resetAllTextFields(*this))
+        return;
     try {
-        clearCategoryFields();
-        clearAllTitleAndDescriptionLines();
+        for (int n = 1; n <= m_highestCreatedPage; ++n) {
+            clearLine(findElement(ElementNames::titleLine(n)));
+            for (int m = 1; m <= kMaxFields; ++m) {
+                QWidget *d = findElement(ElementNames::descriptionLine(n, m));
+                if (!d)
+                    break;
+                clearLine(d);
+            }
+        }
         AdvTabSet->setTabIndex(0);
         ntbNotebook->setPageIndex(tabToPage[0]);
         setPageCount(1);
         resetPageCaptions();
-        for (int t = 0; t < kMaxPages; ++t)
-            tabToPage[t] = t;
     } catch (const std::exception &) {
         showException(QStringLiteral("ClearWholeCategory"));
+        return;
     }
+    for (int t = 0; t < kMaxPages; ++t)
+        tabToPage[t] = t;
+    // The first tab now stands for container page 1.
+    ntbNotebook->setPageIndex(tabToPage[0]);
 }
 
 void TForm1::clearPage()
@@ -284,6 +315,8 @@ void TForm1::clearPage()
 
 void TForm1::insertPage()
 {
+    if (pageCount >= kMaxPages)
+        return;
     if (lockActualCategory()) {
         const int target = AdvTabSet->tabIndex() + 1;
         setPageCount(pageCount + 1);
@@ -308,7 +341,8 @@ void TForm1::insertPage()
 void TForm1::mnuDeletePageClick()
 {
     const int tab = AdvTabSet->tabIndex();
-    if (tab < 0 || tab >= pageCount || !lockActualCategory())
+    // A category keeps at least one page; the callers test that too.
+    if (tab < 0 || tab >= pageCount || pageCount < 2 || !lockActualCategory())
         return;
     if (!isPageEmpty(ntbNotebook->pageIndex() + 1)) {
         const QString question =
@@ -325,8 +359,6 @@ void TForm1::mnuDeletePageClick()
     }
     setPageCount(pageCount - 1);
     AdvTabSet->setTabIndex(std::max(0, previous));
-    if (!categoryChanged)
-        lockActualCategory();
 }
 
 void TForm1::MovePageLeftWithKey()
@@ -431,7 +463,7 @@ void TForm1::startPageRename()
     const QRect item = AdvTabSet->itemRect(tab);
     const int top = AdvTabSet->y() + AdvTabSet->tabHeight() / 2 - h / 2 + extra;
     const int left = AdvTabSet->x() + item.left() + 17;
-    edtRename->setGeometry(left, top, std::max(20, AdvTabSet->itemWidth(tab) - 22), h);
+    edtRename->setGeometry(left, top, std::max(1, AdvTabSet->itemWidth(tab) - 22), h);
     edtRename->setText(AdvTabSet->caption(tab));
     edtRename->setFont(AdvTabSet->font());
     edtRename->show();
@@ -444,9 +476,10 @@ void TForm1::startPageRename()
 void TForm1::finishRename()
 {
     if (renameMode == 2) {
-        const QString current = edtRename->text();
-        if (renameTab >= 0 && renameTab < AdvTabSet->itemCount() && current != AdvTabSet->caption(renameTab)) {
-            const QString caption = current.isEmpty() ? QStringLiteral("-") : current;
+        const QString entered = edtRename->text();
+        // An empty name stands for an unnamed page; emptying an unnamed page's name changes nothing.
+        const QString caption = entered.isEmpty() ? QStringLiteral("-") : entered;
+        if (renameTab >= 0 && renameTab < AdvTabSet->itemCount() && caption != AdvTabSet->caption(renameTab)) {
             AdvTabSet->setCaption(renameTab, caption);
             ntbNotebook->setPageIndex(tabToPage[renameTab]);
             if (caption != QLatin1String("-")) {
@@ -484,13 +517,13 @@ void TForm1::advTabSetMouseDown(Qt::MouseButton button, bool doubleClick, const 
         return;
     }
     if (button == Qt::LeftButton) {
-        if (pos.y() < 7) {
+        if (pos.y() < kEdgeZone) {
             dragZone = 2;
             AdvTabSet->setTabRearrange(false);
             if (renameMode != 0)
                 finishRename();
-            lastMousePos = QCursor::pos();
-            AdvTabSet->grabMouse();
+            // The strip keeps the mouse from this press to the release.
+            lastMousePos = AdvTabSet->mapToGlobal(pos);
         } else {
             dragZone = 0;
             AdvTabSet->setTabRearrange(true);
@@ -501,14 +534,15 @@ void TForm1::advTabSetMouseDown(Qt::MouseButton button, bool doubleClick, const 
 void TForm1::AdvTabSetMouseMove(const QPoint &pos)
 {
     if (dragZone != 2) {
-        AdvTabSet->setCursor(pos.y() < 7 ? Qt::SizeVerCursor : Qt::ArrowCursor);
+        AdvTabSet->setCursor(pos.y() < kEdgeZone ? Qt::SizeVerCursor : Qt::ArrowCursor);
         return;
     }
-    const QPoint p = QCursor::pos();
+    // The strip moves under the mouse, so the step is measured on the screen.
+    const QPoint p = AdvTabSet->mapToGlobal(pos);
     const int dy = p.y() - lastMousePos.y();
     lastMousePos = p;
-    const ZoomHelper::TTabStripDrag drag =
-        ZoomHelper::dragTabStripEdge(AdvTabSet->geometry(), dy, height(), scaling.constants().iconBarHeight);
+    const ZoomHelper::TTabStripDrag drag = ZoomHelper::dragTabStripEdge(
+        AdvTabSet->geometry(), dy, frameGeometry().height(), ImageTitelIconsBackground->height());
     AdvTabSet->setGeometry(drag.strip);
     ntbNotebook->resize(ntbNotebook->width(), drag.containerHeight);
 }
@@ -518,7 +552,6 @@ void TForm1::advTabSetMouseUp()
     if (dragZone != 2)
         return;
     dragZone = 0;
-    AdvTabSet->releaseMouse();
     User.userZoomPagesHeight = ZoomHelper::tabStripHeightSetting(AdvTabSet->height());
     settingsChanged = true;
     layoutWindow();
@@ -531,5 +564,4 @@ void TForm1::ntbNotebookMouseUp()
     if (dragZone != 2)
         return;
     dragZone = 0;
-    AdvTabSet->releaseMouse();
 }
