@@ -1,0 +1,126 @@
+// The page layout on a real main window with every element created: one full pass over all
+// pages after a size change, the same pass when nothing moved, and one step of a border drag
+// (window layout, fonts of all elements and the page on screen).
+#include "app/QLEditorMainSRC.h"
+#include "layout/PageDesigns.h"
+#include "platform/RichEdit.h"
+#include "platform/TabSet.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+const QSize kSizes[2] = {QSize(1280, 800), QSize(1180, 740)};
+
+// A window with 50 pages in one design, built once per design.
+TForm1 &windowWith(int design)
+{
+    static std::map<int, std::unique_ptr<TForm1>> windows;
+    std::unique_ptr<TForm1> &w = windows[design];
+    if (w)
+        return *w;
+    w = std::make_unique<TForm1>();
+    TForm1 &f = *w;
+    f.resize(kSizes[0]);
+    f.show();
+    QCoreApplication::processEvents();
+    f.resetPages();
+    while (f.pageCount < kMaxPages) {
+        f.AdvTabSet->setTabIndex(f.pageCount - 1);
+        f.insertPage();
+    }
+    for (int t = 0; t < kMaxPages; ++t) {
+        const int page = f.tabToPage[t] + 1;
+        TPageLayout &layout = f.PageLayouts[size_t(page - 1)];
+        const int fields = PageDesigns::getNumberOfFields(design);
+        for (int n = 1; n <= fields; ++n) {
+            // FREEFORM: an 8 x 8 arrangement of fields with description lines.
+            const int col = (n - 1) % 8, row = (n - 1) / 8;
+            layout.field(n) = {true, true, 100 + col * 1230, 200 + row * 1220, 1100, 1000};
+            f.getTextField(page, n);
+            f.getDescriptionLine(page, n);
+        }
+        f.makePageDesign(page, design);
+    }
+    f.AdvTabSet->setTabIndex(0);
+    // From here on the window's own resize handling stays out of the measurement.
+    f.isStarting = true;
+    f.layoutWindow();
+    f.applyAllPageDesigns();
+    return f;
+}
+
+void resizeTo(TForm1 &f, const QSize &size)
+{
+    f.resize(size);
+    QCoreApplication::processEvents();
+}
+
+// One full pass right after the window changed its size: every element moves.
+void BM_ApplyAllPageDesigns_AfterResize(benchmark::State &state)
+{
+    TForm1 &f = windowWith(int(state.range(0)));
+    int which = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        which ^= 1;
+        resizeTo(f, kSizes[which]);
+        f.layoutWindow();
+        state.ResumeTiming();
+        f.applyAllPageDesigns();
+    }
+    state.counters["fields"] = double(kMaxPages * PageDesigns::getNumberOfFields(int(state.range(0))));
+}
+
+// The same pass when the size did not change (e.g. at the end of a drag that ended where it was).
+void BM_ApplyAllPageDesigns_Unchanged(benchmark::State &state)
+{
+    TForm1 &f = windowWith(int(state.range(0)));
+    for (auto _ : state)
+        f.applyAllPageDesigns();
+}
+
+// One step of a border drag: layout of the window with the fonts of all elements, then the
+// page on screen.
+void BM_ResizeStep(benchmark::State &state)
+{
+    TForm1 &f = windowWith(int(state.range(0)));
+    int which = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        which ^= 1;
+        resizeTo(f, kSizes[which]);
+        state.ResumeTiming();
+        f.layoutWindow();
+        const int page = f.currentPage();
+        f.makePageDesign(page, f.getPageDesign(page));
+    }
+}
+
+constexpr int kNine = PageDesigns::NINE_FIELDS_THREE_COLUMNS;
+constexpr int kFreeform = PageDesigns::FREEFORM;
+
+BENCHMARK(BM_ApplyAllPageDesigns_AfterResize)->Arg(kNine)->Arg(kFreeform)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyAllPageDesigns_Unchanged)->Arg(kNine)->Arg(kFreeform)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResizeStep)->Arg(kNine)->Arg(kFreeform)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ScriptedDialogs::install();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

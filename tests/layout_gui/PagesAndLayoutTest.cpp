@@ -1,0 +1,622 @@
+// Pages as tabs and the window layout on a real main window: inserting, deleting, moving,
+// dragging and renaming pages, the tab strip's mouse rules and height drag, page designs on
+// the container and the fonts of empty fields.
+#include "app/QLEditorMainSRC.h"
+#include "layout/PageDesigns.h"
+#include "platform/PageContainer.h"
+#include "platform/RichEdit.h"
+#include "platform/SingleLineEdit.h"
+#include "platform/TabSet.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QToolButton>
+#include "tests/support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kDash = QStringLiteral("-");
+
+class PagesAndLayout : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dialogs = ScriptedDialogs::install();
+        form = std::make_unique<TForm1>();
+        form->resize(1000, 700);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        settle();
+        form->resetPages(); // a fresh category: one empty page
+        dialogs->shown.clear();
+    }
+
+    // Lets the window's own events run and ends the border drag that showing it started.
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        if (form->isSizing)
+            form->exitSizeMove();
+    }
+
+    // n pages whose captions name their container pages: "P1" for container page 1, ...
+    void makePages(int n)
+    {
+        while (form->pageCount < n) {
+            form->AdvTabSet->setTabIndex(form->pageCount - 1);
+            form->insertPage();
+        }
+        for (int t = 0; t < n; ++t)
+            form->AdvTabSet->setCaption(t, QStringLiteral("P%1").arg(form->tabToPage[t] + 1));
+        dialogs->shown.clear();
+    }
+
+    QStringList captions() const
+    {
+        QStringList c;
+        for (int t = 0; t < form->AdvTabSet->itemCount(); ++t)
+            c << form->AdvTabSet->caption(t);
+        return c;
+    }
+
+    // Tabs, captions and the shown page agree with the page map.
+    void expectConsistent() const
+    {
+        EXPECT_EQ(form->AdvTabSet->itemCount(), form->pageCount);
+        const int tab = form->AdvTabSet->tabIndex();
+        ASSERT_GE(tab, 0);
+        EXPECT_EQ(form->ntbNotebook->pageIndex(), form->tabToPage[tab]);
+        QList<int> seen;
+        for (int t = 0; t < kMaxPages; ++t)
+            seen << form->tabToPage[t];
+        std::sort(seen.begin(), seen.end());
+        for (int t = 0; t < kMaxPages; ++t)
+            EXPECT_EQ(seen[t], t) << "the page map is a permutation";
+    }
+
+    // A right click as the platform delivers it: press, context menu request, release.
+    void rightClick(const QPoint &pos)
+    {
+        QTest::mousePress(form->AdvTabSet, Qt::RightButton, {}, pos);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, pos, form->AdvTabSet->mapToGlobal(pos));
+        QCoreApplication::sendEvent(form->AdvTabSet, &menu);
+        QTest::mouseRelease(form->AdvTabSet, Qt::RightButton, {}, pos);
+        QCoreApplication::processEvents();
+    }
+
+    QPoint tabCentre(int t) const { return form->AdvTabSet->itemRect(t).center(); }
+
+    RichEdit *field(int page, int m) const { return form->findPageTextField(page, m); }
+
+    ScriptedDialogs *dialogs = nullptr;
+    std::unique_ptr<TForm1> form;
+};
+
+// ------------------------------------------------------------------ buttons and menu
+
+TEST_F(PagesAndLayout, OnePageAndFiftyPagesLimitTheButtonsAndTheMenu)
+{
+    ASSERT_EQ(form->pageCount, 1);
+    EXPECT_EQ(captions(), QStringList{kDash});
+    form->pmnPagesMenuOnPopup();
+    EXPECT_TRUE(form->ButtonNewTab->isEnabled());
+    EXPECT_FALSE(form->ButtonDeleteTab->isEnabled());
+    EXPECT_FALSE(form->mnuDeletePage->isEnabled());
+    EXPECT_TRUE(form->mnuInsertPage->isEnabled());
+    form->ButtonDeleteTabClick(); // does nothing with one page
+    EXPECT_EQ(form->pageCount, 1);
+
+    makePages(kMaxPages);
+    form->pmnPagesMenuOnPopup();
+    EXPECT_FALSE(form->ButtonNewTab->isEnabled());
+    EXPECT_TRUE(form->ButtonDeleteTab->isEnabled());
+    EXPECT_FALSE(form->mnuInsertPage->isEnabled());
+    EXPECT_FALSE(form->mnuPastePage->isEnabled());
+    EXPECT_TRUE(form->mnuDeletePage->isEnabled());
+    form->ButtonNewTabClick();
+    form->mnuInsertPageClick();
+    form->insertPage();
+    EXPECT_EQ(form->pageCount, kMaxPages);
+    EXPECT_EQ(form->AdvTabSet->itemCount(), kMaxPages);
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+    expectConsistent();
+}
+
+TEST_F(PagesAndLayout, MenuItemsFollowTheModes)
+{
+    makePages(3);
+    form->MaximizeMode = true;
+    form->pmnPagesMenuOnPopup();
+    EXPECT_TRUE(form->mnuRenamePage->isEnabled());
+    EXPECT_FALSE(form->mnuDeletePage->isEnabled());
+    EXPECT_FALSE(form->mnuInsertPage->isEnabled());
+    form->MaximizeMode = false;
+    form->FreeformMode = true;
+    form->pmnPagesMenuOnPopup();
+    EXPECT_FALSE(form->mnuRenamePage->isEnabled());
+    EXPECT_FALSE(form->mnuDeletePage->isEnabled());
+    form->FreeformMode = false;
+}
+
+// ------------------------------------------------------------------ insert
+
+struct InsertCase {
+    int pages;
+    int current;
+    QStringList expected; // captions after the insert; "-" is the new page
+    int newTab;
+};
+
+class InsertPage : public PagesAndLayout, public ::testing::WithParamInterface<InsertCase>
+{
+};
+
+TEST_P(InsertPage, LandsRightOfTheCurrentPageEmptyWithOneField)
+{
+    const InsertCase &c = GetParam();
+    makePages(c.pages);
+    form->AdvTabSet->setTabIndex(c.current);
+    form->ButtonNewTabClick();
+    EXPECT_EQ(captions(), c.expected);
+    EXPECT_EQ(form->AdvTabSet->tabIndex(), c.newTab);
+    expectConsistent();
+    const int page = form->tabToPage[c.newTab] + 1;
+    EXPECT_EQ(form->getPageDesign(page), PageDesigns::ONE_FIELD);
+    EXPECT_FALSE(field(page, 1)->isHidden());
+    for (int m = 2; field(page, m); ++m)
+        EXPECT_TRUE(field(page, m)->isHidden()) << m;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, InsertPage,
+    ::testing::Values(
+        InsertCase{1, 0, {QStringLiteral("P1"), kDash}, 1},
+        // tab 2 of 5 current: the new page becomes tab 3, former tabs 3 to 5 move to 4 to 6
+        InsertCase{5, 1,
+                   {QStringLiteral("P1"), QStringLiteral("P2"), kDash, QStringLiteral("P3"), QStringLiteral("P4"),
+                    QStringLiteral("P5")},
+                   2},
+        InsertCase{3, 2, {QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3"), kDash}, 3},
+        InsertCase{3, 0, {QStringLiteral("P1"), kDash, QStringLiteral("P2"), QStringLiteral("P3")}, 1}));
+
+// ------------------------------------------------------------------ delete
+
+struct DeleteCase {
+    int current;
+    QStringList expected;
+    int selected;
+};
+
+class DeletePage : public PagesAndLayout, public ::testing::WithParamInterface<DeleteCase>
+{
+};
+
+TEST_P(DeletePage, SelectsTheNeighbourAndParksThePageForTheNextInsert)
+{
+    const DeleteCase &c = GetParam();
+    makePages(3);
+    form->AdvTabSet->setTabIndex(c.current);
+    const int parked = form->tabToPage[c.current];
+    form->getTitleLine(parked + 1)->setText(QStringLiteral("Title"));
+    field(parked + 1, 1)->setPlainText(QStringLiteral("notes"));
+    const QString name = form->AdvTabSet->caption(c.current);
+    dialogs->yesNoAnswers = {true};
+
+    form->ButtonDeleteTabClick();
+
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Do you really want to delete the page '%1'?").arg(name)});
+    EXPECT_EQ(captions(), c.expected);
+    EXPECT_EQ(form->AdvTabSet->tabIndex(), c.selected);
+    expectConsistent();
+    EXPECT_EQ(form->tabToPage[form->pageCount], parked) << "parked behind the last tab";
+
+    // The next insert shows the parked page again: empty, one field, unnamed.
+    form->AdvTabSet->setTabIndex(form->pageCount - 1);
+    form->insertPage();
+    const int tab = form->AdvTabSet->tabIndex();
+    EXPECT_EQ(form->tabToPage[tab], parked);
+    EXPECT_EQ(form->AdvTabSet->caption(tab), kDash);
+    EXPECT_EQ(form->getPageDesign(parked + 1), PageDesigns::ONE_FIELD);
+    EXPECT_TRUE(form->getTitleLine(parked + 1)->text().isEmpty());
+    EXPECT_TRUE(field(parked + 1, 1)->plainText().isEmpty());
+    EXPECT_TRUE(form->isPageEmpty(parked + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, DeletePage,
+    ::testing::Values(DeleteCase{0, {QStringLiteral("P2"), QStringLiteral("P3")}, 0},
+                      DeleteCase{1, {QStringLiteral("P1"), QStringLiteral("P3")}, 0},
+                      DeleteCase{2, {QStringLiteral("P1"), QStringLiteral("P2")}, 1}));
+
+TEST_F(PagesAndLayout, DeleteAsksOnlyForPagesWithContentAndNoKeepsEverything)
+{
+    makePages(3);
+    for (int t = 0; t < 3; ++t)
+        form->AdvTabSet->setCaption(t, kDash);
+
+    // An empty, unnamed page goes without a question.
+    form->AdvTabSet->setTabIndex(1);
+    form->mnuDeletePageClick();
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+    EXPECT_EQ(form->pageCount, 2);
+
+    // Content in a field: the question names the tab; No changes nothing.
+    form->AdvTabSet->setCaption(1, QStringLiteral("Notes"));
+    const int page = form->tabToPage[1] + 1;
+    field(page, 1)->setPlainText(QStringLiteral("keep me"));
+    form->AdvTabSet->setTabIndex(1);
+    dialogs->yesNoAnswers = {false};
+    form->mnuDeletePageClick();
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Do you really want to delete the page 'Notes'?")});
+    EXPECT_EQ(form->pageCount, 2);
+    EXPECT_EQ(captions(), (QStringList{kDash, QStringLiteral("Notes")}));
+    EXPECT_EQ(field(page, 1)->plainText(), QStringLiteral("keep me"));
+    EXPECT_EQ(form->AdvTabSet->tabIndex(), 1);
+    expectConsistent();
+}
+
+// ------------------------------------------------------------------ moves
+
+struct MoveCase {
+    const char *how;
+    int from;
+    int to; // for drags
+    QStringList expected;
+    int selected;
+};
+
+class MovePage : public PagesAndLayout, public ::testing::WithParamInterface<MoveCase>
+{
+};
+
+TEST_P(MovePage, PermutesTheMapAndShowsTheMovedPage)
+{
+    const MoveCase &c = GetParam();
+    makePages(5);
+    form->AdvTabSet->setTabIndex(c.from);
+    const QString how = QLatin1String(c.how);
+    if (how == QLatin1String("left"))
+        form->MovePageLeftWithKey();
+    else if (how == QLatin1String("right"))
+        form->MovePageRightWithKey();
+    else if (how == QLatin1String("drop")) {
+        // What the strip does on a drop: select the target, then report the move.
+        form->AdvTabSet->setTabIndex(c.to);
+        form->AdvTabSet->tabMoved(c.from, c.to);
+    } else { // a drag with the mouse on the strip
+        form->AdvTabSet->setTabIndex(0);
+        QTest::mousePress(form->AdvTabSet, Qt::LeftButton, {}, tabCentre(c.from));
+        QTest::mouseMove(form->AdvTabSet, tabCentre(c.from) + QPoint(20, 0));
+        QTest::mouseMove(form->AdvTabSet, tabCentre(c.to));
+        QTest::mouseRelease(form->AdvTabSet, Qt::LeftButton, {}, tabCentre(c.to));
+    }
+    EXPECT_EQ(captions(), c.expected);
+    EXPECT_EQ(form->AdvTabSet->tabIndex(), c.selected);
+    expectConsistent();
+}
+
+const QString P1 = QStringLiteral("P1"), P2 = QStringLiteral("P2"), P3 = QStringLiteral("P3"),
+              P4 = QStringLiteral("P4"), P5 = QStringLiteral("P5");
+
+INSTANTIATE_TEST_SUITE_P(
+    KeysAndDrags, MovePage,
+    ::testing::Values(MoveCase{"left", 2, 0, {P1, P3, P2, P4, P5}, 1},
+                      MoveCase{"left", 0, 0, {P1, P2, P3, P4, P5}, 0},
+                      MoveCase{"right", 2, 0, {P1, P2, P4, P3, P5}, 3},
+                      MoveCase{"right", 4, 0, {P1, P2, P3, P4, P5}, 4},
+                      // tab 0 onto position 3: former tabs 1, 2, 3, 0, 4
+                      MoveCase{"drop", 0, 3, {P2, P3, P4, P1, P5}, 3},
+                      MoveCase{"drop", 4, 1, {P1, P5, P2, P3, P4}, 1},
+                      MoveCase{"drop", 2, 3, {P1, P2, P4, P3, P5}, 3},
+                      MoveCase{"mouse", 0, 3, {P2, P3, P4, P1, P5}, 3},
+                      MoveCase{"mouse", 3, 1, {P1, P4, P2, P3, P5}, 1}));
+
+// ------------------------------------------------------------------ rename
+
+struct RenameCase {
+    QString caption;
+    QString title;
+    QString typed;
+    QString expectedCaption;
+    QString expectedTitle;
+    bool changed;
+};
+
+class RenamePage : public PagesAndLayout, public ::testing::WithParamInterface<RenameCase>
+{
+};
+
+TEST_P(RenamePage, DoubleClickTypeAndEnter)
+{
+    const RenameCase &c = GetParam();
+    makePages(2);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->AdvTabSet->setCaption(1, c.caption);
+    SingleLineEdit *title = form->getTitleLine(form->tabToPage[1] + 1);
+    title->setText(c.title);
+    form->AdvTabSet->setTabIndex(0);
+
+    // A double click: the first click selects the tab, the second opens the editor on it.
+    QTest::mouseClick(form->AdvTabSet, Qt::LeftButton, {}, tabCentre(1));
+    QTest::mouseDClick(form->AdvTabSet, Qt::LeftButton, {}, tabCentre(1));
+    ASSERT_EQ(form->renameMode, 2);
+    EXPECT_EQ(form->renameTab, 1);
+    EXPECT_TRUE(form->edtRename->isVisible());
+    EXPECT_EQ(form->edtRename->text(), c.caption);
+    form->categoryChanged = false;
+    form->edtRename->selectAll();
+    if (c.typed.isEmpty())
+        QTest::keyClick(form->edtRename, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(form->edtRename, c.typed);
+    QTest::keyClick(form->edtRename, Qt::Key_Return);
+
+    EXPECT_EQ(form->renameMode, 0);
+    EXPECT_FALSE(form->edtRename->isVisible());
+    EXPECT_EQ(form->AdvTabSet->caption(1), c.expectedCaption);
+    EXPECT_EQ(title->text(), c.expectedTitle);
+    EXPECT_EQ(form->categoryChanged, c.changed);
+    EXPECT_EQ(form->ntbNotebook->pageIndex(), form->tabToPage[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RenamePage,
+    ::testing::Values(
+        // an unnamed page with an empty title line takes the name in both places
+        RenameCase{kDash, QString(), QStringLiteral("Ideas"), QStringLiteral("Ideas"), QStringLiteral("Ideas"), true},
+        // an empty name gives "-" and leaves the title line alone
+        RenameCase{QStringLiteral("Old"), QStringLiteral("Kept"), QString(), kDash, QStringLiteral("Kept"), true},
+        RenameCase{QStringLiteral("Old"), QStringLiteral("Kept"), QStringLiteral("New"), QStringLiteral("New"),
+                   QStringLiteral("Kept"), true},
+        // the same text is no change, and neither is emptying an unnamed page's name
+        RenameCase{QStringLiteral("Same"), QString(), QStringLiteral("Same"), QStringLiteral("Same"), QString(), false},
+        RenameCase{kDash, QString(), QString(), kDash, QString(), false}));
+
+TEST_F(PagesAndLayout, EscapeDropsTheNewName)
+{
+    makePages(2);
+    form->AdvTabSet->setTabIndex(1);
+    form->mnuRenamePageClick();
+    ASSERT_EQ(form->renameMode, 2);
+    form->categoryChanged = false;
+    form->edtRename->setText(QStringLiteral("Other"));
+    QTest::keyClick(form->edtRename, Qt::Key_Escape);
+    EXPECT_EQ(form->renameMode, 0);
+    EXPECT_EQ(form->AdvTabSet->caption(1), QStringLiteral("P2"));
+    EXPECT_FALSE(form->categoryChanged);
+}
+
+TEST_F(PagesAndLayout, SwitchingTabsEndsTheRenameOnTheTabBeingEdited)
+{
+    makePages(3);
+    form->AdvTabSet->setTabIndex(1);
+    form->startPageRename();
+    form->edtRename->setText(QStringLiteral("Renamed"));
+    form->AdvTabSet->setTabIndex(2);
+    EXPECT_EQ(form->renameMode, 0);
+    EXPECT_EQ(captions(), (QStringList{P1, QStringLiteral("Renamed"), P3}));
+    expectConsistent();
+}
+
+// ------------------------------------------------------------------ tab strip mouse rules
+
+TEST_F(PagesAndLayout, RightClickOpensTheMenuOnlyOverATab)
+{
+    makePages(3);
+    form->AdvTabSet->setTabIndex(0);
+    const QRect last = form->AdvTabSet->itemRect(2);
+    const QPoint beside(last.right() + 40, last.center().y());
+    ASSERT_EQ(form->AdvTabSet->itemAtPos(beside), -1);
+
+    rightClick(beside);
+    EXPECT_EQ(form->AdvTabSet->tabIndex(), 0);
+    EXPECT_FALSE(form->pmnPagesMenu->isVisible());
+
+    rightClick(tabCentre(2));
+    EXPECT_EQ(form->AdvTabSet->tabIndex(), 2);
+    EXPECT_TRUE(form->pmnPagesMenu->isVisible());
+    form->pmnPagesMenu->close();
+    expectConsistent();
+}
+
+TEST_F(PagesAndLayout, APressNearTheTopEdgeStartsTheHeightDragNotATabDrag)
+{
+    makePages(5);
+    struct Row {
+        int y;
+        int zone;
+    };
+    for (const Row &r : {Row{0, 2}, Row{6, 2}, Row{7, 0}, Row{20, 0}}) {
+        form->advTabSetMouseDown(Qt::LeftButton, false, QPoint(tabCentre(0).x(), r.y));
+        EXPECT_EQ(form->dragZone, r.zone) << r.y;
+        EXPECT_EQ(form->AdvTabSet->tabRearrange(), r.zone == 0) << r.y;
+        form->ntbNotebookMouseUp(); // ends a drag without a new layout
+        EXPECT_EQ(form->dragZone, 0);
+    }
+    // A press on the edge over tab 1, let go over tab 3: the order stays.
+    form->AdvTabSet->setTabIndex(0);
+    const int height = form->User.userZoomPagesHeight;
+    QTest::mousePress(form->AdvTabSet, Qt::LeftButton, {}, QPoint(tabCentre(1).x(), 2));
+    QTest::mouseMove(form->AdvTabSet, QPoint(tabCentre(3).x(), 2));
+    QTest::mouseRelease(form->AdvTabSet, Qt::LeftButton, {}, QPoint(tabCentre(3).x(), 2));
+    EXPECT_EQ(captions(), (QStringList{P1, P2, P3, P4, P5}));
+    EXPECT_EQ(form->dragZone, 0);
+    EXPECT_EQ(form->User.userZoomPagesHeight, height);
+}
+
+TEST_F(PagesAndLayout, TabStripHeightDragStopsAtItsLimits)
+{
+    const int windowHeight = form->frameGeometry().height();
+    const QRect before = form->AdvTabSet->geometry();
+    struct Row {
+        int dy;
+        int expectedTop;
+    };
+    const Row rows[] = {
+        {-15, before.top() - 15},       // follows the mouse
+        {-2000, windowHeight - 180},    // no higher than 180 pixels above the window's bottom
+        {+2000, before.bottom() + 1 - 30}, // no lower than 30 pixels high
+    };
+    for (const Row &r : rows) {
+        form->layoutWindow();
+        const QRect strip = form->AdvTabSet->geometry();
+        const QPoint press(strip.width() / 2, 3);
+        QTest::mousePress(form->AdvTabSet, Qt::LeftButton, {}, press);
+        ASSERT_EQ(form->dragZone, 2);
+        QTest::mouseMove(form->AdvTabSet, press + QPoint(0, r.dy));
+        EXPECT_EQ(form->AdvTabSet->geometry().top(), r.expectedTop) << r.dy;
+        EXPECT_EQ(form->AdvTabSet->geometry().bottom(), strip.bottom()) << "the bottom stays";
+        EXPECT_EQ(form->ntbNotebook->height(), r.expectedTop - form->ImageTitelIconsBackground->height());
+        // The strip holds the mouse: the release ends the drag wherever it happens and keeps the height.
+        const QPoint release = form->AdvTabSet->mapFromGlobal(form->mapToGlobal(QPoint(20, 200)));
+        QTest::mouseRelease(form->AdvTabSet, Qt::LeftButton, {}, release);
+        EXPECT_EQ(form->dragZone, 0);
+        EXPECT_EQ(form->User.userZoomPagesHeight, strip.bottom() + 1 - r.expectedTop);
+        EXPECT_EQ(form->AdvTabSet->geometry(), ZoomHelper::getControlRect(u"AdvTabSet", form->scaling));
+        EXPECT_EQ(form->AdvTabSet->geometry().top(), r.expectedTop);
+        form->User.userZoomPagesHeight = quint8(before.height());
+    }
+}
+
+// ------------------------------------------------------------------ page designs on the window
+
+TEST_F(PagesAndLayout, DefaultPageElementsSitWhereTheDesignPutsThemForTheActualContainer)
+{
+    for (const QSize size : {QSize(1000, 700), QSize(1237, 811), QSize(640, 420)}) {
+        form->resize(size);
+        settle();
+        form->FormResize();
+        const int page = form->currentPage();
+        ASSERT_EQ(form->getPageDesign(page), PageDesigns::FOUR_FIELDS_SQUARES);
+        const QSize container = form->ntbNotebook->size();
+        EXPECT_EQ(container, QSize(form->scaling.containerWidth, form->scaling.containerHeight));
+        const PageDesigns::TPagePlacement plan = PageDesigns::planPageDesign(
+            TPageGrid(container.width(), container.height()), PageDesigns::FOUR_FIELDS_SQUARES,
+            form->PageLayouts[size_t(page - 1)]);
+        EXPECT_EQ(form->getTitleLine(page)->geometry(), plan.titleRect) << size.width();
+        EXPECT_TRUE(form->getTitleLine(page)->isVisible());
+        ASSERT_EQ(plan.rowCount, 4);
+        for (const PageDesigns::TFieldPlacement &row : plan.placements()) {
+            RichEdit *t = field(page, row.field);
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->geometry(), row.fieldRect) << size.width() << " field " << row.field;
+            EXPECT_TRUE(t->isVisible());
+            SingleLineEdit *d = form->getDescriptionLine(page, row.field);
+            EXPECT_EQ(d->geometry(), row.descriptionRect) << size.width() << " description " << row.field;
+            EXPECT_TRUE(d->isVisible());
+        }
+        for (int m = 5; field(page, m); ++m)
+            EXPECT_TRUE(field(page, m)->isHidden());
+    }
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+}
+
+TEST_F(PagesAndLayout, WhileTheBorderIsDraggedOnlyTheShownPageFollows)
+{
+    makePages(3);
+    form->AdvTabSet->setTabIndex(1);
+    const int shown = form->tabToPage[1] + 1;
+    const int other = form->tabToPage[0] + 1;
+    const QRect otherBefore = field(other, 1)->geometry();
+
+    form->isSizing = true;
+    form->resize(1180, 760);
+    QCoreApplication::processEvents();
+    form->FormResize();
+    ASSERT_TRUE(form->isSizing);
+    const TPageGrid grid(form->ntbNotebook->width(), form->ntbNotebook->height());
+    auto firstField = [&](int page) {
+        return PageDesigns::planPageDesign(grid, form->getPageDesign(page), form->PageLayouts[size_t(page - 1)])
+            .rows[0]
+            .fieldRect;
+    };
+    EXPECT_EQ(field(shown, 1)->geometry(), firstField(shown));
+    EXPECT_EQ(field(other, 1)->geometry(), otherBefore) << "hidden pages wait for the end of the drag";
+    ASSERT_NE(otherBefore, firstField(other));
+
+    form->exitSizeMove();
+    EXPECT_FALSE(form->isSizing);
+    EXPECT_EQ(field(other, 1)->geometry(), firstField(other));
+}
+
+TEST_F(PagesAndLayout, NoLayoutInFreeformOrMaximizeMode)
+{
+    const QRect before = field(1, 1)->geometry();
+    for (bool *mode : {&form->FreeformMode, &form->MaximizeMode}) {
+        *mode = true;
+        form->isSizing = false;
+        form->resize(900, 650);
+        QCoreApplication::processEvents();
+        form->FormResize();
+        EXPECT_EQ(field(1, 1)->geometry(), before);
+        *mode = false;
+        form->resize(1000, 700);
+        QCoreApplication::processEvents();
+    }
+}
+
+// ------------------------------------------------------------------ fonts
+
+// Size and family text is drawn with: its own, else the field's default.
+int effectiveSize(const RichEdit *t, const QTextCharFormat &f)
+{
+    return f.hasProperty(QTextFormat::FontPointSize) ? int(f.fontPointSize()) : t->document()->defaultFont().pointSize();
+}
+
+QString effectiveFamily(const RichEdit *t, const QTextCharFormat &f)
+{
+    const QStringList families = f.fontFamilies().toStringList();
+    return families.isEmpty() ? t->document()->defaultFont().family() : families.first();
+}
+
+TEST_F(PagesAndLayout, OnlyEmptyFieldsTakeTheNewFontSizeAndName)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    RichEdit *written = field(1, 1);
+    RichEdit *blank = field(1, 2);
+    RichEdit *spaces = field(1, 3);
+    written->setFocus();
+    QTest::keyClicks(written, QStringLiteral("hello"));
+    spaces->setPlainText(QStringLiteral("   "));
+    const int before = form->textFontSize;
+    const QFont writtenFont = written->font();
+
+    form->User.userFontSizeTextFields = 7; // a fixed size: 7 + 5 points
+    form->layoutWindow();
+    ASSERT_EQ(form->textFontSize, 12);
+    form->User.userFontMain = QStringLiteral("Courier New");
+    form->ApplyOnlyFontName();
+
+    // The field with text keeps its font and the sizes in its text.
+    EXPECT_EQ(written->font(), writtenFont);
+    QTextCursor c(written->document());
+    c.setPosition(2);
+    EXPECT_EQ(effectiveSize(written, c.charFormat()), before);
+    EXPECT_EQ(effectiveFamily(written, c.charFormat()), writtenFont.family());
+    // Blank fields take size and name, also for what is typed next.
+    for (RichEdit *t : {blank, spaces}) {
+        EXPECT_EQ(t->font().pointSize(), 12);
+        EXPECT_EQ(t->font().family(), QStringLiteral("Courier New"));
+        t->setFocus();
+        QTest::keyClick(t, Qt::Key_End);
+        QTest::keyClicks(t, QStringLiteral("new"));
+        QTextCursor typed(t->document());
+        typed.movePosition(QTextCursor::End);
+        EXPECT_EQ(effectiveSize(t, typed.charFormat()), 12);
+        EXPECT_EQ(effectiveFamily(t, typed.charFormat()), QStringLiteral("Courier New"));
+    }
+    EXPECT_FALSE(form->isApplyingFonts);
+}
+
+} // namespace
