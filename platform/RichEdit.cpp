@@ -88,7 +88,9 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent)
 {
     setAcceptRichText(true);
     setTabChangesFocus(false);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Always shown: a bar that appears once the text is laid out would narrow the field and
+    // lay the whole text out a second time.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::Box);
     setLineWrapMode(QTextEdit::WidgetWidth);
@@ -104,9 +106,17 @@ QByteArray RichEdit::saveContent() const
 
 void RichEdit::loadContent(QByteArrayView data)
 {
-    const QSignalBlocker block(this);
-    rtf::readInto(data, document());
-    document()->clearUndoRedoStacks();
+    {
+        // The editor follows every single insertion through the document's signals; while
+        // the whole text is replaced, it only needs to hear about the result.
+        const QSignalBlocker blockEditor(this);
+        const QSignalBlocker blockDocument(document());
+        rtf::readInto(data, document());
+        document()->clearUndoRedoStacks();
+    }
+    QTextCursor start(document());
+    setTextCursor(start);
+    viewport()->update();
 }
 
 RichEdit::~RichEdit()

@@ -100,6 +100,7 @@ void TForm1::buildPageFromModel(int N, const CategoryPage &page)
         createPage(m_highestCreatedPage + 1);
     const bool wasApplying = isApplyingFonts;
     isApplyingFonts = true; // filling the page is not an edit
+    // Lines first: laying out the design may move a description into the title line.
     SingleLineEdit *title = getTitleLine(N);
     if (title) {
         if (page.titleVisible) {
@@ -111,9 +112,9 @@ void TForm1::buildPageFromModel(int N, const CategoryPage &page)
             title->hide();
         }
     }
-    for (size_t i = 0; i < page.fields.size() && i < size_t(kMaxFields); ++i) {
-        const CategoryField &f = page.fields[i];
-        const int k = int(i) + 1;
+    const int fields = int(std::min(page.fields.size(), size_t(kMaxFields)));
+    for (int k = 1; k <= fields; ++k) {
+        const CategoryField &f = page.fields[size_t(k - 1)];
         if (SingleLineEdit *d = getDescriptionLine(N, k)) {
             if (f.descriptionVisible) {
                 d->setText(f.descriptionText);
@@ -125,6 +126,12 @@ void TForm1::buildPageFromModel(int N, const CategoryPage &page)
                 d->clear();
             }
         }
+    }
+    // Then the fields get their final size before their text arrives, so the text is laid
+    // out once, at that size.
+    makePageDesign(N, page.design);
+    for (int k = 1; k <= fields; ++k) {
+        const CategoryField &f = page.fields[size_t(k - 1)];
         RichEdit *t = getTextField(N, k);
         if (!t) {
             showErrorMessage(messages::richEditMissing() + Identity::bugReportSuffix());
@@ -140,7 +147,6 @@ void TForm1::buildPageFromModel(int N, const CategoryPage &page)
         t->clearUndoBuffer();
     }
     isApplyingFonts = wasApplying;
-    makePageDesign(N, page.design);
 }
 
 // The layout record of a page from its model: design and FREEFORM slots.

@@ -9,6 +9,7 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QUrl>
+#include <vector>
 
 namespace rtf {
 
@@ -87,16 +88,28 @@ class DocumentSink final : public Sink
 {
 public:
     explicit DocumentSink(QTextDocument *doc) : m_doc(doc), m_cur(doc) {}
+    // Input that ends without closing its groups still keeps its last runs.
+    ~DocumentSink() override { flushRuns(); }
     void setParser(const Parser *p) { m_parser = p; }
 
     void text(const QString &s, const CharState &c, const ParaState &p) override
     {
-        place(p);
-        m_cur.insertText(s, charFormat(c));
+        if (p.intbl) {
+            flushRuns();
+            place(p);
+            m_cur.insertText(s, charFormat(c));
+        } else {
+            // Runs of one paragraph are inserted together: every single insertion makes
+            // the cursor measure its line, which costs the whole paragraph each time.
+            if (m_runs.empty())
+                place(p);
+            m_runs.push_back({s, charFormat(c)});
+        }
         m_dirty = true;
     }
     void paragraph(const CharState &c, const ParaState &p) override
     {
+        flushRuns();
         place(p);
         applyBlock(c, p);
         m_pending = true;
@@ -104,6 +117,7 @@ public:
     }
     void picture(const PictureData &pict, const QImage &image, const CharState &c, const ParaState &p) override
     {
+        flushRuns();
         place(p);
         const QByteArray hash = QCryptographicHash::hash(pict.bytes, QCryptographicHash::Sha1).toHex().left(20);
         const QString name = QStringLiteral("rtfpict:%1").arg(QString::fromLatin1(hash));
@@ -127,6 +141,7 @@ public:
     }
     void object(const QByteArray &raw, const QString &label, const CharState &c, const ParaState &p) override
     {
+        flushRuns();
         place(p);
         QTextCharFormat f = charFormat(c);
         f.setObjectType(OpaqueObjectType);
@@ -137,6 +152,7 @@ public:
     }
     void cell(const CharState &c, const ParaState &p) override
     {
+        flushRuns();
         ParaState inCell = p;
         inCell.intbl = true;
         if (!enterCell(inCell)) {
@@ -150,6 +166,7 @@ public:
     }
     void row() override
     {
+        flushRuns();
         if (m_t.inTable) {
             m_t.rowEnded = true;
             m_t.moveToCell = false;
@@ -161,11 +178,42 @@ public:
     }
     void finish(const CharState &c, const ParaState &p) override
     {
+        flushRuns();
         if (m_dirty && !m_pending)
             applyBlock(c, p);
     }
 
 private:
+    struct Run {
+        QString text;
+        QTextCharFormat format;
+    };
+
+    void flushRuns()
+    {
+        if (m_runs.empty())
+            return;
+        if (m_runs.size() == 1) {
+            m_cur.insertText(m_runs.front().text, m_runs.front().format);
+        } else {
+            QString all;
+            for (const Run &r : m_runs)
+                all += r.text;
+            int pos = m_cur.position();
+            m_cur.insertText(all, m_runs.front().format);
+            pos += int(m_runs.front().text.size());
+            QTextCursor sel(m_doc);
+            for (size_t i = 1; i < m_runs.size(); ++i) {
+                const int end = pos + int(m_runs[i].text.size());
+                sel.setPosition(pos);
+                sel.setPosition(end, QTextCursor::KeepAnchor);
+                sel.setCharFormat(m_runs[i].format);
+                pos = end;
+            }
+        }
+        m_runs.clear();
+    }
+
     void place(const ParaState &p)
     {
         if (p.intbl && enterCell(p))
@@ -384,6 +432,7 @@ private:
 
     QTextDocument *m_doc;
     QTextCursor m_cur;
+    std::vector<Run> m_runs;
     const Parser *m_parser = nullptr;
     bool m_pending = false;
     bool m_dirty = false;
