@@ -2,7 +2,6 @@
 #include "app/Identity.h"
 #include "app/QLEditorMainSRC.h"
 #include "app/WindowPlacement.h"
-#include "storage/FileOperationsHelper.h"
 #include "platform/Screens.h"
 #include "platform/TabSet.h"
 
@@ -16,15 +15,7 @@ void TForm1::FormCreate()
 {
     isStarting = true;
     Storage.plainError = [this](const QString &text) { showPlainErrorMessage(text); };
-    // The settings file is not read yet: start from the defaults, with the automatic temp
-    // folder and a category file in the documents folder (created empty when missing).
-    setUserDefaults(User);
-    Storage.setTempPath(User.userTempPath);
-    const QString category = getEDITORCategoryFileAndPath();
-    if (category != QLatin1String("ERROR") && !QFileInfo::exists(category)) {
-        storage::forceFolder(QFileInfo(category).absolutePath());
-        storage::writeEmptyCategoryFile(category);
-    }
+    readSettingsAtStart();
     if (isExiting)
         return;
 

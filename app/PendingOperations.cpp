@@ -32,11 +32,6 @@ void TForm1::rememberSelectedPage() {}
 
 void TForm1::addActualCategoryToHistory() {}
 
-void TForm1::saveSettings()
-{
-    // No settings file is written yet; the defaults apply at every start.
-}
-
 void TForm1::updateTitleBar()
 {
     const QString path = currentCategoryPath();

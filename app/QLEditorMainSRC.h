@@ -177,6 +177,9 @@ public:
     int textFontSize = 10;
     int textZoom = 100;
     bool isApplyingFonts = false;
+    // While the border is dragged only the shown page takes new font sizes; the others are
+    // marked here and catch up when all pages are laid out at the end of the drag.
+    bool fontsPending = false;
     void FormResize();
     void layoutWindow();
     void computeScaling();
@@ -214,6 +217,13 @@ public:
     void reloadCategory();
     void reloadAfterOutsideChange();
 
+    // ---------------------------------------------------------------- settings (settings/SettingsWindow.cpp)
+    void readSettingsAtStart();
+    void applyStorageSettingsFromUser();
+    void loadSettings();
+    void saveSettings();
+    void resetSettingsToDefaults();
+
     // ---------------------------------------------------------------- navigation, settings, modes
     void finishRename();
     void setCategoryChanged();
@@ -222,7 +232,6 @@ public:
     void leaveSpecialModes();
     void rememberSelectedPage();
     void addActualCategoryToHistory();
-    void saveSettings();
     void updateTitleBar();
     void stayOnTopOn();
     void stayOnTopOff();

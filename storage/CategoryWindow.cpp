@@ -9,6 +9,7 @@
 #include "editing/rtf/RtfCodec.h"
 #include "layout/CoordinatesLibrary.h"
 #include "layout/PageDesigns.h"
+#include "platform/BusyWait.h"
 #include "platform/Dialogs.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"
@@ -22,25 +23,13 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QTimer>
 #include <stdexcept>
 
 using namespace storage;
 
 namespace {
-
-// Waits without freezing the window: painting and timers go on, input waits.
-void waitKeepingPainting(int milliseconds)
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    QApplication::restoreOverrideCursor();
-}
 
 TColorValue colorOf(const QColor &c)
 {
@@ -258,7 +247,7 @@ void TForm1::LoadCategory()
         p.reset();
     ClearWholeCategory();
 
-    CategoryLoadResult r = loadCategoryFile(path, isFirstRun ? 1 : 1000, waitKeepingPainting);
+    CategoryLoadResult r = loadCategoryFile(path, isFirstRun ? 1 : 1000, BusyWait::waitKeepingPainting);
     TInternalLoadSaveState state = r.state;
     switch (state) {
     case RESULT_ERRORLOCKED:
@@ -305,8 +294,8 @@ void TForm1::LoadCategory()
     }
     if (state == RESULT_ERRORINDEX || state == RESULT_ERRORPARSE) {
         if (!repairDamagedFile(path, displayName, QStringLiteral("Category"), state,
-                               QStringLiteral("File \"%1\" contains a category in which some of your notes "
-                                              "could have been saved!\r\n\r\nThis error has been found:\r\n%2")))
+                               QStringLiteral("File \"%s\" contains a category in which some of your notes "
+                                              "could have been saved!\r\n\r\nThis error has been found:\r\n%s")))
             return;
         recreateEmptyCategory(path);
     }
@@ -356,7 +345,14 @@ bool TForm1::repairDamagedFile(const QString &path, const QString &displayName, 
                                TInternalLoadSaveState state, const QString &format)
 {
     showErrorMessage(messages::loadDamaged(path));
-    showInfoMessage(QString(format).arg(displayName, repairErrorText(state)));
+    // The format holds two "%s": the file's name, then the error found.
+    QString text = format;
+    for (const QString &value : {displayName, repairErrorText(state)}) {
+        const qsizetype at = text.indexOf(QLatin1String("%s"));
+        if (at >= 0)
+            text.replace(at, 2, value);
+    }
+    showInfoMessage(text);
     if (askYesNo(messages::repairQuestion(displayName))) {
         const QString moved = moveDamagedFileAside(path, Storage.getTempPath(), kind);
         if (moved.isEmpty()) {

@@ -9,44 +9,24 @@ if [[ -z "${E2E_INNER:-}" ]]; then
   exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
 fi
 mkdir -p "$out"
-home=$(mktemp -d)
+source "$(dirname "$0")/lib.sh"
+new_home
 trap 'rm -rf "$home"' EXIT
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_STATE_HOME=$home/.local/state
-unset QT_QPA_PLATFORM
 
-wait_window() { # pid -> window id
-  local i id
-  for ((i = 0; i < 50; i++)); do
-    id=$(xdotool search --onlyvisible --pid "$1" --name " - Quillory Editor" 2>/dev/null | head -n1 || true)
-    [[ -n "$id" ]] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  echo "no main window within 5 seconds" >&2
-  return 1
-}
-
-wait_exit() { # pid -> exit code (fails after 10 s)
-  local i
-  for ((i = 0; i < 100; i++)); do
-    kill -0 "$1" 2>/dev/null || { wait "$1"; return $?; }
-    sleep 0.1
-  done
-  echo "program did not exit" >&2
-  if command -v gdb > /dev/null; then
-    gdb -p "$1" -batch -ex "thread apply all bt" 2>/dev/null | grep -E "^#" | head -40 >&2 || true
-  fi
-  kill -9 "$1"
-  return 99
-}
+# 0. The first start asks where notes live; take the default.
+"$quillory" & pid=$!
+finish_welcome $pid
+wait_window $pid " - Quillory Editor" > /dev/null
+kill -TERM $pid
+code=0; wait_exit $pid || code=$?
+[[ $code -eq 0 ]] || { echo "exit code after the first run: $code" >&2; exit 1; }
 
 # 1. Start, type into the page, close the window.
 "$quillory" & pid=$!
-win=$(wait_window $pid)
+win=$(wait_window $pid " - Quillory Editor")
 echo "window: $(xdotool getwindowname "$win")"
-geo=$(xdotool getwindowgeometry "$win" | awk '/Position/ {print $2} /Geometry/ {print $2}' | tr '\n' ' ')
-read -r pos size <<<"$geo"
-IFS=, read -r wx wy <<<"$pos"; IFS=x read -r ww wh <<<"$size"
-xdotool mousemove $((wx + ww / 4)) $((wy + wh * 2 / 5)) click 1 # inside the first field
+read -r wx wy ww wh < <(window_geometry "$win")
+click_in "$win" $((ww / 4)) $((wh * 2 / 5)) # inside the first field
 sleep 0.3
 xdotool type --delay 20 "Hello from xdotool"
 sleep 0.5
@@ -56,10 +36,12 @@ import -window root "$out/startup.png"
 "$xclose" "$win"
 code=0; wait_exit $pid || code=$?
 [[ $code -eq 0 ]] || { echo "exit code after closing the window: $code" >&2; exit 1; }
+grep -q "Hello from xdotool" "$HOME/Documents/Quillory Editor/New Quillory Category.qlw" \
+  || { echo "the typed note was not saved" >&2; exit 1; }
 
 # 2. Start again and send SIGTERM.
 "$quillory" & pid=$!
-wait_window $pid > /dev/null
+wait_window $pid " - Quillory Editor" > /dev/null
 kill -TERM $pid
 code=0; wait_exit $pid || code=$?
 [[ $code -eq 0 ]] || { echo "exit code after SIGTERM: $code" >&2; exit 1; }

@@ -1,0 +1,110 @@
+// The settings of the main window: finding and reading them at start (or running the
+// first-run welcome), writing them when they changed, and resetting them to the defaults.
+#include "app/Identity.h"
+#include "app/QLEditorMainSRC.h"
+#include "layout/ZoomHelper.h"
+#include "platform/BusyWait.h"
+#include "platform/TabSet.h"
+#include "settings/LoadSaveUser.h"
+#include "settings/ShowWelcomeSRC.h"
+#include "settings/WelcomeChoice.h"
+#include "storage/FileOperationsHelper.h"
+#include "storage/StorageMessages.h"
+
+#include <QFileInfo>
+
+void TForm1::readSettingsAtStart()
+{
+    if (Storage.findSettingsFolder()) {
+        loadSettings();
+        if (!isExiting)
+            applyStorageSettingsFromUser();
+        return;
+    }
+    isFirstRun = true;
+    TWelcomeChoice choice;
+    if (showWelcome(Identity::versionText(), this, &choice,
+                    TWelcomeFolders::fromSystem(getEDITORCategoryFileAndPath()))) {
+        applyWelcomeChoice(choice, Storage);
+        const QString category = getEDITORCategoryFileAndPath();
+        if (category != QLatin1String("ERROR") && !QFileInfo::exists(category)) {
+            storage::forceFolder(QFileInfo(category).absolutePath());
+            storage::writeEmptyCategoryFile(category);
+        }
+        resetSettingsToDefaults();
+    } else {
+        isExiting = true;
+        ExitQuillory();
+    }
+}
+
+void TForm1::applyStorageSettingsFromUser()
+{
+    const QString message = applyStorageSettings(User, Storage);
+    if (!message.isEmpty())
+        showErrorMessage(message);
+}
+
+void TForm1::loadSettings()
+{
+    const QString path = Storage.getSettingsFileAndPath();
+    TUser fresh;
+    readUserFile(fresh, path, storage::getProgramFolder(), BusyWait::waitKeepingPainting);
+    User = fresh;
+    switch (User.userInternalLoadSaveState) {
+    case RESULT_LOADSAVEOKAY:
+        return;
+    case RESULT_ERRORLOCKED:
+        showErrorMessage(settingsLockedText(path));
+        NotfallExitNixSpeichern(false);
+        return;
+    case RESULT_ERRORNOTEXISTS:
+        showErrorMessage(settingsNotFoundText() + Identity::bugReportSuffix());
+        NotfallExitNixSpeichern(false);
+        return;
+    case RESULT_ERRORINDEX:
+    case RESULT_ERRORPARSE:
+    case RESULT_ERROREMPTY:
+        if (repairDamagedFile(path, settingsDisplayName(), settingsRepairKind(), User.userInternalLoadSaveState,
+                              QString::fromUtf8(settingsRepairFormat()))) {
+            resetSettingsToDefaults();
+            applyStorageSettingsFromUser();
+            placeWindowFromSettings();
+        }
+        return;
+    }
+}
+
+void TForm1::saveSettings()
+{
+    if (!settingsChanged)
+        return;
+    if (!isMinimized() && !isFirstRun) {
+        recordWindowGeometry();
+        User.userZoomPagesHeight = ZoomHelper::tabStripHeightSetting(AdvTabSet->height());
+    }
+    User.userLastPage = quint8(std::clamp(AdvTabSet->tabIndex() + 1, 1, kMaxPages));
+    const QString path = Storage.getSettingsFileAndPath();
+    int result = 1;
+    try {
+        result = writeUserFile(User, path, saveErrorReported, Identity::versionText(), userFileSources(Storage),
+                               TUserFileWriting{BusyWait::waitKeepingPainting, nullptr});
+    } catch (const std::exception &) {
+        showErrorMessage(settingsSaveLockedText(path));
+    }
+    if (result == 0) {
+        saveErrorReported = false;
+    } else if (!saveErrorReported) {
+        if (askYesNo(storage::messages::saveRetryQuestion(path)))
+            saveSettings();
+        saveErrorReported = true;
+    }
+    settingsChanged = false;
+}
+
+void TForm1::resetSettingsToDefaults()
+{
+    resetUserToDefaults(User, getEDITORCategoryFileAndPath());
+    settingsChanged = true;
+    saveSettings();
+}

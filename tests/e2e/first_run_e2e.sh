@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# End-to-end: with an empty home the program greets the user; finishing the welcome in the
+# default mode creates the settings file and the first category in their places and shows the
+# main window; the next start restores the window's place and size, the category and the page.
+# Usage: first_run_e2e.sh QUILLORY XCLOSE OUTDIR
+set -euo pipefail
+quillory=$1 xclose=$2 out=$3
+if [[ -z "${E2E_INNER:-}" ]]; then
+  export E2E_INNER=1
+  exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+fi
+mkdir -p "$out"
+source "$(dirname "$0")/lib.sh"
+new_home
+trap 'rm -rf "$home"' EXIT
+settings="$XDG_CONFIG_HOME/Quillory Editor/UserEditor.xml"
+category="$HOME/Documents/Quillory Editor/New Quillory Category.qlw"
+fail() { echo "$*" >&2; import -window root "$out/first_run_failure.png" || true; exit 1; }
+
+"$quillory" & pid=$!
+welcome=$(wait_window $pid "Welcome to Quillory Editor!") || fail "no welcome dialog"
+import -window root "$out/welcome.png"
+finish_welcome $pid
+win=$(wait_window $pid "New Quillory Category.qlw - Quillory Editor") || fail "no main window after the welcome"
+[[ -f "$settings" ]] || fail "no settings file at $settings"
+[[ -f "$category" ]] || fail "no category at $category"
+
+# Insert a page (it becomes the current one) and write into it, then move and size the
+# window. (A category of empty pages is stored as an empty category.)
+read -r x y w h < <(window_geometry "$win")
+click_in "$win" 26 $((h - 28)) # the new-page button left of the tabs
+sleep 0.5
+click_in "$win" $((w / 2)) $((h / 2))
+xdotool type --delay 20 "page two"
+sleep 0.3
+xdotool windowmove "$win" 100 80
+xdotool windowsize "$win" 900 600
+sleep 1
+import -window root "$out/first_run.png"
+"$xclose" "$win"
+code=0; wait_exit $pid || code=$?
+[[ $code -eq 0 ]] || fail "exit code $code"
+grep -q '<userSelectedPage>     = "2" </userSelectedPage>' "$settings" || fail "page 2 not stored: $(grep userSelectedPage "$settings")"
+grep -q '<Page id = "2" >' "$category" || fail "the inserted page was not saved"
+
+# The second start restores the window and the page.
+"$quillory" & pid=$!
+win=$(wait_window $pid "New Quillory Category.qlw - Quillory Editor") || fail "no main window on the second start"
+sleep 0.5
+read -r x y w h < <(window_geometry "$win")
+[[ "$x $y $w $h" == "100 80 900 600" ]] || fail "window restored at $x $y $w $h instead of 100 80 900 600"
+import -window root "$out/second_start.png"
+"$xclose" "$win"
+code=0; wait_exit $pid || code=$?
+[[ $code -eq 0 ]] || fail "exit code $code on the second start"
+grep -q '<userSelectedPage>     = "2" </userSelectedPage>' "$settings" || fail "page 2 not selected on the second start"
+echo "first-run e2e passed"

@@ -1,0 +1,59 @@
+# Helpers of the end-to-end scripts (sourced). They run under Xvfb with xdotool.
+
+# First visible window of process $1 whose name contains $2; waits up to 5 seconds.
+wait_window() {
+  local i id
+  for ((i = 0; i < 50; i++)); do
+    id=$(xdotool search --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n1 || true)
+    [[ -n "$id" ]] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  echo "no window named '$2' within 5 seconds" >&2
+  return 1
+}
+
+# Waits up to 10 seconds for process $1 to end and returns its exit code (99 if it hangs).
+wait_exit() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    kill -0 "$1" 2>/dev/null || { wait "$1"; return $?; }
+    sleep 0.1
+  done
+  echo "program did not exit" >&2
+  if command -v gdb > /dev/null; then
+    gdb -p "$1" -batch -ex "thread apply all bt" 2>/dev/null | grep -E "^#" | head -40 >&2 || true
+  fi
+  kill -9 "$1"
+  return 99
+}
+
+# Window position and size as "x y w h".
+window_geometry() {
+  xdotool getwindowgeometry "$1" | awk '/Position/ {split($2, p, ","); x = p[1]; y = p[2]}
+                                       /Geometry/ {split($2, s, "x"); print x, y, s[1], s[2]}'
+}
+
+# Clicks at x y relative to window $1.
+click_in() {
+  local x y w h
+  read -r x y w h < <(window_geometry "$1")
+  xdotool mousemove $((x + $2)) $((y + $3)) click 1
+}
+
+# Finishes the first-run welcome of process $1 with the default choice (two clicks on its
+# arrow button, which sits at 721,427 60x60 in the dialog).
+finish_welcome() {
+  local win
+  win=$(wait_window "$1" "Welcome to Quillory Editor!") || return 1
+  click_in "$win" 751 457
+  sleep 0.5
+  click_in "$win" 751 457
+}
+
+# A fresh, empty home for the program.
+new_home() {
+  home=$(mktemp -d)
+  export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
+         XDG_STATE_HOME=$home/.local/state XDG_CONFIG_DIRS=$home/etc/xdg
+  unset QT_QPA_PLATFORM
+}
