@@ -150,9 +150,11 @@ void TForm1::advTabSetClick()
     const int tab = AdvTabSet->tabIndex();
     if (tab < 0 || tab >= kMaxPages)
         return;
-    const int page = tabToPage[tab] + 1;
-    ensurePageBuilt(page);
+    // Show the page before building it: its fields then get their size at once.
     ntbNotebook->setPageIndex(tabToPage[tab]);
+    ensurePageBuilt(tabToPage[tab] + 1);
+    if (fontsPending)
+        FormResizeOnlyFonts(); // a page that waited during a border drag
     User.userLastPage = quint8(tab + 1);
     settingsChanged = true;
 }

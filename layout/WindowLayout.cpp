@@ -111,6 +111,9 @@ void TForm1::applyAllPageDesigns()
 {
     // The full-page view of a field (MaximizeMode) is left here once it exists; until then the
     // mode is never on.
+    // The pages that waited during a border drag take their font sizes first.
+    if (fontsPending && !isSizing)
+        FormResizeOnlyFonts();
     for (int t = 0; t < pageCount && t < kMaxPages; ++t) {
         const int page = tabToPage[t] + 1;
         makePageDesign(page, getPageDesign(page));
@@ -329,36 +332,39 @@ void TForm1::FormResizeOnlyFonts()
     isApplyingFonts = true;
     try {
         textFontSize = ZoomHelper::fontSizeFor(u"TextField", User.userFontSizeTextFields, scaling);
+        titleFontSize = ZoomHelper::fontSizeFor(u"Title", User.userFontSizeDescriptions, scaling);
+        descFontSize = ZoomHelper::fontSizeFor(u"Description", User.userFontSizeDescriptions, scaling);
         RichEdit::CharFormat sized;
         sized.size = std::max(1, textFontSize);
         QTextCharFormat sizedMark;
         sizedMark.setFontPointSize(sized.size);
+        // During a border drag the pages behind the shown one wait for its end, as their layout does.
+        const int onlyPage = isSizing ? currentPage() : 0;
         for (int n = 1; n <= m_highestCreatedPage; ++n) {
+            if (onlyPage != 0 && n != onlyPage)
+                continue;
             for (int m = 1; m <= kMaxFields; ++m) {
                 RichEdit *t = findPageTextField(n, m);
                 if (!t)
                     break;
                 t->setZoomPercent(textZoom);
                 if (!isBlankField(t))
-                    continue;
+                    continue; // a field with content keeps its sizes
                 // A blank field that has the size already, for itself and for what is typed,
                 // is left alone.
+                const QTextCharFormat typed = t->textCursor().charFormat();
                 const QTextCharFormat mark = QTextCursor(t->document()).blockCharFormat();
-                if (t->font().pointSize() == sized.size && int(t->selectionCharFormat().size) == sized.size
-                    && (!mark.hasProperty(QTextFormat::FontPointSize) || int(mark.fontPointSize()) == sized.size))
+                auto hasSize = [&](const QTextCharFormat &f) {
+                    return !f.hasProperty(QTextFormat::FontPointSize) || int(f.fontPointSize()) == sized.size;
+                };
+                if (t->font().pointSize() == sized.size && hasSize(typed) && hasSize(mark))
                     continue;
                 QFont f = t->font();
                 f.setPointSize(sized.size);
                 applyBlankFieldFont(t, f, sizedMark, sized, RichEdit::FieldSize);
             }
-        }
-        titleFontSize = ZoomHelper::fontSizeFor(u"Title", User.userFontSizeDescriptions, scaling);
-        for (int n = 1; n <= m_highestCreatedPage; ++n) {
             if (QWidget *title = findElement(ElementNames::titleLine(n)))
                 setPointSize(title, titleFontSize);
-        }
-        descFontSize = ZoomHelper::fontSizeFor(u"Description", User.userFontSizeDescriptions, scaling);
-        for (int n = 1; n <= m_highestCreatedPage; ++n) {
             for (int m = 1; m <= kMaxFields; ++m) {
                 QWidget *d = findElement(ElementNames::descriptionLine(n, m));
                 if (!d)
@@ -366,6 +372,7 @@ void TForm1::FormResizeOnlyFonts()
                 setPointSize(d, descFontSize);
             }
         }
+        fontsPending = onlyPage != 0;
         // The strip draws the current tab with the same font as the others.
         setPointSize(AdvTabSet, ZoomHelper::fontSizeFor(u"AdvTabSet", User.userFontSizePageTabs, scaling));
         const int searchSize = ZoomHelper::fontSizeFor(u"edtSearchBox", 0, scaling);

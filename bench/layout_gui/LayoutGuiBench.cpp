@@ -87,8 +87,30 @@ void BM_ApplyAllPageDesigns_Unchanged(benchmark::State &state)
 }
 
 // One step of a border drag: layout of the window with the fonts of all elements, then the
-// page on screen.
+// page on screen. range(1) 0: a step of a few pixels, as while dragging; 1: a jump into the
+// next size class, where every font size changes.
 void BM_ResizeStep(benchmark::State &state)
+{
+    TForm1 &f = windowWith(int(state.range(0)));
+    const QSize sizes[2] = {kSizes[0], state.range(1) ? kSizes[1] : kSizes[0] - QSize(6, 4)};
+    int which = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        which ^= 1;
+        resizeTo(f, sizes[which]);
+        f.isSizing = true;
+        state.ResumeTiming();
+        f.layoutWindow();
+        const int page = f.currentPage();
+        f.makePageDesign(page, f.getPageDesign(page));
+    }
+    f.isSizing = false;
+    f.applyAllPageDesigns();
+}
+
+// The end of a border drag into the next size class: every page is laid out and the pages
+// that waited take their font sizes.
+void BM_EndOfDrag(benchmark::State &state)
 {
     TForm1 &f = windowWith(int(state.range(0)));
     int which = 0;
@@ -96,11 +118,20 @@ void BM_ResizeStep(benchmark::State &state)
         state.PauseTiming();
         which ^= 1;
         resizeTo(f, kSizes[which]);
-        state.ResumeTiming();
+        f.isSizing = true;
         f.layoutWindow();
-        const int page = f.currentPage();
-        f.makePageDesign(page, f.getPageDesign(page));
+        f.isSizing = false;
+        state.ResumeTiming();
+        f.applyAllPageDesigns();
     }
+}
+
+// The font sizes and zoom of every element, when nothing changes (as after most steps).
+void BM_FontPass(benchmark::State &state)
+{
+    TForm1 &f = windowWith(int(state.range(0)));
+    for (auto _ : state)
+        f.FormResizeOnlyFonts();
 }
 
 constexpr int kNine = PageDesigns::NINE_FIELDS_THREE_COLUMNS;
@@ -108,7 +139,14 @@ constexpr int kFreeform = PageDesigns::FREEFORM;
 
 BENCHMARK(BM_ApplyAllPageDesigns_AfterResize)->Arg(kNine)->Arg(kFreeform)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyAllPageDesigns_Unchanged)->Arg(kNine)->Arg(kFreeform)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ResizeStep)->Arg(kNine)->Arg(kFreeform)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResizeStep)
+    ->Args({kNine, 0})
+    ->Args({kFreeform, 0})
+    ->Args({kNine, 1})
+    ->Args({kFreeform, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EndOfDrag)->Arg(kNine)->Arg(kFreeform)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FontPass)->Arg(kNine)->Arg(kFreeform)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -528,6 +528,7 @@ TEST_F(PagesAndLayout, WhileTheBorderIsDraggedOnlyTheShownPageFollows)
     const int shown = form->tabToPage[1] + 1;
     const int other = form->tabToPage[0] + 1;
     const QRect otherBefore = field(other, 1)->geometry();
+    const int descBefore = form->getDescriptionLine(other, 1)->font().pointSize();
 
     form->isSizing = true;
     form->resize(1180, 760);
@@ -543,10 +544,17 @@ TEST_F(PagesAndLayout, WhileTheBorderIsDraggedOnlyTheShownPageFollows)
     EXPECT_EQ(field(shown, 1)->geometry(), firstField(shown));
     EXPECT_EQ(field(other, 1)->geometry(), otherBefore) << "hidden pages wait for the end of the drag";
     ASSERT_NE(otherBefore, firstField(other));
+    // Into the next size class: the shown page takes the new font sizes, the others wait too.
+    ASSERT_NE(form->descFontSize, descBefore);
+    EXPECT_EQ(form->getTitleLine(shown)->font().pointSize(), form->titleFontSize);
+    EXPECT_EQ(form->getDescriptionLine(other, 1)->font().pointSize(), descBefore);
 
     form->exitSizeMove();
     EXPECT_FALSE(form->isSizing);
     EXPECT_EQ(field(other, 1)->geometry(), firstField(other));
+    EXPECT_EQ(form->getDescriptionLine(other, 1)->font().pointSize(), form->descFontSize);
+    EXPECT_EQ(form->getTitleLine(other)->font().pointSize(), form->titleFontSize);
+    EXPECT_FALSE(form->fontsPending);
 }
 
 TEST_F(PagesAndLayout, NoLayoutInFreeformOrMaximizeMode)
