@@ -228,7 +228,6 @@ public:
     void finishRename();
     void setCategoryChanged();
     void clearCategoryChanged();
-    void markCategoryChanged() { setCategoryChanged(); }
     void leaveSpecialModes();
     void rememberSelectedPage();
     void addActualCategoryToHistory();

@@ -1,15 +1,9 @@
 #include "app/WindowPlacement.h"
+#include "layout/Rounding.h"
 
-#include <cmath>
 #include <limits>
 
 namespace {
-// Halves go to the even neighbour (the default floating-point rounding mode).
-int roundEven(double v)
-{
-    return int(std::nearbyint(v));
-}
-
 long long distanceSquared(const QRect &a, const QRect &b)
 {
     const long long dx = std::max({0, b.left() - (a.left() + a.width()), a.left() - (b.left() + b.width())});
@@ -46,8 +40,8 @@ QRect nearestMonitor(const QRect &rect, const QList<QRect> &monitors)
 WindowPlacement placeWindow(const WindowPlacementInput &in)
 {
     WindowPlacement out;
-    const int width = roundEven(double(in.screen.width()) * in.zoomHorizontal / 10000.0);
-    const int height = roundEven(double(in.screen.height()) * in.zoomVertical / 10000.0);
+    const int width = int(Rounding::roundHalfEvenDiv(qint64(in.screen.width()) * in.zoomHorizontal, 10000));
+    const int height = int(Rounding::roundHalfEvenDiv(qint64(in.screen.height()) * in.zoomVertical, 10000));
     int left = in.left;
     int top = in.top;
 

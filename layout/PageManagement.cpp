@@ -489,7 +489,7 @@ void TForm1::finishRename()
                 if (title && title->text().trimmed().isEmpty())
                     title->setText(caption);
             }
-            markCategoryChanged();
+            setCategoryChanged();
         }
     }
     renameMode = 0;

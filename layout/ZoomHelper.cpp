@@ -244,12 +244,15 @@ TTabStripDrag dragTabStripEdge(const QRect &strip, int dy, int windowHeight, int
     int top = std::max(strip.top() + dy, limit);
     if (bottom - top < MinTabStripHeight)
         top = bottom - MinTabStripHeight;
+    // No taller than the settings file can keep, or the next start would drop the height.
+    if (bottom - top > MaxTabStripHeight)
+        top = bottom - MaxTabStripHeight;
     return {QRect(strip.left(), top, strip.width(), bottom - top), top - iconBarHeight};
 }
 
 quint8 tabStripHeightSetting(int stripHeight)
 {
-    return quint8(std::clamp(stripHeight, 0, 255));
+    return quint8(std::clamp(stripHeight, MinTabStripHeight, MaxTabStripHeight));
 }
 
 } // namespace ZoomHelper

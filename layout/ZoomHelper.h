@@ -88,8 +88,10 @@ QRect getControlRect(QStringView name, const TWindowScaling &s);
 // fixed in the settings. 0 for other names.
 int fontSizeFor(QStringView name, int userSize, const TWindowScaling &s);
 
-// Lowest height of the tab strip while its top edge is dragged.
+// Lowest and highest height of the tab strip while its top edge is dragged (the range the
+// settings file accepts for it).
 inline constexpr int MinTabStripHeight = 30;
+inline constexpr int MaxTabStripHeight = 150;
 // The strip's top edge stays at least this far above the window's bottom.
 inline constexpr int TabStripTopLimitFromBottom = 180;
 
@@ -105,7 +107,7 @@ struct TTabStripDrag
 // strip's top, below the icon bar of height iconBarHeight.
 TTabStripDrag dragTabStripEdge(const QRect &strip, int dy, int windowHeight, int iconBarHeight);
 
-// Value stored in userZoomPagesHeight for a strip of this height (0..255).
+// Value stored in userZoomPagesHeight for a strip of this height (30..150).
 quint8 tabStripHeightSetting(int stripHeight);
 
 } // namespace ZoomHelper

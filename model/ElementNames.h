@@ -1,11 +1,13 @@
 #pragma once
 // Names of page elements: "page" + N + "Title", "page" + N + "de" + M, "page" + N + "rich" + M.
+#include "model/PageLayout.h"
+
 #include <QString>
 
 enum class ElementKind { TitleLine = 0, DescriptionLine = 1, TextField = 2 };
 
-constexpr int kMaxPages = 50;
-constexpr int kMaxFields = 64;
+inline constexpr int kMaxPages = MaxPageCount;
+inline constexpr int kMaxFields = MaxFieldCount;
 
 namespace ElementNames {
 QString titleLine(int page);

@@ -5,6 +5,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+namespace {
+constexpr int kMinimumTabWidth = 72;
+}
+
 TabSet::TabSet(QWidget *parent) : QTabBar(parent)
 {
     setShape(QTabBar::RoundedSouth);
@@ -80,7 +84,8 @@ void TabSet::setTabMargins(int left, int right)
 QSize TabSet::tabSizeHint(int index) const
 {
     const int textWidth = fontMetrics().horizontalAdvance(tabText(index));
-    return {std::max(24, textWidth + m_marginLeft + m_marginRight), m_tabHeight};
+    // Wide enough for the in-place rename editor even on an unnamed "-" tab.
+    return {std::max(kMinimumTabWidth, textWidth + m_marginLeft + m_marginRight), m_tabHeight};
 }
 
 void TabSet::mousePressEvent(QMouseEvent *event)

@@ -151,11 +151,13 @@ INSTANTIATE_TEST_SUITE_P(
                       DragCase{QRect(49, 625, 1172, 115), -10, QRect(49, 620, 1172, 120)},
                       DragCase{QRect(49, 600, 1172, 140), -1, QRect(49, 620, 1172, 120)}, // above the limit already
                       DragCase{QRect(49, 700, 1172, 40), 5, QRect(49, 705, 1172, 35)},
-                      DragCase{QRect(49, 700, 1172, 40), 20, QRect(49, 710, 1172, 30)})); // stops at 30 high
+                      DragCase{QRect(49, 700, 1172, 40), 20, QRect(49, 710, 1172, 30)}, // stops at 30 high
+                      DragCase{QRect(49, 750, 1172, 40), -600, QRect(49, 640, 1172, 150)} // 150 high at most
+                      ));
 
 TEST(TabStripDrag, StoredHeightFitsTheSetting)
 {
     EXPECT_EQ(tabStripHeightSetting(47), 47);
-    EXPECT_EQ(tabStripHeightSetting(300), 255);
-    EXPECT_EQ(tabStripHeightSetting(-4), 0);
+    EXPECT_EQ(tabStripHeightSetting(300), 150) << "the settings file keeps 30..150";
+    EXPECT_EQ(tabStripHeightSetting(-4), 30);
 }

@@ -464,7 +464,8 @@ TEST_F(PagesAndLayout, TabStripHeightDragStopsAtItsLimits)
     };
     const Row rows[] = {
         {-15, before.top() - 15},       // follows the mouse
-        {-2000, windowHeight - 180},    // no higher than 180 pixels above the window's bottom
+        // no higher than 180 pixels above the window's bottom, and at most 150 pixels high
+        {-2000, std::max(windowHeight - 180, before.bottom() + 1 - ZoomHelper::MaxTabStripHeight)},
         {+2000, before.bottom() + 1 - 30}, // no lower than 30 pixels high
     };
     for (const Row &r : rows) {
