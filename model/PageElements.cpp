@@ -250,6 +250,22 @@ int TForm1::getNumberOfQuilloryElement(const QWidget *e)
 
 // ------------------------------------------------------------------ navigation
 
+// The element named name, or else the one create makes for e's page and number; none when
+// that is e itself.
+static QWidget *relatedElement(TForm1 &form, QWidget *e, const QString &name,
+                               QWidget *(*create)(TForm1 &, int page, int number))
+{
+    QWidget *result = form.findElement(name);
+    if (!result) {
+        const int page = form.getPageNumberOfQuilloryElement(e);
+        const int number = form.getNumberOfQuilloryElement(e);
+        if (page < 1 || number < 1)
+            return nullptr;
+        result = create(form, page, number);
+    }
+    return result == e ? nullptr : result;
+}
+
 QWidget *TForm1::getDescriptionLineOfElement(QWidget *e)
 {
     if (!e)
@@ -258,15 +274,9 @@ QWidget *TForm1::getDescriptionLineOfElement(QWidget *e)
     const qsizetype at = name.indexOf(QLatin1String("rich"));
     if (at >= 0)
         name.replace(at, 4, QStringLiteral("de"));
-    QWidget *result = findElement(name);
-    if (!result) {
-        const int page = getPageNumberOfQuilloryElement(e);
-        const int number = getNumberOfQuilloryElement(e);
-        if (page < 1 || number < 1)
-            return nullptr;
-        result = getDescriptionLine(page, number);
-    }
-    return result == e ? nullptr : result;
+    return relatedElement(*this, e, name, [](TForm1 &f, int page, int number) -> QWidget * {
+        return f.getDescriptionLine(page, number);
+    });
 }
 
 QWidget *TForm1::getTextFieldOfElement(QWidget *e)
@@ -280,15 +290,9 @@ QWidget *TForm1::getTextFieldOfElement(QWidget *e)
     at = name.indexOf(QLatin1String("Title"));
     if (at >= 0)
         name.replace(at, 5, QStringLiteral("rich1"));
-    QWidget *result = findElement(name);
-    if (!result) {
-        const int page = getPageNumberOfQuilloryElement(e);
-        const int number = getNumberOfQuilloryElement(e);
-        if (page < 1 || number < 1)
-            return nullptr;
-        result = getTextField(page, number);
-    }
-    return result == e ? nullptr : result;
+    return relatedElement(*this, e, name, [](TForm1 &f, int page, int number) -> QWidget * {
+        return f.getTextField(page, number);
+    });
 }
 
 QWidget *TForm1::getNextQuilloryElement(QWidget *e)

@@ -5,12 +5,9 @@
 # Usage: first_run_e2e.sh QUILLORY XCLOSE OUTDIR
 set -euo pipefail
 quillory=$1 xclose=$2 out=$3
-if [[ -z "${E2E_INNER:-}" ]]; then
-  export E2E_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
-fi
-mkdir -p "$out"
 source "$(dirname "$0")/lib.sh"
+run_under_xvfb "$@"
+mkdir -p "$out"
 new_home
 trap 'rm -rf "$home"' EXIT
 settings="$XDG_CONFIG_HOME/Quillory Editor/UserEditor.xml"

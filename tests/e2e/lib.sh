@@ -1,5 +1,13 @@
 # Helpers of the end-to-end scripts (sourced). They run under Xvfb with xdotool.
 
+# Runs the calling script again under its own Xvfb server unless it already is.
+run_under_xvfb() {
+  if [[ -z "${E2E_INNER:-}" ]]; then
+    export E2E_INNER=1
+    exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+  fi
+}
+
 # First visible window of process $1 whose name contains $2; waits up to 5 seconds.
 wait_window() {
   local i id

@@ -4,12 +4,9 @@
 # Usage: startup_e2e.sh QUILLORY XCLOSE OUTDIR   (runs itself under xvfb-run when no display is set)
 set -euo pipefail
 quillory=$1 xclose=$2 out=$3
-if [[ -z "${E2E_INNER:-}" ]]; then
-  export E2E_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
-fi
-mkdir -p "$out"
 source "$(dirname "$0")/lib.sh"
+run_under_xvfb "$@"
+mkdir -p "$out"
 new_home
 trap 'rm -rf "$home"' EXIT
 
