@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/support/TestFiles.h"
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -8,23 +9,11 @@ namespace settingstest {
 
 inline QString dataPath(const char *name)
 {
-    QString dir = qEnvironmentVariable("QUILLORY_TEST_DATA");
-    if (dir.isEmpty())
-        dir = QStringLiteral(QUILLORY_SOURCE_DIR "/tests/data");
-    return dir + QStringLiteral("/settings/") + QString::fromLatin1(name);
+    return testfiles::dataPath("settings", name);
 }
 
-inline QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
+using testfiles::readAll;
+using testfiles::writeAll;
 
 inline QString folder(const QString &path)
 {

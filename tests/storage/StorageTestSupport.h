@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/support/TestFiles.h"
 #include "storage/CategoryModel.h"
 
 #include <QByteArray>
@@ -10,24 +11,11 @@ namespace storagetest {
 
 inline QString dataPath(const char *name)
 {
-    QString dir = qEnvironmentVariable("QUILLORY_TEST_DATA");
-    if (dir.isEmpty())
-        dir = QStringLiteral(QUILLORY_SOURCE_DIR "/tests/data");
-    return dir + QStringLiteral("/storage/") + QString::fromLatin1(name);
+    return testfiles::dataPath("storage", name);
 }
 
-inline QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
-}
+using testfiles::readAll;
+using testfiles::writeAll;
 
 // An RTF text of about `lines` lines with runs, colours and bullets.
 inline QByteArray sampleRtf(int seed, int lines)

@@ -9,6 +9,7 @@
 #include "storage/FileOperationsHelper.h"
 #include "storage/SafeSave.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QDir>
@@ -23,19 +24,12 @@ using namespace storage;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
+using testfiles::readAll;
 
 void writeAll(const QString &path, const QByteArray &bytes)
 {
     clearWriteProtection(path);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
+    ASSERT_TRUE(testfiles::writeAll(path, bytes));
 }
 
 // RTF as the program itself writes it, so a load and save gives the same bytes back.
