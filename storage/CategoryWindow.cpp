@@ -104,6 +104,7 @@ void TForm1::buildPageFromModel(int N, const CategoryPage &page)
     const int fields = int(std::min(page.fields.size(), size_t(kMaxFields)));
     for (int k = 1; k <= fields; ++k) {
         const CategoryField &f = page.fields[size_t(k - 1)];
+        getTextField(N, k); // a FREEFORM layout places only fields that exist
         if (SingleLineEdit *d = getDescriptionLine(N, k)) {
             if (f.descriptionVisible) {
                 d->setText(f.descriptionText);

@@ -2,6 +2,7 @@
 // instances, conflict copies, save failures and the repair of damaged files.
 #include "app/QLEditorMainSRC.h"
 #include "editing/rtf/RtfCodec.h"
+#include "platform/PageContainer.h"
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"
@@ -128,6 +129,31 @@ TEST_F(CategoryWindow, OnlyThePageOnScreenIsBuilt)
     EXPECT_FALSE(form->isPagePending(3));
     EXPECT_FALSE(form->categoryChanged) << "building a page is not an edit";
     EXPECT_TRUE(dialogs->shown.isEmpty());
+}
+
+TEST_F(CategoryWindow, FreeformPageShowsItsFieldsWhereTheyWereStored)
+{
+    Category c = threePages();
+    CategoryPage &free = c.pages[1];
+    free.design = 1; // FREEFORM
+    free.fields[0].rect = {100, 200, 4000, 3000};
+    free.fields[1].rect = {5000, 0, 5000, 10000};
+    free.fields[1].descriptionVisible = false;
+    for (CategoryField &f : free.fields)
+        f.hasPosition = true;
+    writeAll(path, serializeCategory(c));
+    auto form = open();
+    form->AdvTabSet->setTabIndex(1);
+    RichEdit *first = form->getTextField(2, 1);
+    RichEdit *second = form->getTextField(2, 2);
+    EXPECT_FALSE(first->isHidden());
+    EXPECT_FALSE(second->isHidden());
+    EXPECT_EQ(first->plainText(), QStringLiteral("note 2.1"));
+    const QSize page = form->ntbNotebook->size();
+    EXPECT_NEAR(second->x(), page.width() / 2, 1);
+    EXPECT_NEAR(second->height(), page.height(), 1);
+    EXPECT_FALSE(form->getDescriptionLine(2, 1)->isHidden());
+    EXPECT_TRUE(form->getDescriptionLine(2, 2)->isHidden());
 }
 
 TEST_F(CategoryWindow, SavingWithoutChangesWritesTheSameBytes)
