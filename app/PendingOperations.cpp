@@ -1,18 +1,11 @@
-// Operations of subsystems that are not wired into the window yet. Each does the least that
-// is correct for a window that shows one empty, unsaved page; they move to the folders of
-// their subsystems as those are built.
+// The change mark and the title bar, and operations of subsystems that are not built yet:
+// the history, the special modes and the freeform field order. Each does the least that is
+// correct today; they move to the folders of their subsystems as those are built.
 #include "app/Identity.h"
 #include "app/QLEditorMainSRC.h"
-#include "layout/PageDesigns.h"
-#include "platform/PageContainer.h"
-#include "platform/RichEdit.h"
-#include "platform/SingleLineEdit.h"
-#include "platform/TabSet.h"
 
 #include <QComboBox>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QToolButton>
 
 void TForm1::setCategoryChanged()
 {
@@ -53,7 +46,7 @@ void TForm1::normalizeFieldOrder(int N)
         QWidget *t = findElement(ElementNames::textField(N, m));
         if (!t)
             break;
-        (t->isVisibleTo(t->parentWidget()) ? visible : hidden).append(m);
+        (t->isHidden() ? hidden : visible).append(m);
     }
     const QList<int> order = visible + hidden;
     QList<QWidget *> fields, descriptions;
