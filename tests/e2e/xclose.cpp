@@ -34,8 +34,17 @@ int main(int argc, char **argv)
     ev.type = atom(c, "WM_PROTOCOLS");
     ev.data.data32[0] = atom(c, "WM_DELETE_WINDOW");
     ev.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&ev));
-    xcb_flush(c);
+    // Checked, so the server has handled the request before the connection goes: a request
+    // still queued when a client disconnects can be dropped.
+    xcb_generic_error_t *error =
+        xcb_request_check(c, xcb_send_event_checked(c, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                                    reinterpret_cast<const char *>(&ev)));
+    const int code = error ? error->error_code : 0;
+    free(error);
     xcb_disconnect(c);
+    if (code != 0) {
+        fprintf(stderr, "xclose: sending to window 0x%x failed with X error %d\n", window, code);
+        return 1;
+    }
     return 0;
 }
