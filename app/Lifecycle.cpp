@@ -39,6 +39,8 @@ void TForm1::tmrAnwendungsStartOnTimer()
     tmrAnwendungsStart->stop();
     LoadParameters();
     LoadCategory();
+    if (isExiting)
+        return; // the load ended the program (a missing or damaged file the user gave up)
     addActualCategoryToHistory();
     try {
         show();
@@ -123,6 +125,8 @@ void TForm1::saveAllBeforeExit()
         saveSettings();
         leaveSpecialModes();
         SaveCategory();
+        if (categoryChanged && !isExiting)
+            rescueUnsavedChanges();
     } catch (...) {
         // Exiting goes on whatever happened here.
     }

@@ -206,6 +206,8 @@ public:
                            storage::TInternalLoadSaveState state, const QString &format);
     void showFileInExplorer(const QString &path);
     void SaveCategory();
+    // At exit, after a save that failed: the changes go to a copy beside the category.
+    void rescueUnsavedChanges();
     storage::Category categoryModelFromWindow();
     storage::CategoryPage pageModelFromWindow(int tab);
     bool isPagePending(int N) const;

@@ -431,9 +431,32 @@ void TForm1::SaveCategory()
             case SaveMessage::Info: showInfoMessage(m.text); break;
             }
         }
+        // Without a temporary file holding the new text, the changes exist only in the window.
+        if (outcome.tempFile.isEmpty())
+            rescueUnsavedChanges();
         NotfallExitNixSpeichern(true);
         return;
     }
+}
+
+void TForm1::rescueUnsavedChanges()
+{
+    // The program ends while the last save failed: keep the text in a copy instead of losing it,
+    // and release the category for other instances.
+    const QString path = currentCategoryPath();
+    QByteArray content;
+    try {
+        content = serializeCategory(categoryModelFromWindow());
+    } catch (const std::exception &) {
+        showException(QStringLiteral("rescueUnsavedChanges"));
+        return;
+    }
+    const QString copy = writeCopyBeside(path, content, u"unsaved", Storage.getTempPath());
+    if (copy.isEmpty())
+        showErrorMessage(messages::unsavedChangesLost(path));
+    else
+        showInfoMessage(messages::unsavedChangesKept(copy));
+    UNlockActualCategory();
 }
 
 // ------------------------------------------------------------------ write protection

@@ -138,17 +138,25 @@ QString moveDamagedFileAside(const QString &path, const QString &tempFolder, con
     return QFile::rename(path, backup) ? backup : QString();
 }
 
-QString writeConflictCopy(const QString &categoryPath, QByteArrayView content, const QDateTime &when)
+QString writeCopyBeside(const QString &categoryPath, QByteArrayView content, QStringView label,
+                        const QString &fallbackFolder, const QDateTime &when)
 {
     const QFileInfo info(categoryPath);
-    const QString stem = info.absolutePath() + u'/' + info.completeBaseName() + QStringLiteral(" (conflict ") +
-                         when.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
-    for (int n = 1; n < 100; ++n) {
-        const QString name = stem + (n == 1 ? QString() : u' ' + QString::number(n)) + QStringLiteral(").qlw");
-        if (QFileInfo::exists(name))
-            continue;
-        if (writeNewFile(realFileSystem(), SaveStep::Write, name, content))
-            return name;
+    const QString name = info.completeBaseName() + QStringLiteral(" (") + label + u' '
+        + when.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    QStringList folders{info.absolutePath()};
+    if (!fallbackFolder.isEmpty())
+        folders.append(QDir(fallbackFolder).absolutePath());
+    for (const QString &folder : std::as_const(folders)) {
+        const QString stem = folder + u'/' + name;
+        for (int n = 1; n < 100; ++n) {
+            const QString path = stem + (n == 1 ? QString() : u' ' + QString::number(n)) + QStringLiteral(").qlw");
+            if (QFileInfo::exists(path))
+                continue;
+            if (writeNewFile(realFileSystem(), SaveStep::Write, path, content))
+                return path;
+            break; // this folder does not take the file; try the next one
+        }
     }
     return QString();
 }

@@ -44,9 +44,17 @@ bool writeEmptyCategoryFile(const QString &path);
 // "User"). Returns the new path, or empty when the move failed.
 QString moveDamagedFileAside(const QString &path, const QString &tempFolder, const QString &kind);
 
-// Writes content as "Name (conflict YYYY-MM-DD HH-MM-SS).qlw" beside the category file;
-// returns its path, or empty on failure.
-QString writeConflictCopy(const QString &categoryPath, QByteArrayView content,
-                          const QDateTime &when = QDateTime::currentDateTime());
+// Writes content as "Name (<label> YYYY-MM-DD HH-MM-SS).qlw" beside the category file, or in
+// fallbackFolder when that fails; returns its path, or empty when neither worked.
+QString writeCopyBeside(const QString &categoryPath, QByteArrayView content, QStringView label,
+                        const QString &fallbackFolder = QString(),
+                        const QDateTime &when = QDateTime::currentDateTime());
+// The copy kept when another program saved over this instance's unsaved changes:
+// "Name (conflict YYYY-MM-DD HH-MM-SS).qlw" beside the category file.
+inline QString writeConflictCopy(const QString &categoryPath, QByteArrayView content,
+                                 const QDateTime &when = QDateTime::currentDateTime())
+{
+    return writeCopyBeside(categoryPath, content, u"conflict", QString(), when);
+}
 
 } // namespace storage

@@ -112,6 +112,19 @@ inline QString conflictCopySaved(const QString &path)
 {
     return fill("\r\n\r\nYour unsaved changes have been saved in this file:\r\n%s", path);
 }
+// The program ends with changes that could not be written to the category file.
+inline QString unsavedChangesKept(const QString &path)
+{
+    return fill("Your changes could not be saved in the category file. So that nothing is lost, they have "
+                "been kept in this file:\r\n%s\r\n\r\nOpen it with Quillory to get your notes back.",
+                path);
+}
+inline QString unsavedChangesLost(const QString &path)
+{
+    return fill("Your changes could not be saved in the category file %s, and no copy could be written "
+                "either. Check the free space and the rights of its folder.",
+                path);
+}
 inline QString writeProtected()
 {
     return QStringLiteral("This Category is write protected. It may be in use by another task or user.\r\nIf you are "

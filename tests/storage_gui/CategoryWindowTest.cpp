@@ -259,6 +259,36 @@ TEST_F(CategoryWindow, FailedMoveIntoPlaceKeepsTheOldFileAndTellsWhereTheNewIs)
     ASSERT_FALSE(tempNamed.isEmpty()) << dialogs->texts().join(QStringLiteral(" | ")).toStdString();
 }
 
+TEST_F(CategoryWindow, ChangesThatCannotBeSavedAreKeptInACopy)
+{
+    // No temporary file can be made (emergency exit), or writing it fails (the user gives up
+    // the retry and exits): either way the text must survive the end of the program.
+    for (const SaveStep step : {SaveStep::CreateTemp, SaveStep::Write}) {
+        for (const QString &old : QDir(dir.path()).entryList({QStringLiteral("Notes (unsaved *).qlw")}))
+            QFile::remove(dir.filePath(old));
+        writeAll(path, original);
+        dialogs->shown.clear();
+        auto form = open();
+        FaultyFileSystem faulty;
+        faulty.failAt(step);
+        form->saveFileSystem = &faulty;
+        ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" precious")));
+        dialogs->yesNoAnswers = {false}; // no second try
+        form->ExitQuillory();
+        const int stepNumber = int(step);
+        EXPECT_EQ(readAll(path), original) << stepNumber << ": the category file is untouched";
+        EXPECT_FALSE(isWriteProtected(path)) << stepNumber << ": released for other instances";
+        const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("Notes (unsaved *).qlw")});
+        ASSERT_EQ(copies.size(), 1) << stepNumber;
+        const CategoryLoadResult kept = readCategoryBytes(readAll(dir.filePath(copies[0])));
+        EXPECT_EQ(rtf::plainText(kept.category.pages[0].fields[0].content), QStringLiteral("note 1.1 precious"));
+        bool named = false;
+        for (const QString &t : dialogs->texts())
+            named = named || t.contains(copies[0]);
+        EXPECT_TRUE(named) << stepNumber << ": the user is told where the text is";
+    }
+}
+
 TEST_F(CategoryWindow, DamagedFileIsRepairedOnRequest)
 {
     writeAll(path, QByteArray("<?xml version=\"1.0\"?>\r\n<QuilloryCategory>\r\njunk\r\njunk\r\n"));
