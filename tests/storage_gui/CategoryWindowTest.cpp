@@ -19,6 +19,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 using namespace storage;
@@ -287,6 +289,43 @@ TEST_F(CategoryWindow, ChangesThatCannotBeSavedAreKeptInACopy)
             named = named || t.contains(copies[0]);
         EXPECT_TRUE(named) << stepNumber << ": the user is told where the text is";
     }
+}
+
+TEST_F(CategoryWindow, EmergencyExitWritesNothing)
+{
+    auto form = open();
+    ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" never written")));
+    form->Storage.settingsFolder = dir.path() + u'/';
+    form->settingsChanged = true;
+    form->NotfallExitNixSpeichern(true);
+    EXPECT_TRUE(form->hasQuit());
+    EXPECT_EQ(readAll(path), original);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("UserEditor.xml"))));
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("Notes (*).qlw")}).isEmpty());
+}
+
+TEST_F(CategoryWindow, CancelledWelcomeEndsWithoutWritingAnything)
+{
+    // A first run: no settings anywhere. The user closes the welcome dialog.
+    const QByteArray keep = qgetenv("XDG_CONFIG_HOME"), keepDirs = qgetenv("XDG_CONFIG_DIRS"),
+                     keepHome = qgetenv("HOME");
+    qputenv("HOME", dir.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_CONFIG_DIRS", dir.filePath(QStringLiteral("etc")).toUtf8());
+    TForm1 form;
+    QTimer::singleShot(0, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    form.FormCreate();
+    qputenv("XDG_CONFIG_HOME", keep);
+    qputenv("XDG_CONFIG_DIRS", keepDirs);
+    qputenv("HOME", keepHome);
+    EXPECT_TRUE(form.isFirstRun);
+    EXPECT_TRUE(form.isExiting);
+    EXPECT_TRUE(form.hasQuit());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("config/Quillory Editor/UserEditor.xml"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Documents/Quillory Editor/New Quillory Category.qlw"))));
 }
 
 TEST_F(CategoryWindow, DamagedFileIsRepairedOnRequest)
