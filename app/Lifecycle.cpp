@@ -60,7 +60,7 @@ void TForm1::LoadParameters()
         try {
             if (param == QLatin1String("-m") || param == QLatin1String("-r"))
                 continue;
-            const QString path = QFileInfo(param).absoluteFilePath();
+            const QString &path = param;
             if (QFileInfo(path).isFile()) {
                 if (path != User.userLastSelectedFileAndPath)
                     User.userLastPage = 1;

@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -17,6 +18,12 @@
 TForm1::TForm1(const QStringList &parameters, QWidget *parent)
     : QMainWindow(parent), m_parameters(parameters)
 {
+    // File parameters are relative to the folder the program was started in; the storage code
+    // later makes the category folder the current one.
+    for (QString &p : m_parameters) {
+        if (p != QLatin1String("-m") && p != QLatin1String("-r") && !p.isEmpty())
+            p = QFileInfo(p).absoluteFilePath();
+    }
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(Identity::applicationTitle());
     setWindowIcon(Icons::icon(Icons::Kind::AppIcon));

@@ -2,7 +2,9 @@
 #include "app/QLEditorMainSRC.h"
 #include "tests/support/ScriptedDialogs.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include "tests/support/QtPrinters.h"
 
@@ -50,6 +52,20 @@ TEST(Lifecycle, LoadParametersKeepsLastPageForTheSameFile)
     form.LoadParameters();
     EXPECT_EQ(form.User.userLastPage, 7);
     EXPECT_EQ(form.getEDITORCategoryFileAndPath(), a);
+}
+
+TEST(Lifecycle, RelativeFileParameterNamesTheFileInTheStartFolder)
+{
+    ScriptedDialogs::install();
+    QTemporaryDir dir;
+    const QString a = touch(dir, QStringLiteral("a.qlw"));
+    const QString start = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    TForm1 form({QStringLiteral("a.qlw")});
+    QDir::setCurrent(QDir::rootPath()); // opening a category changes the current folder
+    form.LoadParameters();
+    QDir::setCurrent(start);
+    EXPECT_EQ(QFileInfo(form.getEDITORCategoryFileAndPath()).canonicalFilePath(), QFileInfo(a).canonicalFilePath());
 }
 
 TEST(Lifecycle, EmergencyExitWritesNothingAndShowsItsMessageOnce)
