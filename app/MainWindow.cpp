@@ -6,7 +6,6 @@
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"
-#include "platform/UnixSignals.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -40,9 +39,6 @@ TForm1::TForm1(const QStringList &parameters, QWidget *parent)
     m_sizeMoveTimer->setSingleShot(true);
     m_sizeMoveTimer->setInterval(300);
     connect(m_sizeMoveTimer, &QTimer::timeout, this, &TForm1::exitSizeMove);
-
-    m_signals = new UnixSignals(this);
-    connect(m_signals, &UnixSignals::terminationRequested, this, [this](int) { ExitQuillory(); });
 }
 
 TForm1::~TForm1() = default;

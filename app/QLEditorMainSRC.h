@@ -31,7 +31,6 @@ class PageContainer;
 class RichEdit;
 class SingleLineEdit;
 class TabSet;
-class UnixSignals;
 
 class TForm1 : public QMainWindow
 {
@@ -284,7 +283,6 @@ private:
     int m_highestCreatedPage = 0;
     Qt::WindowStates m_lastState = Qt::WindowNoState;
     QTimer *m_sizeMoveTimer = nullptr;
-    UnixSignals *m_signals = nullptr;
     bool m_quitRequested = false;
     bool m_closeAllowed = false;
 };

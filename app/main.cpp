@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "app/Identity.h"
 #include "app/QLEditorMainSRC.h"
+#include "platform/UnixSignals.h"
 
 int main(int argc, char **argv)
 {
@@ -10,6 +11,9 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     TForm1 form(QApplication::arguments().mid(1));
+    // A logout or shutdown (SIGTERM, SIGHUP) and Ctrl+C end the program like its Exit command.
+    UnixSignals unixSignals;
+    QObject::connect(&unixSignals, &UnixSignals::terminationRequested, &form, [&form](int) { form.ExitQuillory(); });
     form.FormCreate();
     if (form.hasQuit())
         return 0;
