@@ -1,7 +1,9 @@
 #include "platform/RichEdit.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPaintDevice>
 #include <QRegularExpression>
@@ -561,6 +563,34 @@ void RichEdit::dropEvent(QDropEvent *event)
         return;
     }
     QTextEdit::dropEvent(event);
+}
+
+void RichEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The standard menu, but its editing commands ask before they change the text, as typing
+    // does.
+    std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    const auto guard = [this](QAction *action, const std::function<void()> &edit) {
+        if (!action)
+            return;
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, [this, edit] {
+            const QTextCursor c = textCursor();
+            int start = c.selectionStart(), end = c.selectionEnd();
+            if (start == end) { // undo and redo may touch any part of the text
+                start = 0;
+                end = textLength();
+            }
+            if (permitEdit(start, end))
+                edit();
+        });
+    };
+    guard(menu->findChild<QAction *>(QStringLiteral("edit-undo")), [this] { undo(); });
+    guard(menu->findChild<QAction *>(QStringLiteral("edit-redo")), [this] { redo(); });
+    guard(menu->findChild<QAction *>(QStringLiteral("edit-cut")), [this] { cut(); });
+    guard(menu->findChild<QAction *>(QStringLiteral("edit-paste")), [this] { paste(); });
+    guard(menu->findChild<QAction *>(QStringLiteral("edit-delete")), [this] { textCursor().removeSelectedText(); });
+    menu->exec(event->globalPos());
 }
 
 void RichEdit::mouseDoubleClickEvent(QMouseEvent *event)

@@ -5,6 +5,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QMenu>
+#include <QTimer>
+#include <QContextMenuEvent>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -323,4 +327,35 @@ TEST(RichEdit, ClipboardCarriesRtfBothWays)
     EXPECT_EQ(target.plainText().trimmed(), QStringLiteral("strong"));
     target.setSelection(1, 3);
     EXPECT_EQ(target.selectionCharFormat().style, RichEdit::Bold);
+}
+
+TEST(RichEdit, ContextMenuEditsAskFirstLikeTyping)
+{
+    // The menu's Cut and Delete change the text only when the edit is allowed.
+    for (const bool allowed : {false, true}) {
+        RichEdit e;
+        e.resize(300, 100);
+        e.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+        e.setPlainText(QStringLiteral("cut me"));
+        QObject::connect(&e, &RichEdit::aboutToEdit, [allowed](bool *ok) { *ok = allowed; });
+        for (const char *name : {"edit-cut", "edit-delete"}) {
+            e.setPlainText(QStringLiteral("cut me"));
+            e.setSelection(0, 4);
+            bool found = false;
+            QTimer::singleShot(0, [&] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                QAction *action = menu ? menu->findChild<QAction *>(QLatin1String(name)) : nullptr;
+                found = action != nullptr;
+                if (action)
+                    action->trigger();
+                if (menu)
+                    menu->close();
+            });
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), e.mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(e.viewport(), &event);
+            ASSERT_TRUE(found) << name;
+            EXPECT_EQ(e.plainText(), allowed ? QStringLiteral("me") : QStringLiteral("cut me")) << name;
+        }
+    }
 }
