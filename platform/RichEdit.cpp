@@ -1,4 +1,5 @@
 #include "platform/RichEdit.h"
+#include "platform/EditMenu.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
@@ -568,28 +569,18 @@ void RichEdit::dropEvent(QDropEvent *event)
 void RichEdit::contextMenuEvent(QContextMenuEvent *event)
 {
     // The standard menu, but its editing commands ask before they change the text, as typing
-    // does.
+    // does. Undo and redo may touch any part of the text.
     std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
-    const auto guard = [this](QAction *action, const std::function<void()> &edit) {
-        if (!action)
-            return;
-        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-        connect(action, &QAction::triggered, this, [this, edit] {
-            const QTextCursor c = textCursor();
-            int start = c.selectionStart(), end = c.selectionEnd();
-            if (start == end) { // undo and redo may touch any part of the text
-                start = 0;
-                end = textLength();
-            }
-            if (permitEdit(start, end))
-                edit();
-        });
+    const auto permitSelection = [this] {
+        const QTextCursor c = textCursor();
+        return c.hasSelection() ? permitEdit(c.selectionStart(), c.selectionEnd()) : permitEdit(0, textLength());
     };
-    guard(menu->findChild<QAction *>(QStringLiteral("edit-undo")), [this] { undo(); });
-    guard(menu->findChild<QAction *>(QStringLiteral("edit-redo")), [this] { redo(); });
-    guard(menu->findChild<QAction *>(QStringLiteral("edit-cut")), [this] { cut(); });
-    guard(menu->findChild<QAction *>(QStringLiteral("edit-paste")), [this] { paste(); });
-    guard(menu->findChild<QAction *>(QStringLiteral("edit-delete")), [this] { textCursor().removeSelectedText(); });
+    EditMenu::guardActions(menu.get(), this, permitSelection,
+                           {{"edit-undo", [this] { undo(); }},
+                            {"edit-redo", [this] { redo(); }},
+                            {"edit-cut", [this] { cut(); }},
+                            {"edit-paste", [this] { paste(); }},
+                            {"edit-delete", [this] { textCursor().removeSelectedText(); }}});
     menu->exec(event->globalPos());
 }
 

@@ -1,10 +1,10 @@
 #include "platform/SingleLineEdit.h"
+#include "platform/EditMenu.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 
-#include <functional>
 #include <memory>
 
 SingleLineEdit::SingleLineEdit(QWidget *parent) : QLineEdit(parent)
@@ -80,20 +80,12 @@ void SingleLineEdit::contextMenuEvent(QContextMenuEvent *event)
 {
     // The standard menu, but its editing commands ask before they change the text.
     std::unique_ptr<QMenu> menu(createStandardContextMenu());
-    const auto guard = [this](QAction *action, const std::function<void()> &edit) {
-        if (!action)
-            return;
-        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-        connect(action, &QAction::triggered, this, [this, edit] {
-            if (permitEdit())
-                edit();
-        });
-    };
-    guard(menu->findChild<QAction *>(QStringLiteral("edit-undo")), [this] { undo(); });
-    guard(menu->findChild<QAction *>(QStringLiteral("edit-redo")), [this] { redo(); });
-    guard(menu->findChild<QAction *>(QStringLiteral("edit-cut")), [this] { cut(); });
-    guard(menu->findChild<QAction *>(QStringLiteral("edit-paste")), [this] { paste(); });
-    guard(menu->findChild<QAction *>(QStringLiteral("edit-delete")), [this] { del(); });
+    EditMenu::guardActions(menu.get(), this, [this] { return permitEdit(); },
+                           {{"edit-undo", [this] { undo(); }},
+                            {"edit-redo", [this] { redo(); }},
+                            {"edit-cut", [this] { cut(); }},
+                            {"edit-paste", [this] { paste(); }},
+                            {"edit-delete", [this] { del(); }}});
     menu->exec(event->globalPos());
 }
 
