@@ -31,6 +31,58 @@ struct TableTracker {
     bool disabled = false;
 
     bool canStartTable(int cols) const { return !disabled && cells + cols <= MaxTableCells; }
+
+    // What entering table content means for the sink; the bookkeeping is already done.
+    enum class Step {
+        Refused,   // no table may start (too many cells): the content is no table content
+        Started,   // a new table of `columns` columns; the cursor goes to cell 0, 0
+        Overflow,  // the next row would pass the cell limit: leave the table, no table content
+        NewRow,    // a row was appended; the cursor goes to its first cell
+        NewColumn, // a column was appended; the cursor goes to cell row, col
+        NextCell,  // the cursor goes to cell row, col
+        LastCell,  // no further column is possible: the content stays in the last cell
+        SameCell,  // the content continues where it is
+    };
+
+    Step enter(int wanted)
+    {
+        if (!inTable) {
+            if (!canStartTable(wanted)) {
+                disabled = true;
+                return Step::Refused;
+            }
+            inTable = true;
+            row = col = 0;
+            columns = wanted;
+            cells += wanted;
+            rowEnded = moveToCell = false;
+            return Step::Started;
+        }
+        if (rowEnded) {
+            if (cells + columns > MaxTableCells) {
+                disabled = true;
+                return Step::Overflow;
+            }
+            cells += columns;
+            ++row;
+            col = 0;
+            rowEnded = moveToCell = false;
+            return Step::NewRow;
+        }
+        if (moveToCell) {
+            moveToCell = false;
+            if (col < columns)
+                return Step::NextCell;
+            if (columns < Parser::MaxColumns && cells + row + 1 <= MaxTableCells) {
+                cells += row + 1;
+                ++columns;
+                return Step::NewColumn;
+            }
+            col = columns - 1;
+            return Step::LastCell;
+        }
+        return Step::SameCell;
+    }
 };
 
 QString hyperlinkTarget(const QString &instruction)
@@ -230,15 +282,16 @@ private:
     // no longer possible.
     bool enterCell(const ParaState &)
     {
-        const int wanted = std::max(1, int(m_parser->cellBoundaries().size()));
-        if (!m_t.inTable) {
-            if (!m_t.canStartTable(wanted)) {
-                m_t.disabled = true;
-                return false;
-            }
+        using Step = TableTracker::Step;
+        switch (m_t.enter(std::max(1, int(m_parser->cellBoundaries().size())))) {
+        case Step::Refused:
+            return false;
+        case Step::Overflow:
+            leaveTable();
+            return false;
+        case Step::Started: {
             // The table ends the paragraph in progress (Qt keeps a block before
             // every table; an empty one stands for no paragraph).
-            m_pending = false;
             QTextTableFormat tf;
             tf.setBorder(1);
             tf.setBorderCollapse(true);
@@ -252,49 +305,29 @@ private:
             }
             if (!widths.isEmpty())
                 tf.setColumnWidthConstraints(widths);
-            m_table = m_cur.insertTable(1, wanted, tf);
-            m_t.inTable = true;
-            m_t.row = m_t.col = 0;
-            m_t.columns = wanted;
-            m_t.cells += wanted;
-            m_t.rowEnded = m_t.moveToCell = false;
+            m_table = m_cur.insertTable(1, m_t.columns, tf);
             m_cur = m_table->cellAt(0, 0).firstCursorPosition();
             m_pending = false;
             return true;
         }
-        if (m_t.rowEnded) {
-            if (m_t.cells + m_t.columns > MaxTableCells) {
-                m_t.disabled = true;
-                leaveTable();
-                return false;
-            }
+        case Step::NewRow:
             m_table->appendRows(1);
-            m_t.cells += m_t.columns;
-            ++m_t.row;
-            m_t.col = 0;
-            m_t.rowEnded = false;
-            m_t.moveToCell = false;
             m_cur = m_table->cellAt(m_t.row, 0).firstCursorPosition();
             m_pending = false;
             return true;
-        }
-        if (m_t.moveToCell) {
-            m_t.moveToCell = false;
-            if (m_t.col >= m_t.columns) {
-                if (m_t.columns < Parser::MaxColumns && m_t.cells + m_t.row + 1 <= MaxTableCells) {
-                    m_table->appendColumns(1);
-                    m_t.cells += m_t.row + 1;
-                    ++m_t.columns;
-                } else {
-                    m_t.col = m_t.columns - 1;
-                    m_cur = m_table->cellAt(m_t.row, m_t.col).lastCursorPosition();
-                    m_pending = true;
-                    return true;
-                }
-            }
+        case Step::NewColumn:
+            m_table->appendColumns(1);
+            [[fallthrough]];
+        case Step::NextCell:
             m_cur = m_table->cellAt(m_t.row, m_t.col).firstCursorPosition();
             m_pending = false;
             return true;
+        case Step::LastCell:
+            m_cur = m_table->cellAt(m_t.row, m_t.col).lastCursorPosition();
+            m_pending = true;
+            return true;
+        case Step::SameCell:
+            break;
         }
         if (m_pending) {
             m_cur.insertBlock(QTextBlockFormat(), m_cur.blockCharFormat());
@@ -522,51 +555,32 @@ private:
 
     bool enterCell()
     {
-        const int wanted = std::max(1, int(m_parser->cellBoundaries().size()));
-        if (!m_t.inTable) {
-            if (!m_t.canStartTable(wanted)) {
-                m_t.disabled = true;
-                return false;
-            }
-            m_pending = false;
-            m_grid.assign(1, std::vector<QString>(size_t(wanted)));
-            m_t.inTable = true;
-            m_t.row = m_t.col = 0;
-            m_t.columns = wanted;
-            m_t.cells += wanted;
-            m_t.rowEnded = m_t.moveToCell = false;
+        using Step = TableTracker::Step;
+        switch (m_t.enter(std::max(1, int(m_parser->cellBoundaries().size())))) {
+        case Step::Refused:
+            return false;
+        case Step::Overflow:
+            leaveTable();
+            return false;
+        case Step::Started:
+            m_grid.assign(1, std::vector<QString>(size_t(m_t.columns)));
             m_pending = false;
             return true;
-        }
-        if (m_t.rowEnded) {
-            if (m_t.cells + m_t.columns > MaxTableCells) {
-                m_t.disabled = true;
-                leaveTable();
-                return false;
-            }
+        case Step::NewRow:
             m_grid.emplace_back(size_t(m_t.columns));
-            m_t.cells += m_t.columns;
-            ++m_t.row;
-            m_t.col = 0;
-            m_t.rowEnded = m_t.moveToCell = false;
             m_pending = false;
             return true;
-        }
-        if (m_t.moveToCell) {
-            m_t.moveToCell = false;
-            if (m_t.col >= m_t.columns) {
-                if (m_t.columns < Parser::MaxColumns && m_t.cells + m_t.row + 1 <= MaxTableCells) {
-                    for (auto &r : m_grid)
-                        r.emplace_back();
-                    m_t.cells += m_t.row + 1;
-                    ++m_t.columns;
-                } else {
-                    m_t.col = m_t.columns - 1;
-                    m_pending = true;
-                }
-            }
-            if (!m_pending)
-                return true;
+        case Step::NewColumn:
+            for (auto &r : m_grid)
+                r.emplace_back();
+            break;
+        case Step::NextCell:
+            break;
+        case Step::LastCell:
+            m_pending = true;
+            break;
+        case Step::SameCell:
+            break;
         }
         if (m_pending) {
             cellText() += u'\n';
