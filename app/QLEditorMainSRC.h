@@ -198,7 +198,7 @@ public:
     void setEDITORCategoryFileAndPath(const QString &path);
     QString currentCategoryPath() const;
     void LoadCategory();
-    void showCategoryModel(const storage::Category &category);
+    void showCategoryModel(storage::Category category);
     void showLoadedCategory();
     void recreateEmptyCategory(const QString &path);
     bool repairDamagedFile(const QString &path, const QString &displayName, const QString &kind,

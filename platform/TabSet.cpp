@@ -83,9 +83,20 @@ void TabSet::setTabMargins(int left, int right)
 
 QSize TabSet::tabSizeHint(int index) const
 {
-    const int textWidth = fontMetrics().horizontalAdvance(tabText(index));
+    const QString text = tabText(index);
+    auto it = m_captionWidths.constFind(text);
+    if (it == m_captionWidths.constEnd())
+        it = m_captionWidths.insert(text, fontMetrics().horizontalAdvance(text));
+    const int textWidth = *it;
     // Wide enough for the in-place rename editor even on an unnamed "-" tab.
     return {std::max(kMinimumTabWidth, textWidth + m_marginLeft + m_marginRight), m_tabHeight};
+}
+
+void TabSet::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_captionWidths.clear();
+    QTabBar::changeEvent(event);
 }
 
 void TabSet::mousePressEvent(QMouseEvent *event)

@@ -2,6 +2,7 @@
 // The page tab strip below the page container. It never switches pages itself: the page
 // code maps tab positions to pages. Setting TabIndex raises onClick, then onChange; a tab
 // dragged onto another position raises tabMoved without reordering the items.
+#include <QHash>
 #include <QTabBar>
 
 class QMenu;
@@ -55,6 +56,7 @@ Q_SIGNALS:
 protected:
     QSize tabSizeHint(int index) const override;
     QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+    void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -66,6 +68,9 @@ private:
     void showCurrent();
     int dropTarget(const QPoint &pos) const;
 
+    // Caption widths in the current font: the strip measures every caption on each change of
+    // any caption, which made filling 50 tabs quadratic in text measuring.
+    mutable QHash<QString, int> m_captionWidths;
     int m_tabIndex = -1;
     int m_tabHeight = 47;
     int m_startMargin = -8;

@@ -214,7 +214,7 @@ Category TForm1::categoryModelFromWindow()
 
 // ------------------------------------------------------------------ loading
 
-void TForm1::showCategoryModel(const Category &category)
+void TForm1::showCategoryModel(Category category)
 {
     categoryInformation = category.information;
     const int pages = std::clamp(int(category.pages.size()), 1, kMaxPages);
@@ -224,10 +224,10 @@ void TForm1::showCategoryModel(const Category &category)
         createPage(m_highestCreatedPage + 1);
     setPageCount(pages);
     for (int t = 0; t < pages; ++t) {
-        const CategoryPage &page = category.pages[size_t(t)];
+        CategoryPage &page = category.pages[size_t(t)];
         AdvTabSet->setCaption(t, page.caption);
         fillLayoutRecord(PageLayouts[size_t(t)], page);
-        pendingPages[size_t(t)] = page;
+        pendingPages[size_t(t)] = std::move(page);
     }
     // Pages beyond the category keep no model.
     for (int t = pages; t < kMaxPages; ++t)
@@ -286,7 +286,7 @@ void TForm1::LoadCategory()
             resetPages();
             categoryInformation.clear();
         } else {
-            showCategoryModel(r.category);
+            showCategoryModel(std::move(r.category));
         }
         break;
     case RESULT_ERRORINDEX:
