@@ -24,11 +24,8 @@ constexpr int kEdgeZone = 7;
 
 void clearLine(QWidget *w)
 {
-    if (auto *line = qobject_cast<SingleLineEdit *>(w)) {
-        line->clear();
-        line->setBackgroundColor(Qt::white);
-        line->setFontColor(Qt::black);
-    }
+    if (auto *line = qobject_cast<SingleLineEdit *>(w))
+        line->clearToDefault();
 }
 } // namespace
 
@@ -258,15 +255,7 @@ void TForm1::ClearWholeCategory()
     if (!resetAllTextFields(*this))
         return;
     try {
-        for (int n = 1; n <= m_highestCreatedPage; ++n) {
-            clearLine(findElement(ElementNames::titleLine(n)));
-            for (int m = 1; m <= kMaxFields; ++m) {
-                QWidget *d = findElement(ElementNames::descriptionLine(n, m));
-                if (!d)
-                    break;
-                clearLine(d);
-            }
-        }
+        clearAllTitleAndDescriptionLines();
         AdvTabSet->setTabIndex(0);
         ntbNotebook->setPageIndex(tabToPage[0]);
         setPageCount(1);

@@ -154,9 +154,7 @@ void TForm1::copyDescriptionLineToTitleLineInSpecialCases(int page, QWidget *fie
         title->setText(d->text());
         title->setFontColor(d->fontColor());
         title->setBackgroundColor(d->backgroundColor());
-        d->clear();
-        d->setFontColor(Qt::black);
-        d->setBackgroundColor(Qt::white);
+        d->clearToDefault();
     } catch (const std::exception &) {
         showException(QStringLiteral("copyDescriptionLineToTitleLineInSpecialCases"));
     }

@@ -443,9 +443,7 @@ bool TForm1::hideEmptyFields(int N, int maximum)
         resetTextField(t);
         if (auto *d = qobject_cast<SingleLineEdit *>(getDescriptionLineOfElement(t))) {
             d->hide();
-            d->clear();
-            d->setFontColor(Qt::black);
-            d->setBackgroundColor(Qt::white);
+            d->clearToDefault();
         }
     }
     normalizeFieldOrder(N);
@@ -454,23 +452,16 @@ bool TForm1::hideEmptyFields(int N, int maximum)
 
 void TForm1::clearAllTitleAndDescriptionLines()
 {
-    auto clearLine = [](QWidget *w) {
-        auto *line = qobject_cast<SingleLineEdit *>(w);
-        if (!line)
-            return false;
-        line->clear();
-        line->setBackgroundColor(Qt::white);
-        line->setFontColor(Qt::black);
-        return true;
-    };
-    for (int n = 1; n <= kMaxPages; ++n) {
-        if (!clearLine(findElement(ElementNames::titleLine(n))))
-            break;
-    }
-    for (int n = 1; n <= kMaxPages; ++n) {
+    // Every page that has widgets: pages kept as data leave gaps, so a missing title line does
+    // not end the walk.
+    for (int n = 1; n <= m_highestCreatedPage; ++n) {
+        if (auto *title = qobject_cast<SingleLineEdit *>(findElement(ElementNames::titleLine(n))))
+            title->clearToDefault();
         for (int m = 1; m <= kMaxFields; ++m) {
-            if (!clearLine(findElement(ElementNames::descriptionLine(n, m))))
+            auto *d = qobject_cast<SingleLineEdit *>(findElement(ElementNames::descriptionLine(n, m)));
+            if (!d)
                 break;
+            d->clearToDefault();
         }
     }
 }

@@ -39,6 +39,13 @@ void SingleLineEdit::setBackgroundColor(const QColor &color)
     setPalette(p);
 }
 
+void SingleLineEdit::clearToDefault()
+{
+    clear();
+    setFontColor(Qt::black);
+    setBackgroundColor(Qt::white);
+}
+
 int SingleLineEdit::selStart() const
 {
     return hasSelectedText() ? selectionStart() : cursorPosition();

@@ -15,6 +15,8 @@ public:
     void setFontColor(const QColor &color);
     QColor backgroundColor() const;
     void setBackgroundColor(const QColor &color);
+    // Empty text, black on white.
+    void clearToDefault();
 
     int selStart() const;
     int selLength() const;

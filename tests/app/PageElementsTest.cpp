@@ -182,7 +182,11 @@ TEST_F(PageElements, ClearAllTitleAndDescriptionLinesKeepsVisibility)
     title->setBackgroundColor(Qt::yellow);
     d->setText(QStringLiteral("D"));
     d->setFontColor(Qt::red);
+    // Page 2 has no title line (a page still kept as data); page 3's is cleared all the same.
+    SingleLineEdit *title3 = form->getTitleLine(3);
+    title3->setText(QStringLiteral("T3"));
     form->clearAllTitleAndDescriptionLines();
+    EXPECT_TRUE(title3->text().isEmpty());
     EXPECT_TRUE(title->text().isEmpty());
     EXPECT_EQ(title->backgroundColor(), QColor(Qt::white));
     EXPECT_FALSE(title->isHidden());
