@@ -1,6 +1,6 @@
 // Start-up, closing and the emergency exit of the main window, and its window size states.
 #include "app/Identity.h"
-#include "app/QLEditorMainSRC.h"
+#include "app/MainWindow.h"
 #include "app/WindowPlacement.h"
 #include "platform/Screens.h"
 #include "platform/TabSet.h"

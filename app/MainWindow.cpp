@@ -1,6 +1,6 @@
 // Construction of the main window's controls and its window events.
 #include "app/Identity.h"
-#include "app/QLEditorMainSRC.h"
+#include "app/MainWindow.h"
 #include "platform/Icons.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"

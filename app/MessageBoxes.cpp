@@ -1,6 +1,6 @@
 // Message boxes of the main window. Every box goes through Dialogs, so tests can script them.
 #include "app/Identity.h"
-#include "app/QLEditorMainSRC.h"
+#include "app/MainWindow.h"
 #include "platform/Dialogs.h"
 
 void TForm1::suspendStayOnTop()

@@ -2,7 +2,7 @@
 // the history, the special modes and the freeform field order. Each does the least that is
 // correct today; they move to the folders of their subsystems as those are built.
 #include "app/Identity.h"
-#include "app/QLEditorMainSRC.h"
+#include "app/MainWindow.h"
 
 #include <QComboBox>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "app/Application.h"
 #include "app/Identity.h"
-#include "app/QLEditorMainSRC.h"
+#include "app/MainWindow.h"
 #include "platform/UnixSignals.h"
 
 int main(int argc, char **argv)

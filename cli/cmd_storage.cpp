@@ -3,7 +3,7 @@
 #include "editing/rtf/RtfCodec.h"
 #include "storage/CategoryFormat.h"
 #include "storage/DesignCatalogue.h"
-#include "storage/FileOperationsHelper.h"
+#include "storage/CategoryFiles.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

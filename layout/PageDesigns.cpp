@@ -1,6 +1,6 @@
 #include "layout/PageDesigns.h"
 
-#include "layout/CoordinatesLibrary.h"
+#include "layout/Coordinates.h"
 
 namespace PageDesigns {
 
@@ -288,7 +288,7 @@ void planPageDesign(const TPageGrid &grid, int design, const TPageLayout &layout
             p.showDescription = slot.FieldVisible && slot.DescriptionVisible;
             p.copyDescriptionToTitle = false;
             // FREEFORM positions are not snapped.
-            p.fieldRect = slot.FieldVisible ? CoordinatesLibrary::relativeToPixelRect(slot, w, h, true) : QRect();
+            p.fieldRect = slot.FieldVisible ? Coordinates::relativeToPixelRect(slot, w, h, true) : QRect();
             p.descriptionRect = p.showDescription ? descriptionLineRect(p.fieldRect, grid) : QRect();
         }
         out.rowCount = MaxFieldCount;

@@ -1,7 +1,7 @@
 // Pages as tabs: the map from tab positions to container pages, inserting, deleting, moving,
 // renaming in place and clearing pages, the pages menu, the tab buttons and the tab strip's
 // mouse handling (including the drag of its top edge that changes its height).
-#include "app/QLEditorMainSRC.h"
+#include "app/MainWindow.h"
 #include "layout/PageDesigns.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"
@@ -532,7 +532,7 @@ void TForm1::AdvTabSetMouseMove(const QPoint &pos)
     const QPoint p = AdvTabSet->mapToGlobal(pos);
     const int dy = p.y() - lastMousePos.y();
     lastMousePos = p;
-    const ZoomHelper::TTabStripDrag drag = ZoomHelper::dragTabStripEdge(
+    const WindowScaling::TTabStripDrag drag = WindowScaling::dragTabStripEdge(
         AdvTabSet->geometry(), dy, frameGeometry().height(), ImageTitelIconsBackground->height());
     AdvTabSet->setGeometry(drag.strip);
     ntbNotebook->resize(ntbNotebook->width(), drag.containerHeight);
@@ -543,7 +543,7 @@ void TForm1::advTabSetMouseUp()
     if (dragZone != 2)
         return;
     dragZone = 0;
-    User.userZoomPagesHeight = ZoomHelper::tabStripHeightSetting(AdvTabSet->height());
+    User.userZoomPagesHeight = WindowScaling::tabStripHeightSetting(AdvTabSet->height());
     settingsChanged = true;
     layoutWindow();
     if (!isStarting)

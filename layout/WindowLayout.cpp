@@ -1,7 +1,7 @@
 // The main window's page layout and scaling: lays out pages by their designs, places the
 // window's controls by size class and applies the font sizes and the text zoom.
-#include "app/QLEditorMainSRC.h"
-#include "layout/CoordinatesLibrary.h"
+#include "app/MainWindow.h"
+#include "layout/Coordinates.h"
 #include "layout/PageDesigns.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"
@@ -214,21 +214,21 @@ void TForm1::layoutWindow()
 
 void TForm1::computeScaling()
 {
-    ZoomHelper::TScalingInput in;
+    WindowScaling::TScalingInput in;
     in.windowHeight = frameGeometry().height();
     in.clientWidth = width();
     in.clientHeight = height();
     const QScreen *s = screen();
     in.screenHeight = s ? s->size().height() : 768;
     in.tabStripHeight = User.userZoomPagesHeight;
-    scaling = ZoomHelper::computeScaling(in);
+    scaling = WindowScaling::computeScaling(in);
     textZoom = scaling.textZoom;
 }
 
 void TForm1::placeControls()
 {
     const auto &c = scaling.constants();
-    auto place = [this](QWidget *w, QStringView name) { setBounds(w, ZoomHelper::getControlRect(name, scaling)); };
+    auto place = [this](QWidget *w, QStringView name) { setBounds(w, WindowScaling::getControlRect(name, scaling)); };
     place(ntbNotebook, u"ntbNotebook");
     place(AdvTabSet, u"AdvTabSet");
     AdvTabSet->setStartMargin(-8);
@@ -329,9 +329,9 @@ void TForm1::FormResizeOnlyFonts()
 {
     isApplyingFonts = true;
     try {
-        textFontSize = ZoomHelper::fontSizeFor(u"TextField", User.userFontSizeTextFields, scaling);
-        titleFontSize = ZoomHelper::fontSizeFor(u"Title", User.userFontSizeDescriptions, scaling);
-        descFontSize = ZoomHelper::fontSizeFor(u"Description", User.userFontSizeDescriptions, scaling);
+        textFontSize = WindowScaling::fontSizeFor(u"TextField", User.userFontSizeTextFields, scaling);
+        titleFontSize = WindowScaling::fontSizeFor(u"Title", User.userFontSizeDescriptions, scaling);
+        descFontSize = WindowScaling::fontSizeFor(u"Description", User.userFontSizeDescriptions, scaling);
         RichEdit::CharFormat sized;
         sized.size = std::max(1, textFontSize);
         QTextCharFormat sizedMark;
@@ -372,8 +372,8 @@ void TForm1::FormResizeOnlyFonts()
         }
         fontsPending = onlyPage != 0;
         // The strip draws the current tab with the same font as the others.
-        setPointSize(AdvTabSet, ZoomHelper::fontSizeFor(u"AdvTabSet", User.userFontSizePageTabs, scaling));
-        const int searchSize = ZoomHelper::fontSizeFor(u"edtSearchBox", 0, scaling);
+        setPointSize(AdvTabSet, WindowScaling::fontSizeFor(u"AdvTabSet", User.userFontSizePageTabs, scaling));
+        const int searchSize = WindowScaling::fontSizeFor(u"edtSearchBox", 0, scaling);
         setPointSize(edtSearchBox, searchSize);
         setPointSize(ComboBoxBrowserHistory, searchSize);
         // The freeform label gets its size once freeform mode has its controls.

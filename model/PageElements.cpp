@@ -1,6 +1,6 @@
 // Page elements of the main window: creation on demand by name, identification, navigation
 // between related elements and the emptiness tests.
-#include "app/QLEditorMainSRC.h"
+#include "app/MainWindow.h"
 #include "editing/rtf/RtfCodec.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"

@@ -1,14 +1,14 @@
 // The settings of the main window: finding and reading them at start (or running the
 // first-run welcome), writing them when they changed, and resetting them to the defaults.
 #include "app/Identity.h"
-#include "app/QLEditorMainSRC.h"
-#include "layout/ZoomHelper.h"
+#include "app/MainWindow.h"
+#include "layout/WindowScaling.h"
 #include "platform/BusyWait.h"
 #include "platform/TabSet.h"
-#include "settings/LoadSaveUser.h"
-#include "settings/ShowWelcomeSRC.h"
+#include "settings/SettingsFile.h"
+#include "settings/WelcomeDialog.h"
 #include "settings/WelcomeChoice.h"
-#include "storage/FileOperationsHelper.h"
+#include "storage/CategoryFiles.h"
 #include "storage/StorageMessages.h"
 
 #include <QFileInfo>
@@ -81,7 +81,7 @@ void TForm1::saveSettings()
         return;
     if (!isMinimized() && !isFirstRun) {
         recordWindowGeometry();
-        User.userZoomPagesHeight = ZoomHelper::tabStripHeightSetting(AdvTabSet->height());
+        User.userZoomPagesHeight = WindowScaling::tabStripHeightSetting(AdvTabSet->height());
     }
     User.userLastPage = quint8(std::clamp(AdvTabSet->tabIndex() + 1, 1, kMaxPages));
     const QString path = Storage.getSettingsFileAndPath();

@@ -1,7 +1,7 @@
 #pragma once
 // The user's settings record.
 #include "navigation/HistoryTypes.h"
-#include "storage/XMLHelperLibrary.h"
+#include "storage/TagReader.h"
 
 #include <QString>
 

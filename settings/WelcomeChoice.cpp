@@ -1,6 +1,6 @@
 #include "settings/WelcomeChoice.h"
 
-#include "settings/GeneralHelperLibrary.h"
+#include "settings/FolderChecks.h"
 
 #include <QFileInfo>
 

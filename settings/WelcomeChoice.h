@@ -2,7 +2,7 @@
 // What the first-run welcome dialog needs to know and what it hands back: the storage mode
 // and the folders the user chose.
 #include "settings/TUser.h"
-#include "storage/FileOperations.h"
+#include "storage/Paths.h"
 
 #include <QString>
 #include <functional>

@@ -8,7 +8,7 @@
 #include "storage/CategoryModel.h"
 #include "storage/FileStamp.h"
 #include "storage/TextEncoding.h"
-#include "storage/XMLHelperLibrary.h"
+#include "storage/TagReader.h"
 
 #include <QByteArray>
 #include <QString>

@@ -5,9 +5,9 @@
 // page stays in its model (pendingPages) until it is shown or an operation addresses one of
 // its elements. A page that was never built is written back from its model unchanged.
 #include "app/Identity.h"
-#include "app/QLEditorMainSRC.h"
+#include "app/MainWindow.h"
 #include "editing/rtf/RtfCodec.h"
-#include "layout/CoordinatesLibrary.h"
+#include "layout/Coordinates.h"
 #include "layout/PageDesigns.h"
 #include "platform/BusyWait.h"
 #include "platform/Dialogs.h"
@@ -17,7 +17,7 @@
 #include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"
 #include "storage/CategoryFormat.h"
-#include "storage/FileOperationsHelper.h"
+#include "storage/CategoryFiles.h"
 #include "storage/SafeSave.h"
 #include "storage/StorageMessages.h"
 
@@ -191,7 +191,7 @@ CategoryPage TForm1::pageModelFromWindow(int tab)
         }
         f.backgroundColor = colorOf(t->palette().color(QPalette::Base));
         if (freeform) {
-            f.rect = CoordinatesLibrary::pixelToRelativeRect(t->geometry(), ntbNotebook->width(),
+            f.rect = Coordinates::pixelToRelativeRect(t->geometry(), ntbNotebook->width(),
                                                              ntbNotebook->height(), true);
             f.hasPosition = true;
         }

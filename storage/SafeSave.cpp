@@ -1,6 +1,6 @@
 #include "storage/SafeSave.h"
 
-#include "storage/FileOperations.h"
+#include "storage/Paths.h"
 #include "storage/StorageMessages.h"
 
 #include <QFile>

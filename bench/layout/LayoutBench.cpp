@@ -1,7 +1,7 @@
 // Pure layout computations behind applyAllPageDesigns and one window resize
 // step; the widgets that receive the results are not part of this measure.
 #include "layout/PageDesigns.h"
-#include "layout/ZoomHelper.h"
+#include "layout/WindowScaling.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,7 +44,7 @@ TCategory makeCategory(int design)
 static void planAllPages(benchmark::State &state, int design)
 {
     const TCategory category = makeCategory(design);
-    const ZoomHelper::TWindowScaling scaling = ZoomHelper::computeScaling({1000, 1270, 960, 1080, 50});
+    const WindowScaling::TWindowScaling scaling = WindowScaling::computeScaling({1000, 1270, 960, 1080, 50});
     std::array<PageDesigns::TPagePlacement, MaxPageCount> placements{};
     for (auto _ : state) {
         for (int t = 0; t < PageCount; ++t) {
@@ -85,12 +85,12 @@ static void resizeStep(benchmark::State &state, int design)
     int height = 700;
     for (auto _ : state) {
         height = height == 900 ? 700 : height + 1; // every step a new size
-        const ZoomHelper::TWindowScaling s = ZoomHelper::computeScaling({height, 1270, height - 40, 1080, 50});
+        const WindowScaling::TWindowScaling s = WindowScaling::computeScaling({height, 1270, height - 40, 1080, 50});
         int sum = 0;
         for (const QString &name : controls)
-            sum += ZoomHelper::getControlRect(name, s).width();
+            sum += WindowScaling::getControlRect(name, s).width();
         for (const QString &name : fonts)
-            sum += ZoomHelper::fontSizeFor(name, 0, s);
+            sum += WindowScaling::fontSizeFor(name, 0, s);
         PageDesigns::planPageDesign(s.grid, design, shown, placement);
         benchmark::DoNotOptimize(sum);
         benchmark::DoNotOptimize(&placement);

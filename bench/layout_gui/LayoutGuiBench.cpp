@@ -1,7 +1,7 @@
 // The page layout on a real main window with every element created: one full pass over all
 // pages after a size change, the same pass when nothing moved, and one step of a border drag
 // (window layout, fonts of all elements and the page on screen).
-#include "app/QLEditorMainSRC.h"
+#include "app/MainWindow.h"
 #include "layout/PageDesigns.h"
 #include "platform/RichEdit.h"
 #include "platform/TabSet.h"

@@ -1,7 +1,7 @@
 // Opening and saving categories in the real main window (offscreen): a full load with the
 // first page on screen, and a save after editing one page, for the "big" (50 x 9) and the
 // "huge" (50 x 64) generated categories.
-#include "app/QLEditorMainSRC.h"
+#include "app/MainWindow.h"
 #include "platform/RichEdit.h"
 #include "storage/CategoryFormat.h"
 #include "tests/support/GeneratedCategory.h"

@@ -1,5 +1,5 @@
 #include "app/Application.h"
-#include "app/QLEditorMainSRC.h"
+#include "app/MainWindow.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QDir>

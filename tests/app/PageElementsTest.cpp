@@ -1,4 +1,4 @@
-#include "app/QLEditorMainSRC.h"
+#include "app/MainWindow.h"
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"

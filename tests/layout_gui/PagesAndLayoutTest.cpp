@@ -1,7 +1,7 @@
 // Pages as tabs and the window layout on a real main window: inserting, deleting, moving,
 // dragging and renaming pages, the tab strip's mouse rules and height drag, page designs on
 // the container and the fonts of empty fields.
-#include "app/QLEditorMainSRC.h"
+#include "app/MainWindow.h"
 #include "layout/PageDesigns.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"
@@ -465,7 +465,7 @@ TEST_F(PagesAndLayout, TabStripHeightDragStopsAtItsLimits)
     const Row rows[] = {
         {-15, before.top() - 15},       // follows the mouse
         // no higher than 180 pixels above the window's bottom, and at most 150 pixels high
-        {-2000, std::max(windowHeight - 180, before.bottom() + 1 - ZoomHelper::MaxTabStripHeight)},
+        {-2000, std::max(windowHeight - 180, before.bottom() + 1 - WindowScaling::MaxTabStripHeight)},
         {+2000, before.bottom() + 1 - 30}, // no lower than 30 pixels high
     };
     for (const Row &r : rows) {
@@ -483,7 +483,7 @@ TEST_F(PagesAndLayout, TabStripHeightDragStopsAtItsLimits)
         QTest::mouseRelease(form->AdvTabSet, Qt::LeftButton, {}, release);
         EXPECT_EQ(form->dragZone, 0);
         EXPECT_EQ(form->User.userZoomPagesHeight, strip.bottom() + 1 - r.expectedTop);
-        EXPECT_EQ(form->AdvTabSet->geometry(), ZoomHelper::getControlRect(u"AdvTabSet", form->scaling));
+        EXPECT_EQ(form->AdvTabSet->geometry(), WindowScaling::getControlRect(u"AdvTabSet", form->scaling));
         EXPECT_EQ(form->AdvTabSet->geometry().top(), r.expectedTop);
         form->User.userZoomPagesHeight = quint8(before.height());
     }

@@ -1,7 +1,7 @@
 // Folder rights test, path abbreviation, the removable-drive test and the search for the
 // settings file.
-#include "settings/GeneralHelperLibrary.h"
-#include "storage/FileOperations.h"
+#include "settings/FolderChecks.h"
+#include "storage/Paths.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/QtPrinters.h"
 

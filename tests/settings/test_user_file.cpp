@@ -1,6 +1,6 @@
 // The settings file: exact bytes, reading with ranges and defaults, stored paths, and the
 // writer's replace-by-rename with its retry.
-#include "settings/LoadSaveUser.h"
+#include "settings/SettingsFile.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/QtPrinters.h"
 

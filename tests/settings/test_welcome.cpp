@@ -1,5 +1,5 @@
 // The first-run welcome dialog: pages, mode choice, folder checks and the modal entry.
-#include "settings/ShowWelcomeSRC.h"
+#include "settings/WelcomeDialog.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedDialogs.h"

@@ -1,7 +1,7 @@
 #include "StorageTestSupport.h"
 #include "storage/CategoryFormat.h"
 #include "storage/DesignCatalogue.h"
-#include "storage/FileOperationsHelper.h"
+#include "storage/CategoryFiles.h"
 
 #include <gtest/gtest.h>
 

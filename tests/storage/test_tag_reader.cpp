@@ -1,4 +1,4 @@
-#include "storage/XMLHelperLibrary.h"
+#include "storage/TagReader.h"
 
 #include <gtest/gtest.h>
 

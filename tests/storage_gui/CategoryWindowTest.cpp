@@ -1,13 +1,13 @@
 // The open category in the main window: lazy pages, saving, write protection between
 // instances, conflict copies, save failures and the repair of damaged files.
-#include "app/QLEditorMainSRC.h"
+#include "app/MainWindow.h"
 #include "editing/rtf/RtfCodec.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"
 #include "storage/CategoryFormat.h"
-#include "storage/FileOperationsHelper.h"
+#include "storage/CategoryFiles.h"
 #include "storage/SafeSave.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestFiles.h"

@@ -1,14 +1,14 @@
 #pragma once
 // The main window. Its operations are grouped by subsystem; each group is implemented in the
 // folder of its subsystem (see the section comments).
-#include "layout/ZoomHelper.h"
+#include "layout/WindowScaling.h"
 #include "model/ElementNames.h"
 #include "model/PageLayout.h"
 #include "settings/TUser.h"
 #include "storage/CategoryModel.h"
-#include "storage/FileOperations.h"
+#include "storage/Paths.h"
 #include "storage/FileStamp.h"
-#include "storage/XMLHelperLibrary.h"
+#include "storage/TagReader.h"
 
 #include <array>
 #include <optional>
@@ -170,7 +170,7 @@ public:
     int currentPage() const; // notebook page on screen, 1-based
 
     // ---------------------------------------------------------------- scaling and fonts (layout/WindowLayout.cpp)
-    ZoomHelper::TWindowScaling scaling;
+    WindowScaling::TWindowScaling scaling;
     int titleFontSize = 17;
     int descFontSize = 16;
     int textFontSize = 10;

@@ -1,8 +1,8 @@
-#include "layout/CoordinatesLibrary.h"
+#include "layout/Coordinates.h"
 
 #include <gtest/gtest.h>
 
-using namespace CoordinatesLibrary;
+using namespace Coordinates;
 
 struct ValueCase
 {

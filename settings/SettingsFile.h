@@ -6,9 +6,9 @@
 // Paths are written in stored form: in PORTABLE mode relative to the program folder when they
 // lie on the program folder's file system, otherwise unchanged; "AUTOMATIC" is never touched.
 #include "settings/TUser.h"
-#include "storage/FileOperations.h"
+#include "storage/Paths.h"
 #include "storage/SafeSave.h"
-#include "storage/XMLHelperLibrary.h"
+#include "storage/TagReader.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "layout/CoordinatesLibrary.h"
+#include "layout/Coordinates.h"
 
 #include "layout/Rounding.h"
 
 #include <algorithm>
 
-namespace CoordinatesLibrary {
+namespace Coordinates {
 
 using Rounding::roundHalfEvenDiv;
 
@@ -77,4 +77,4 @@ TRelativeRect pixelToRelativeRect(const QRect &bounds, int w, int h, bool clamp)
     return r;
 }
 
-} // namespace CoordinatesLibrary
+} // namespace Coordinates

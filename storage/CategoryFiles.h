@@ -3,7 +3,7 @@
 // protection, folders, the empty category file, moving damaged files aside and conflict
 // copies.
 #include "storage/FileStamp.h"
-#include "storage/XMLHelperLibrary.h"
+#include "storage/TagReader.h"
 
 #include <QByteArrayView>
 #include <QDateTime>

@@ -1,8 +1,8 @@
-#include "layout/ZoomHelper.h"
+#include "layout/WindowScaling.h"
 
 #include <gtest/gtest.h>
 
-using namespace ZoomHelper;
+using namespace WindowScaling;
 
 namespace {
 TWindowScaling scaled(int windowHeight, int screenHeight, int clientWidth = 1270, int clientHeight = 960,

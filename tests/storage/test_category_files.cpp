@@ -1,6 +1,6 @@
 #include "StorageTestSupport.h"
-#include "storage/FileOperations.h"
-#include "storage/FileOperationsHelper.h"
+#include "storage/Paths.h"
+#include "storage/CategoryFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,7 +13,7 @@ using namespace storage;
 
 namespace {
 
-TEST(FileOperations, TemporaryFileNames)
+TEST(Paths, TemporaryFileNames)
 {
     const QString name = generateTemporaryFilename(u"QuilloryTempFile");
     EXPECT_TRUE(QRegularExpression(QStringLiteral(
@@ -24,7 +24,7 @@ TEST(FileOperations, TemporaryFileNames)
     EXPECT_NE(name, generateTemporaryFilename(u"QuilloryTempFile"));
 }
 
-TEST(FileOperations, PortablePaths)
+TEST(Paths, PortablePaths)
 {
     const QString program = QStringLiteral("/opt/quillory/");
     struct Case {
@@ -44,7 +44,7 @@ TEST(FileOperations, PortablePaths)
     EXPECT_EQ(makePathAbsolute(QStringLiteral("AUTOMATIC"), program), QStringLiteral("AUTOMATIC"));
 }
 
-TEST(FileOperations, FoldersAndFiles)
+TEST(Paths, FoldersAndFiles)
 {
     QTemporaryDir dir;
     const QString deep = dir.path() + QStringLiteral("/a/b/c");
@@ -66,7 +66,7 @@ TEST(FileOperations, FoldersAndFiles)
     EXPECT_TRUE(QFileInfo::exists(moved));
 }
 
-TEST(FileOperations, XdgFolders)
+TEST(Paths, XdgFolders)
 {
     QTemporaryDir dir;
     qputenv("XDG_STATE_HOME", dir.path().toUtf8());

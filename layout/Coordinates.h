@@ -5,7 +5,7 @@
 
 #include <QRect>
 
-namespace CoordinatesLibrary {
+namespace Coordinates {
 
 // Ten-thousandths v of extent in pixels. 0 for v = 0; with clamp, 0 below 1
 // and extent above 10000.
@@ -28,4 +28,4 @@ inline QRect relativeToPixelRect(const TFieldLayout &slot, int w, int h, bool cl
 // stored values); with clamp, the rectangle is cut at 10000.
 TRelativeRect pixelToRelativeRect(const QRect &bounds, int w, int h, bool clamp);
 
-} // namespace CoordinatesLibrary
+} // namespace Coordinates

@@ -1,6 +1,6 @@
-#include "storage/FileOperations.h"
+#include "storage/Paths.h"
 
-#include "storage/FileOperationsHelper.h"
+#include "storage/CategoryFiles.h"
 #include "storage/StorageMessages.h"
 
 #include <QCoreApplication>

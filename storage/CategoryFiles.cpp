@@ -1,7 +1,7 @@
-#include "storage/FileOperationsHelper.h"
+#include "storage/CategoryFiles.h"
 
 #include "storage/CategoryFormat.h"
-#include "storage/FileOperations.h"
+#include "storage/Paths.h"
 #include "storage/SafeSave.h"
 
 #include <QDir>

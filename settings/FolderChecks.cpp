@@ -1,7 +1,7 @@
-#include "settings/GeneralHelperLibrary.h"
+#include "settings/FolderChecks.h"
 
-#include "storage/FileOperations.h"
-#include "storage/FileOperationsHelper.h"
+#include "storage/Paths.h"
+#include "storage/CategoryFiles.h"
 #include "storage/StorageMessages.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 #include <QRect>
 #include <QStringView>
 
-namespace ZoomHelper {
+namespace WindowScaling {
 
 // Constants of one size class.
 struct TSizeClassConstants
@@ -110,4 +110,4 @@ TTabStripDrag dragTabStripEdge(const QRect &strip, int dy, int windowHeight, int
 // Value stored in userZoomPagesHeight for a strip of this height (30..150).
 quint8 tabStripHeightSetting(int stripHeight);
 
-} // namespace ZoomHelper
+} // namespace WindowScaling

@@ -1,4 +1,4 @@
-#include "settings/LoadSaveUser.h"
+#include "settings/SettingsFile.h"
 
 #include "storage/StorageMessages.h"
 #include "storage/TextEncoding.h"

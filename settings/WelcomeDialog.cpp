@@ -1,9 +1,9 @@
-#include "settings/ShowWelcomeSRC.h"
+#include "settings/WelcomeDialog.h"
 
 #include "layout/Rounding.h"
 #include "platform/Dialogs.h"
-#include "settings/GeneralHelperLibrary.h"
-#include "storage/FileOperationsHelper.h"
+#include "settings/FolderChecks.h"
+#include "storage/CategoryFiles.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>

@@ -1,10 +1,10 @@
-#include "layout/ZoomHelper.h"
+#include "layout/WindowScaling.h"
 
 #include "layout/Rounding.h"
 
 #include <algorithm>
 
-namespace ZoomHelper {
+namespace WindowScaling {
 
 using Rounding::roundHalfEvenDiv;
 
@@ -255,4 +255,4 @@ quint8 tabStripHeightSetting(int stripHeight)
     return quint8(std::clamp(stripHeight, MinTabStripHeight, MaxTabStripHeight));
 }
 
-} // namespace ZoomHelper
+} // namespace WindowScaling
