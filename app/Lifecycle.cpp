@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-void TForm1::FormCreate()
+void MainWindow::FormCreate()
 {
     isStarting = true;
     Storage.plainError = [this](const QString &text) { showPlainErrorMessage(text); };
@@ -34,7 +34,7 @@ void TForm1::FormCreate()
     tmrAnwendungsStart->start();
 }
 
-void TForm1::tmrAnwendungsStartOnTimer()
+void MainWindow::tmrAnwendungsStartOnTimer()
 {
     tmrAnwendungsStart->stop();
     LoadParameters();
@@ -54,7 +54,7 @@ void TForm1::tmrAnwendungsStartOnTimer()
     applyAllPageDesigns();
 }
 
-void TForm1::LoadParameters()
+void MainWindow::LoadParameters()
 {
     for (const QString &param : std::as_const(m_parameters)) {
         try {
@@ -76,18 +76,18 @@ void TForm1::LoadParameters()
     }
 }
 
-bool TForm1::FormCloseQuery()
+bool MainWindow::FormCloseQuery()
 {
     // The close is refused first; only an exit that went through allows it.
     return ExitQuillory();
 }
 
-void TForm1::FormOnClose()
+void MainWindow::FormOnClose()
 {
     // The global hotkey is released here once it exists.
 }
 
-bool TForm1::ExitQuillory()
+bool MainWindow::ExitQuillory()
 {
     if (renameMode == 1)
         edtRename->setText(QFileInfo(getEDITORCategoryFileAndPath()).completeBaseName());
@@ -107,7 +107,7 @@ bool TForm1::ExitQuillory()
     }
 }
 
-void TForm1::quitApplication()
+void MainWindow::quitApplication()
 {
     m_quitRequested = true;
     m_closeAllowed = true;
@@ -116,7 +116,7 @@ void TForm1::quitApplication()
     QCoreApplication::exit(0);
 }
 
-void TForm1::saveAllBeforeExit()
+void MainWindow::saveAllBeforeExit()
 {
     if (isExiting)
         return;
@@ -132,7 +132,7 @@ void TForm1::saveAllBeforeExit()
     }
 }
 
-void TForm1::NotfallExitNixSpeichern(bool IsShowMessage)
+void MainWindow::NotfallExitNixSpeichern(bool IsShowMessage)
 {
     if (renameMode != 0)
         finishRename();
@@ -150,7 +150,7 @@ void TForm1::NotfallExitNixSpeichern(bool IsShowMessage)
     ExitQuillory();
 }
 
-void TForm1::placeWindowFromSettings()
+void MainWindow::placeWindowFromSettings()
 {
     WindowPlacementInput in;
     in.left = User.userFormPositionLeft;
@@ -172,7 +172,7 @@ void TForm1::placeWindowFromSettings()
     resize(p.window.size());
 }
 
-void TForm1::recordWindowGeometry()
+void MainWindow::recordWindowGeometry()
 {
     const QSize screen = Screens::primarySize();
     User.userFormPositionLeft = pos().x();
@@ -182,13 +182,13 @@ void TForm1::recordWindowGeometry()
     settingsChanged = true;
 }
 
-void TForm1::windowMaximized()
+void MainWindow::windowMaximized()
 {
     if (!isStarting)
         recordWindowGeometry();
 }
 
-void TForm1::windowMinimized()
+void MainWindow::windowMinimized()
 {
     if (isStarting)
         return;
@@ -197,7 +197,7 @@ void TForm1::windowMinimized()
     SaveCategory();
 }
 
-void TForm1::windowRestored()
+void MainWindow::windowRestored()
 {
     if (isStarting)
         return;
@@ -207,7 +207,7 @@ void TForm1::windowRestored()
     recordWindowGeometry();
 }
 
-void TForm1::enterSizeMove()
+void MainWindow::enterSizeMove()
 {
     if (renameMode != 0) {
         finishRename();
@@ -216,7 +216,7 @@ void TForm1::enterSizeMove()
     isSizing = true;
 }
 
-void TForm1::exitSizeMove()
+void MainWindow::exitSizeMove()
 {
     if (isStarting)
         return;

@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-TForm1::TForm1(const QStringList &parameters, QWidget *parent)
+MainWindow::MainWindow(const QStringList &parameters, QWidget *parent)
     : QMainWindow(parent), m_parameters(parameters)
 {
     // File parameters are relative to the folder the program was started in; the storage code
@@ -23,7 +23,7 @@ TForm1::TForm1(const QStringList &parameters, QWidget *parent)
         if (p != QLatin1String("-m") && p != QLatin1String("-r") && !p.isEmpty())
             p = QFileInfo(p).absoluteFilePath();
     }
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(Identity::applicationTitle());
     setWindowIcon(Icons::icon(Icons::Kind::AppIcon));
     createControls();
@@ -32,16 +32,16 @@ TForm1::TForm1(const QStringList &parameters, QWidget *parent)
     tmrAnwendungsStart->setObjectName(QStringLiteral("tmrAnwendungsStart"));
     tmrAnwendungsStart->setSingleShot(true);
     tmrAnwendungsStart->setInterval(1);
-    connect(tmrAnwendungsStart, &QTimer::timeout, this, &TForm1::tmrAnwendungsStartOnTimer);
+    connect(tmrAnwendungsStart, &QTimer::timeout, this, &MainWindow::tmrAnwendungsStartOnTimer);
 
     // A border drag shows up as a run of resize events; it ends when they stop coming.
     m_sizeMoveTimer = new QTimer(this);
     m_sizeMoveTimer->setSingleShot(true);
     m_sizeMoveTimer->setInterval(300);
-    connect(m_sizeMoveTimer, &QTimer::timeout, this, &TForm1::exitSizeMove);
+    connect(m_sizeMoveTimer, &QTimer::timeout, this, &MainWindow::exitSizeMove);
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
 static QToolButton *makeIconButton(QWidget *parent, const char *name, Icons::Kind kind, const QString &tip)
 {
@@ -54,7 +54,7 @@ static QToolButton *makeIconButton(QWidget *parent, const char *name, Icons::Kin
     return b;
 }
 
-void TForm1::createControls()
+void MainWindow::createControls()
 {
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("central"));
@@ -93,7 +93,7 @@ void TForm1::createControls()
 
     AdvTabSet = new TabSet(central);
     AdvTabSet->setObjectName(QStringLiteral("AdvTabSet"));
-    connect(AdvTabSet, &TabSet::onClick, this, &TForm1::advTabSetClick);
+    connect(AdvTabSet, &TabSet::onClick, this, &MainWindow::advTabSetClick);
 
     ButtonNewTab = makeIconButton(central, "ButtonNewTab", Icons::Kind::NewPage, tr("New page"));
     ButtonDeleteTab = makeIconButton(central, "ButtonDeleteTab", Icons::Kind::DeletePage, tr("Delete page"));
@@ -102,7 +102,7 @@ void TForm1::createControls()
     createPagesMenu();
 }
 
-void TForm1::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (m_closeAllowed || FormCloseQuery()) {
         FormOnClose();
@@ -112,7 +112,7 @@ void TForm1::closeEvent(QCloseEvent *event)
     }
 }
 
-void TForm1::changeEvent(QEvent *event)
+void MainWindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange)
@@ -127,7 +127,7 @@ void TForm1::changeEvent(QEvent *event)
     m_lastState = state;
 }
 
-void TForm1::resizeEvent(QResizeEvent *event)
+void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     if (!isStarting && isVisible() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {

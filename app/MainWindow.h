@@ -32,13 +32,13 @@ class RichEdit;
 class SingleLineEdit;
 class TabSet;
 
-class TForm1 : public QMainWindow
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
     // parameters: the command-line parameters after the program name.
-    explicit TForm1(const QStringList &parameters = {}, QWidget *parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(const QStringList &parameters = {}, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // ---------------------------------------------------------------- state flags
     bool isStarting = false;

@@ -3,33 +3,33 @@
 #include "app/MainWindow.h"
 #include "platform/Dialogs.h"
 
-void TForm1::suspendStayOnTop()
+void MainWindow::suspendStayOnTop()
 {
     if (User.userWindowStayOnTop)
         stayOnTopOff();
 }
 
-void TForm1::resumeStayOnTop()
+void MainWindow::resumeStayOnTop()
 {
     if (User.userWindowStayOnTop)
         stayOnTopOn();
 }
 
-void TForm1::showErrorMessage(const QString &text)
+void MainWindow::showErrorMessage(const QString &text)
 {
     suspendStayOnTop();
     Dialogs::instance().message(Dialogs::Kind::Error, text, this);
     resumeStayOnTop();
 }
 
-void TForm1::showInfoMessage(const QString &text)
+void MainWindow::showInfoMessage(const QString &text)
 {
     suspendStayOnTop();
     Dialogs::instance().message(Dialogs::Kind::Information, text, this);
     resumeStayOnTop();
 }
 
-bool TForm1::askYesNo(const QString &text)
+bool MainWindow::askYesNo(const QString &text)
 {
     bool yes = false;
     suspendStayOnTop();
@@ -42,29 +42,29 @@ bool TForm1::askYesNo(const QString &text)
     return yes;
 }
 
-void TForm1::showPlainErrorMessage(const QString &text)
+void MainWindow::showPlainErrorMessage(const QString &text)
 {
     Dialogs::instance().message(Dialogs::Kind::Error, text, this);
 }
 
-QString TForm1::exceptionText(const QString &operation, const QString &separator)
+QString MainWindow::exceptionText(const QString &operation, const QString &separator)
 {
     return QStringLiteral("Exception in ") + operation + separator + Identity::bugReportSuffix();
 }
 
-void TForm1::showException(const QString &operation, const QString &separator)
+void MainWindow::showException(const QString &operation, const QString &separator)
 {
     showErrorMessage(exceptionText(operation, separator));
 }
 
-QString TForm1::fileNotFoundText(const QString &path)
+QString MainWindow::fileNotFoundText(const QString &path)
 {
     return QStringLiteral("Load Error! File not found:\r\n%1\r\nYou can try to reload the file or get a backup. "
                           "If you are working in a network or from a USB stick, check the connection.")
         .arg(path);
 }
 
-void TForm1::stayOnTopOn()
+void MainWindow::stayOnTopOn()
 {
     if (windowFlags() & Qt::WindowStaysOnTopHint)
         return;
@@ -74,7 +74,7 @@ void TForm1::stayOnTopOn()
         show();
 }
 
-void TForm1::stayOnTopOff()
+void MainWindow::stayOnTopOff()
 {
     if (!(windowFlags() & Qt::WindowStaysOnTopHint))
         return;

@@ -7,25 +7,25 @@
 #include <QComboBox>
 #include <QFileInfo>
 
-void TForm1::setCategoryChanged()
+void MainWindow::setCategoryChanged()
 {
     categoryChanged = true;
     updateTitleBar();
 }
 
-void TForm1::clearCategoryChanged()
+void MainWindow::clearCategoryChanged()
 {
     categoryChanged = false;
     updateTitleBar();
 }
 
-void TForm1::leaveSpecialModes() {}
+void MainWindow::leaveSpecialModes() {}
 
-void TForm1::rememberSelectedPage() {}
+void MainWindow::rememberSelectedPage() {}
 
-void TForm1::addActualCategoryToHistory() {}
+void MainWindow::addActualCategoryToHistory() {}
 
-void TForm1::updateTitleBar()
+void MainWindow::updateTitleBar()
 {
     const QString path = currentCategoryPath();
     const QString name = (!path.isEmpty() && QFileInfo(path).isFile()) ? QFileInfo(path).fileName()
@@ -38,7 +38,7 @@ void TForm1::updateTitleBar()
     ComboBoxBrowserHistory->setToolTip(path);
 }
 
-void TForm1::normalizeFieldOrder(int N)
+void MainWindow::normalizeFieldOrder(int N)
 {
     // Renumber the fields of page N without gaps: visible fields first, in their order.
     QList<int> visible, hidden;
@@ -67,13 +67,13 @@ void TForm1::normalizeFieldOrder(int N)
     }
 }
 
-void TForm1::ctlOnChangeSaveTest(QWidget *element)
+void MainWindow::ctlOnChangeSaveTest(QWidget *element)
 {
     // The category is locked before a user edit is accepted (aboutToEdit); nothing more to do.
     Q_UNUSED(element);
 }
 
-void TForm1::ctlDescriptionMouseDown(QWidget *element, Qt::MouseButton button)
+void MainWindow::ctlDescriptionMouseDown(QWidget *element, Qt::MouseButton button)
 {
     Q_UNUSED(element);
     if (button == Qt::LeftButton)

@@ -10,7 +10,7 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("quillory"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    TForm1 form(QApplication::arguments().mid(1));
+    MainWindow form(QApplication::arguments().mid(1));
     // A logout or shutdown (SIGTERM, SIGHUP) and Ctrl+C end the program like its Exit command.
     UnixSignals unixSignals;
     QObject::connect(&unixSignals, &UnixSignals::terminationRequested, &form, [&form](int) { form.ExitQuillory(); });

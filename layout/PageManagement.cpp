@@ -31,7 +31,7 @@ void clearLine(QWidget *w)
 
 // ------------------------------------------------------------------ menu and controls
 
-void TForm1::createPagesMenu()
+void MainWindow::createPagesMenu()
 {
     pmnPagesMenu = new QMenu(this);
     pmnPagesMenu->setObjectName(QStringLiteral("pmnPagesMenu"));
@@ -50,19 +50,19 @@ void TForm1::createPagesMenu()
     mnuFreeformDesign = add("mnuFreeformDesign", QStringLiteral("&Freeform Design"));
     mnuFreeformDesign->setShortcut(QKeySequence(Qt::Key_F5));
     mnuPageDesign = add("mnuPageDesign", QStringLiteral("Page &Design"));
-    connect(pmnPagesMenu, &QMenu::aboutToShow, this, &TForm1::pmnPagesMenuOnPopup);
-    connect(mnuRenamePage, &QAction::triggered, this, &TForm1::mnuRenamePageClick);
-    connect(mnuInsertPage, &QAction::triggered, this, &TForm1::mnuInsertPageClick);
-    connect(mnuDeletePage, &QAction::triggered, this, &TForm1::mnuDeletePageClick);
+    connect(pmnPagesMenu, &QMenu::aboutToShow, this, &MainWindow::pmnPagesMenuOnPopup);
+    connect(mnuRenamePage, &QAction::triggered, this, &MainWindow::mnuRenamePageClick);
+    connect(mnuInsertPage, &QAction::triggered, this, &MainWindow::mnuInsertPageClick);
+    connect(mnuDeletePage, &QAction::triggered, this, &MainWindow::mnuDeletePageClick);
     AdvTabSet->setPopupMenu(pmnPagesMenu);
 
     ButtonNewTab->setToolTip(QStringLiteral("Insert a new page [CTRL + E]"));
     ButtonDeleteTab->setToolTip(QStringLiteral("Delete the actual page [CTRL + W]"));
-    connect(ButtonNewTab, &QToolButton::clicked, this, &TForm1::ButtonNewTabClick);
-    connect(ButtonDeleteTab, &QToolButton::clicked, this, &TForm1::ButtonDeleteTabClick);
+    connect(ButtonNewTab, &QToolButton::clicked, this, &MainWindow::ButtonNewTabClick);
+    connect(ButtonDeleteTab, &QToolButton::clicked, this, &MainWindow::ButtonDeleteTabClick);
 
-    connect(AdvTabSet, &TabSet::onChange, this, &TForm1::AdvTabSetChange);
-    connect(AdvTabSet, &TabSet::tabMoved, this, &TForm1::AdvTabSetTabMoved);
+    connect(AdvTabSet, &TabSet::onChange, this, &MainWindow::AdvTabSetChange);
+    connect(AdvTabSet, &TabSet::tabMoved, this, &MainWindow::AdvTabSetTabMoved);
     connect(AdvTabSet, &TabSet::mouseDown, this,
             [this](Qt::MouseButton b, Qt::KeyboardModifiers, bool dbl, const QPoint &p) { advTabSetMouseDown(b, dbl, p); });
     connect(AdvTabSet, &TabSet::mouseMove, this, [this](Qt::MouseButtons, Qt::KeyboardModifiers, const QPoint &p) {
@@ -84,7 +84,7 @@ void TForm1::createPagesMenu()
     edtRename->installEventFilter(this);
 }
 
-bool TForm1::eventFilter(QObject *watched, QEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == edtRename && renameMode != 0) {
         switch (event->type()) {
@@ -132,14 +132,14 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-RichEdit *TForm1::findPageTextField(int page, int field) const
+RichEdit *MainWindow::findPageTextField(int page, int field) const
 {
     return qobject_cast<RichEdit *>(findElement(ElementNames::textField(page, field)));
 }
 
 // ------------------------------------------------------------------ tab switching
 
-void TForm1::advTabSetClick()
+void MainWindow::advTabSetClick()
 {
     if (renameMode != 0)
         finishRename();
@@ -156,7 +156,7 @@ void TForm1::advTabSetClick()
     settingsChanged = true;
 }
 
-void TForm1::AdvTabSetChange()
+void MainWindow::AdvTabSetChange()
 {
     if (renameMode != 0)
         finishRename();
@@ -164,7 +164,7 @@ void TForm1::AdvTabSetChange()
 
 // ------------------------------------------------------------------ page count and captions
 
-void TForm1::setPageCount(int n)
+void MainWindow::setPageCount(int n)
 {
     pageCount = n;
     updatePageButtons();
@@ -183,7 +183,7 @@ void TForm1::setPageCount(int n)
     }
 }
 
-void TForm1::updatePageButtons()
+void MainWindow::updatePageButtons()
 {
     if (pageCount < 1)
         showErrorMessage(QStringLiteral("Error! Invalid Page Number!"));
@@ -191,13 +191,13 @@ void TForm1::updatePageButtons()
     ButtonDeleteTab->setEnabled(pageCount >= 2);
 }
 
-void TForm1::resetPageCaptions()
+void MainWindow::resetPageCaptions()
 {
     for (int t = 0; t < pageCount && t < AdvTabSet->itemCount(); ++t)
         AdvTabSet->setCaption(t, QStringLiteral("-"));
 }
 
-void TForm1::swapTabs(int i, int j)
+void MainWindow::swapTabs(int i, int j)
 {
     std::swap(tabToPage[i], tabToPage[j]);
     const QString ci = AdvTabSet->caption(i);
@@ -207,7 +207,7 @@ void TForm1::swapTabs(int i, int j)
 
 // ------------------------------------------------------------------ reset and clear
 
-void TForm1::resetPages()
+void MainWindow::resetPages()
 {
     for (TPageLayout &l : PageLayouts)
         l.Design = PageDesigns::DESIGN_UNDEFINED;
@@ -226,7 +226,7 @@ void TForm1::resetPages()
 
 namespace {
 // Resets every text field of every page; false after a failure, which it has reported.
-bool resetAllTextFields(TForm1 &form)
+bool resetAllTextFields(MainWindow &form)
 {
     try {
         for (int n = 1; n <= form.highestCreatedPage(); ++n) {
@@ -245,12 +245,12 @@ bool resetAllTextFields(TForm1 &form)
 }
 } // namespace
 
-void TForm1::clearCategoryFields()
+void MainWindow::clearCategoryFields()
 {
     resetAllTextFields(*this);
 }
 
-void TForm1::ClearWholeCategory()
+void MainWindow::ClearWholeCategory()
 {
     if (!resetAllTextFields(*this))
         return;
@@ -270,7 +270,7 @@ void TForm1::ClearWholeCategory()
     ntbNotebook->setPageIndex(tabToPage[0]);
 }
 
-void TForm1::clearPage()
+void MainWindow::clearPage()
 {
     try {
         const int tab = AdvTabSet->tabIndex();
@@ -304,7 +304,7 @@ void TForm1::clearPage()
 
 // ------------------------------------------------------------------ insert, delete, move
 
-void TForm1::insertPage()
+void MainWindow::insertPage()
 {
     if (pageCount >= kMaxPages)
         return;
@@ -329,7 +329,7 @@ void TForm1::insertPage()
         ntbNotebook->setPageIndex(tabToPage[tab]);
 }
 
-void TForm1::mnuDeletePageClick()
+void MainWindow::mnuDeletePageClick()
 {
     const int tab = AdvTabSet->tabIndex();
     // A category keeps at least one page; the callers test that too.
@@ -352,7 +352,7 @@ void TForm1::mnuDeletePageClick()
     AdvTabSet->setTabIndex(std::max(0, previous));
 }
 
-void TForm1::MovePageLeftWithKey()
+void MainWindow::MovePageLeftWithKey()
 {
     const int tab = AdvTabSet->tabIndex();
     if (tab > 0 && tab < pageCount && lockActualCategory()) {
@@ -361,7 +361,7 @@ void TForm1::MovePageLeftWithKey()
     }
 }
 
-void TForm1::MovePageRightWithKey()
+void MainWindow::MovePageRightWithKey()
 {
     const int tab = AdvTabSet->tabIndex();
     if (tab >= 0 && tab + 1 < pageCount && lockActualCategory()) {
@@ -370,7 +370,7 @@ void TForm1::MovePageRightWithKey()
     }
 }
 
-void TForm1::AdvTabSetTabMoved(int FromPos, int ToPos)
+void MainWindow::AdvTabSetTabMoved(int FromPos, int ToPos)
 {
     if (!lockActualCategory())
         return;
@@ -396,7 +396,7 @@ void TForm1::AdvTabSetTabMoved(int FromPos, int ToPos)
     advTabSetClick();
 }
 
-void TForm1::ButtonNewTabClick()
+void MainWindow::ButtonNewTabClick()
 {
     if (renameMode != 0)
         finishRename();
@@ -404,7 +404,7 @@ void TForm1::ButtonNewTabClick()
         insertPage();
 }
 
-void TForm1::ButtonDeleteTabClick()
+void MainWindow::ButtonDeleteTabClick()
 {
     if (renameMode != 0)
         finishRename();
@@ -412,20 +412,20 @@ void TForm1::ButtonDeleteTabClick()
         mnuDeletePageClick();
 }
 
-void TForm1::mnuInsertPageClick()
+void MainWindow::mnuInsertPageClick()
 {
     if (pageCount < kMaxPages)
         insertPage();
 }
 
-void TForm1::mnuRenamePageClick()
+void MainWindow::mnuRenamePageClick()
 {
     const int tab = AdvTabSet->tabIndex();
     if (tab >= 0 && tab < pageCount)
         startPageRename();
 }
 
-void TForm1::pmnPagesMenuOnPopup()
+void MainWindow::pmnPagesMenuOnPopup()
 {
     const bool busy = FreeformMode || MaximizeMode;
     mnuRenamePage->setEnabled(!FreeformMode);
@@ -440,7 +440,7 @@ void TForm1::pmnPagesMenuOnPopup()
 
 // ------------------------------------------------------------------ rename in place
 
-void TForm1::startPageRename()
+void MainWindow::startPageRename()
 {
     if (renameMode != 0)
         finishRename();
@@ -464,7 +464,7 @@ void TForm1::startPageRename()
     renameTab = tab;
 }
 
-void TForm1::finishRename()
+void MainWindow::finishRename()
 {
     if (renameMode == 2) {
         const QString entered = edtRename->text();
@@ -487,7 +487,7 @@ void TForm1::finishRename()
 
 // ------------------------------------------------------------------ tab strip mouse
 
-void TForm1::advTabSetMouseDown(Qt::MouseButton button, bool doubleClick, const QPoint &pos)
+void MainWindow::advTabSetMouseDown(Qt::MouseButton button, bool doubleClick, const QPoint &pos)
 {
     const int tab = AdvTabSet->tabIndex();
     if (doubleClick && tab >= 0 && tab < pageCount) {
@@ -522,7 +522,7 @@ void TForm1::advTabSetMouseDown(Qt::MouseButton button, bool doubleClick, const 
     }
 }
 
-void TForm1::AdvTabSetMouseMove(const QPoint &pos)
+void MainWindow::AdvTabSetMouseMove(const QPoint &pos)
 {
     if (dragZone != 2) {
         AdvTabSet->setCursor(pos.y() < kEdgeZone ? Qt::SizeVerCursor : Qt::ArrowCursor);
@@ -538,7 +538,7 @@ void TForm1::AdvTabSetMouseMove(const QPoint &pos)
     ntbNotebook->resize(ntbNotebook->width(), drag.containerHeight);
 }
 
-void TForm1::advTabSetMouseUp()
+void MainWindow::advTabSetMouseUp()
 {
     if (dragZone != 2)
         return;
@@ -550,7 +550,7 @@ void TForm1::advTabSetMouseUp()
         applyAllPageDesigns();
 }
 
-void TForm1::ntbNotebookMouseUp()
+void MainWindow::ntbNotebookMouseUp()
 {
     if (dragZone != 2)
         return;

@@ -20,14 +20,14 @@
 
 // ------------------------------------------------------------------ page designs
 
-int TForm1::getPageDesign(int page) const
+int MainWindow::getPageDesign(int page) const
 {
     return (page >= 1 && page <= kMaxPages) ? PageLayouts[size_t(page - 1)].Design : 0;
 }
 
 namespace {
 // The description line of field m of page p if it exists; a missing one counts as hidden.
-SingleLineEdit *existingDescriptionLine(const TForm1 &form, int page, int field)
+SingleLineEdit *existingDescriptionLine(const MainWindow &form, int page, int field)
 {
     return qobject_cast<SingleLineEdit *>(form.findElement(ElementNames::descriptionLine(page, field)));
 }
@@ -52,7 +52,7 @@ void showIfHidden(QWidget *w)
 }
 } // namespace
 
-void TForm1::makePageDesign(int page, int design)
+void MainWindow::makePageDesign(int page, int design)
 {
     try {
         if (page < 1 || page > kMaxPages)
@@ -107,7 +107,7 @@ void TForm1::makePageDesign(int page, int design)
     }
 }
 
-void TForm1::applyAllPageDesigns()
+void MainWindow::applyAllPageDesigns()
 {
     // The full-page view of a field (MaximizeMode) is left here once it exists; until then the
     // mode is never on.
@@ -120,7 +120,7 @@ void TForm1::applyAllPageDesigns()
     }
 }
 
-void TForm1::showDescriptionLine(QWidget *field)
+void MainWindow::showDescriptionLine(QWidget *field)
 {
     if (!field)
         return;
@@ -131,7 +131,7 @@ void TForm1::showDescriptionLine(QWidget *field)
     showIfHidden(d);
 }
 
-void TForm1::hideDescriptionLine(QWidget *field)
+void MainWindow::hideDescriptionLine(QWidget *field)
 {
     if (!field)
         return;
@@ -142,7 +142,7 @@ void TForm1::hideDescriptionLine(QWidget *field)
         hideIfShown(existingDescriptionLine(*this, page, number));
 }
 
-void TForm1::copyDescriptionLineToTitleLineInSpecialCases(int page, QWidget *field)
+void MainWindow::copyDescriptionLineToTitleLineInSpecialCases(int page, QWidget *field)
 {
     try {
         auto *d = qobject_cast<SingleLineEdit *>(getDescriptionLineOfElement(field));
@@ -160,7 +160,7 @@ void TForm1::copyDescriptionLineToTitleLineInSpecialCases(int page, QWidget *fie
     }
 }
 
-void TForm1::makeAllFollowingPageElementsInvisible(int page, int from)
+void MainWindow::makeAllFollowingPageElementsInvisible(int page, int from)
 {
     if (!PageDesigns::isValidFollowingStart(from) || page < 1 || page > kMaxPages)
         return;
@@ -182,7 +182,7 @@ void TForm1::makeAllFollowingPageElementsInvisible(int page, int from)
 
 // ------------------------------------------------------------------ window scaling
 
-void TForm1::FormResize()
+void MainWindow::FormResize()
 {
     if (isStarting || MaximizeMode || FreeformMode)
         return;
@@ -200,19 +200,19 @@ void TForm1::FormResize()
     }
 }
 
-int TForm1::currentPage() const
+int MainWindow::currentPage() const
 {
     return ntbNotebook->pageIndex() + 1;
 }
 
-void TForm1::layoutWindow()
+void MainWindow::layoutWindow()
 {
     computeScaling();
     placeControls();
     FormResizeOnlyFonts();
 }
 
-void TForm1::computeScaling()
+void MainWindow::computeScaling()
 {
     WindowScaling::TScalingInput in;
     in.windowHeight = frameGeometry().height();
@@ -225,7 +225,7 @@ void TForm1::computeScaling()
     textZoom = scaling.textZoom;
 }
 
-void TForm1::placeControls()
+void MainWindow::placeControls()
 {
     const auto &c = scaling.constants();
     auto place = [this](QWidget *w, QStringView name) { setBounds(w, WindowScaling::getControlRect(name, scaling)); };
@@ -325,7 +325,7 @@ void setFamily(QWidget *w, const QString &family)
 }
 } // namespace
 
-void TForm1::FormResizeOnlyFonts()
+void MainWindow::FormResizeOnlyFonts()
 {
     isApplyingFonts = true;
     try {
@@ -384,7 +384,7 @@ void TForm1::FormResizeOnlyFonts()
     isApplyingFonts = false;
 }
 
-void TForm1::ApplyOnlyFontName()
+void MainWindow::ApplyOnlyFontName()
 {
     isApplyingFonts = true;
     try {

@@ -35,7 +35,7 @@ QString trimControls(const QString &s)
 
 // ------------------------------------------------------------------ creation
 
-void TForm1::createPage(int N)
+void MainWindow::createPage(int N)
 {
     try {
         if (N < 1 || N > kMaxPages)
@@ -56,7 +56,7 @@ static QWidget *notebookPageOrThrow(PageContainer *notebook, int N)
     return page;
 }
 
-void TForm1::wireTitleOrDescription(SingleLineEdit *edit)
+void MainWindow::wireTitleOrDescription(SingleLineEdit *edit)
 {
     connect(edit, &SingleLineEdit::aboutToEdit, this, [this](bool *allow) { *allow = lockActualCategory(); });
     connect(edit, &SingleLineEdit::changed, this, [this, edit] { ctlOnChangeSaveTest(edit); });
@@ -64,7 +64,7 @@ void TForm1::wireTitleOrDescription(SingleLineEdit *edit)
             [this, edit](QMouseEvent *e) { ctlDescriptionMouseDown(edit, e->button()); });
 }
 
-void TForm1::wireTextField(RichEdit *edit)
+void MainWindow::wireTextField(RichEdit *edit)
 {
     connect(edit, &RichEdit::aboutToEdit, this, [this](bool *allow) { *allow = lockActualCategory(); });
     connect(edit, &RichEdit::changed, this, [this, edit] { ctlOnChangeSaveTest(edit); });
@@ -90,7 +90,7 @@ static SingleLineEdit *makeLine(QWidget *page, const QString &name, const QStrin
     return edit;
 }
 
-SingleLineEdit *TForm1::createTitleLineJvEdit(int N)
+SingleLineEdit *MainWindow::createTitleLineJvEdit(int N)
 {
     try {
         QWidget *page = notebookPageOrThrow(ntbNotebook, N);
@@ -104,7 +104,7 @@ SingleLineEdit *TForm1::createTitleLineJvEdit(int N)
     }
 }
 
-SingleLineEdit *TForm1::createDescriptionLineJvEdit(int N, int M)
+SingleLineEdit *MainWindow::createDescriptionLineJvEdit(int N, int M)
 {
     try {
         if (M < 1 || M > kMaxFields)
@@ -121,7 +121,7 @@ SingleLineEdit *TForm1::createDescriptionLineJvEdit(int N, int M)
     }
 }
 
-RichEdit *TForm1::createTextFieldRichEdit(int N, int M)
+RichEdit *MainWindow::createTextFieldRichEdit(int N, int M)
 {
     RichEdit *edit = nullptr;
     try {
@@ -153,7 +153,7 @@ RichEdit *TForm1::createTextFieldRichEdit(int N, int M)
 
 // ------------------------------------------------------------------ lookup
 
-SingleLineEdit *TForm1::getTitleLine(int N)
+SingleLineEdit *MainWindow::getTitleLine(int N)
 {
     ensurePageBuilt(N);
     const QString name = ElementNames::titleLine(N);
@@ -167,7 +167,7 @@ SingleLineEdit *TForm1::getTitleLine(int N)
     return e;
 }
 
-SingleLineEdit *TForm1::getDescriptionLine(int N, int M)
+SingleLineEdit *MainWindow::getDescriptionLine(int N, int M)
 {
     ensurePageBuilt(N);
     const QString name = ElementNames::descriptionLine(N, M);
@@ -182,7 +182,7 @@ SingleLineEdit *TForm1::getDescriptionLine(int N, int M)
     return e;
 }
 
-RichEdit *TForm1::getTextField(int N, int M)
+RichEdit *MainWindow::getTextField(int N, int M)
 {
     ensurePageBuilt(N);
     const QString name = ElementNames::textField(N, M);
@@ -197,7 +197,7 @@ RichEdit *TForm1::getTextField(int N, int M)
     return e;
 }
 
-QWidget *TForm1::getFirstElementBelowTitle(int N)
+QWidget *MainWindow::getFirstElementBelowTitle(int N)
 {
     SingleLineEdit *d = getDescriptionLine(N, 1);
     if (isShown(d))
@@ -205,7 +205,7 @@ QWidget *TForm1::getFirstElementBelowTitle(int N)
     return getTextField(N, 1);
 }
 
-RichEdit *TForm1::getLastVisibleTextField(int N)
+RichEdit *MainWindow::getLastVisibleTextField(int N)
 {
     ensurePageBuilt(N);
     RichEdit *last = nullptr;
@@ -221,7 +221,7 @@ RichEdit *TForm1::getLastVisibleTextField(int N)
 
 // ------------------------------------------------------------------ identification
 
-int TForm1::getKindOfQuilloryElement(const QWidget *e) const
+int MainWindow::getKindOfQuilloryElement(const QWidget *e) const
 {
     if (qobject_cast<const RichEdit *>(e))
         return int(ElementKind::TextField);
@@ -229,12 +229,12 @@ int TForm1::getKindOfQuilloryElement(const QWidget *e) const
                                                                   : int(ElementKind::DescriptionLine);
 }
 
-int TForm1::getPageNumberOfQuilloryElement(const QWidget *e) const
+int MainWindow::getPageNumberOfQuilloryElement(const QWidget *e) const
 {
     return e ? ElementNames::pageNumber(e->objectName()) : -1;
 }
 
-int TForm1::getNumberOfQuilloryElement(const QWidget *e)
+int MainWindow::getNumberOfQuilloryElement(const QWidget *e)
 {
     if (!e) {
         showErrorMessage(QStringLiteral("FATAL ERROR! getNumberOfQuilloryElement = -1"));
@@ -252,8 +252,8 @@ int TForm1::getNumberOfQuilloryElement(const QWidget *e)
 
 // The element named name, or else the one create makes for e's page and number; none when
 // that is e itself.
-static QWidget *relatedElement(TForm1 &form, QWidget *e, const QString &name,
-                               QWidget *(*create)(TForm1 &, int page, int number))
+static QWidget *relatedElement(MainWindow &form, QWidget *e, const QString &name,
+                               QWidget *(*create)(MainWindow &, int page, int number))
 {
     QWidget *result = form.findElement(name);
     if (!result) {
@@ -266,7 +266,7 @@ static QWidget *relatedElement(TForm1 &form, QWidget *e, const QString &name,
     return result == e ? nullptr : result;
 }
 
-QWidget *TForm1::getDescriptionLineOfElement(QWidget *e)
+QWidget *MainWindow::getDescriptionLineOfElement(QWidget *e)
 {
     if (!e)
         return nullptr;
@@ -274,12 +274,12 @@ QWidget *TForm1::getDescriptionLineOfElement(QWidget *e)
     const qsizetype at = name.indexOf(QLatin1String("rich"));
     if (at >= 0)
         name.replace(at, 4, QStringLiteral("de"));
-    return relatedElement(*this, e, name, [](TForm1 &f, int page, int number) -> QWidget * {
+    return relatedElement(*this, e, name, [](MainWindow &f, int page, int number) -> QWidget * {
         return f.getDescriptionLine(page, number);
     });
 }
 
-QWidget *TForm1::getTextFieldOfElement(QWidget *e)
+QWidget *MainWindow::getTextFieldOfElement(QWidget *e)
 {
     if (!e)
         return nullptr;
@@ -290,12 +290,12 @@ QWidget *TForm1::getTextFieldOfElement(QWidget *e)
     at = name.indexOf(QLatin1String("Title"));
     if (at >= 0)
         name.replace(at, 5, QStringLiteral("rich1"));
-    return relatedElement(*this, e, name, [](TForm1 &f, int page, int number) -> QWidget * {
+    return relatedElement(*this, e, name, [](MainWindow &f, int page, int number) -> QWidget * {
         return f.getTextField(page, number);
     });
 }
 
-QWidget *TForm1::getNextQuilloryElement(QWidget *e)
+QWidget *MainWindow::getNextQuilloryElement(QWidget *e)
 {
     if (!e)
         return nullptr;
@@ -316,14 +316,14 @@ QWidget *TForm1::getNextQuilloryElement(QWidget *e)
 
 // ------------------------------------------------------------------ emptiness
 
-bool TForm1::isTextFieldEmpty(RichEdit *t) const
+bool MainWindow::isTextFieldEmpty(RichEdit *t) const
 {
     if (!t)
         return false;
     return trimControls(t->plainText()).isEmpty() && t->countEmbeddedObjects() == 0;
 }
 
-bool TForm1::isFieldEmpty(RichEdit *t)
+bool MainWindow::isFieldEmpty(RichEdit *t)
 {
     if (!isTextFieldEmpty(t))
         return false;
@@ -331,7 +331,7 @@ bool TForm1::isFieldEmpty(RichEdit *t)
     return !d || !isShown(d) || d->text().trimmed().isEmpty();
 }
 
-bool TForm1::areFieldsEmpty(int N, int first, int last)
+bool MainWindow::areFieldsEmpty(int N, int first, int last)
 {
     try {
         for (int m = std::max(1, first); m <= last; ++m) {
@@ -364,7 +364,7 @@ static bool isModelPageEmpty(const storage::CategoryPage &page)
     return true;
 }
 
-bool TForm1::isPageEmpty(int N)
+bool MainWindow::isPageEmpty(int N)
 {
     try {
         if (isPagePending(N) && !isModelPageEmpty(*pendingPages[size_t(N - 1)]))
@@ -388,7 +388,7 @@ bool TForm1::isPageEmpty(int N)
     }
 }
 
-bool TForm1::isCategoryEmpty()
+bool MainWindow::isCategoryEmpty()
 {
     for (int tab = 0; tab < pageCount; ++tab) {
         if (!isPageEmpty(tabToPage[tab] + 1))
@@ -397,7 +397,7 @@ bool TForm1::isCategoryEmpty()
     return true;
 }
 
-void TForm1::resetTextField(RichEdit *t)
+void MainWindow::resetTextField(RichEdit *t)
 {
     if (!t)
         return;
@@ -420,7 +420,7 @@ void TForm1::resetTextField(RichEdit *t)
     }
 }
 
-bool TForm1::hideEmptyFields(int N, int maximum)
+bool MainWindow::hideEmptyFields(int N, int maximum)
 {
     ensurePageBuilt(N);
     QList<RichEdit *> visible;
@@ -450,7 +450,7 @@ bool TForm1::hideEmptyFields(int N, int maximum)
     return true;
 }
 
-void TForm1::clearAllTitleAndDescriptionLines()
+void MainWindow::clearAllTitleAndDescriptionLines()
 {
     // Every page that has widgets: pages kept as data leave gaps, so a missing title line does
     // not end the walk.

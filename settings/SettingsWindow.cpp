@@ -13,7 +13,7 @@
 
 #include <QFileInfo>
 
-void TForm1::readSettingsAtStart()
+void MainWindow::readSettingsAtStart()
 {
     if (Storage.findSettingsFolder()) {
         loadSettings();
@@ -38,14 +38,14 @@ void TForm1::readSettingsAtStart()
     }
 }
 
-void TForm1::applyStorageSettingsFromUser()
+void MainWindow::applyStorageSettingsFromUser()
 {
     const QString message = applyStorageSettings(User, Storage);
     if (!message.isEmpty())
         showErrorMessage(message);
 }
 
-void TForm1::loadSettings()
+void MainWindow::loadSettings()
 {
     const QString path = Storage.getSettingsFileAndPath();
     TUser fresh;
@@ -75,7 +75,7 @@ void TForm1::loadSettings()
     }
 }
 
-void TForm1::saveSettings()
+void MainWindow::saveSettings()
 {
     if (!settingsChanged)
         return;
@@ -102,7 +102,7 @@ void TForm1::saveSettings()
     settingsChanged = false;
 }
 
-void TForm1::resetSettingsToDefaults()
+void MainWindow::resetSettingsToDefaults()
 {
     resetUserToDefaults(User, getEDITORCategoryFileAndPath());
     settingsChanged = true;

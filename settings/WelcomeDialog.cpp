@@ -37,7 +37,7 @@ QLabel *background(QWidget *parent, const QString &objectName, const QString &gr
 {
     auto *image = new QLabel(parent);
     image->setObjectName(objectName);
-    image->setGeometry(0, 0, TWelcomeBox::clientWidth, TWelcomeBox::clientHeight);
+    image->setGeometry(0, 0, WelcomeDialog::clientWidth, WelcomeDialog::clientHeight);
     image->setStyleSheet(QStringLiteral("QLabel { background: %1; }").arg(gradient));
     return image;
 }
@@ -63,7 +63,7 @@ QPushButton *button(QWidget *parent, const QString &objectName, const QString &c
 
 } // namespace
 
-TWelcomeBox::TWelcomeBox(const QString &versionText, const TWelcomeFolders &folders, QWidget *owner)
+WelcomeDialog::WelcomeDialog(const QString &versionText, const TWelcomeFolders &folders, QWidget *owner)
     : QDialog(owner), m_folders(folders)
 {
     setObjectName(QStringLiteral("WelcomeBox"));
@@ -102,7 +102,7 @@ TWelcomeBox::TWelcomeBox(const QString &versionText, const TWelcomeFolders &fold
     btnStartButton->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
     btnStartButton->setIconSize(QSize(36, 36));
     btnStartButton->setAccessibleName(QStringLiteral("Start"));
-    connect(btnStartButton, &QPushButton::clicked, this, &TWelcomeBox::btnStartButtonClick);
+    connect(btnStartButton, &QPushButton::clicked, this, &WelcomeDialog::btnStartButtonClick);
 
     // Page two.
     rgpSelectSource = new QGroupBox(QStringLiteral("Select where Quillory saves:"), this);
@@ -123,12 +123,12 @@ TWelcomeBox::TWelcomeBox(const QString &versionText, const TWelcomeFolders &fold
 
     btnShowDirectories = button(this, QStringLiteral("btnShowDirectories"), QStringLiteral("Show details"),
                                 QRect(262, 229, 270, 58));
-    connect(btnShowDirectories, &QPushButton::clicked, this, &TWelcomeBox::btnShowDirectoriesClick);
+    connect(btnShowDirectories, &QPushButton::clicked, this, &WelcomeDialog::btnShowDirectoriesClick);
     btnChangeDatabaseDirectory = button(this, QStringLiteral("btnChangeDatabaseDirectory"), QStringLiteral("Change"),
                                         QRect(641, 229, 140, 58));
     btnChangeDatabaseDirectory->setToolTip(
         QStringLiteral("Select a different folder for the Database where categories and notes are saved"));
-    connect(btnChangeDatabaseDirectory, &QPushButton::clicked, this, &TWelcomeBox::btnChangeDatabaseDirectoryClick);
+    connect(btnChangeDatabaseDirectory, &QPushButton::clicked, this, &WelcomeDialog::btnChangeDatabaseDirectoryClick);
 
     struct FolderRow {
         QLabel *&caption;
@@ -188,20 +188,20 @@ TWelcomeBox::TWelcomeBox(const QString &versionText, const TWelcomeFolders &fold
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
 
-QPoint TWelcomeBox::welcomePosition(const QRect &monitor)
+QPoint WelcomeDialog::welcomePosition(const QRect &monitor)
 {
     return QPoint(monitor.left() + int(Rounding::roundHalfEvenDiv(monitor.width() - frameWidth, 2)),
                   monitor.top() + int(Rounding::roundHalfEvenDiv(monitor.height() - frameHeight, 2)));
 }
 
-int TWelcomeBox::sourceItemIndex() const
+int WelcomeDialog::sourceItemIndex() const
 {
     return rgpSelectSourceItems[1]->isChecked() ? 1 : 0;
 }
 
 // --- Page flow -------------------------------------------------------------------------------
 
-void TWelcomeBox::btnStartButtonClick()
+void WelcomeDialog::btnStartButtonClick()
 {
     if (!zweiteSeite) {
         zweiteSeite = true;
@@ -211,7 +211,7 @@ void TWelcomeBox::btnStartButtonClick()
     }
 }
 
-void TWelcomeBox::initalisiereZweiteSeite()
+void WelcomeDialog::initalisiereZweiteSeite()
 {
     imgWelcomeBackground->hide();
     lblTextPageOneHeadline->hide();
@@ -242,19 +242,19 @@ void TWelcomeBox::initalisiereZweiteSeite()
         selectDefaultMode();
 }
 
-void TWelcomeBox::selectDefaultMode()
+void WelcomeDialog::selectDefaultMode()
 {
     rgpSelectSourceItems[0]->setChecked(true);
     rgpSelectSourceClick();
 }
 
-void TWelcomeBox::selectUSBMode()
+void WelcomeDialog::selectUSBMode()
 {
     rgpSelectSourceItems[1]->setChecked(true);
     rgpSelectSourceClick();
 }
 
-void TWelcomeBox::rgpSelectSourceClick()
+void WelcomeDialog::rgpSelectSourceClick()
 {
     if (sourceItemIndex() == 1) {
         setLabelState(lblDatabaseDirectory, databaseDirectoryPortable, false);
@@ -268,7 +268,7 @@ void TWelcomeBox::rgpSelectSourceClick()
     PfadeGeändertNeuZeichnen();
 }
 
-void TWelcomeBox::btnShowDirectoriesClick()
+void WelcomeDialog::btnShowDirectoriesClick()
 {
     m_detailsShown = true;
     btnShowDirectories->hide();
@@ -278,7 +278,7 @@ void TWelcomeBox::btnShowDirectoriesClick()
     btnChangeDatabaseDirectory->setVisible(sourceItemIndex() == 0);
 }
 
-void TWelcomeBox::btnChangeDatabaseDirectoryClick()
+void WelcomeDialog::btnChangeDatabaseDirectoryClick()
 {
     const QString start = QFileInfo(databaseDirectoryDefault).isDir()
                               ? databaseDirectoryDefault
@@ -296,7 +296,7 @@ void TWelcomeBox::btnChangeDatabaseDirectoryClick()
     PfadeGeändertNeuZeichnen();
 }
 
-QString TWelcomeBox::pickFolder(const QString &startFolder)
+QString WelcomeDialog::pickFolder(const QString &startFolder)
 {
     const QString title = QStringLiteral("Please select Quillory Database Folder");
     Dialogs &dialogs = Dialogs::instance();
@@ -312,7 +312,7 @@ QString TWelcomeBox::pickFolder(const QString &startFolder)
     return FolderOpenDialog.selectedFiles().constFirst();
 }
 
-void TWelcomeBox::schliesseZweiteSeiteWennFehlerfrei()
+void WelcomeDialog::schliesseZweiteSeiteWennFehlerfrei()
 {
     if (!isZweiteSeiteFehlerfrei())
         return;
@@ -332,7 +332,7 @@ void TWelcomeBox::schliesseZweiteSeiteWennFehlerfrei()
     accept();
 }
 
-bool TWelcomeBox::isZweiteSeiteFehlerfrei()
+bool WelcomeDialog::isZweiteSeiteFehlerfrei()
 {
     bool error = false;
     if (sourceItemIndex() == 1) {
@@ -348,22 +348,22 @@ bool TWelcomeBox::isZweiteSeiteFehlerfrei()
 
 // --- Folder checks ---------------------------------------------------------------------------
 
-bool TWelcomeBox::checkDatabaseDirectory(const QString &folder, bool create)
+bool WelcomeDialog::checkDatabaseDirectory(const QString &folder, bool create)
 {
     return checkFolder(folder, create, lblDatabaseDirectory);
 }
 
-bool TWelcomeBox::checkSettingsDirectoryCreatePath(const QString &folder)
+bool WelcomeDialog::checkSettingsDirectoryCreatePath(const QString &folder)
 {
     return checkFolder(folder, true, lblSettingsDirectory);
 }
 
-bool TWelcomeBox::checkTempDirectoryCreatePath()
+bool WelcomeDialog::checkTempDirectoryCreatePath()
 {
     return checkFolder(tempDirectoryPortable, true, nullptr);
 }
 
-bool TWelcomeBox::checkFolder(const QString &folder, bool create, QLabel *label)
+bool WelcomeDialog::checkFolder(const QString &folder, bool create, QLabel *label)
 {
     int code = 0;
     bool created = true;
@@ -390,7 +390,7 @@ bool TWelcomeBox::checkFolder(const QString &folder, bool create, QLabel *label)
     return error;
 }
 
-void TWelcomeBox::setLabelState(QLabel *label, const QString &text, bool error)
+void WelcomeDialog::setLabelState(QLabel *label, const QString &text, bool error)
 {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, error ? Qt::red : Qt::black);
@@ -398,7 +398,7 @@ void TWelcomeBox::setLabelState(QLabel *label, const QString &text, bool error)
     label->setText(text);
 }
 
-void TWelcomeBox::PfadeGeändertNeuZeichnen()
+void WelcomeDialog::PfadeGeändertNeuZeichnen()
 {
     for (QLabel *l : {lblDatabaseDirectory, lblInstallDirectory, lblSettingsDirectory}) {
         l->setText(abbreviatePath(l->text(), kPathLabelLength));
@@ -406,14 +406,14 @@ void TWelcomeBox::PfadeGeändertNeuZeichnen()
     }
 }
 
-void TWelcomeBox::showPlainErrorMessage(const QString &text)
+void WelcomeDialog::showPlainErrorMessage(const QString &text)
 {
     Dialogs::instance().message(Dialogs::Kind::Error, text, this);
 }
 
 // --- Window events ---------------------------------------------------------------------------
 
-void TWelcomeBox::setStayOnTop(bool on)
+void WelcomeDialog::setStayOnTop(bool on)
 {
     // Through the native window, so that a shown (modal) dialog is not hidden and re-shown.
     if (QWindow *window = windowHandle())
@@ -422,12 +422,12 @@ void TWelcomeBox::setStayOnTop(bool on)
         setWindowFlag(Qt::WindowStaysOnTopHint, on);
 }
 
-void TWelcomeBox::FormShow()
+void WelcomeDialog::FormShow()
 {
     setStayOnTop(true);
 }
 
-void TWelcomeBox::FormKeyDown(QKeyEvent *event)
+void WelcomeDialog::FormKeyDown(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Return:
@@ -445,7 +445,7 @@ void TWelcomeBox::FormKeyDown(QKeyEvent *event)
     }
 }
 
-void TWelcomeBox::FakeClient(QMouseEvent *event)
+void WelcomeDialog::FakeClient(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
         if (QWindow *window = windowHandle())
@@ -453,18 +453,18 @@ void TWelcomeBox::FakeClient(QMouseEvent *event)
     }
 }
 
-void TWelcomeBox::keyPressEvent(QKeyEvent *event)
+void WelcomeDialog::keyPressEvent(QKeyEvent *event)
 {
     FormKeyDown(event);
 }
 
-void TWelcomeBox::showEvent(QShowEvent *event)
+void WelcomeDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     FormShow();
 }
 
-void TWelcomeBox::closeEvent(QCloseEvent *event)
+void WelcomeDialog::closeEvent(QCloseEvent *event)
 {
     if (FormCloseQuery())
         QDialog::closeEvent(event); // closing leaves welcomeResult as it is (false unless finished)
@@ -472,7 +472,7 @@ void TWelcomeBox::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
-bool TWelcomeBox::eventFilter(QObject *watched, QEvent *event)
+bool WelcomeDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress) {
         FakeClient(static_cast<QMouseEvent *>(event));
@@ -485,12 +485,12 @@ bool TWelcomeBox::eventFilter(QObject *watched, QEvent *event)
 
 bool showWelcome(const QString &versionText, QWidget *owner, TWelcomeChoice *choice, const TWelcomeFolders &folders)
 {
-    TWelcomeBox box(versionText, folders, owner);
+    WelcomeDialog box(versionText, folders, owner);
     QScreen *screen = owner ? owner->screen() : nullptr;
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (screen)
-        box.move(TWelcomeBox::welcomePosition(screen->geometry()));
+        box.move(WelcomeDialog::welcomePosition(screen->geometry()));
     box.exec();
     if (box.welcomeResult && choice)
         *choice = box.choice();

@@ -12,11 +12,11 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 
-class TWelcomeBox : public QDialog
+class WelcomeDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TWelcomeBox(const QString &versionText, const TWelcomeFolders &folders, QWidget *owner = nullptr);
+    WelcomeDialog(const QString &versionText, const TWelcomeFolders &folders, QWidget *owner = nullptr);
 
     // Top-left corner of the dialog's frame on the monitor: centred by the frame's size.
     static QPoint welcomePosition(const QRect &monitor);

@@ -40,7 +40,7 @@ TColorValue colorOf(const QColor &c)
 
 // ------------------------------------------------------------------ paths
 
-QString TForm1::getEDITORCategoryFileAndPath()
+QString MainWindow::getEDITORCategoryFileAndPath()
 {
     const QString path = Storage.getEDITORCategoryFileAndPath();
     if (Storage.settingsChanged) {
@@ -50,7 +50,7 @@ QString TForm1::getEDITORCategoryFileAndPath()
     return path;
 }
 
-void TForm1::setEDITORCategoryFileAndPath(const QString &path)
+void MainWindow::setEDITORCategoryFileAndPath(const QString &path)
 {
     Storage.setEDITORCategoryFileAndPath(path);
     if (Storage.settingsChanged) {
@@ -59,7 +59,7 @@ void TForm1::setEDITORCategoryFileAndPath(const QString &path)
     }
 }
 
-QString TForm1::currentCategoryPath() const
+QString MainWindow::currentCategoryPath() const
 {
     if (Storage.categoryFolder.isEmpty() || Storage.categoryFileName.isEmpty())
         return QString();
@@ -68,12 +68,12 @@ QString TForm1::currentCategoryPath() const
 
 // ------------------------------------------------------------------ lazy pages
 
-bool TForm1::isPagePending(int N) const
+bool MainWindow::isPagePending(int N) const
 {
     return N >= 1 && N <= kMaxPages && pendingPages[size_t(N - 1)].has_value();
 }
 
-void TForm1::ensurePageBuilt(int N)
+void MainWindow::ensurePageBuilt(int N)
 {
     if (!isPagePending(N))
         return;
@@ -83,7 +83,7 @@ void TForm1::ensurePageBuilt(int N)
     buildPageFromModel(N, page);
 }
 
-void TForm1::buildPageFromModel(int N, const CategoryPage &page)
+void MainWindow::buildPageFromModel(int N, const CategoryPage &page)
 {
     while (m_highestCreatedPage < N)
         createPage(m_highestCreatedPage + 1);
@@ -157,7 +157,7 @@ static void fillLayoutRecord(TPageLayout &layout, const CategoryPage &page)
     }
 }
 
-CategoryPage TForm1::pageModelFromWindow(int tab)
+CategoryPage MainWindow::pageModelFromWindow(int tab)
 {
     const int N = tabToPage[tab] + 1;
     if (isPagePending(N)) {
@@ -203,7 +203,7 @@ CategoryPage TForm1::pageModelFromWindow(int tab)
     return page;
 }
 
-Category TForm1::categoryModelFromWindow()
+Category MainWindow::categoryModelFromWindow()
 {
     Category category;
     category.information = categoryInformation;
@@ -214,7 +214,7 @@ Category TForm1::categoryModelFromWindow()
 
 // ------------------------------------------------------------------ loading
 
-void TForm1::showCategoryModel(Category category)
+void MainWindow::showCategoryModel(Category category)
 {
     categoryInformation = category.information;
     const int pages = std::clamp(int(category.pages.size()), 1, kMaxPages);
@@ -234,7 +234,7 @@ void TForm1::showCategoryModel(Category category)
         pendingPages[size_t(t)].reset();
 }
 
-void TForm1::LoadCategory()
+void MainWindow::LoadCategory()
 {
     if (isSavingCategory) {
         showErrorMessage(messages::loadWhileSaving() + Identity::bugReportSuffix());
@@ -306,7 +306,7 @@ void TForm1::LoadCategory()
     isLoadingCategory = false;
 }
 
-void TForm1::showLoadedCategory()
+void MainWindow::showLoadedCategory()
 {
     edtSearchBox->setFocus();
     int tab = 0;
@@ -331,7 +331,7 @@ void TForm1::showLoadedCategory()
     updateTitleBar();
 }
 
-void TForm1::recreateEmptyCategory(const QString &path)
+void MainWindow::recreateEmptyCategory(const QString &path)
 {
     ClearWholeCategory();
     resetPages();
@@ -342,7 +342,7 @@ void TForm1::recreateEmptyCategory(const QString &path)
     clearCategoryChanged();
 }
 
-bool TForm1::repairDamagedFile(const QString &path, const QString &displayName, const QString &kind,
+bool MainWindow::repairDamagedFile(const QString &path, const QString &displayName, const QString &kind,
                                TInternalLoadSaveState state, const QString &format)
 {
     showErrorMessage(messages::loadDamaged(path));
@@ -369,7 +369,7 @@ bool TForm1::repairDamagedFile(const QString &path, const QString &displayName, 
     return false;
 }
 
-void TForm1::showFileInExplorer(const QString &path)
+void MainWindow::showFileInExplorer(const QString &path)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Shell::showFileInFileManager(path);
@@ -378,7 +378,7 @@ void TForm1::showFileInExplorer(const QString &path)
 
 // ------------------------------------------------------------------ saving
 
-void TForm1::SaveCategory()
+void MainWindow::SaveCategory()
 {
     if (!categoryChanged)
         return;
@@ -439,7 +439,7 @@ void TForm1::SaveCategory()
     }
 }
 
-void TForm1::rescueUnsavedChanges()
+void MainWindow::rescueUnsavedChanges()
 {
     // The program ends while the last save failed: keep the text in a copy instead of losing it,
     // and release the category for other instances.
@@ -461,7 +461,7 @@ void TForm1::rescueUnsavedChanges()
 
 // ------------------------------------------------------------------ write protection
 
-bool TForm1::AktuelleKategorieZeitstempelGeaendert()
+bool MainWindow::AktuelleKategorieZeitstempelGeaendert()
 {
     try {
         return fileStampChanged(currentCategoryPath(), categoryStamp);
@@ -471,7 +471,7 @@ bool TForm1::AktuelleKategorieZeitstempelGeaendert()
     }
 }
 
-bool TForm1::AktuelleKategorieSchreibgeschuetztUndNichtSelberGeaendert()
+bool MainWindow::AktuelleKategorieSchreibgeschuetztUndNichtSelberGeaendert()
 {
     try {
         return isWriteProtected(currentCategoryPath()) && !categoryChanged;
@@ -481,7 +481,7 @@ bool TForm1::AktuelleKategorieSchreibgeschuetztUndNichtSelberGeaendert()
     }
 }
 
-bool TForm1::UNlockActualCategory()
+bool MainWindow::UNlockActualCategory()
 {
     try {
         const QString path = currentCategoryPath();
@@ -492,7 +492,7 @@ bool TForm1::UNlockActualCategory()
     }
 }
 
-void TForm1::reloadAfterOutsideChange()
+void MainWindow::reloadAfterOutsideChange()
 {
     QString conflictNote;
     if (categoryChanged && !currentCategoryPath().isEmpty()) {
@@ -506,7 +506,7 @@ void TForm1::reloadAfterOutsideChange()
     QApplication::beep();
 }
 
-bool TForm1::lockActualCategory()
+bool MainWindow::lockActualCategory()
 {
     try {
         if (AktuelleKategorieZeitstempelGeaendert())
@@ -531,7 +531,7 @@ bool TForm1::lockActualCategory()
     }
 }
 
-void TForm1::reloadCategory()
+void MainWindow::reloadCategory()
 {
     try {
         const int tab = AdvTabSet->tabIndex();

@@ -19,14 +19,14 @@ namespace {
 const QSize kSizes[2] = {QSize(1280, 800), QSize(1180, 740)};
 
 // A window with 50 pages in one design, built once per design.
-TForm1 &windowWith(int design)
+MainWindow &windowWith(int design)
 {
-    static std::map<int, std::unique_ptr<TForm1>> windows;
-    std::unique_ptr<TForm1> &w = windows[design];
+    static std::map<int, std::unique_ptr<MainWindow>> windows;
+    std::unique_ptr<MainWindow> &w = windows[design];
     if (w)
         return *w;
-    w = std::make_unique<TForm1>();
-    TForm1 &f = *w;
+    w = std::make_unique<MainWindow>();
+    MainWindow &f = *w;
     f.resize(kSizes[0]);
     f.show();
     QCoreApplication::processEvents();
@@ -56,7 +56,7 @@ TForm1 &windowWith(int design)
     return f;
 }
 
-void resizeTo(TForm1 &f, const QSize &size)
+void resizeTo(MainWindow &f, const QSize &size)
 {
     f.resize(size);
     QCoreApplication::processEvents();
@@ -65,7 +65,7 @@ void resizeTo(TForm1 &f, const QSize &size)
 // One full pass right after the window changed its size: every element moves.
 void BM_ApplyAllPageDesigns_AfterResize(benchmark::State &state)
 {
-    TForm1 &f = windowWith(int(state.range(0)));
+    MainWindow &f = windowWith(int(state.range(0)));
     int which = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -81,7 +81,7 @@ void BM_ApplyAllPageDesigns_AfterResize(benchmark::State &state)
 // The same pass when the size did not change (e.g. at the end of a drag that ended where it was).
 void BM_ApplyAllPageDesigns_Unchanged(benchmark::State &state)
 {
-    TForm1 &f = windowWith(int(state.range(0)));
+    MainWindow &f = windowWith(int(state.range(0)));
     for (auto _ : state)
         f.applyAllPageDesigns();
 }
@@ -91,7 +91,7 @@ void BM_ApplyAllPageDesigns_Unchanged(benchmark::State &state)
 // next size class, where every font size changes.
 void BM_ResizeStep(benchmark::State &state)
 {
-    TForm1 &f = windowWith(int(state.range(0)));
+    MainWindow &f = windowWith(int(state.range(0)));
     const QSize sizes[2] = {kSizes[0], state.range(1) ? kSizes[1] : kSizes[0] - QSize(6, 4)};
     int which = 0;
     for (auto _ : state) {
@@ -112,7 +112,7 @@ void BM_ResizeStep(benchmark::State &state)
 // that waited take their font sizes.
 void BM_EndOfDrag(benchmark::State &state)
 {
-    TForm1 &f = windowWith(int(state.range(0)));
+    MainWindow &f = windowWith(int(state.range(0)));
     int which = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -129,7 +129,7 @@ void BM_EndOfDrag(benchmark::State &state)
 // The font sizes and zoom of every element, when nothing changes (as after most steps).
 void BM_FontPass(benchmark::State &state)
 {
-    TForm1 &f = windowWith(int(state.range(0)));
+    MainWindow &f = windowWith(int(state.range(0)));
     for (auto _ : state)
         f.FormResizeOnlyFonts();
 }

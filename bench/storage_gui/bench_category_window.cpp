@@ -27,9 +27,9 @@ QString categoryFile(int fields)
     return path;
 }
 
-std::unique_ptr<TForm1> openWindow(const QString &path)
+std::unique_ptr<MainWindow> openWindow(const QString &path)
 {
-    auto form = std::make_unique<TForm1>();
+    auto form = std::make_unique<MainWindow>();
     form->Storage.setTempPath(QStringLiteral("AUTOMATIC"));
     form->resize(1280, 800);
     form->show();

@@ -28,7 +28,7 @@ TEST(Lifecycle, LoadParametersSkipsSwitchesAndLastExistingFileWins)
     const QString b = touch(dir, QStringLiteral("b.qlw"));
     const QString missing = dir.filePath(QStringLiteral("missing.qlw"));
 
-    TForm1 form({QStringLiteral("-m"), a, missing, QStringLiteral("-r"), b});
+    MainWindow form({QStringLiteral("-m"), a, missing, QStringLiteral("-r"), b});
     form.User.userLastSelectedFileAndPath = a;
     form.User.userLastPage = 7;
     form.LoadParameters();
@@ -36,7 +36,7 @@ TEST(Lifecycle, LoadParametersSkipsSwitchesAndLastExistingFileWins)
     EXPECT_EQ(form.getEDITORCategoryFileAndPath(), b);
     EXPECT_EQ(form.User.userLastPage, 1) << "b differs from the last selected file";
     EXPECT_TRUE(form.settingsChanged);
-    ASSERT_EQ(dialogs->texts(), QStringList{TForm1::fileNotFoundText(missing)});
+    ASSERT_EQ(dialogs->texts(), QStringList{MainWindow::fileNotFoundText(missing)});
     EXPECT_TRUE(dialogs->texts().first().startsWith(QStringLiteral("Load Error! File not found:\r\n")));
     EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral("b.qlw - Quillory Editor 2.6 Editor English (64bit)")));
 }
@@ -46,7 +46,7 @@ TEST(Lifecycle, LoadParametersKeepsLastPageForTheSameFile)
     ScriptedDialogs::install();
     QTemporaryDir dir;
     const QString a = touch(dir, QStringLiteral("a.qlw"));
-    TForm1 form({a});
+    MainWindow form({a});
     form.User.userLastSelectedFileAndPath = a;
     form.User.userLastPage = 7;
     form.LoadParameters();
@@ -61,7 +61,7 @@ TEST(Lifecycle, RelativeFileParameterNamesTheFileInTheStartFolder)
     const QString a = touch(dir, QStringLiteral("a.qlw"));
     const QString start = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    TForm1 form({QStringLiteral("a.qlw")});
+    MainWindow form({QStringLiteral("a.qlw")});
     QDir::setCurrent(QDir::rootPath()); // opening a category changes the current folder
     form.LoadParameters();
     QDir::setCurrent(start);
@@ -71,7 +71,7 @@ TEST(Lifecycle, RelativeFileParameterNamesTheFileInTheStartFolder)
 TEST(Lifecycle, EmergencyExitWritesNothingAndShowsItsMessageOnce)
 {
     ScriptedDialogs *dialogs = ScriptedDialogs::install();
-    TForm1 form;
+    MainWindow form;
     form.settingsChanged = true;
     form.categoryChanged = true;
     form.searchState = 2;
@@ -92,7 +92,7 @@ TEST(Lifecycle, EmergencyExitWritesNothingAndShowsItsMessageOnce)
 TEST(Lifecycle, EmergencyExitWithoutMessageStaysSilent)
 {
     ScriptedDialogs *dialogs = ScriptedDialogs::install();
-    TForm1 form;
+    MainWindow form;
     form.NotfallExitNixSpeichern(false);
     EXPECT_TRUE(dialogs->shown.isEmpty());
     EXPECT_FALSE(form.saveErrorReported);
@@ -101,7 +101,7 @@ TEST(Lifecycle, EmergencyExitWithoutMessageStaysSilent)
 TEST(Lifecycle, TitleCarriesVersionOnlyForSingleInstance)
 {
     ScriptedDialogs::install();
-    TForm1 form;
+    MainWindow form;
     form.updateTitleBar();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("New Quillory Category.qlw - Quillory Editor 2.6 Editor English (64bit)"));
     form.User.userStartOneInstance = false;

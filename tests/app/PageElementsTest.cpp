@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         dialogs = ScriptedDialogs::install();
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<MainWindow>();
         for (int n = 1; n <= 3; ++n)
             form->createPage(n);
         // One tab per page, unnamed.
@@ -28,7 +28,7 @@ protected:
     }
 
     ScriptedDialogs *dialogs = nullptr;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 };
 
 TEST_F(PageElements, LookupCreatesMissingElementHiddenOnItsPage)

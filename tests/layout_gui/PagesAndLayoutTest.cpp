@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         dialogs = ScriptedDialogs::install();
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<MainWindow>();
         form->resize(1000, 700);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -98,7 +98,7 @@ protected:
     RichEdit *field(int page, int m) const { return form->findPageTextField(page, m); }
 
     ScriptedDialogs *dialogs = nullptr;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 };
 
 // ------------------------------------------------------------------ buttons and menu

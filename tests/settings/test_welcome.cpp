@@ -50,7 +50,7 @@ QColor textColour(const QLabel *l)
 TEST(Welcome, PageOneCaptionsAndLayout)
 {
     WelcomeTree tree;
-    TWelcomeBox box(kVersion, tree.folders);
+    WelcomeDialog box(kVersion, tree.folders);
     EXPECT_EQ(box.windowTitle(), QStringLiteral("Welcome to Quillory Editor!"));
     EXPECT_EQ(box.lblTextPageOneHeadline->text(), QStringLiteral("Welcome to Quillory Editor!"));
     EXPECT_EQ(box.sttPageOneText->text(), QStringLiteral("Quillory Editor is your new lightweight and very fast notes "
@@ -118,17 +118,17 @@ TEST(Welcome, PageOneCaptionsAndLayout)
 
 TEST(Welcome, CentredOnTheMonitorWithHalvesToEven)
 {
-    EXPECT_EQ(TWelcomeBox::welcomePosition(QRect(0, 0, 1920, 1080)), QPoint(560, 240));
+    EXPECT_EQ(WelcomeDialog::welcomePosition(QRect(0, 0, 1920, 1080)), QPoint(560, 240));
     // (1281 - 800) / 2 = 240.5 -> 240; (1025 - 600) / 2 = 212.5 -> 212
-    EXPECT_EQ(TWelcomeBox::welcomePosition(QRect(1920, 0, 1281, 1025)), QPoint(2160, 212));
-    EXPECT_EQ(TWelcomeBox::welcomePosition(QRect(-1280, 0, 1283, 1027)), QPoint(-1280 + 242, 214));
+    EXPECT_EQ(WelcomeDialog::welcomePosition(QRect(1920, 0, 1281, 1025)), QPoint(2160, 212));
+    EXPECT_EQ(WelcomeDialog::welcomePosition(QRect(-1280, 0, 1283, 1027)), QPoint(-1280 + 242, 214));
 }
 
 TEST(Welcome, DefaultModeFlow)
 {
     ScriptedDialogs *dialogs = ScriptedDialogs::install();
     WelcomeTree tree;
-    TWelcomeBox box(kVersion, tree.folders);
+    WelcomeDialog box(kVersion, tree.folders);
 
     box.btnStartButtonClick();
     EXPECT_TRUE(box.zweiteSeite);
@@ -178,7 +178,7 @@ TEST(Welcome, UsbDrivePreselectsPortableAndCreatesItsFolders)
 {
     ScriptedDialogs::install();
     WelcomeTree tree(true);
-    TWelcomeBox box(kVersion, tree.folders);
+    WelcomeDialog box(kVersion, tree.folders);
     box.btnStartButtonClick();
     EXPECT_EQ(box.sourceItemIndex(), 1);
     box.btnShowDirectoriesClick();
@@ -197,7 +197,7 @@ TEST(Welcome, AFolderWithoutRightsStaysRedUntilAnotherChoice)
 {
     ScriptedDialogs *dialogs = ScriptedDialogs::install();
     WelcomeTree tree;
-    TWelcomeBox box(kVersion, tree.folders);
+    WelcomeDialog box(kVersion, tree.folders);
     box.btnStartButtonClick();
 
     // Even root cannot create files in /proc.
@@ -245,7 +245,7 @@ TEST(Welcome, LongFoldersAreAbbreviated)
     while (deep.size() < 200)
         deep += QStringLiteral("/abcdefghij");
     tree.folders.installDirectory = folder(deep);
-    TWelcomeBox box(kVersion, tree.folders);
+    WelcomeDialog box(kVersion, tree.folders);
     box.btnStartButtonClick();
     const QString install = tree.folders.installDirectory;
     EXPECT_EQ(box.lblInstallDirectory->text(), install.left(83) + QStringLiteral("...") + install.right(84));

@@ -79,9 +79,9 @@ protected:
         writeAll(path, original);
     }
 
-    std::unique_ptr<TForm1> open()
+    std::unique_ptr<MainWindow> open()
     {
-        auto form = std::make_unique<TForm1>();
+        auto form = std::make_unique<MainWindow>();
         form->Storage.setTempPath(QStringLiteral("AUTOMATIC"));
         form->resize(1000, 700);
         form->layoutWindow();
@@ -91,7 +91,7 @@ protected:
     }
 
     // Types into a text field the way a user does: the edit asks for the lock first.
-    static bool typeInto(TForm1 &form, int page, int field, const QString &text)
+    static bool typeInto(MainWindow &form, int page, int field, const QString &text)
     {
         RichEdit *t = form.getTextField(page, field);
         bool allow = true;
@@ -312,7 +312,7 @@ TEST_F(CategoryWindow, CancelledWelcomeEndsWithoutWritingAnything)
     qputenv("HOME", dir.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_CONFIG_DIRS", dir.filePath(QStringLiteral("etc")).toUtf8());
-    TForm1 form;
+    MainWindow form;
     QTimer::singleShot(0, [] {
         if (QWidget *modal = QApplication::activeModalWidget())
             modal->close();
