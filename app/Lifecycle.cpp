@@ -25,18 +25,18 @@ void MainWindow::FormCreate()
     else
         stayOnTopOff();
     ApplyOnlyFontName();
-    ButtonHome->setToolTip(User.userHomeFileAndPath);
+    homeButton->setToolTip(User.userHomeFileAndPath);
     layoutWindow();
     if (isFirstRun) {
         edtSearchBox->setText(QStringLiteral("Search"));
-        ButtonStartSearch->setEnabled(true);
+        searchButton->setEnabled(true);
     }
-    tmrAnwendungsStart->start();
+    startupTimer->start();
 }
 
-void MainWindow::tmrAnwendungsStartOnTimer()
+void MainWindow::startupTimerTimeout()
 {
-    tmrAnwendungsStart->stop();
+    startupTimer->stop();
     LoadParameters();
     LoadCategory();
     if (isExiting)
@@ -97,7 +97,7 @@ bool MainWindow::ExitQuillory()
         finishRename();
     try {
         saveAllBeforeExit();
-        tmrAnwendungsStart->stop();
+        startupTimer->stop();
         QCoreApplication::processEvents();
         quitApplication();
         return true;
@@ -132,7 +132,7 @@ void MainWindow::saveAllBeforeExit()
     }
 }
 
-void MainWindow::NotfallExitNixSpeichern(bool IsShowMessage)
+void MainWindow::emergencyExitWithoutSaving(bool IsShowMessage)
 {
     if (renameMode != 0)
         finishRename();
@@ -202,7 +202,7 @@ void MainWindow::windowRestored()
     if (isStarting)
         return;
     // Another instance may have saved the category while the window was minimized.
-    if (AktuelleKategorieZeitstempelGeaendert())
+    if (isCategoryTimestampChanged())
         reloadAfterOutsideChange();
     recordWindowGeometry();
 }

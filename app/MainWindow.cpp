@@ -28,11 +28,11 @@ MainWindow::MainWindow(const QStringList &parameters, QWidget *parent)
     setWindowIcon(Icons::icon(Icons::Kind::AppIcon));
     createControls();
 
-    tmrAnwendungsStart = new QTimer(this);
-    tmrAnwendungsStart->setObjectName(QStringLiteral("tmrAnwendungsStart"));
-    tmrAnwendungsStart->setSingleShot(true);
-    tmrAnwendungsStart->setInterval(1);
-    connect(tmrAnwendungsStart, &QTimer::timeout, this, &MainWindow::tmrAnwendungsStartOnTimer);
+    startupTimer = new QTimer(this);
+    startupTimer->setObjectName(QStringLiteral("startupTimer"));
+    startupTimer->setSingleShot(true);
+    startupTimer->setInterval(1);
+    connect(startupTimer, &QTimer::timeout, this, &MainWindow::startupTimerTimeout);
 
     // A border drag shows up as a run of resize events; it ends when they stop coming.
     m_sizeMoveTimer = new QTimer(this);
@@ -60,19 +60,19 @@ void MainWindow::createControls()
     central->setObjectName(QStringLiteral("central"));
     setCentralWidget(central);
 
-    ImageTitelIconsBackground = new QWidget(central);
-    ImageTitelIconsBackground->setObjectName(QStringLiteral("ImageTitelIconsBackground"));
-    ImageTitelIconsBackground->setAutoFillBackground(true);
-    QPalette bar = ImageTitelIconsBackground->palette();
+    iconBarBackground = new QWidget(central);
+    iconBarBackground->setObjectName(QStringLiteral("iconBarBackground"));
+    iconBarBackground->setAutoFillBackground(true);
+    QPalette bar = iconBarBackground->palette();
     bar.setColor(QPalette::Window, QColor(0xe8, 0xee, 0xf5));
-    ImageTitelIconsBackground->setPalette(bar);
+    iconBarBackground->setPalette(bar);
 
-    ButtonAuswahl = makeIconButton(central, "ButtonAuswahl", Icons::Kind::CategoryMenu, tr("Categories"));
-    ButtonHome = makeIconButton(central, "ButtonHome", Icons::Kind::Home, QString());
-    ButtonPfeilZurueck = makeIconButton(central, "ButtonPfeilZurueck", Icons::Kind::Back, tr("Back"));
-    ButtonPfeilVor = makeIconButton(central, "ButtonPfeilVor", Icons::Kind::Forward, tr("Forward"));
-    ButtonPfeilZurueck->setEnabled(false);
-    ButtonPfeilVor->setEnabled(false);
+    designButton = makeIconButton(central, "designButton", Icons::Kind::CategoryMenu, tr("Categories"));
+    homeButton = makeIconButton(central, "homeButton", Icons::Kind::Home, QString());
+    backButton = makeIconButton(central, "backButton", Icons::Kind::Back, tr("Back"));
+    forwardButton = makeIconButton(central, "forwardButton", Icons::Kind::Forward, tr("Forward"));
+    backButton->setEnabled(false);
+    forwardButton->setEnabled(false);
 
     ComboBoxBrowserHistory = new QComboBox(central);
     ComboBoxBrowserHistory->setObjectName(QStringLiteral("ComboBoxBrowserHistory"));
@@ -80,9 +80,9 @@ void MainWindow::createControls()
 
     edtSearchBox = new QLineEdit(central);
     edtSearchBox->setObjectName(QStringLiteral("edtSearchBox"));
-    ButtonStartSearch = makeIconButton(central, "ButtonStartSearch", Icons::Kind::Search, tr("Search"));
-    ButtonStartSearch->setEnabled(false);
-    ButtonEinstellungen = makeIconButton(central, "ButtonEinstellungen", Icons::Kind::Settings, tr("Settings"));
+    searchButton = makeIconButton(central, "searchButton", Icons::Kind::Search, tr("Search"));
+    searchButton->setEnabled(false);
+    settingsButton = makeIconButton(central, "settingsButton", Icons::Kind::Settings, tr("Settings"));
 
     edtRename = new QLineEdit(central);
     edtRename->setObjectName(QStringLiteral("edtRename"));
@@ -95,8 +95,8 @@ void MainWindow::createControls()
     AdvTabSet->setObjectName(QStringLiteral("AdvTabSet"));
     connect(AdvTabSet, &TabSet::onClick, this, &MainWindow::advTabSetClick);
 
-    ButtonNewTab = makeIconButton(central, "ButtonNewTab", Icons::Kind::NewPage, tr("New page"));
-    ButtonDeleteTab = makeIconButton(central, "ButtonDeleteTab", Icons::Kind::DeletePage, tr("Delete page"));
+    newTabButton = makeIconButton(central, "newTabButton", Icons::Kind::NewPage, tr("New page"));
+    deleteTabButton = makeIconButton(central, "deleteTabButton", Icons::Kind::DeletePage, tr("Delete page"));
     for (int t = 0; t < kMaxPages; ++t)
         tabToPage[t] = t;
     createPagesMenu();

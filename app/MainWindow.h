@@ -57,13 +57,13 @@ public:
 
     // ---------------------------------------------------------------- lifecycle (app/Lifecycle.cpp)
     void FormCreate();
-    void tmrAnwendungsStartOnTimer();
+    void startupTimerTimeout();
     void LoadParameters();
     bool FormCloseQuery();
     void FormOnClose();
     // Saves, then ends the program. Returns false when it failed (the error was shown).
     bool ExitQuillory();
-    void NotfallExitNixSpeichern(bool IsShowMessage);
+    void emergencyExitWithoutSaving(bool IsShowMessage);
     void saveAllBeforeExit();
     void recordWindowGeometry();
     void placeWindowFromSettings();
@@ -143,8 +143,8 @@ public:
     void AdvTabSetChange();
     void startPageRename();
     void pmnPagesMenuOnPopup();
-    void ButtonNewTabClick();
-    void ButtonDeleteTabClick();
+    void newTabButtonClick();
+    void deleteTabButtonClick();
     void mnuInsertPageClick();
     void mnuRenamePageClick();
     void advTabSetMouseDown(Qt::MouseButton button, bool doubleClick, const QPoint &pos);
@@ -213,8 +213,8 @@ public:
     void buildPageFromModel(int N, const storage::CategoryPage &page);
     bool lockActualCategory();
     bool UNlockActualCategory();
-    bool AktuelleKategorieSchreibgeschuetztUndNichtSelberGeaendert();
-    bool AktuelleKategorieZeitstempelGeaendert();
+    bool isWriteProtectedByOtherInstance();
+    bool isCategoryTimestampChanged();
     void reloadCategory();
     void reloadAfterOutsideChange();
 
@@ -243,19 +243,19 @@ public:
     // ---------------------------------------------------------------- controls
     PageContainer *ntbNotebook = nullptr;
     TabSet *AdvTabSet = nullptr;
-    QWidget *ImageTitelIconsBackground = nullptr;
-    QToolButton *ButtonAuswahl = nullptr;
-    QToolButton *ButtonHome = nullptr;
-    QToolButton *ButtonPfeilZurueck = nullptr;
-    QToolButton *ButtonPfeilVor = nullptr;
+    QWidget *iconBarBackground = nullptr;
+    QToolButton *designButton = nullptr;
+    QToolButton *homeButton = nullptr;
+    QToolButton *backButton = nullptr;
+    QToolButton *forwardButton = nullptr;
     QComboBox *ComboBoxBrowserHistory = nullptr;
     QLineEdit *edtSearchBox = nullptr;
-    QToolButton *ButtonStartSearch = nullptr;
-    QToolButton *ButtonEinstellungen = nullptr;
-    QToolButton *ButtonNewTab = nullptr;
-    QToolButton *ButtonDeleteTab = nullptr;
+    QToolButton *searchButton = nullptr;
+    QToolButton *settingsButton = nullptr;
+    QToolButton *newTabButton = nullptr;
+    QToolButton *deleteTabButton = nullptr;
     QLineEdit *edtRename = nullptr;
-    QTimer *tmrAnwendungsStart = nullptr;
+    QTimer *startupTimer = nullptr;
     QMenu *pmnPagesMenu = nullptr;
     QAction *mnuRenamePage = nullptr;
     QAction *mnuInsertPage = nullptr;

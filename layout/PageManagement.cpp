@@ -56,10 +56,10 @@ void MainWindow::createPagesMenu()
     connect(mnuDeletePage, &QAction::triggered, this, &MainWindow::mnuDeletePageClick);
     AdvTabSet->setPopupMenu(pmnPagesMenu);
 
-    ButtonNewTab->setToolTip(QStringLiteral("Insert a new page [CTRL + E]"));
-    ButtonDeleteTab->setToolTip(QStringLiteral("Delete the actual page [CTRL + W]"));
-    connect(ButtonNewTab, &QToolButton::clicked, this, &MainWindow::ButtonNewTabClick);
-    connect(ButtonDeleteTab, &QToolButton::clicked, this, &MainWindow::ButtonDeleteTabClick);
+    newTabButton->setToolTip(QStringLiteral("Insert a new page [CTRL + E]"));
+    deleteTabButton->setToolTip(QStringLiteral("Delete the actual page [CTRL + W]"));
+    connect(newTabButton, &QToolButton::clicked, this, &MainWindow::newTabButtonClick);
+    connect(deleteTabButton, &QToolButton::clicked, this, &MainWindow::deleteTabButtonClick);
 
     connect(AdvTabSet, &TabSet::onChange, this, &MainWindow::AdvTabSetChange);
     connect(AdvTabSet, &TabSet::tabMoved, this, &MainWindow::AdvTabSetTabMoved);
@@ -187,8 +187,8 @@ void MainWindow::updatePageButtons()
 {
     if (pageCount < 1)
         showErrorMessage(QStringLiteral("Error! Invalid Page Number!"));
-    ButtonNewTab->setEnabled(pageCount < kMaxPages);
-    ButtonDeleteTab->setEnabled(pageCount >= 2);
+    newTabButton->setEnabled(pageCount < kMaxPages);
+    deleteTabButton->setEnabled(pageCount >= 2);
 }
 
 void MainWindow::resetPageCaptions()
@@ -396,7 +396,7 @@ void MainWindow::AdvTabSetTabMoved(int FromPos, int ToPos)
     advTabSetClick();
 }
 
-void MainWindow::ButtonNewTabClick()
+void MainWindow::newTabButtonClick()
 {
     if (renameMode != 0)
         finishRename();
@@ -404,7 +404,7 @@ void MainWindow::ButtonNewTabClick()
         insertPage();
 }
 
-void MainWindow::ButtonDeleteTabClick()
+void MainWindow::deleteTabButtonClick()
 {
     if (renameMode != 0)
         finishRename();
@@ -533,7 +533,7 @@ void MainWindow::AdvTabSetMouseMove(const QPoint &pos)
     const int dy = p.y() - lastMousePos.y();
     lastMousePos = p;
     const WindowScaling::TTabStripDrag drag = WindowScaling::dragTabStripEdge(
-        AdvTabSet->geometry(), dy, frameGeometry().height(), ImageTitelIconsBackground->height());
+        AdvTabSet->geometry(), dy, frameGeometry().height(), iconBarBackground->height());
     AdvTabSet->setGeometry(drag.strip);
     ntbNotebook->resize(ntbNotebook->width(), drag.containerHeight);
 }

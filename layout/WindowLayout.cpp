@@ -233,25 +233,25 @@ void MainWindow::placeControls()
     place(AdvTabSet, u"AdvTabSet");
     AdvTabSet->setStartMargin(-8);
     AdvTabSet->setTabMargins(22, 18);
-    place(ButtonNewTab, u"ButtonNewTab");
-    place(ButtonDeleteTab, u"ButtonDeleteTab");
+    place(newTabButton, u"newTabButton");
+    place(deleteTabButton, u"deleteTabButton");
     place(edtSearchBox, u"edtSearchBox");
-    const QList<QToolButton *> iconBar{ButtonAuswahl,  ButtonHome,        ButtonPfeilZurueck,
-                                       ButtonPfeilVor, ButtonStartSearch, ButtonEinstellungen};
+    const QList<QToolButton *> iconBar{designButton,  homeButton,        backButton,
+                                       forwardButton, searchButton, settingsButton};
     // The icon-bar buttons keep exactly the size of the class.
     for (QToolButton *b : iconBar) {
         if (b->minimumSize() != QSize(c.buttonSize, c.iconBarHeight)
             || b->maximumSize() != QSize(c.buttonSize, c.iconBarHeight))
             b->setFixedSize(c.buttonSize, c.iconBarHeight);
     }
-    place(ButtonStartSearch, u"ButtonStartSearch");
-    place(ImageTitelIconsBackground, u"ImageTitelIconsBackground");
-    place(ButtonAuswahl, u"ButtonAuswahl");
-    place(ButtonHome, u"ButtonHome");
-    place(ButtonPfeilZurueck, u"ButtonPfeilZurueck");
-    place(ButtonPfeilVor, u"ButtonPfeilVor");
+    place(searchButton, u"searchButton");
+    place(iconBarBackground, u"iconBarBackground");
+    place(designButton, u"designButton");
+    place(homeButton, u"homeButton");
+    place(backButton, u"backButton");
+    place(forwardButton, u"forwardButton");
     place(ComboBoxBrowserHistory, u"ComboBoxBrowserHistory");
-    place(ButtonEinstellungen, u"ButtonEinstellungen");
+    place(settingsButton, u"settingsButton");
     // Large pictures in the biggest size class, small ones otherwise.
     const QSize icon = c.largeIcons ? QSize(c.buttonSize - 8, c.iconBarHeight - 8)
                                     : QSize(30, 32).boundedTo(QSize(c.buttonSize - 4, c.iconBarHeight - 4));
@@ -259,8 +259,8 @@ void MainWindow::placeControls()
         if (b->iconSize() != icon)
             b->setIconSize(icon);
     }
-    ButtonNewTab->setIconSize(QSize(32, 32));
-    ButtonDeleteTab->setIconSize(QSize(32, 32));
+    newTabButton->setIconSize(QSize(32, 32));
+    deleteTabButton->setIconSize(QSize(32, 32));
     if (QLineEdit *line = ComboBoxBrowserHistory->lineEdit())
         line->deselect();
 }

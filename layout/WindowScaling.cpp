@@ -21,17 +21,17 @@ enum class TControl {
     Other,
     ntbNotebook,
     AdvTabSet,
-    ButtonNewTab,
-    ButtonDeleteTab,
-    ImageTitelIconsBackground,
-    ButtonAuswahl,
-    ButtonHome,
-    ButtonPfeilZurueck,
-    ButtonPfeilVor,
+    newTabButton,
+    deleteTabButton,
+    iconBarBackground,
+    designButton,
+    homeButton,
+    backButton,
+    forwardButton,
     ComboBoxBrowserHistory,
     edtSearchBox,
-    ButtonStartSearch,
-    ButtonEinstellungen,
+    searchButton,
+    settingsButton,
     edtRename,
     pnlMinimizeField,
     pnlFreeform,
@@ -53,17 +53,17 @@ struct TControlName
 constexpr TControlName ControlNames[] = {
     {u"ntbNotebook", TControl::ntbNotebook},
     {u"AdvTabSet", TControl::AdvTabSet},
-    {u"ButtonNewTab", TControl::ButtonNewTab},
-    {u"ButtonDeleteTab", TControl::ButtonDeleteTab},
-    {u"ImageTitelIconsBackground", TControl::ImageTitelIconsBackground},
-    {u"ButtonAuswahl", TControl::ButtonAuswahl},
-    {u"ButtonHome", TControl::ButtonHome},
-    {u"ButtonPfeilZurueck", TControl::ButtonPfeilZurueck},
-    {u"ButtonPfeilVor", TControl::ButtonPfeilVor},
+    {u"newTabButton", TControl::newTabButton},
+    {u"deleteTabButton", TControl::deleteTabButton},
+    {u"iconBarBackground", TControl::iconBarBackground},
+    {u"designButton", TControl::designButton},
+    {u"homeButton", TControl::homeButton},
+    {u"backButton", TControl::backButton},
+    {u"forwardButton", TControl::forwardButton},
     {u"ComboBoxBrowserHistory", TControl::ComboBoxBrowserHistory},
     {u"edtSearchBox", TControl::edtSearchBox},
-    {u"ButtonStartSearch", TControl::ButtonStartSearch},
-    {u"ButtonEinstellungen", TControl::ButtonEinstellungen},
+    {u"searchButton", TControl::searchButton},
+    {u"settingsButton", TControl::settingsButton},
     {u"edtRename", TControl::edtRename},
     {u"pnlMinimizeField", TControl::pnlMinimizeField},
     {u"pnlFreeform", TControl::pnlFreeform},
@@ -154,19 +154,19 @@ QRect getControlRect(QStringView name, const TWindowScaling &s)
         return QRect(0, bar, s.containerWidth, s.containerHeight);
     case TControl::AdvTabSet:
         return QRect(49, s.tabTop, cw - 98, s.tabStripHeight);
-    case TControl::ButtonNewTab:
+    case TControl::newTabButton:
         return QRect(4, s.tabTop + s.tabStripHeight - 47, 44, 48);
-    case TControl::ButtonDeleteTab:
+    case TControl::deleteTabButton:
         return QRect(cw - 48, s.tabTop + s.tabStripHeight - 47, 44, 48);
-    case TControl::ImageTitelIconsBackground:
+    case TControl::iconBarBackground:
         return QRect(0, 0, cw, bar);
-    case TControl::ButtonAuswahl:
+    case TControl::designButton:
         return QRect(0, 0, size, bar);
-    case TControl::ButtonHome:
+    case TControl::homeButton:
         return QRect(step, 0, size, bar);
-    case TControl::ButtonPfeilZurueck:
+    case TControl::backButton:
         return QRect(2 * step, 0, size, bar);
-    case TControl::ButtonPfeilVor:
+    case TControl::forwardButton:
         return QRect(3 * step, 0, size, bar);
     case TControl::ComboBoxBrowserHistory:
         return QRect(4 * step, centred(c.historyBoxHeight, c.historyBoxTopAdjustment), s.containerWidth / 4,
@@ -176,9 +176,9 @@ QRect getControlRect(QStringView name, const TWindowScaling &s)
         return QRect(cw - 2 * size - 2 * c.buttonGap - w, centred(c.searchBoxHeight, c.searchBoxTopAdjustment), w,
                      c.searchBoxHeight);
     }
-    case TControl::ButtonStartSearch:
+    case TControl::searchButton:
         return QRect(cw - 2 * size - c.buttonGap, 0, size, bar);
-    case TControl::ButtonEinstellungen:
+    case TControl::settingsButton:
         return QRect(cw - size, 0, size, bar);
     case TControl::edtRename: {
         const int w = s.containerWidth / 8;

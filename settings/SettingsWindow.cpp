@@ -56,11 +56,11 @@ void MainWindow::loadSettings()
         return;
     case RESULT_ERRORLOCKED:
         showErrorMessage(settingsLockedText(path));
-        NotfallExitNixSpeichern(false);
+        emergencyExitWithoutSaving(false);
         return;
     case RESULT_ERRORNOTEXISTS:
         showErrorMessage(settingsNotFoundText() + Identity::bugReportSuffix());
-        NotfallExitNixSpeichern(false);
+        emergencyExitWithoutSaving(false);
         return;
     case RESULT_ERRORINDEX:
     case RESULT_ERRORPARSE:

@@ -203,15 +203,15 @@ int WelcomeDialog::sourceItemIndex() const
 
 void WelcomeDialog::btnStartButtonClick()
 {
-    if (!zweiteSeite) {
-        zweiteSeite = true;
-        initalisiereZweiteSeite();
+    if (!secondPageShown) {
+        secondPageShown = true;
+        showSecondPage();
     } else {
-        schliesseZweiteSeiteWennFehlerfrei();
+        finishIfSecondPageValid();
     }
 }
 
-void WelcomeDialog::initalisiereZweiteSeite()
+void WelcomeDialog::showSecondPage()
 {
     imgWelcomeBackground->hide();
     lblTextPageOneHeadline->hide();
@@ -222,7 +222,7 @@ void WelcomeDialog::initalisiereZweiteSeite()
 
     const QString install = withDelimiter(m_folders.installDirectory);
     lblInstallDirectory->setText(install);
-    PfadeGeändertNeuZeichnen();
+    redrawFolderLabels();
 
     databaseDirectoryDefault = withDelimiter(m_folders.databaseDirectoryDefault);
     databaseDirectoryPortable = install + QStringLiteral("Database/");
@@ -265,7 +265,7 @@ void WelcomeDialog::rgpSelectSourceClick()
         setLabelState(lblSettingsDirectory, settingsDirectoryDefault, false);
         btnChangeDatabaseDirectory->setVisible(m_detailsShown);
     }
-    PfadeGeändertNeuZeichnen();
+    redrawFolderLabels();
 }
 
 void WelcomeDialog::btnShowDirectoriesClick()
@@ -293,7 +293,7 @@ void WelcomeDialog::btnChangeDatabaseDirectoryClick()
         databaseDirectoryDefault = folder;
     }
     setStayOnTop(true);
-    PfadeGeändertNeuZeichnen();
+    redrawFolderLabels();
 }
 
 QString WelcomeDialog::pickFolder(const QString &startFolder)
@@ -312,9 +312,9 @@ QString WelcomeDialog::pickFolder(const QString &startFolder)
     return FolderOpenDialog.selectedFiles().constFirst();
 }
 
-void WelcomeDialog::schliesseZweiteSeiteWennFehlerfrei()
+void WelcomeDialog::finishIfSecondPageValid()
 {
-    if (!isZweiteSeiteFehlerfrei())
+    if (!isSecondPageValid())
         return;
     TWelcomeChoice c;
     if (sourceItemIndex() == 1) {
@@ -332,7 +332,7 @@ void WelcomeDialog::schliesseZweiteSeiteWennFehlerfrei()
     accept();
 }
 
-bool WelcomeDialog::isZweiteSeiteFehlerfrei()
+bool WelcomeDialog::isSecondPageValid()
 {
     bool error = false;
     if (sourceItemIndex() == 1) {
@@ -386,7 +386,7 @@ bool WelcomeDialog::checkFolder(const QString &folder, bool create, QLabel *labe
         setLabelState(label, error ? QStringLiteral("Error: ") + folder : folder, error);
     if (error)
         reportDirectoryProblem(code, folder, [this](const QString &text) { showPlainErrorMessage(text); });
-    PfadeGeändertNeuZeichnen();
+    redrawFolderLabels();
     return error;
 }
 
@@ -398,7 +398,7 @@ void WelcomeDialog::setLabelState(QLabel *label, const QString &text, bool error
     label->setText(text);
 }
 
-void WelcomeDialog::PfadeGeändertNeuZeichnen()
+void WelcomeDialog::redrawFolderLabels()
 {
     for (QLabel *l : {lblDatabaseDirectory, lblInstallDirectory, lblSettingsDirectory}) {
         l->setText(abbreviatePath(l->text(), kPathLabelLength));

@@ -28,7 +28,7 @@ public:
     // The user's choice; valid when welcomeResult is true.
     TWelcomeChoice choice() const { return m_choice; }
     bool welcomeResult = false;
-    bool zweiteSeite = false; // page two is shown
+    bool secondPageShown = false; // page two is shown
 
     QString databaseDirectoryDefault;
     QString databaseDirectoryPortable;
@@ -47,16 +47,16 @@ public:
     bool FormCloseQuery() { return true; }
 
     // Page two.
-    void initalisiereZweiteSeite();
-    bool isZweiteSeiteFehlerfrei();
-    void schliesseZweiteSeiteWennFehlerfrei();
+    void showSecondPage();
+    bool isSecondPageValid();
+    void finishIfSecondPageValid();
     // Each returns true when the folder has an error (it is then shown in red and reported).
     bool checkDatabaseDirectory(const QString &folder, bool create);
     bool checkSettingsDirectoryCreatePath(const QString &folder);
     bool checkTempDirectoryCreatePath();
     void selectDefaultMode();
     void selectUSBMode();
-    void PfadeGeändertNeuZeichnen();
+    void redrawFolderLabels();
     // Selected item of rgpSelectSource: 0 DEFAULT, 1 PORTABLE.
     int sourceItemIndex() const;
 

@@ -238,7 +238,7 @@ void MainWindow::LoadCategory()
 {
     if (isSavingCategory) {
         showErrorMessage(messages::loadWhileSaving() + Identity::bugReportSuffix());
-        NotfallExitNixSpeichern(true);
+        emergencyExitWithoutSaving(true);
         return;
     }
     isLoadingCategory = true;
@@ -253,7 +253,7 @@ void MainWindow::LoadCategory()
     switch (state) {
     case RESULT_ERRORLOCKED:
         showErrorMessage(messages::loadLocked(path));
-        NotfallExitNixSpeichern(false);
+        emergencyExitWithoutSaving(false);
         return;
     case RESULT_ERRORNOTEXISTS: {
         showErrorMessage(messages::loadNotFound(path));
@@ -261,12 +261,12 @@ void MainWindow::LoadCategory()
             this, QStringLiteral("Please select Quillory File"), QFileInfo(path).absolutePath(),
             QStringLiteral("Quillory files (*.qlw)"));
         if (chosen.isEmpty()) {
-            NotfallExitNixSpeichern(false);
+            emergencyExitWithoutSaving(false);
             return;
         }
         if (!QFileInfo(chosen).isFile()) {
             showErrorMessage(messages::loadNotFound(chosen));
-            NotfallExitNixSpeichern(false);
+            emergencyExitWithoutSaving(false);
             return;
         }
         rememberSelectedPage();
@@ -357,7 +357,7 @@ bool MainWindow::repairDamagedFile(const QString &path, const QString &displayNa
     if (askYesNo(messages::repairQuestion(displayName))) {
         const QString moved = moveDamagedFileAside(path, Storage.getTempPath(), kind);
         if (moved.isEmpty()) {
-            NotfallExitNixSpeichern(false);
+            emergencyExitWithoutSaving(false);
             return false;
         }
         showInfoMessage(messages::repairRenamed(QFileInfo(moved).fileName(), QFileInfo(moved).absolutePath()));
@@ -365,7 +365,7 @@ bool MainWindow::repairDamagedFile(const QString &path, const QString &displayNa
     }
     if (askYesNo(messages::repairOpenFolderQuestion()))
         showFileInExplorer(path);
-    NotfallExitNixSpeichern(false);
+    emergencyExitWithoutSaving(false);
     return false;
 }
 
@@ -384,14 +384,14 @@ void MainWindow::SaveCategory()
         return;
     if (isSavingCategory) {
         showErrorMessage(messages::saveWhileSaving() + Identity::bugReportSuffix());
-        NotfallExitNixSpeichern(true);
+        emergencyExitWithoutSaving(true);
         return;
     }
     isSavingCategory = true;
     const QString path = getEDITORCategoryFileAndPath();
     if (path == QLatin1String("ERROR")) {
         showErrorMessage(messages::savePathError() + Identity::bugReportSuffix());
-        NotfallExitNixSpeichern(true);
+        emergencyExitWithoutSaving(true);
         return;
     }
     QByteArray content;
@@ -399,7 +399,7 @@ void MainWindow::SaveCategory()
         content = serializeCategory(categoryModelFromWindow());
     } catch (const std::exception &) {
         showErrorMessage(messages::saveInternalError() + Identity::bugReportSuffix());
-        NotfallExitNixSpeichern(true);
+        emergencyExitWithoutSaving(true);
         return;
     }
     UNlockActualCategory();
@@ -434,7 +434,7 @@ void MainWindow::SaveCategory()
         // Without a temporary file holding the new text, the changes exist only in the window.
         if (outcome.tempFile.isEmpty())
             rescueUnsavedChanges();
-        NotfallExitNixSpeichern(true);
+        emergencyExitWithoutSaving(true);
         return;
     }
 }
@@ -461,7 +461,7 @@ void MainWindow::rescueUnsavedChanges()
 
 // ------------------------------------------------------------------ write protection
 
-bool MainWindow::AktuelleKategorieZeitstempelGeaendert()
+bool MainWindow::isCategoryTimestampChanged()
 {
     try {
         return fileStampChanged(currentCategoryPath(), categoryStamp);
@@ -471,7 +471,7 @@ bool MainWindow::AktuelleKategorieZeitstempelGeaendert()
     }
 }
 
-bool MainWindow::AktuelleKategorieSchreibgeschuetztUndNichtSelberGeaendert()
+bool MainWindow::isWriteProtectedByOtherInstance()
 {
     try {
         return isWriteProtected(currentCategoryPath()) && !categoryChanged;
@@ -509,9 +509,9 @@ void MainWindow::reloadAfterOutsideChange()
 bool MainWindow::lockActualCategory()
 {
     try {
-        if (AktuelleKategorieZeitstempelGeaendert())
+        if (isCategoryTimestampChanged())
             reloadAfterOutsideChange();
-        if (AktuelleKategorieSchreibgeschuetztUndNichtSelberGeaendert()) {
+        if (isWriteProtectedByOtherInstance()) {
             reloadCategory();
             suspendStayOnTop();
             const bool ignore = Dialogs::instance().askOkIgnore(messages::writeProtected(), this);

@@ -68,12 +68,12 @@ static void resizeStep(benchmark::State &state, int design)
 {
     static const QString controls[] = {
         QStringLiteral("ntbNotebook"),        QStringLiteral("AdvTabSet"),
-        QStringLiteral("ButtonNewTab"),       QStringLiteral("ButtonDeleteTab"),
-        QStringLiteral("edtSearchBox"),       QStringLiteral("ButtonStartSearch"),
-        QStringLiteral("ImageTitelIconsBackground"), QStringLiteral("ButtonAuswahl"),
-        QStringLiteral("ButtonHome"),         QStringLiteral("ButtonPfeilZurueck"),
-        QStringLiteral("ButtonPfeilVor"),     QStringLiteral("ComboBoxBrowserHistory"),
-        QStringLiteral("ButtonEinstellungen"),
+        QStringLiteral("newTabButton"),       QStringLiteral("deleteTabButton"),
+        QStringLiteral("edtSearchBox"),       QStringLiteral("searchButton"),
+        QStringLiteral("iconBarBackground"), QStringLiteral("designButton"),
+        QStringLiteral("homeButton"),         QStringLiteral("backButton"),
+        QStringLiteral("forwardButton"),     QStringLiteral("ComboBoxBrowserHistory"),
+        QStringLiteral("settingsButton"),
     };
     static const QString fonts[] = {
         QStringLiteral("TextField"), QStringLiteral("Title"),        QStringLiteral("Description"),

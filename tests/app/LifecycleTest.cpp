@@ -75,8 +75,8 @@ TEST(Lifecycle, EmergencyExitWritesNothingAndShowsItsMessageOnce)
     form.settingsChanged = true;
     form.categoryChanged = true;
     form.searchState = 2;
-    form.NotfallExitNixSpeichern(true);
-    form.NotfallExitNixSpeichern(true);
+    form.emergencyExitWithoutSaving(true);
+    form.emergencyExitWithoutSaving(true);
     EXPECT_TRUE(form.isExiting);
     EXPECT_FALSE(form.settingsChanged);
     EXPECT_FALSE(form.categoryChanged);
@@ -93,7 +93,7 @@ TEST(Lifecycle, EmergencyExitWithoutMessageStaysSilent)
 {
     ScriptedDialogs *dialogs = ScriptedDialogs::install();
     MainWindow form;
-    form.NotfallExitNixSpeichern(false);
+    form.emergencyExitWithoutSaving(false);
     EXPECT_TRUE(dialogs->shown.isEmpty());
     EXPECT_FALSE(form.saveErrorReported);
 }

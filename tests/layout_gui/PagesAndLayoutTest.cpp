@@ -108,21 +108,21 @@ TEST_F(PagesAndLayout, OnePageAndFiftyPagesLimitTheButtonsAndTheMenu)
     ASSERT_EQ(form->pageCount, 1);
     EXPECT_EQ(captions(), QStringList{kDash});
     form->pmnPagesMenuOnPopup();
-    EXPECT_TRUE(form->ButtonNewTab->isEnabled());
-    EXPECT_FALSE(form->ButtonDeleteTab->isEnabled());
+    EXPECT_TRUE(form->newTabButton->isEnabled());
+    EXPECT_FALSE(form->deleteTabButton->isEnabled());
     EXPECT_FALSE(form->mnuDeletePage->isEnabled());
     EXPECT_TRUE(form->mnuInsertPage->isEnabled());
-    form->ButtonDeleteTabClick(); // does nothing with one page
+    form->deleteTabButtonClick(); // does nothing with one page
     EXPECT_EQ(form->pageCount, 1);
 
     makePages(kMaxPages);
     form->pmnPagesMenuOnPopup();
-    EXPECT_FALSE(form->ButtonNewTab->isEnabled());
-    EXPECT_TRUE(form->ButtonDeleteTab->isEnabled());
+    EXPECT_FALSE(form->newTabButton->isEnabled());
+    EXPECT_TRUE(form->deleteTabButton->isEnabled());
     EXPECT_FALSE(form->mnuInsertPage->isEnabled());
     EXPECT_FALSE(form->mnuPastePage->isEnabled());
     EXPECT_TRUE(form->mnuDeletePage->isEnabled());
-    form->ButtonNewTabClick();
+    form->newTabButtonClick();
     form->mnuInsertPageClick();
     form->insertPage();
     EXPECT_EQ(form->pageCount, kMaxPages);
@@ -165,7 +165,7 @@ TEST_P(InsertPage, LandsRightOfTheCurrentPageEmptyWithOneField)
     const InsertCase &c = GetParam();
     makePages(c.pages);
     form->AdvTabSet->setTabIndex(c.current);
-    form->ButtonNewTabClick();
+    form->newTabButtonClick();
     EXPECT_EQ(captions(), c.expected);
     EXPECT_EQ(form->AdvTabSet->tabIndex(), c.newTab);
     expectConsistent();
@@ -211,7 +211,7 @@ TEST_P(DeletePage, SelectsTheNeighbourAndParksThePageForTheNextInsert)
     const QString name = form->AdvTabSet->caption(c.current);
     dialogs->yesNoAnswers = {true};
 
-    form->ButtonDeleteTabClick();
+    form->deleteTabButtonClick();
 
     EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Do you really want to delete the page '%1'?").arg(name)});
     EXPECT_EQ(captions(), c.expected);
@@ -477,7 +477,7 @@ TEST_F(PagesAndLayout, TabStripHeightDragStopsAtItsLimits)
         QTest::mouseMove(form->AdvTabSet, press + QPoint(0, r.dy));
         EXPECT_EQ(form->AdvTabSet->geometry().top(), r.expectedTop) << r.dy;
         EXPECT_EQ(form->AdvTabSet->geometry().bottom(), strip.bottom()) << "the bottom stays";
-        EXPECT_EQ(form->ntbNotebook->height(), r.expectedTop - form->ImageTitelIconsBackground->height());
+        EXPECT_EQ(form->ntbNotebook->height(), r.expectedTop - form->iconBarBackground->height());
         // The strip holds the mouse: the release ends the drag wherever it happens and keeps the height.
         const QPoint release = form->AdvTabSet->mapFromGlobal(form->mapToGlobal(QPoint(20, 200)));
         QTest::mouseRelease(form->AdvTabSet, Qt::LeftButton, {}, release);

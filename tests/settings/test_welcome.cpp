@@ -131,7 +131,7 @@ TEST(Welcome, DefaultModeFlow)
     WelcomeDialog box(kVersion, tree.folders);
 
     box.btnStartButtonClick();
-    EXPECT_TRUE(box.zweiteSeite);
+    EXPECT_TRUE(box.secondPageShown);
     EXPECT_FALSE(shown(box.imgWelcomeBackground));
     EXPECT_FALSE(shown(box.sttPageOneText));
     EXPECT_TRUE(shown(box.rgpSelectSource));
@@ -218,7 +218,7 @@ TEST(Welcome, AFolderWithoutRightsStaysRedUntilAnotherChoice)
     // Finishing is refused while the folder fails.
     box.btnStartButtonClick();
     EXPECT_FALSE(box.welcomeResult);
-    EXPECT_TRUE(box.zweiteSeite);
+    EXPECT_TRUE(box.secondPageShown);
 
     // A folder that cannot be created: code 6.
     const QString blocker = tree.dir.filePath(QStringLiteral("blocker"));

@@ -297,7 +297,7 @@ TEST_F(CategoryWindow, EmergencyExitWritesNothing)
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" never written")));
     form->Storage.settingsFolder = dir.path() + u'/';
     form->settingsChanged = true;
-    form->NotfallExitNixSpeichern(true);
+    form->emergencyExitWithoutSaving(true);
     EXPECT_TRUE(form->hasQuit());
     EXPECT_EQ(readAll(path), original);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("UserEditor.xml"))));
