@@ -70,9 +70,9 @@ static void resizeStep(benchmark::State &state, int design)
         QStringLiteral("ntbNotebook"),        QStringLiteral("AdvTabSet"),
         QStringLiteral("newTabButton"),       QStringLiteral("deleteTabButton"),
         QStringLiteral("edtSearchBox"),       QStringLiteral("searchButton"),
-        QStringLiteral("iconBarBackground"), QStringLiteral("designButton"),
+        QStringLiteral("iconBarBackground"),  QStringLiteral("designButton"),
         QStringLiteral("homeButton"),         QStringLiteral("backButton"),
-        QStringLiteral("forwardButton"),     QStringLiteral("ComboBoxBrowserHistory"),
+        QStringLiteral("forwardButton"),      QStringLiteral("ComboBoxBrowserHistory"),
         QStringLiteral("settingsButton"),
     };
     static const QString fonts[] = {
