@@ -215,8 +215,13 @@ public:
     bool UNlockActualCategory();
     bool isWriteProtectedByOtherInstance();
     bool isCategoryTimestampChanged();
+    // False when the category file cannot be looked at (its drive or share is away, or it
+    // was moved): edits wait, nothing is reloaded or discarded.
+    bool isCategoryReachable();
     void reloadCategory();
-    void reloadAfterOutsideChange();
+    // Keeps unsaved changes in a conflict copy, then reloads; false (nothing reloaded) when no
+    // copy could be written.
+    bool reloadAfterOutsideChange();
 
     // ---------------------------------------------------------------- settings (settings/SettingsWindow.cpp)
     void readSettingsAtStart();
@@ -285,4 +290,5 @@ private:
     QTimer *m_sizeMoveTimer = nullptr;
     bool m_quitRequested = false;
     bool m_closeAllowed = false;
+    QString m_writeMarkReportedFor; // the category whose write mark could not be set, told once
 };

@@ -252,7 +252,7 @@ int writeUserFile(const TUser &user, const QString &path, bool saveErrorReported
         const QString permissionsOf = QFileInfo::exists(target) ? target : QString();
         if (!writeNewFile(fs, SaveStep::Write, temp, content, permissionsOf))
             return false;
-        if (!fs.rename(SaveStep::MoveIntoPlace, temp, target)) {
+        if (fs.rename(SaveStep::MoveIntoPlace, temp, target) != 0) {
             fs.remove(SaveStep::Cleanup, temp);
             return false;
         }

@@ -8,8 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QRegularExpression>
+
 #include <cerrno>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 namespace storage {
 
@@ -25,10 +29,19 @@ FileStamp stampOf(const struct stat &st)
     s.exists = true;
     s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000LL + qint64(st.st_mtim.tv_nsec);
     s.size = qint64(st.st_size);
+    s.inode = quint64(st.st_ino);
     return s;
 }
 
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr char kModeAttribute[] = "user.quillory.mode";
+
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
 } // namespace
 
 FileStamp getFileTimestamp(const QString &path)
@@ -62,6 +75,35 @@ QString repairErrorText(TInternalLoadSaveState state)
     }
 }
 
+bool isFileReachable(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(native(path).constData(), &st) == 0;
+}
+
+QString resolveRealPath(const QString &path)
+{
+    QString current = QFileInfo(path).absoluteFilePath();
+    // Follow the last component's links (at most as many as the system itself would).
+    for (int depth = 0; depth < 40; ++depth) {
+        const QByteArray name = native(current);
+        struct stat st;
+        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        QByteArray target(4096, Qt::Uninitialized);
+        const ssize_t n = ::readlink(name.constData(), target.data(), size_t(target.size()));
+        if (n <= 0 || n >= target.size())
+            break;
+        target.truncate(n);
+        const QString next = QFile::decodeName(target);
+        current = QDir::cleanPath(QDir::isAbsolutePath(next) ? next : QFileInfo(current).absolutePath() + u'/' + next);
+    }
+    // Links among the folders are resolved too, so that the folder is the real one.
+    const QFileInfo info(current);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? current : folder + u'/' + info.fileName();
+}
+
 bool isWriteProtected(const QString &path)
 {
     struct stat st;
@@ -72,15 +114,50 @@ bool isWriteProtected(const QString &path)
 
 bool setWriteProtection(const QString &path)
 {
+    const QByteArray name = native(path);
     struct stat st;
-    if (::stat(native(path).constData(), &st) != 0)
+    if (::stat(name.constData(), &st) != 0)
         return false;
-    return ::chmod(native(path).constData(), (st.st_mode & 07777) & ~kWriteBits) == 0;
+    const mode_t mode = st.st_mode & 07777;
+    if ((mode & kWriteBits) == 0)
+        return true; // marked already
+    const QByteArray kept = QByteArray::number(uint(mode), 8);
+    ::setxattr(name.constData(), kModeAttribute, kept.constData(), size_t(kept.size()), 0);
+    return ::chmod(name.constData(), mode & ~kWriteBits) == 0;
 }
 
-bool clearWriteProtection(const QString &path)
+bool removeWriteMark(const QString &path)
 {
-    return realFileSystem().clearReadOnly(path);
+    const QByteArray name = native(path);
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0)
+        return errno == ENOENT;
+    const mode_t mode = st.st_mode & 07777;
+    char kept[16] = {};
+    const ssize_t n = ::getxattr(name.constData(), kModeAttribute, kept, sizeof kept - 1);
+    if (mode & S_IWUSR) {
+        if (n > 0) // a mark removed by hand, or a mode set since
+            ::removexattr(name.constData(), kModeAttribute);
+        return true;
+    }
+    bool valid = false;
+    const mode_t before = n > 0 ? mode_t(QByteArray(kept, int(n)).toUInt(&valid, 8)) : 0;
+    mode_t restored;
+    if (valid && (before & ~kWriteBits) == (mode & ~kWriteBits)) {
+        restored = before | S_IWUSR;
+    } else {
+        const mode_t allowed = ~currentUmask();
+        restored = mode | S_IWUSR;
+        if ((mode & S_IRGRP) && (allowed & S_IWGRP))
+            restored |= S_IWGRP;
+        if ((mode & S_IROTH) && (allowed & S_IWOTH))
+            restored |= S_IWOTH;
+    }
+    if (::chmod(name.constData(), restored) != 0)
+        return false;
+    if (n > 0)
+        ::removexattr(name.constData(), kModeAttribute);
+    return true;
 }
 
 bool forceFolder(const QString &path)
@@ -119,7 +196,7 @@ bool writeEmptyCategoryFile(const QString &path)
     SaveFileSystem &fs = realFileSystem();
     if (!writeNewFile(fs, SaveStep::Write, temp, emptyCategoryFileBytes()))
         return false;
-    if (!fs.rename(SaveStep::MoveIntoPlace, temp, path)) {
+    if (fs.rename(SaveStep::MoveIntoPlace, temp, path) != 0) {
         fs.remove(SaveStep::MoveIntoPlace, temp);
         return false;
     }
@@ -159,6 +236,67 @@ QString writeCopyBeside(const QString &categoryPath, QByteArrayView content, QSt
         }
     }
     return QString();
+}
+
+QStringList recoverSaveLeftovers(const QString &folder, qint64 minimumAgeSeconds, const QDateTime &now)
+{
+    static const QRegularExpression leftoverName(QStringLiteral(
+        "^QuilloryTempFile_\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}\\.tmp$"));
+    QStringList recovered;
+    QDir dir(folder);
+    const QFileInfoList leftovers =
+        dir.entryInfoList({QStringLiteral("QuilloryTempFile_*.tmp")}, QDir::Files | QDir::Hidden, QDir::Name);
+    if (leftovers.isEmpty())
+        return recovered;
+    QFileInfoList categories;
+    bool categoriesListed = false;
+    for (const QFileInfo &leftover : leftovers) {
+        if (!leftoverName.match(leftover.fileName()).hasMatch() || leftover.isSymLink())
+            continue;
+        const QDateTime modified = leftover.lastModified();
+        if (modified.secsTo(now) < minimumAgeSeconds)
+            continue;
+        QFile file(leftover.absoluteFilePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.read(qint64(256) * 1024 * 1024);
+        file.close();
+        if (!categoriesListed) {
+            categories = dir.entryInfoList({QStringLiteral("*.qlw")}, QDir::Files | QDir::Hidden);
+            categoriesListed = true;
+        }
+        bool duplicate = false;
+        for (const QFileInfo &category : std::as_const(categories)) {
+            if (category.size() != leftover.size())
+                continue;
+            QFile other(category.absoluteFilePath());
+            if (other.open(QIODevice::ReadOnly) && other.readAll() == bytes) {
+                duplicate = true;
+                break;
+            }
+        }
+        if (duplicate) {
+            QFile::remove(leftover.absoluteFilePath());
+            continue;
+        }
+        const QString stem = dir.absolutePath() + QStringLiteral("/Recovered ")
+            + modified.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+        for (int n = 1; n < 100; ++n) {
+            const QString name = stem + (n == 1 ? QString() : u' ' + QString::number(n)) + QStringLiteral(".qlw");
+            // A hard link and an unlink, so that an existing copy is never overwritten.
+            if (::link(native(leftover.absoluteFilePath()).constData(), native(name).constData()) == 0) {
+                ::unlink(native(leftover.absoluteFilePath()).constData());
+                recovered.append(name);
+                break;
+            }
+            if (errno != EEXIST) {
+                if (!QFileInfo::exists(name) && QFile::rename(leftover.absoluteFilePath(), name))
+                    recovered.append(name);
+                break;
+            }
+        }
+    }
+    return recovered;
 }
 
 } // namespace storage

@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace storage {
 
@@ -19,14 +20,27 @@ QString repairErrorText(TInternalLoadSaveState state);
 // (getFileTimestamp, see FileStamp.h.) True when the file's stamp is not exactly the recorded one.
 bool fileStampChanged(const QString &path, const FileStamp &recorded);
 
+// True when the file can be looked at (stat succeeds): false when it is missing, or its
+// folder is on a drive or share that is away.
+bool isFileReachable(const QString &path);
+
+// The file a path names after following every symbolic link (also chains and relative
+// targets, and a link whose target does not exist yet); a path without links comes back
+// absolute and unchanged.
+QString resolveRealPath(const QString &path);
+
 // --- Write protection: a file is write-protected when it has no write permission bit ---
 // True when the file (the target of a symbolic link) exists without any write permission bit,
 // and when its state cannot be read; false for a missing file.
 bool isWriteProtected(const QString &path);
-// Removes every write permission bit.
+// Removes every write permission bit. The exact mode before is kept in an extended attribute
+// of the file, so that whichever instance removes the mark restores it.
 bool setWriteProtection(const QString &path);
-// Gives the owner write permission back; true for a missing file.
-bool clearWriteProtection(const QString &path);
+// Removes the mark: the mode kept by setWriteProtection comes back; without it (a file system
+// without extended attributes) the owner, and the group and others that may read and whom the
+// umask lets write, get write permission. True for a missing file.
+bool removeWriteMark(const QString &path);
+inline bool clearWriteProtection(const QString &path) { return removeWriteMark(path); }
 
 // --- Folders and files ---
 // Creates the folder and its missing parents; true when it exists afterwards.
@@ -50,11 +64,21 @@ QString writeCopyBeside(const QString &categoryPath, QByteArrayView content, QSt
                         const QString &fallbackFolder = QString(),
                         const QDateTime &when = QDateTime::currentDateTime());
 // The copy kept when another program saved over this instance's unsaved changes:
-// "Name (conflict YYYY-MM-DD HH-MM-SS).qlw" beside the category file.
+// "Name (conflict YYYY-MM-DD HH-MM-SS).qlw" beside the category file, or in fallbackFolder.
 inline QString writeConflictCopy(const QString &categoryPath, QByteArrayView content,
+                                 const QString &fallbackFolder,
                                  const QDateTime &when = QDateTime::currentDateTime())
 {
-    return writeCopyBeside(categoryPath, content, u"conflict", QString(), when);
+    return writeCopyBeside(categoryPath, content, u"conflict", fallbackFolder, when);
 }
+
+// --- Leftovers of saves that did not finish ---
+// A save that is killed leaves its temporary file or the backup ("QuilloryTempFile_{GUID}.tmp")
+// beside the category. Those in folder older than minimumAgeSeconds (a younger one may belong
+// to a save another instance is doing right now) are removed when they are byte-identical to a
+// category of the folder, and otherwise renamed to "Recovered YYYY-MM-DD HH-MM-SS.qlw" (their
+// modification time). Returns the paths of the recovered copies.
+QStringList recoverSaveLeftovers(const QString &folder, qint64 minimumAgeSeconds = 600,
+                                 const QDateTime &now = QDateTime::currentDateTime());
 
 } // namespace storage

@@ -304,6 +304,15 @@ void MainWindow::LoadCategory()
     categoryChanged = false;
     updateTitleBar();
     isLoadingCategory = false;
+    // What saves that were cut short left beside the category becomes visible copies.
+    const QString folder = QFileInfo(resolveRealPath(path)).absolutePath();
+    const QStringList recovered = recoverSaveLeftovers(folder);
+    if (!recovered.isEmpty()) {
+        QStringList names;
+        for (const QString &copy : recovered)
+            names.append(QFileInfo(copy).fileName());
+        showInfoMessage(messages::leftoversRecovered(QDir::toNativeSeparators(folder), names));
+    }
 }
 
 void MainWindow::showLoadedCategory()
@@ -402,20 +411,33 @@ void MainWindow::SaveCategory()
         emergencyExitWithoutSaving(true);
         return;
     }
-    UNlockActualCategory();
+    // The save itself removes the write mark, once it knows that the file is still the one
+    // this window loaded or last saved.
     const SaveOutcome outcome = saveFileSafely(path, content, Storage.getTempPath(), Storage.automaticTempFolder(),
-                                               saveFileSystem ? *saveFileSystem : realFileSystem());
+                                               saveFileSystem ? *saveFileSystem : realFileSystem(), categoryStamp);
     switch (outcome.status) {
     case SaveOutcome::Saved:
         categoryStamp = outcome.stamp;
         clearCategoryChanged();
         saveErrorReported = false;
         isSavingCategory = false;
+        for (const SaveMessage &m : outcome.messages)
+            showErrorMessage(m.text);
+        return;
+    case SaveOutcome::Conflict:
+        // Our changes are in the conflict copy; the window shows the other version from now on.
+        isSavingCategory = false;
+        clearCategoryChanged();
+        saveErrorReported = false;
+        showErrorMessage(messages::saveConflict(path, outcome.conflictCopy));
+        if (!isExiting)
+            reloadCategory();
         return;
     case SaveOutcome::NotSaved: {
         isSavingCategory = false;
-        // The file was never touched: hold it again for the changes still on screen.
-        setWriteProtection(path);
+        // The file was never replaced: hold it again for the changes still on screen.
+        if (isFileReachable(path))
+            setWriteProtection(path);
         if (!saveErrorReported) {
             if (askYesNo(outcome.retryQuestion))
                 SaveCategory();
@@ -464,7 +486,10 @@ void MainWindow::rescueUnsavedChanges()
 bool MainWindow::isCategoryTimestampChanged()
 {
     try {
-        return fileStampChanged(currentCategoryPath(), categoryStamp);
+        // A file that cannot be looked at (gone, or its drive or share away) has not been
+        // changed by anybody: that is isCategoryReachable's question.
+        const QString path = currentCategoryPath();
+        return isFileReachable(path) && fileStampChanged(path, categoryStamp);
     } catch (const std::exception &) {
         showException(QStringLiteral("AktuelleKategorieZeitstempelGeändert"));
         return true;
@@ -492,25 +517,41 @@ bool MainWindow::UNlockActualCategory()
     }
 }
 
-void MainWindow::reloadAfterOutsideChange()
+bool MainWindow::isCategoryReachable()
 {
-    QString conflictNote;
-    if (categoryChanged && !currentCategoryPath().isEmpty()) {
-        // Keep what this window holds before the other program's version replaces it.
-        const QString copy = writeConflictCopy(currentCategoryPath(), serializeCategory(categoryModelFromWindow()));
-        conflictNote = copy.isEmpty() ? QString() : QStringLiteral("\r\n") + messages::conflictCopySaved(copy);
-        showErrorMessage(messages::lockTimestampConflict() + conflictNote);
+    // A category whose file was never written (a new one) has nothing to reach yet.
+    return !categoryStamp.exists || isFileReachable(currentCategoryPath());
+}
+
+bool MainWindow::reloadAfterOutsideChange()
+{
+    const QString path = currentCategoryPath();
+    if (categoryChanged && !path.isEmpty()) {
+        // Keep what this window holds before the other program's version replaces it; the
+        // window is only reloaded once the changes are in a file.
+        const QString copy = writeConflictCopy(path, serializeCategory(categoryModelFromWindow()), Storage.getTempPath());
+        if (copy.isEmpty()) {
+            showErrorMessage(messages::conflictCopyNotWritten(path));
+            return false;
+        }
+        showErrorMessage(messages::lockTimestampConflict() + QStringLiteral("\r\n") + messages::conflictCopySaved(copy));
     }
     categoryChanged = false;
     reloadCategory();
     QApplication::beep();
+    return true;
 }
 
 bool MainWindow::lockActualCategory()
 {
     try {
-        if (isCategoryTimestampChanged())
-            reloadAfterOutsideChange();
+        // A category out of reach keeps what the window shows; the edit waits until it is back.
+        if (!isCategoryReachable()) {
+            showErrorMessage(messages::categoryUnreachable(currentCategoryPath()));
+            return false;
+        }
+        if (isCategoryTimestampChanged() && !reloadAfterOutsideChange())
+            return false;
         if (isWriteProtectedByOtherInstance()) {
             reloadCategory();
             suspendStayOnTop();
@@ -521,8 +562,11 @@ bool MainWindow::lockActualCategory()
             return false;
         }
         const QString path = currentCategoryPath();
-        if (QFileInfo::exists(path))
-            setWriteProtection(path);
+        // Where the mark cannot be set, the save's stamp check still keeps others' notes apart.
+        if (QFileInfo::exists(path) && !setWriteProtection(path) && m_writeMarkReportedFor != path) {
+            m_writeMarkReportedFor = path;
+            showErrorMessage(messages::writeMarkNotSet(path));
+        }
         setCategoryChanged();
         return true;
     } catch (const std::exception &) {

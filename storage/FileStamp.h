@@ -1,6 +1,7 @@
 #pragma once
 // The change mark of a file: its modification time at full (nanosecond) precision together
-// with its size. A missing file has the stamp {exists = false}.
+// with its size and inode number (a save replaces the file by a new one, so two saves within
+// one clock tick still differ). A missing file has the stamp {exists = false}.
 #include <QString>
 #include <QtGlobal>
 
@@ -10,6 +11,7 @@ struct FileStamp {
     bool exists = false;
     qint64 modifiedNs = 0; // nanoseconds since the epoch
     qint64 size = 0;
+    quint64 inode = 0;
 
     friend bool operator==(const FileStamp &, const FileStamp &) = default;
 };

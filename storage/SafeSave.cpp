@@ -1,5 +1,6 @@
 #include "storage/SafeSave.h"
 
+#include "storage/CategoryFiles.h"
 #include "storage/Paths.h"
 #include "storage/StorageMessages.h"
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace storage {
@@ -33,7 +35,7 @@ QString withDelimiter(const QString &folder)
 }
 
 bool copyVia(SaveFileSystem &fs, SaveStep step, const QString &from, const QString &to,
-             const QString &permissionsOf)
+             const QString &permissionsOf, FileStamp *stamp = nullptr)
 {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
@@ -41,8 +43,16 @@ bool copyVia(SaveFileSystem &fs, SaveStep step, const QString &from, const QStri
     const QByteArray bytes = source.readAll();
     if (source.error() != QFileDevice::NoError)
         return false;
-    return writeNewFile(fs, step, to, bytes, permissionsOf);
+    return writeNewFile(fs, step, to, bytes, permissionsOf, stamp);
 }
+
+bool folderExists(const QString &folder)
+{
+    struct stat st;
+    return ::stat(native(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+constexpr char kAccessAclAttribute[] = "system.posix_acl_access";
 
 } // namespace
 
@@ -81,9 +91,9 @@ int SaveFileSystem::hardLink(SaveStep, const QString &existing, const QString &n
     return ::link(native(existing).constData(), native(newName).constData()) == 0 ? 0 : errno;
 }
 
-bool SaveFileSystem::rename(SaveStep, const QString &from, const QString &to)
+int SaveFileSystem::rename(SaveStep, const QString &from, const QString &to)
 {
-    return ::rename(native(from).constData(), native(to).constData()) == 0;
+    return ::rename(native(from).constData(), native(to).constData()) == 0 ? 0 : errno;
 }
 
 bool SaveFileSystem::remove(SaveStep, const QString &path)
@@ -111,20 +121,26 @@ bool SaveFileSystem::sameFileSystem(const QString &folderA, const QString &folde
 
 bool SaveFileSystem::copyPermissions(const QString &path, int fd)
 {
+    const QByteArray name = native(path);
     struct stat st;
-    if (::stat(native(path).constData(), &st) != 0)
+    if (::stat(name.constData(), &st) != 0)
         return false;
+    // The group first (a shared folder's group stays the file's group; a group we are not a
+    // member of cannot be given and is left), then the access control list, then the exact
+    // mode, which also sets the list's mask.
+    struct stat own;
+    if (::fstat(fd, &own) == 0 && own.st_gid != st.st_gid)
+        (void)!::fchown(fd, uid_t(-1), st.st_gid);
+    char acl[4096];
+    const ssize_t aclSize = ::getxattr(name.constData(), kAccessAclAttribute, acl, sizeof acl);
+    if (aclSize > 0)
+        ::fsetxattr(fd, kAccessAclAttribute, acl, size_t(aclSize), 0);
     return ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
 bool SaveFileSystem::clearReadOnly(const QString &path)
 {
-    struct stat st;
-    if (::stat(native(path).constData(), &st) != 0)
-        return errno == ENOENT;
-    if (st.st_mode & S_IWUSR)
-        return true;
-    return ::chmod(native(path).constData(), (st.st_mode & 07777) | S_IWUSR) == 0;
+    return removeWriteMark(path);
 }
 
 SaveFileSystem &realFileSystem()
@@ -163,19 +179,40 @@ qint64 FaultyFileSystem::write(SaveStep step, int fd, const char *data, qint64 s
     return SaveFileSystem::write(step, fd, data, size);
 }
 
+bool FaultyFileSystem::syncFails()
+{
+    return m_syncs++ == m_failSync;
+}
+
 bool FaultyFileSystem::sync(SaveStep step, int fd)
 {
-    return !fails(step) && SaveFileSystem::sync(step, fd);
+    hook(step);
+    if (fails(step) || syncFails())
+        return false;
+    return SaveFileSystem::sync(step, fd);
+}
+
+bool FaultyFileSystem::close(SaveStep step, int fd)
+{
+    const bool closed = SaveFileSystem::close(step, fd); // the descriptor is gone either way
+    return closed && m_failClose != int(step);
 }
 
 int FaultyFileSystem::hardLink(SaveStep step, const QString &existing, const QString &newName)
 {
-    return fails(step) ? EPERM : SaveFileSystem::hardLink(step, existing, newName);
+    // Failing the copy of the backup means a file system without hard links whose copy fails too.
+    if (fails(step) || m_fail == int(SaveStep::CopyBackup))
+        return EPERM;
+    return SaveFileSystem::hardLink(step, existing, newName);
 }
 
-bool FaultyFileSystem::rename(SaveStep step, const QString &from, const QString &to)
+int FaultyFileSystem::rename(SaveStep step, const QString &from, const QString &to)
 {
-    return !fails(step) && SaveFileSystem::rename(step, from, to);
+    if (fails(step))
+        return EIO;
+    if (!m_crossDeviceFolder.isEmpty() && from.startsWith(m_crossDeviceFolder))
+        return EXDEV;
+    return SaveFileSystem::rename(step, from, to);
 }
 
 bool FaultyFileSystem::remove(SaveStep step, const QString &path)
@@ -185,7 +222,10 @@ bool FaultyFileSystem::remove(SaveStep step, const QString &path)
 
 bool FaultyFileSystem::syncFolder(SaveStep step, const QString &folder)
 {
-    return !fails(step) && SaveFileSystem::syncFolder(step, folder);
+    hook(step);
+    if (fails(step) || syncFails())
+        return false;
+    return SaveFileSystem::syncFolder(step, folder);
 }
 
 bool FaultyFileSystem::sameFileSystem(const QString &folderA, const QString &folderB)
@@ -196,7 +236,7 @@ bool FaultyFileSystem::sameFileSystem(const QString &folderA, const QString &fol
 // --- The save ------------------------------------------------------------------------------
 
 bool writeNewFile(SaveFileSystem &fs, SaveStep step, const QString &path, QByteArrayView content,
-                  const QString &permissionsOf)
+                  const QString &permissionsOf, FileStamp *stamp)
 {
     const int fd = fs.createFile(step, path);
     if (fd < 0)
@@ -212,9 +252,11 @@ bool writeNewFile(SaveFileSystem &fs, SaveStep step, const QString &path, QByteA
             left -= n;
         }
     }
-    ok = ok && fs.sync(step, fd);
     if (ok && !permissionsOf.isEmpty())
         fs.copyPermissions(permissionsOf, fd);
+    ok = ok && fs.sync(step, fd);
+    if (ok && stamp)
+        *stamp = fileTimestampOf(fd);
     ok = fs.close(step, fd) && ok;
     if (!ok)
         fs.remove(SaveStep::Cleanup, path);
@@ -222,10 +264,38 @@ bool writeNewFile(SaveFileSystem &fs, SaveStep step, const QString &path, QByteA
 }
 
 SaveOutcome saveFileSafely(const QString &path, QByteArrayView content, const QString &tempFolder,
-                           const QString &fallbackTempFolder, SaveFileSystem &fs)
+                           const QString &fallbackTempFolder, SaveFileSystem &fs,
+                           const std::optional<FileStamp> &expectedStamp)
 {
     SaveOutcome out;
-    const QString categoryFolder = folderOf(path);
+    // A symbolic link stays a link: its real file is the one replaced.
+    const QString target = resolveRealPath(path);
+    const QString categoryFolder = folderOf(target);
+    const auto notSaved = [&path]() {
+        SaveOutcome o;
+        o.status = SaveOutcome::NotSaved;
+        o.retryQuestion = messages::saveRetryQuestion(path);
+        return o;
+    };
+
+    // 0. A folder that cannot be reached (a drive or share that is away for now), or a file that
+    //    has gone since it was read: nothing is touched, the changes stay where they are.
+    if (!folderExists(categoryFolder) || (expectedStamp && expectedStamp->exists && !getFileTimestamp(target).exists))
+        return notSaved();
+    // Somebody else saved the file since: their version stays, ours goes into a copy.
+    const auto replacedByOthers = [&]() { return expectedStamp && getFileTimestamp(target) != *expectedStamp; };
+    const auto conflict = [&]() {
+        SaveOutcome o;
+        o.conflictCopy = writeCopyBeside(target, content, u"conflict", tempFolder);
+        if (o.conflictCopy.isEmpty())
+            return notSaved();
+        o.status = SaveOutcome::Conflict;
+        return o;
+    };
+    if (replacedByOthers())
+        return conflict();
+    // The write mark goes (restoring the file's own mode, which the new file takes over).
+    fs.clearReadOnly(target);
 
     // 1. A new temporary file in the temp folder (or in the fallback folder).
     QString folder = withDelimiter(tempFolder);
@@ -248,7 +318,9 @@ SaveOutcome saveFileSafely(const QString &path, QByteArrayView content, const QS
         return out;
     }
 
-    // 2. Write and sync the content; a failure leaves the category file untouched.
+    // 2. Write the content, give it the old file's permissions and sync it; a failure leaves
+    //    the category file untouched. The new stamp is taken from this very file.
+    FileStamp newStamp;
     bool ok = true;
     const char *p = content.data();
     qint64 left = content.size();
@@ -260,15 +332,17 @@ SaveOutcome saveFileSafely(const QString &path, QByteArrayView content, const QS
             left -= n;
         }
     }
+    if (ok)
+        fs.copyPermissions(target, fd);
     ok = ok && fs.sync(SaveStep::SyncTemp, fd);
     if (ok)
-        fs.copyPermissions(path, fd); // the new file keeps the old one's permissions
+        newStamp = fileTimestampOf(fd);
     ok = fs.close(SaveStep::Write, fd) && ok;
     if (!ok) {
         fs.remove(SaveStep::Cleanup, temp);
-        out.status = SaveOutcome::NotSaved;
-        out.retryQuestion = messages::saveRetryQuestion(path);
-        return out;
+        SaveOutcome o = notSaved();
+        o.tempFolder = folder;
+        return o;
     }
 
     const auto fatalKeepingTemp = [&](const QString &error) {
@@ -279,40 +353,67 @@ SaveOutcome saveFileSafely(const QString &path, QByteArrayView content, const QS
         return out;
     };
 
-    // 3. A rename only works within one file system: otherwise put a synced copy beside
-    //    the category file first.
+    // 3. A rename only works within one file system: otherwise put a synced copy beside the
+    //    category file first.
     QString source = temp;
-    if (!fs.sameFileSystem(folder, categoryFolder)) {
+    const auto putBeside = [&]() {
         source = categoryFolder + generateTemporaryFilename(QStringLiteral("QuilloryTempFile"));
-        if (!copyVia(fs, SaveStep::CopyBeside, temp, source, path))
-            return fatalKeepingTemp(messages::saveMoveFailed());
+        if (copyVia(fs, SaveStep::CopyBeside, temp, source, target, &newStamp))
+            return true;
+        source = temp;
+        return false;
+    };
+    const auto removeCopyBeside = [&]() {
+        if (source != temp)
+            fs.remove(SaveStep::Cleanup, source);
+    };
+    if (!fs.sameFileSystem(folder, categoryFolder) && !putBeside())
+        return fatalKeepingTemp(messages::saveMoveFailed());
+
+    // Replaced by somebody else while we wrote?
+    if (replacedByOthers()) {
+        removeCopyBeside();
+        fs.remove(SaveStep::Cleanup, temp);
+        SaveOutcome o = conflict();
+        o.tempFolder = folder;
+        return o;
     }
 
     // 4. The old file keeps a second name until the new one is in place.
-    fs.clearReadOnly(path);
-    const QString backup = categoryFolder + generateTemporaryFilename(QStringLiteral("QuilloryTempFile"));
-    const int linkError = fs.hardLink(SaveStep::LinkBackup, path, backup);
-    if (linkError != 0 && (linkError == ENOENT || !copyVia(fs, SaveStep::LinkBackup, path, backup, QString()))) {
-        if (source != temp)
-            fs.remove(SaveStep::Cleanup, source);
-        return fatalKeepingTemp(messages::saveBackupFailed());
+    QString backup;
+    if (getFileTimestamp(target).exists) {
+        backup = categoryFolder + generateTemporaryFilename(QStringLiteral("QuilloryTempFile"));
+        const int linkError = fs.hardLink(SaveStep::LinkBackup, target, backup);
+        if (linkError != 0 && (linkError == ENOENT || !copyVia(fs, SaveStep::CopyBackup, target, backup, QString()))) {
+            removeCopyBeside();
+            return fatalKeepingTemp(messages::saveBackupFailed());
+        }
     }
 
-    // 5. One atomic step from the old to the new file.
-    if (!fs.rename(SaveStep::MoveIntoPlace, source, path)) {
-        fs.remove(SaveStep::Cleanup, backup); // the old file is still in place
-        if (source != temp)
-            fs.remove(SaveStep::Cleanup, source);
+    // 5. One atomic step from the old to the new file. Two mounts of one device look alike to
+    //    stat but do not rename across: then the copy beside the file is taken after all.
+    int renameError = fs.rename(SaveStep::MoveIntoPlace, source, target);
+    if (renameError == EXDEV && source == temp && putBeside())
+        renameError = fs.rename(SaveStep::MoveIntoPlace, source, target);
+    if (renameError != 0) {
+        if (!backup.isEmpty())
+            fs.remove(SaveStep::Cleanup, backup); // the old file is still in place
+        removeCopyBeside();
         return fatalKeepingTemp(messages::saveMoveFailed());
     }
-    fs.syncFolder(SaveStep::SyncFolder, categoryFolder);
 
-    // 6. Clean up; a backup that cannot be deleted stays.
-    fs.remove(SaveStep::DeleteBackup, backup);
+    // 6. Only a synced folder makes the new name last; until then the old version stays too.
+    if (fs.syncFolder(SaveStep::SyncFolder, categoryFolder)) {
+        if (!backup.isEmpty())
+            fs.remove(SaveStep::DeleteBackup, backup); // a backup that cannot be deleted stays
+    } else {
+        out.keptBackup = backup;
+        out.messages.push_back({SaveMessage::Error, messages::folderNotSynced(categoryFolder, backup)});
+    }
     if (source != temp)
         fs.remove(SaveStep::DeleteBackup, temp);
     out.status = SaveOutcome::Saved;
-    out.stamp = getFileTimestamp(path);
+    out.stamp = newStamp;
     return out;
 }
 

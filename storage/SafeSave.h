@@ -1,16 +1,23 @@
 #pragma once
 // Writing a file so that its path holds, at every instant, either the whole old or the
 // whole new content:
-//   1. the content goes into a new temporary file (GUID name) in the temp folder, synced;
-//   2. if the temp folder lies on another file system, a synced copy is put beside the file;
+//   0. a symbolic link is followed to the real file (the link stays a link); when the file is
+//      missing or was replaced since it was last read or written, nothing is touched;
+//   1. the content goes into a new temporary file (GUID name) in the temp folder, synced,
+//      with the old file's permissions, group and access control list;
+//   2. if the temp folder lies on another file system (or the rename says so), a synced copy
+//      is put beside the file;
 //   3. the old file keeps a second name as a backup (a hard link, or a copy);
 //   4. the new file is renamed over the old name in one step and the folder is synced;
-//   5. the backup is deleted.
+//   5. the backup is deleted (it stays when the folder could not be synced).
 // Every file operation goes through a SaveFileSystem, so tests can fail any step.
 #include "storage/FileStamp.h"
 
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace storage {
@@ -20,7 +27,8 @@ enum class SaveStep {
     Write,         // writing the content into it
     SyncTemp,      // syncing it to disk
     CopyBeside,    // copying it beside the category file (temp folder on another file system)
-    LinkBackup,    // giving the old file its backup name
+    LinkBackup,    // giving the old file its backup name by a hard link
+    CopyBackup,    // ... or, where hard links are not supported, by a copy
     MoveIntoPlace, // renaming the new file over the category file
     SyncFolder,    // syncing the category folder
     DeleteBackup,  // deleting the backup
@@ -39,14 +47,16 @@ public:
     virtual bool close(SaveStep step, int fd);
     // 0 on success, else the error number.
     virtual int hardLink(SaveStep step, const QString &existing, const QString &newName);
-    // Replaces to in one step.
-    virtual bool rename(SaveStep step, const QString &from, const QString &to);
+    // Replaces to in one step. 0 on success, else the error number (EXDEV: from and to lie on
+    // different file systems).
+    virtual int rename(SaveStep step, const QString &from, const QString &to);
     virtual bool remove(SaveStep step, const QString &path);
     virtual bool syncFolder(SaveStep step, const QString &folder);
     virtual bool sameFileSystem(const QString &folderA, const QString &folderB);
-    // Gives fd the permission bits of path (with owner write); false if path is missing.
+    // Gives fd the permission bits of path (with owner write), its group and its access control
+    // list; false if path is missing.
     virtual bool copyPermissions(const QString &path, int fd);
-    // Gives path its owner write permission back; true for a missing file.
+    // Removes the write mark (see CategoryFiles.h); true for a missing file.
     virtual bool clearReadOnly(const QString &path);
 };
 
@@ -62,19 +72,47 @@ public:
         m_space = bytes;
     }
     void treatAsOtherFileSystem(bool other) { m_otherFileSystem = other; }
+    // The temp folder looks like the same file system, but renames out of it fail with EXDEV
+    // (two mounts of one device).
+    void renamesCrossDevice(const QString &tempFolder) { m_crossDeviceFolder = tempFolder; }
+    // Calls of sync and syncFolder that succeeded, and the one (0-based, counted over both) to fail.
+    int syncCount() const { return m_syncs; }
+    void failSyncNumber(int n) { m_failSync = n; }
+    // close() of the file written in step reports a failure (after closing it).
+    void failCloseAt(SaveStep step) { m_failClose = int(step); }
+    // Runs action when step's sync (SyncTemp, Write, CopyBeside) or folder sync is reached,
+    // before it: lets a test act as another process at that moment.
+    void runBefore(SaveStep step, std::function<void()> action)
+    {
+        m_hookStep = int(step);
+        m_hook = std::move(action);
+    }
 
     int createFile(SaveStep step, const QString &path) override;
     qint64 write(SaveStep step, int fd, const char *data, qint64 size) override;
     bool sync(SaveStep step, int fd) override;
+    bool close(SaveStep step, int fd) override;
     int hardLink(SaveStep step, const QString &existing, const QString &newName) override;
-    bool rename(SaveStep step, const QString &from, const QString &to) override;
+    int rename(SaveStep step, const QString &from, const QString &to) override;
     bool remove(SaveStep step, const QString &path) override;
     bool syncFolder(SaveStep step, const QString &folder) override;
     bool sameFileSystem(const QString &folderA, const QString &folderB) override;
 
 private:
     bool fails(SaveStep step) const { return m_fail == int(step); }
+    bool syncFails();
     int m_fail = -1;
+    int m_failClose = -1;
+    int m_hookStep = -1;
+    std::function<void()> m_hook;
+    void hook(SaveStep step)
+    {
+        if (m_hookStep == int(step) && m_hook)
+            std::exchange(m_hook, nullptr)();
+    }
+    int m_syncs = 0;
+    int m_failSync = -1;
+    QString m_crossDeviceFolder;
     int m_spaceStep = -1;
     qint64 m_space = 0;
     bool m_otherFileSystem = false;
@@ -92,8 +130,10 @@ struct SaveMessage {
 
 struct SaveOutcome {
     enum Status {
-        Saved,    // the file holds the new content
-        NotSaved, // nothing changed on disk: ask retryQuestion (once until a save succeeds)
+        Saved,    // the file holds the new content (messages may still report a problem)
+        NotSaved, // nothing changed on disk: show messages, ask retryQuestion (once until a save succeeds)
+        Conflict, // the file was replaced by somebody else since expectedStamp: it keeps their
+                  // version, the new content went to conflictCopy
         Fatal,    // show messages, then end the program without saving anything more
     };
     Status status = NotSaved;
@@ -102,17 +142,23 @@ struct SaveOutcome {
     QString tempFile;                  // Fatal after writing: holds the new content whole
     QString tempFolder;                // the temp folder used (the fallback when the first failed)
     FileStamp stamp;                   // Saved: the file's new stamp
+    QString conflictCopy;              // Conflict: holds the new content
+    QString keptBackup;                // Saved: the old version, kept because the folder sync failed
 };
 
 // Writes content to path as described above. tempFolder is tried first for the temporary
-// file, then fallbackTempFolder (when set and different).
+// file, then fallbackTempFolder (when set and different). With expectedStamp (the stamp of the
+// last load or save), a file whose stamp differs is not replaced (Conflict), and a file that
+// has gone missing is not recreated (NotSaved: its folder may just be unreachable for now).
 SaveOutcome saveFileSafely(const QString &path, QByteArrayView content, const QString &tempFolder,
                            const QString &fallbackTempFolder = QString(),
-                           SaveFileSystem &fs = realFileSystem());
+                           SaveFileSystem &fs = realFileSystem(),
+                           const std::optional<FileStamp> &expectedStamp = std::nullopt);
 
 // Writes content to a new file through fs (create, write, sync, close), with the permissions
 // of permissionsOf when that file exists; removes the file and returns false on failure.
+// stamp, when given, receives the new file's stamp.
 bool writeNewFile(SaveFileSystem &fs, SaveStep step, const QString &path, QByteArrayView content,
-                  const QString &permissionsOf = QString());
+                  const QString &permissionsOf = QString(), FileStamp *stamp = nullptr);
 
 } // namespace storage

@@ -2,6 +2,7 @@
 // Texts the storage operations show to the user. The storage functions return them as
 // data; the main window shows them with its message boxes.
 #include <QString>
+#include <QStringList>
 
 namespace storage::messages {
 
@@ -125,6 +126,46 @@ inline QString unsavedChangesLost(const QString &path)
                 "either. Check the free space and the rights of its folder.",
                 path);
 }
+inline QString categoryUnreachable(const QString &path)
+{
+    return fill("The category cannot be reached at the moment:\r\n%s\r\n\r\nIts drive or network share may be "
+                "disconnected, or the file was moved or renamed. Nothing is lost: what you see stays in the window. "
+                "Try again when the file is back.", path);
+}
+inline QString conflictCopyNotWritten(const QString &path)
+{
+    return fill("The category %s was changed by another program or user, but your own unsaved changes could not "
+                "be kept in a copy beside it or in the temporary folder. They stay in the window; check the free "
+                "space and the rights of these folders.", path);
+}
+// A save found the file replaced by somebody else since it was opened here.
+inline QString saveConflict(const QString &path, const QString &copy)
+{
+    return fill("The category %s was changed by another program or user after it was opened here. Their version "
+                "stays in the category file; your changes have been saved in this file:\r\n%s", path, copy);
+}
+inline QString writeMarkNotSet(const QString &path)
+{
+    return fill("The category %s cannot be marked as being changed (its file system or rights do not allow it). "
+                "Other instances will not see that you are changing it; if one of them saves it meanwhile, your "
+                "changes are kept in a separate copy when you save.", path);
+}
+inline QString folderNotSynced(const QString &folder, const QString &backup)
+{
+    if (backup.isEmpty())
+        return fill("The category was saved, but the system could not confirm that the folder %s is written to "
+                    "the disk. Check the drive before you remove it.", folder);
+    return fill("The category was saved, but the system could not confirm that the folder %s is written to the "
+                "disk. The previous version is kept in this file:\r\n%s", folder, backup);
+}
+inline QString leftoversRecovered(const QString &folder, const QStringList &names)
+{
+    return fill("A save that did not finish (the program or the computer stopped) left notes behind. Nothing has "
+                "been deleted; they are kept in this folder:\r\n%s\r\n\r\nas:\r\n%s\r\n\r\nOpen them to see "
+                "whether they hold notes you miss, and delete them when you are done.",
+                folder, names.join(QStringLiteral("\r\n")));
+}
+
 inline QString writeProtected()
 {
     return QStringLiteral("This Category is write protected. It may be in use by another task or user.\r\nIf you are "

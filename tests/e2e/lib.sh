@@ -1,10 +1,25 @@
 # Helpers of the end-to-end scripts (sourced). They run under Xvfb with xdotool.
 
-# Runs the calling script again under its own Xvfb server unless it already is.
+# Runs the calling script again under its own Xvfb server unless it already is. The server
+# picks a free display itself (-displayfd), so scripts running at the same time never share one.
 run_under_xvfb() {
   if [[ -z "${E2E_INNER:-}" ]]; then
     export E2E_INNER=1
-    exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+    local display_file xvfb_pid rc=0 i
+    display_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+    xvfb_pid=$!
+    for ((i = 0; i < 200; i++)); do
+      [[ -s "$display_file" ]] && break
+      sleep 0.05
+    done
+    [[ -s "$display_file" ]] || { echo "Xvfb did not start" >&2; kill "$xvfb_pid" 2>/dev/null; exit 1; }
+    export DISPLAY=":$(tr -d '[:space:]' < "$display_file")"
+    rm -f "$display_file"
+    "$0" "$@" || rc=$?
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    exit "$rc"
   fi
 }
 

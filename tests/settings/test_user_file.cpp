@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 using namespace settingstest;
 
 namespace {
@@ -423,11 +425,11 @@ namespace {
 class FlakyRename : public storage::SaveFileSystem {
 public:
     int failures = 1;
-    bool rename(storage::SaveStep step, const QString &from, const QString &to) override
+    int rename(storage::SaveStep step, const QString &from, const QString &to) override
     {
         if (step == storage::SaveStep::MoveIntoPlace && failures > 0) {
             --failures;
-            return false;
+            return EIO;
         }
         return SaveFileSystem::rename(step, from, to);
     }

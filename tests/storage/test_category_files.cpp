@@ -8,6 +8,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 using namespace storage;
 
@@ -81,25 +83,46 @@ TEST(Paths, XdgFolders)
     qunsetenv("XDG_CONFIG_DIRS");
 }
 
-TEST(WriteProtection, WriteBitsMarkTheFile)
+mode_t modeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Setting and removing the mark gives the file its exact mode back, also when another
+// process removes it; without the remembered mode, the umask decides for group and others.
+TEST(WriteProtection, MarkAndUnmarkRestoreTheExactMode)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/c.qlw");
     EXPECT_FALSE(isWriteProtected(path)); // missing
     EXPECT_TRUE(clearWriteProtection(path));
     storagetest::writeAll(path, "x");
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::WriteGroup |
-                                    QFileDevice::ReadGroup);
-    EXPECT_FALSE(isWriteProtected(path));
-    EXPECT_TRUE(setWriteProtection(path));
-    EXPECT_TRUE(isWriteProtected(path));
-    struct stat st;
-    ::stat(QFile::encodeName(path).constData(), &st);
-    EXPECT_EQ(st.st_mode & 0777, 0440u);
-    EXPECT_TRUE(clearWriteProtection(path));
-    EXPECT_FALSE(isWriteProtected(path));
-    ::stat(QFile::encodeName(path).constData(), &st);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    struct Case {
+        mode_t before;
+        bool forgetMode; // the remembered mode is lost (a file system without extended attributes)
+        mode_t umask;
+        mode_t after;
+    } cases[] = {
+        {0664, false, 022, 0664}, {0660, false, 022, 0660}, {0644, false, 002, 0644},
+        {0600, false, 000, 0600}, {0666, false, 022, 0666}, {02664, false, 022, 02664},
+        {0664, true, 002, 0664},  {0664, true, 022, 0644},  {0640, true, 002, 0660},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << c.before << (c.forgetMode ? " forgotten" : ""));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.before), 0);
+        EXPECT_FALSE(isWriteProtected(path));
+        EXPECT_TRUE(setWriteProtection(path));
+        EXPECT_TRUE(isWriteProtected(path));
+        EXPECT_EQ(modeOf(path), c.before & ~mode_t(0222));
+        if (c.forgetMode)
+            ::removexattr(QFile::encodeName(path).constData(), "user.quillory.mode");
+        const mode_t old = ::umask(c.umask);
+        EXPECT_TRUE(clearWriteProtection(path));
+        ::umask(old);
+        EXPECT_FALSE(isWriteProtected(path));
+        EXPECT_EQ(modeOf(path), c.after);
+    }
 }
 
 TEST(ChangeDetection, NanosecondTimeAndSize)
@@ -134,12 +157,95 @@ TEST(ConflictCopy, WrittenBesideTheCategory)
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/My Notes.qlw");
     const QDateTime when(QDate(2026, 12, 12), QTime(10, 30, 0));
-    const QString copy = writeConflictCopy(path, "mine", when);
+    const QString copy = writeConflictCopy(path, "mine", QString(), when);
     EXPECT_EQ(copy, dir.path() + QStringLiteral("/My Notes (conflict 2026-12-12 10-30-00).qlw"));
     EXPECT_EQ(storagetest::readAll(copy), QByteArray("mine"));
-    const QString second = writeConflictCopy(path, "again", when);
+    const QString second = writeConflictCopy(path, "again", QString(), when);
     EXPECT_NE(second, copy);
     EXPECT_EQ(storagetest::readAll(second), QByteArray("again"));
+
+    // The category's folder out of reach: the copy goes to the fallback (temp) folder.
+    const QString away = dir.path() + QStringLiteral("/stick/My Notes.qlw");
+    const QString fallback = writeConflictCopy(away, "kept", dir.path() + QStringLiteral("/temp"), when);
+    EXPECT_TRUE(fallback.isEmpty()); // the fallback folder does not exist either
+    QDir().mkpath(dir.path() + QStringLiteral("/temp"));
+    const QString inTemp = writeConflictCopy(away, "kept", dir.path() + QStringLiteral("/temp"), when);
+    EXPECT_EQ(inTemp, dir.path() + QStringLiteral("/temp/My Notes (conflict 2026-12-12 10-30-00).qlw"));
+    EXPECT_EQ(storagetest::readAll(inTemp), QByteArray("kept"));
+}
+
+TEST(RealPath, FollowsEveryLink)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    QDir().mkpath(d + QStringLiteral("/sync/deep"));
+    storagetest::writeAll(d + QStringLiteral("/sync/deep/Notes.qlw"), "x");
+    QFile::link(d + QStringLiteral("/sync/deep/Notes.qlw"), d + QStringLiteral("/one.qlw"));
+    ::symlink("one.qlw", QFile::encodeName(d + QStringLiteral("/two.qlw")).constData()); // relative
+    ::symlink("../two.qlw", QFile::encodeName(d + QStringLiteral("/sync/three.qlw")).constData());
+    QFile::link(d + QStringLiteral("/sync"), d + QStringLiteral("/linked-folder"));
+    ::symlink("missing/new.qlw", QFile::encodeName(d + QStringLiteral("/dangling.qlw")).constData());
+    const QString real = QFileInfo(d + QStringLiteral("/sync/deep/Notes.qlw")).canonicalFilePath();
+    const QString base = QFileInfo(d).canonicalFilePath();
+    const struct {
+        const char *path;
+        QString expected;
+    } cases[] = {
+        {"/sync/deep/Notes.qlw", real},
+        {"/one.qlw", real},
+        {"/two.qlw", real},
+        {"/sync/three.qlw", real},
+        {"/linked-folder/deep/Notes.qlw", real},
+        {"/linked-folder/three.qlw", real},
+        {"/dangling.qlw", base + QStringLiteral("/missing/new.qlw")},
+        {"/absent.qlw", base + QStringLiteral("/absent.qlw")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(resolveRealPath(d + QString::fromLatin1(c.path)), c.expected) << c.path;
+    // A loop ends.
+    ::symlink("loop-b", QFile::encodeName(d + QStringLiteral("/loop-a")).constData());
+    ::symlink("loop-a", QFile::encodeName(d + QStringLiteral("/loop-b")).constData());
+    EXPECT_FALSE(resolveRealPath(d + QStringLiteral("/loop-a")).isEmpty());
+}
+
+// Leftovers of cut-short saves: old ones identical to a category go, other old ones become
+// "Recovered" copies, young ones (a save in progress elsewhere) and other files stay.
+TEST(SaveLeftovers, RecoveredOrRemovedWhenOld)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path() + u'/';
+    const QDateTime now(QDate(2026, 12, 12), QTime(12, 0, 0));
+    const auto leftover = [&](const char *guid, const QByteArray &content, int minutesOld) {
+        const QString path = d + QStringLiteral("QuilloryTempFile_{") + QString::fromLatin1(guid) + QStringLiteral("}.tmp");
+        storagetest::writeAll(path, content);
+        QFile f(path);
+        f.open(QIODevice::ReadWrite);
+        f.setFileTime(now.addSecs(-60 * minutesOld), QFileDevice::FileModificationTime);
+        return path;
+    };
+    storagetest::writeAll(d + QStringLiteral("Notes.qlw"), "current notes");
+    const QString same = leftover("11111111-2222-3333-4444-555555555555", "current notes", 30);
+    const QString older = leftover("AAAAAAAA-2222-3333-4444-555555555555", "older notes", 30);
+    const QString other = leftover("BBBBBBBB-2222-3333-4444-555555555555", "half a sa", 11);
+    const QString young = leftover("CCCCCCCC-2222-3333-4444-555555555555", "being written", 5);
+    const QString foreign = d + QStringLiteral("QuilloryTempFile_notours.tmp");
+    storagetest::writeAll(foreign, "x");
+    storagetest::writeAll(d + QStringLiteral("Recovered 2026-12-12 11-30-00.qlw"), "an earlier recovery");
+
+    const QStringList recovered = recoverSaveLeftovers(d, 600, now);
+    EXPECT_FALSE(QFileInfo::exists(same));
+    EXPECT_FALSE(QFileInfo::exists(older));
+    EXPECT_FALSE(QFileInfo::exists(other));
+    EXPECT_TRUE(QFileInfo::exists(young));
+    EXPECT_TRUE(QFileInfo::exists(foreign));
+    const QString olderCopy = d + QStringLiteral("Recovered 2026-12-12 11-30-00 2.qlw");
+    const QString otherCopy = d + QStringLiteral("Recovered 2026-12-12 11-49-00.qlw");
+    EXPECT_EQ(recovered, (QStringList{olderCopy, otherCopy}));
+    EXPECT_EQ(storagetest::readAll(olderCopy), QByteArray("older notes"));
+    EXPECT_EQ(storagetest::readAll(otherCopy), QByteArray("half a sa"));
+    EXPECT_EQ(storagetest::readAll(d + QStringLiteral("Recovered 2026-12-12 11-30-00.qlw")), QByteArray("an earlier recovery"));
+    EXPECT_EQ(storagetest::readAll(d + QStringLiteral("Notes.qlw")), QByteArray("current notes"));
+    EXPECT_TRUE(recoverSaveLeftovers(d, 600, now).isEmpty()); // told once
 }
 
 } // namespace

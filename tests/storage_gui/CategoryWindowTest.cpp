@@ -14,6 +14,7 @@
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -22,6 +23,12 @@
 #include <QTimer>
 #include <QApplication>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace storage;
 
@@ -158,14 +165,39 @@ TEST_F(CategoryWindow, FreeformPageShowsItsFieldsWhereTheyWereStored)
     EXPECT_TRUE(form->getDescriptionLine(2, 2)->isHidden());
 }
 
-TEST_F(CategoryWindow, SavingWithoutChangesWritesTheSameBytes)
+// A hand-written file, loaded and saved without a change, comes back byte for byte except for
+// the page on screen: the editor writes its RTF anew (same text) and lays it out by its design,
+// which shows the second field's description line.
+TEST_F(CategoryWindow, SavingWithoutChangesKeepsAHandWrittenFile)
 {
+    const QByteArray fixture = readAll(testfiles::dataPath("storage", "two_pages.qlw"));
+    writeAll(path, fixture);
     auto form = open();
-    form->AdvTabSet->setTabIndex(1); // build a second page too
+    ASSERT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
     form->setCategoryChanged();
     form->SaveCategory();
     EXPECT_FALSE(form->categoryChanged);
-    EXPECT_EQ(readAll(path), original);
+    const QByteArray saved = readAll(path);
+    const auto split = [](const QByteArray &file) {
+        const qsizetype page1 = file.indexOf("        <Page id = \"1\" >");
+        const qsizetype page2 = file.indexOf("        <Page id = \"2\" >");
+        return std::pair{file.left(page1), file.mid(page2)};
+    };
+    EXPECT_EQ(split(saved), split(fixture)) << "outside the page on screen";
+
+    const CategoryLoadResult before = readCategoryBytes(fixture), after = readCategoryBytes(saved);
+    ASSERT_EQ(after.state, RESULT_LOADSAVEOKAY);
+    const CategoryPage &a = before.category.pages[0], &b = after.category.pages[0];
+    EXPECT_EQ(b.caption, a.caption);
+    EXPECT_EQ(b.titleText, a.titleText);
+    EXPECT_EQ(b.titleTextColor, a.titleTextColor);
+    EXPECT_EQ(b.titleBackgroundColor, a.titleBackgroundColor);
+    EXPECT_EQ(b.design, a.design);
+    ASSERT_EQ(b.fields.size(), a.fields.size());
+    EXPECT_EQ(b.fields[0].descriptionText, a.fields[0].descriptionText);
+    EXPECT_EQ(b.fields[0].backgroundColor, a.fields[0].backgroundColor);
+    for (size_t f = 0; f < a.fields.size(); ++f)
+        EXPECT_EQ(rtf::plainText(b.fields[f].content), rtf::plainText(a.fields[f].content));
 }
 
 TEST_F(CategoryWindow, EditSaveAndMovePagesKeepEveryNote)
@@ -341,4 +373,110 @@ TEST_F(CategoryWindow, DamagedFileIsRepairedOnRequest)
     EXPECT_FALSE(form->isExiting);
     EXPECT_EQ(form->pageCount, 1);
     EXPECT_EQ(readCategoryBytes(readAll(path)).state, RESULT_LOADSAVEOKAY);
+}
+
+// The category's folder goes away (a USB stick pulled, a share dropping out) while the window
+// holds unsaved changes: edits and saves are refused with a clear message, nothing is reloaded
+// or dropped, and once the folder is back every typed word reaches the file.
+TEST_F(CategoryWindow, UnreachableFolderLosesNoTypedWord)
+{
+    const QString stick = dir.filePath(QStringLiteral("stick"));
+    QDir().mkpath(stick);
+    path = stick + QStringLiteral("/Notes.qlw");
+    writeAll(path, original);
+    auto form = open();
+    ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" first")));
+    ASSERT_TRUE(QDir().rename(stick, stick + QStringLiteral(".away")));
+
+    EXPECT_FALSE(typeInto(*form, 1, 1, QStringLiteral(" refused")));
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("The category cannot be reached at the moment:")));
+    EXPECT_TRUE(form->categoryChanged);
+    EXPECT_EQ(form->getTextField(1, 1)->plainText(), QStringLiteral("note 1.1 first"));
+
+    // A save now (minimizing, switching) changes nothing anywhere and keeps the changes.
+    dialogs->yesNoAnswers = {false};
+    form->SaveCategory();
+    EXPECT_TRUE(form->categoryChanged);
+    EXPECT_FALSE(form->isExiting);
+    EXPECT_FALSE(QFileInfo::exists(stick));
+    EXPECT_EQ(form->getTextField(1, 1)->plainText(), QStringLiteral("note 1.1 first"));
+
+    // The folder is back: the next edit goes through, the save writes everything.
+    ASSERT_TRUE(QDir().rename(stick + QStringLiteral(".away"), stick));
+    ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" second")));
+    form->SaveCategory();
+    EXPECT_FALSE(form->categoryChanged);
+    const CategoryLoadResult r = readCategoryBytes(readAll(path));
+    ASSERT_EQ(r.state, RESULT_LOADSAVEOKAY);
+    EXPECT_EQ(rtf::plainText(r.category.pages[0].fields[0].content), QStringLiteral("note 1.1 first second"));
+}
+
+// Another program replaces the file while this window holds changes (it did not respect the
+// mark): the save keeps their file and puts ours in a conflict copy, and says so.
+TEST_F(CategoryWindow, SaveNeverOverwritesAnotherSave)
+{
+    auto form = open();
+    ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" mine")));
+    Category theirs = threePages();
+    theirs.pages[0].fields[0].content = rtfOf(QStringLiteral("theirs"));
+    const QByteArray theirBytes = serializeCategory(theirs);
+    writeAll(path + QStringLiteral(".new"), theirBytes);
+    ::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(), QFile::encodeName(path).constData());
+
+    form->SaveCategory();
+    EXPECT_EQ(readAll(path), theirBytes);
+    const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("Notes (conflict *).qlw")});
+    ASSERT_EQ(copies.size(), 1);
+    const CategoryLoadResult kept = readCategoryBytes(readAll(dir.filePath(copies[0])));
+    EXPECT_EQ(rtf::plainText(kept.category.pages[0].fields[0].content), QStringLiteral("note 1.1 mine"));
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_TRUE(dialogs->shown[0].text.contains(copies[0]));
+    EXPECT_FALSE(form->categoryChanged) << "the changes are in the copy";
+    EXPECT_EQ(form->getTextField(1, 1)->plainText(), QStringLiteral("theirs"));
+}
+
+// A file whose mark cannot be set (here: an immutable file, which even root cannot chmod): the
+// user is told once, edits go on, and the save's stamp check protects other saves.
+TEST_F(CategoryWindow, MarkThatCannotBeSetIsReportedOnce)
+{
+    auto form = open();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    int flags = 0;
+    if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        GTEST_SKIP() << "files cannot be made immutable here";
+    }
+    EXPECT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" a")));
+    EXPECT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" b")));
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    ::close(fd);
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("cannot be marked as being changed")));
+    form->SaveCategory();
+    EXPECT_FALSE(form->categoryChanged);
+    EXPECT_EQ(rtf::plainText(readCategoryBytes(readAll(path)).category.pages[0].fields[0].content),
+              QStringLiteral("note 1.1 a b"));
+}
+
+// Leftovers of saves that were cut short are turned into copies when the category is opened,
+// and the user is told where.
+TEST_F(CategoryWindow, LeftoversOfACutShortSaveAreRecovered)
+{
+    const QString leftover = dir.filePath(QStringLiteral("QuilloryTempFile_{0A1B2C3D-1111-2222-3333-444455556666}.tmp"));
+    writeAll(leftover, "<?xml half a category");
+    QFile f(leftover);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+    f.close();
+    auto form = open();
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("Recovered *.qlw")});
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readAll(dir.filePath(copies[0])), QByteArray("<?xml half a category"));
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_TRUE(dialogs->shown[0].text.contains(copies[0]));
+    EXPECT_FALSE(form->isExiting);
 }
