@@ -87,19 +87,26 @@ void MainWindow::saveSettings()
     const QString path = Storage.getSettingsFileAndPath();
     int result = 1;
     try {
-        result = writeUserFile(User, path, saveErrorReported, Identity::versionText(), userFileSources(Storage),
-                               TUserFileWriting{BusyWait::waitKeepingPainting, nullptr});
+        result = writeUserFile(User, path, settingsSaveErrorReported, Identity::versionText(),
+                               userFileSources(Storage), TUserFileWriting{BusyWait::waitKeepingPainting, nullptr});
     } catch (const std::exception &) {
         showErrorMessage(settingsSaveLockedText(path));
     }
     if (result == 0) {
-        saveErrorReported = false;
-    } else if (!saveErrorReported) {
-        if (askYesNo(storage::messages::saveRetryQuestion(path)))
-            saveSettings();
-        saveErrorReported = true;
+        settingsSaveErrorReported = false;
+        settingsChanged = false;
+        return;
     }
-    settingsChanged = false;
+    // The settings are not in the file: settingsChanged stays set, so the next save (at exit at
+    // the latest) tries again. The question comes once per run of failures; a retry the user
+    // asks for answers for itself.
+    if (settingsSaveErrorReported)
+        return;
+    if (askYesNo(storage::messages::saveRetryQuestion(path))) {
+        saveSettings();
+        return;
+    }
+    settingsSaveErrorReported = true;
 }
 
 void MainWindow::resetSettingsToDefaults()
