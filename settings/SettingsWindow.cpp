@@ -65,6 +65,13 @@ void MainWindow::loadSettings()
     case RESULT_ERRORINDEX:
     case RESULT_ERRORPARSE:
     case RESULT_ERROREMPTY:
+        // The repair moves the damaged file into the temp folder, and the defaults written after
+        // it name the current category: the storage folders must be set before. What the damaged
+        // file still tells (the storage mode, the last category) is taken; its temp path is not
+        // trusted, the damaged file goes into the mode's own temp folder, which the program
+        // makes itself. A missing last category is not worth a message here: the repair follows.
+        applyStorageSettings(User, Storage);
+        Storage.setTempPath(QStringLiteral("AUTOMATIC"));
         if (repairDamagedFile(path, settingsDisplayName(), settingsRepairKind(), User.userInternalLoadSaveState,
                               QString::fromUtf8(settingsRepairFormat()))) {
             resetSettingsToDefaults();
@@ -112,6 +119,9 @@ void MainWindow::saveSettings()
 void MainWindow::resetSettingsToDefaults()
 {
     resetUserToDefaults(User, getEDITORCategoryFileAndPath());
+    // The storage mode in force stays: the file written now names it, and applying the
+    // settings again after a repair must not switch a portable installation to the profile.
+    User.userSourceModeType = Storage.isPortable ? PORTABLE : DEFAULT;
     settingsChanged = true;
     saveSettings();
 }

@@ -1,4 +1,6 @@
-// The settings of the main window: writing them again after a failed write.
+// The settings of the main window: reading them at start with every result of the reader,
+// including the repair of a damaged file, and writing them again after a failed write.
+#include "app/Identity.h"
 #include "app/MainWindow.h"
 #include "settings/SettingsFile.h"
 #include "storage/CategoryFiles.h"
@@ -8,14 +10,20 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedDialogs.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <memory>
+#include <vector>
 #include <optional>
 
 using namespace settingstest;
@@ -84,11 +92,182 @@ private:
     QList<std::optional<QByteArray>> m_oldEnvironment;
 };
 
+class LoadSettings : public SettingsWindowTest
+{
+};
+
 class SaveSettings : public SettingsWindowTest
 {
 };
 
+const QByteArray kHead = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<QuilloryUser>\r\n";
+
+QByteArray withoutLine(QByteArray bytes, const QByteArray &line)
+{
+    const qsizetype at = bytes.indexOf(QByteArray("\r\n" + line + "\r\n"));
+    EXPECT_GE(at, 0) << line.constData();
+    return bytes.remove(at, line.size() + 2);
+}
+
 } // namespace
+
+TEST_F(LoadSettings, AReadableFileBecomesTheSettings)
+{
+    const QByteArray bytes = readAll(dataPath("UserEditor_full.xml"));
+    writeAll(settingsPath, bytes);
+    auto form = windowAtStart();
+    form->loadSettings();
+    EXPECT_FALSE(form->isExiting);
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
+    EXPECT_EQ(form->User.userHotkey, 27);
+    EXPECT_EQ(form->User.userFontMain, QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(readAll(settingsPath), bytes);
+}
+
+TEST_F(LoadSettings, AFileThatCannotBeReadOrIsGoneEndsTheProgramWritingNothing)
+{
+    struct Case {
+        const char *name;
+        bool folderInItsPlace; // else: no file at all
+        QString message;
+    };
+    const Case cases[] = {
+        // A folder where the file should be: it exists but cannot be read, also not by root.
+        {"unreadable", true, settingsLockedText(settingsPath)},
+        {"vanished", false, settingsNotFoundText() + Identity::bugReportSuffix()},
+    };
+    for (const Case &c : cases) {
+        QDir(settingsFolder).removeRecursively();
+        folder(settingsFolder);
+        if (c.folderInItsPlace)
+            QDir().mkpath(settingsPath);
+        dialogs->shown.clear();
+        auto form = windowAtStart();
+        form->loadSettings();
+        EXPECT_TRUE(form->isExiting) << c.name;
+        EXPECT_EQ(dialogs->texts(), QStringList{c.message}) << c.name;
+        EXPECT_EQ(QFileInfo(settingsPath).isDir(), c.folderInItsPlace) << c.name;
+        EXPECT_EQ(QDir(settingsFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
+                  c.folderInItsPlace ? 1 : 0)
+            << c.name << ": nothing written";
+    }
+}
+
+TEST_F(LoadSettings, ADamagedFileIsMovedIntoTheTempFolderAndTheDefaultsAreWritten)
+{
+    const QByteArray full = readAll(dataPath("UserEditor_full.xml"));
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        TInternalLoadSaveState state;
+    };
+    const Case cases[] = {
+        {"root tag not closed", kHead + "    <Layout>\r\n", RESULT_ERRORINDEX},
+        {"block missing", withoutLine(full, "    <Layout>"), RESULT_ERRORPARSE},
+        {"fewer than three lines", "<QuilloryUser>\r\n</QuilloryUser>\r\n", RESULT_ERROREMPTY},
+    };
+    for (const Case &c : cases) {
+        // Where the program keeps its temporary files when nothing else is chosen: a folder of
+        // this user's own (the damaged file must not land in a place only root may write).
+        const QString tempFolder = storage::getSystemTempFolder();
+        for (const QString &old : filesIn(tempFolder, QStringLiteral("*")))
+            QFile::remove(tempFolder + u'/' + old);
+        writeAll(settingsPath, c.bytes);
+        TUser check;
+        readUserFile(check, settingsPath, QString(), noWait);
+        ASSERT_EQ(check.userInternalLoadSaveState, c.state) << c.name;
+
+        dialogs->shown.clear();
+        dialogs->yesNoAnswers = {true}; // repair
+        auto form = windowAtStart();
+        form->loadSettings();
+
+        EXPECT_FALSE(form->isExiting) << c.name << ": " << dialogs->texts().join(u'|').toStdString();
+        const QStringList moved = filesIn(tempFolder, QStringLiteral("User_*.tmp"));
+        ASSERT_EQ(moved.size(), 1) << c.name << ": the damaged file is kept in the temp folder";
+        EXPECT_EQ(readAll(tempFolder + u'/' + moved[0]), c.bytes) << c.name;
+        EXPECT_TRUE(dialogs->texts().contains(storage::messages::repairRenamed(moved[0], tempFolder))) << c.name;
+
+        // The defaults are in a new file, readable at the next start; the home is the
+        // category now current.
+        TUser written;
+        readUserFile(written, settingsPath, QString(), noWait);
+        EXPECT_EQ(written.userInternalLoadSaveState, RESULT_LOADSAVEOKAY) << c.name;
+        EXPECT_EQ(written.userHotkey, 12) << c.name;
+        EXPECT_EQ(written.userHomeFileAndPath, form->getEDITORCategoryFileAndPath()) << c.name;
+        EXPECT_EQ(form->User.userHomeFileAndPath, form->getEDITORCategoryFileAndPath()) << c.name;
+        EXPECT_FALSE(form->settingsChanged) << c.name;
+        EXPECT_EQ(filesIn(settingsFolder, QStringLiteral("*")), QStringList{QStringLiteral("UserEditor.xml")}) << c.name;
+    }
+}
+
+TEST_F(LoadSettings, ADamagedFileTheUserKeepsEndsTheProgramWithTheFileInPlace)
+{
+    const QByteArray damaged = kHead + "    <Layout>\r\n";
+    writeAll(settingsPath, damaged);
+    dialogs->yesNoAnswers = {false, false}; // no repair, no file manager
+    auto form = windowAtStart();
+    form->loadSettings();
+    EXPECT_TRUE(form->isExiting);
+    EXPECT_EQ(readAll(settingsPath), damaged);
+    EXPECT_TRUE(filesIn(storage::getSystemTempFolder(), QStringLiteral("User_*.tmp")).isEmpty());
+}
+
+// The tests above as a user without root rights: root may write anywhere, so a damaged file
+// moved to a place only root may write would go unnoticed when the tests run as root.
+TEST(LoadSettingsWithoutRoot, TheLoadTestsPassAsUserNobody)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the load tests already run without root rights";
+    const passwd *nobody = getpwnam("nobody");
+    if (!nobody)
+        GTEST_SKIP() << "no user nobody";
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    // Temporary folders of the child: in a folder it owns.
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    ASSERT_EQ(::chown(QFile::encodeName(tmp.path()).constData(), uid, gid), 0);
+    const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
+    const QByteArray tmpDir = QFile::encodeName(tmp.path());
+    // Everything the child needs is made before the fork: after it only plain system calls.
+    QByteArrayList environment;
+    for (char **e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        if (!entry.startsWith("TMPDIR=") && !entry.startsWith("XDG_RUNTIME_DIR="))
+            environment.append(entry);
+    }
+    environment.append("TMPDIR=" + tmpDir);
+    std::vector<char *> envp;
+    for (QByteArray &entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char filter[] = "--gtest_filter=LoadSettings.*";
+    char *const argv[] = {const_cast<char *>(program.constData()), filter, nullptr};
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+            _exit(77);
+        if (geteuid() == 0)
+            _exit(78);
+        // The current folder may be one a test before left, gone or closed to this user.
+        if (chdir(tmpDir.constData()) != 0)
+            _exit(79);
+        execve(program.constData(), argv, envp.data());
+        _exit(79);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "cannot change to user nobody here";
+    ASSERT_NE(WEXITSTATUS(status), 78) << "still root after changing the user";
+    ASSERT_NE(WEXITSTATUS(status), 79) << "user nobody cannot enter " << tmpDir.constData() << " or start "
+                                       << program.constData();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the load tests failed as user nobody (see their output above)";
+}
 
 TEST_F(SaveSettings, AFailedWriteIsTriedAgainAtExitAndLeavesTheCategorySaveItsOwnQuestion)
 {
@@ -144,4 +323,24 @@ TEST_F(SaveSettings, AFailedWriteIsTriedAgainAtExitAndLeavesTheCategorySaveItsOw
     EXPECT_EQ(written.userHotkey, 33);
     EXPECT_FALSE(form->settingsChanged);
     EXPECT_FALSE(form->categoryChanged);
+}
+
+TEST_F(SaveSettings, ResettingKeepsTheStorageModeInForce)
+{
+    // After a repair the settings are applied again from the reset record: its mode must be
+    // the one in force, or a portable installation would switch to the profile folders.
+    const QString category = folder(dir.filePath(QStringLiteral("stick/Database"))) + QStringLiteral("Notes.qlw");
+    ASSERT_TRUE(storage::writeEmptyCategoryFile(category));
+    for (const bool portable : {false, true}) {
+        auto form = windowAtStart();
+        form->Storage.isPortable = portable;
+        form->setEDITORCategoryFileAndPath(category);
+        form->resetSettingsToDefaults();
+        const TSourceModeType mode = portable ? PORTABLE : DEFAULT;
+        EXPECT_EQ(form->User.userSourceModeType, mode) << portable;
+        TUser written;
+        readUserFile(written, settingsPath, QString(), noWait);
+        EXPECT_EQ(written.userInternalLoadSaveState, RESULT_LOADSAVEOKAY) << portable;
+        EXPECT_EQ(written.userSourceModeType, mode) << portable;
+    }
 }
