@@ -23,8 +23,8 @@
 #include <unistd.h>
 
 #include <memory>
-#include <vector>
 #include <optional>
+#include <vector>
 
 using namespace settingstest;
 
