@@ -50,6 +50,7 @@ public:
     bool saveErrorReported = false;
     int renameMode = 0; // 1 category name, 2 page name edited in place
     bool settingsChanged = false;
+    bool settingsSaveErrorReported = false; // a failed settings write was reported (the category save has its own)
     bool isSizing = false;
     int searchState = 0; // 0 idle
 

@@ -185,10 +185,10 @@ bool isFolderOnUsbDrive(const QString &folder, const QString &sysRoot)
     return isBlockDeviceOnUsb(sysRoot, maj, min);
 }
 
-bool isProgramOnUsbDrive()
+bool isProgramOnUsbDrive(const QString &sysRoot)
 {
     try {
-        return isFolderOnUsbDrive(storage::getProgramFolder());
+        return isFolderOnUsbDrive(storage::getProgramFolder(), sysRoot);
     } catch (...) {
         return false;
     }

@@ -39,9 +39,9 @@ void reportDirectoryProblem(int code, const QString &folder, const PlainErrorSin
 // and its last (maximum div 2 - 1) characters; shorter texts unchanged.
 QString abbreviatePath(const QString &text, int maximum);
 
-// True when the program's folder lies on a USB or removable block device. Any failure
-// (no block device behind the folder, no /sys) gives false.
-bool isProgramOnUsbDrive();
+// True when the program's folder lies on a USB or removable block device, as told by the
+// /sys tree at sysRoot. Any failure (no block device behind the folder, no /sys) gives false.
+bool isProgramOnUsbDrive(const QString &sysRoot = QStringLiteral("/sys"));
 // The same test for any folder, against a /sys tree at sysRoot.
 bool isFolderOnUsbDrive(const QString &folder, const QString &sysRoot = QStringLiteral("/sys"));
 // The test for the block device major:minor against a /sys tree at sysRoot: the device (or

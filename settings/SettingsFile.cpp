@@ -1,5 +1,7 @@
 #include "settings/SettingsFile.h"
 
+#include "storage/RealPath.h"
+
 #include "storage/StorageMessages.h"
 #include "storage/TextEncoding.h"
 
@@ -237,17 +239,18 @@ int writeUserFile(const TUser &user, const QString &path, bool saveErrorReported
 {
     SaveFileSystem &fs = writing.fileSystem ? *writing.fileSystem : realFileSystem();
     const QByteArray content = formatUserFile(user, sources, versionText);
-    // A settings file that is a symbolic link keeps the link: the file it points to is replaced.
-    QString target = path;
-    if (const QFileInfo info(path); info.isSymLink() && !info.symLinkTarget().isEmpty())
-        target = info.symLinkTarget();
-    QString folder = QFileInfo(target).absolutePath();
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
 
     // The new content goes into a file beside the settings file and replaces it in one
     // rename; until then the old file stays whole.
     const auto attempt = [&]() {
+        // A settings file that is a symbolic link (or a chain of them) keeps its links: the
+        // file they lead to is replaced, in its own folder. Links in a loop lead nowhere.
+        const QString target = resolveRealPath(path);
+        if (target.isEmpty())
+            return false;
+        QString folder = QFileInfo(target).absolutePath();
+        if (!folder.endsWith(u'/'))
+            folder += u'/';
         const QString temp = folder + generateTemporaryFilename(u"QuilloryTempFile");
         const QString permissionsOf = QFileInfo::exists(target) ? target : QString();
         if (!writeNewFile(fs, SaveStep::Write, temp, content, permissionsOf))

@@ -65,6 +65,8 @@ struct TUserFileWriting {
 
 // Writes the file: the lines go into a new file beside it (GUID name), which is synced and
 // then renamed over the old file, so the old file stays whole until the new one is complete.
+// When path is a symbolic link, or a chain of them, the links stay and the file they lead to
+// gets the new content (see resolveRealPath); links in a loop are not written.
 // If that fails: unless saveErrorReported, wait settingsWriteRetryMs; then try once more.
 // Returns 0 on success, 1 when both attempts failed.
 int writeUserFile(const TUser &user, const QString &path, bool saveErrorReported, const QString &versionText,

@@ -65,6 +65,13 @@ void MainWindow::loadSettings()
     case RESULT_ERRORINDEX:
     case RESULT_ERRORPARSE:
     case RESULT_ERROREMPTY:
+        // The repair moves the damaged file into the temp folder, and the defaults written after
+        // it name the current category: the storage folders must be set before. What the damaged
+        // file still tells (the storage mode, the last category) is taken; its temp path is not
+        // trusted, the damaged file goes into the mode's own temp folder, which the program
+        // makes itself. A missing last category is not worth a message here: the repair follows.
+        applyStorageSettings(User, Storage);
+        Storage.setTempPath(QStringLiteral("AUTOMATIC"));
         if (repairDamagedFile(path, settingsDisplayName(), settingsRepairKind(), User.userInternalLoadSaveState,
                               QString::fromUtf8(settingsRepairFormat()))) {
             resetSettingsToDefaults();
@@ -87,24 +94,34 @@ void MainWindow::saveSettings()
     const QString path = Storage.getSettingsFileAndPath();
     int result = 1;
     try {
-        result = writeUserFile(User, path, saveErrorReported, Identity::versionText(), userFileSources(Storage),
-                               TUserFileWriting{BusyWait::waitKeepingPainting, nullptr});
+        result = writeUserFile(User, path, settingsSaveErrorReported, Identity::versionText(),
+                               userFileSources(Storage), TUserFileWriting{BusyWait::waitKeepingPainting, nullptr});
     } catch (const std::exception &) {
         showErrorMessage(settingsSaveLockedText(path));
     }
     if (result == 0) {
-        saveErrorReported = false;
-    } else if (!saveErrorReported) {
-        if (askYesNo(storage::messages::saveRetryQuestion(path)))
-            saveSettings();
-        saveErrorReported = true;
+        settingsSaveErrorReported = false;
+        settingsChanged = false;
+        return;
     }
-    settingsChanged = false;
+    // The settings are not in the file: settingsChanged stays set, so the next save (at exit at
+    // the latest) tries again. The question comes once per run of failures; a retry the user
+    // asks for answers for itself.
+    if (settingsSaveErrorReported)
+        return;
+    if (askYesNo(storage::messages::saveRetryQuestion(path))) {
+        saveSettings();
+        return;
+    }
+    settingsSaveErrorReported = true;
 }
 
 void MainWindow::resetSettingsToDefaults()
 {
     resetUserToDefaults(User, getEDITORCategoryFileAndPath());
+    // The storage mode in force stays: the file written now names it, and applying the
+    // settings again after a repair must not switch a portable installation to the profile.
+    User.userSourceModeType = Storage.isPortable ? PORTABLE : DEFAULT;
     settingsChanged = true;
     saveSettings();
 }

@@ -16,7 +16,7 @@ TWelcomeFolders TWelcomeFolders::fromSystem(const QString &currentCategoryFile)
             f.databaseDirectoryDefault += u'/';
     }
     f.settingsDirectoryDefault = storage::getAppDataFolder();
-    f.isOnUsbDrive = isProgramOnUsbDrive;
+    f.isOnUsbDrive = [] { return isProgramOnUsbDrive(); };
     return f;
 }
 

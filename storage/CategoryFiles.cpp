@@ -81,29 +81,6 @@ bool isFileReachable(const QString &path)
     return !path.isEmpty() && ::stat(native(path).constData(), &st) == 0;
 }
 
-QString resolveRealPath(const QString &path)
-{
-    QString current = QFileInfo(path).absoluteFilePath();
-    // Follow the last component's links (at most as many as the system itself would).
-    for (int depth = 0; depth < 40; ++depth) {
-        const QByteArray name = native(current);
-        struct stat st;
-        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-            break;
-        QByteArray target(4096, Qt::Uninitialized);
-        const ssize_t n = ::readlink(name.constData(), target.data(), size_t(target.size()));
-        if (n <= 0 || n >= target.size())
-            break;
-        target.truncate(n);
-        const QString next = QFile::decodeName(target);
-        current = QDir::cleanPath(QDir::isAbsolutePath(next) ? next : QFileInfo(current).absolutePath() + u'/' + next);
-    }
-    // Links among the folders are resolved too, so that the folder is the real one.
-    const QFileInfo info(current);
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return folder.isEmpty() ? current : folder + u'/' + info.fileName();
-}
-
 bool isWriteProtected(const QString &path)
 {
     struct stat st;

@@ -3,6 +3,7 @@
 // protection, folders, the empty category file, moving damaged files aside and conflict
 // copies.
 #include "storage/FileStamp.h"
+#include "storage/RealPath.h"
 #include "storage/TagReader.h"
 
 #include <QByteArrayView>
@@ -23,11 +24,6 @@ bool fileStampChanged(const QString &path, const FileStamp &recorded);
 // True when the file can be looked at (stat succeeds): false when it is missing, or its
 // folder is on a drive or share that is away.
 bool isFileReachable(const QString &path);
-
-// The file a path names after following every symbolic link (also chains and relative
-// targets, and a link whose target does not exist yet); a path without links comes back
-// absolute and unchanged.
-QString resolveRealPath(const QString &path);
 
 // --- Write protection: a file is write-protected when it has no write permission bit ---
 // True when the file (the target of a symbolic link) exists without any write permission bit,

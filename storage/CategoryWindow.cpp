@@ -305,7 +305,8 @@ void MainWindow::LoadCategory()
     updateTitleBar();
     isLoadingCategory = false;
     // What saves that were cut short left beside the category becomes visible copies.
-    const QString folder = QFileInfo(resolveRealPath(path)).absolutePath();
+    const QString real = resolveRealPath(path);
+    const QString folder = QFileInfo(real.isEmpty() ? path : real).absolutePath();
     const QStringList recovered = recoverSaveLeftovers(folder);
     if (!recovered.isEmpty()) {
         QStringList names;

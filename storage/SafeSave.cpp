@@ -278,9 +278,10 @@ SaveOutcome saveFileSafely(const QString &path, QByteArrayView content, const QS
         return o;
     };
 
-    // 0. A folder that cannot be reached (a drive or share that is away for now), or a file that
-    //    has gone since it was read: nothing is touched, the changes stay where they are.
-    if (!folderExists(categoryFolder) || (expectedStamp && expectedStamp->exists && !getFileTimestamp(target).exists))
+    // 0. A folder that cannot be reached (a drive or share that is away for now), a file that
+    //    has gone since it was read, or links in a loop: nothing is touched, the changes stay
+    //    where they are.
+    if (target.isEmpty() || !folderExists(categoryFolder) || (expectedStamp && expectedStamp->exists && !getFileTimestamp(target).exists))
         return notSaved();
     // Somebody else saved the file since: their version stays, ours goes into a copy.
     const auto replacedByOthers = [&]() { return expectedStamp && getFileTimestamp(target) != *expectedStamp; };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end: with an empty home the program greets the user; finishing the welcome in the
 # default mode creates the settings file and the first category in their places and shows the
-# main window; the next start restores the window's place and size, the category and the page.
+# main window; the next start restores the window's place and size, the category and the page:
+# a word typed after the second start lands on the page the first run left selected.
 # Usage: first_run_e2e.sh QUILLORY XCLOSE OUTDIR
 set -euo pipefail
 quillory=$1 xclose=$2 out=$3
@@ -40,15 +41,26 @@ code=0; wait_exit $pid || code=$?
 grep -q '<userSelectedPage>     = "2" </userSelectedPage>' "$settings" || fail "page 2 not stored: $(grep userSelectedPage "$settings")"
 grep -q '<Page id = "2" >' "$category" || fail "the inserted page was not saved"
 
-# The second start restores the window and the page.
+# The second start restores the window and the page. The page on screen is the one a click
+# into the middle of the window types into: with page 1 shown instead of page 2 the word would
+# end up on page 1.
 "$quillory" & pid=$!
 win=$(wait_window $pid "New Quillory Category.qlw - Quillory Editor") || fail "no main window on the second start"
 sleep 0.5
 read -r x y w h < <(window_geometry "$win")
 [[ "$x $y $w $h" == "100 80 900 600" ]] || fail "window restored at $x $y $w $h instead of 100 80 900 600"
+click_in "$win" $((w / 2)) $((h / 2))
+xdotool type --delay 20 "restored"
+sleep 0.3
 import -window root "$out/second_start.png"
 "$xclose" "$win"
 code=0; wait_exit $pid || code=$?
 [[ $code -eq 0 ]] || fail "exit code $code on the second start"
-grep -q '<userSelectedPage>     = "2" </userSelectedPage>' "$settings" || fail "page 2 not selected on the second start"
+# The lines of page $2's block in category file $1.
+page_block() { awk -v id="$2" 'index($0, "<Page id = \"" id "\" >") {on = 1} on {print} on && /<\/Page>/ {exit}' "$1"; }
+page1=$(page_block "$category" 1)
+page2=$(page_block "$category" 2)
+[[ $page2 == *"page two"* ]] || fail "page 2 lost its text"
+[[ $page2 == *restored* ]] || fail "the word typed after the second start is not on page 2: the page was not restored"
+[[ $page1 != *restored* ]] || fail "the word typed after the second start is on page 1"
 echo "first-run e2e passed"

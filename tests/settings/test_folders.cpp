@@ -14,6 +14,8 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -219,7 +221,39 @@ TEST(UsbDrive, AnsweredFromTheBlockDevice)
     // No /sys at all, a folder that does not exist: false.
     EXPECT_FALSE(isFolderOnUsbDrive(dir.path(), dir.filePath(QStringLiteral("nothing"))));
     EXPECT_FALSE(isFolderOnUsbDrive(dir.filePath(QStringLiteral("missing"))));
-    (void)isProgramOnUsbDrive(); // answers without failing wherever the tests run
+}
+
+TEST(UsbDrive, TheProgramFolderIsAnsweredFromItsOwnDevice)
+{
+    // The program folder is the current folder here (there is no application object). Two
+    // fake /sys trees put its real device below a USB bus and below a SATA controller.
+    QTemporaryDir dir;
+    const QString program = folder(dir.filePath(QStringLiteral("prog")));
+    struct CurrentFolder {
+        QString old = QDir::currentPath();
+        ~CurrentFolder() { QDir::setCurrent(old); }
+    } restore;
+    ASSERT_TRUE(QDir::setCurrent(program));
+    ASSERT_EQ(storage::getProgramFolder(), program);
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(program).constData(), &st), 0);
+    const QString device = QStringLiteral("%1:%2").arg(major(st.st_dev)).arg(minor(st.st_dev));
+    const QString usb = dir.filePath(QStringLiteral("sys-usb"));
+    const QString sata = dir.filePath(QStringLiteral("sys-sata"));
+    fakeDevice(usb, device,
+               QStringLiteral("pci0000:00/0000:00:14.0/usb1/1-3/1-3:1.0/host7/target7:0:0/7:0:0:0/block/sdc"), "sdc1",
+               "0");
+    fakeDevice(sata, device, QStringLiteral("pci0000:00/0000:00:17.0/ata2/host1/target1:0:0/1:0:0:0/block/sdd"),
+               "sdd1", "0");
+    if (major(st.st_dev) != 0) {
+        EXPECT_TRUE(isProgramOnUsbDrive(usb)) << device.toStdString();
+        EXPECT_FALSE(isProgramOnUsbDrive(sata)) << device.toStdString();
+    } else {
+        // An anonymous device (tmpfs, overlay, a network file system) is no USB drive,
+        // whatever the tree says.
+        EXPECT_FALSE(isProgramOnUsbDrive(usb)) << device.toStdString();
+    }
+    EXPECT_FALSE(isProgramOnUsbDrive(dir.filePath(QStringLiteral("no-sys"))));
 }
 
 // --- Finding the settings file ---------------------------------------------------------------

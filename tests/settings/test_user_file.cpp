@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <unistd.h>
 
 using namespace settingstest;
 
@@ -499,18 +500,111 @@ TEST(UserFile, AWriteProtectedFileIsReplaced)
     EXPECT_TRUE(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
 }
 
-TEST(UserFile, ASymbolicLinkStaysALink)
+namespace {
+
+// The target a symbolic link holds, as written.
+QString linkText(const QString &link)
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(link).constData(), buffer, sizeof buffer);
+    return n < 0 ? QString() : QFile::decodeName(QByteArray(buffer, n));
+}
+
+} // namespace
+
+TEST(UserFile, SymbolicLinksStayLinksAndTheRealFileGetsTheContent)
+{
+    // Each case builds its folders and links below a fresh folder (paths relative to it; an
+    // absolute target is written with a leading "/" and gets the folder put before it). The
+    // settings path is the first link; `real` is the file the links lead to.
+    struct Link {
+        const char *path;
+        const char *target;
+    };
+    struct Case {
+        const char *name;
+        QList<const char *> folders;
+        QList<Link> links;
+        const char *real;
+        bool realExists;
+    };
+    const Case cases[] = {
+        {"one absolute link", {"config", "real"}, {{"config/UserEditor.xml", "/real/UserEditor.xml"}},
+         "real/UserEditor.xml", true},
+        {"one relative link", {"config", "real"}, {{"config/UserEditor.xml", "../real/UserEditor.xml"}},
+         "real/UserEditor.xml", true},
+        {"chain of absolute links",
+         {"config", "middle", "real"},
+         {{"config/UserEditor.xml", "/middle/settings.xml"}, {"middle/settings.xml", "/real/UserEditor.xml"}},
+         "real/UserEditor.xml", true},
+        {"chain of relative links",
+         {"config", "middle", "real"},
+         {{"config/UserEditor.xml", "../middle/settings.xml"},
+          {"middle/settings.xml", "link-in-the-same-folder.xml"},
+          {"middle/link-in-the-same-folder.xml", "../real/UserEditor.xml"}},
+         "real/UserEditor.xml", true},
+        // The settings folder is reached through a linked folder: ".." in a relative target
+        // counts from the folder the link really lies in, not from the path it was reached by.
+        {"relative link in a linked folder",
+         {"home", "dotfiles/config/Quillory Editor", "dotfiles/shared"},
+         {{"home/Quillory Editor/UserEditor.xml", "../../shared/UserEditor.xml"},
+          {"home/Quillory Editor", "/dotfiles/config/Quillory Editor"}},
+         "dotfiles/shared/UserEditor.xml", true},
+        {"link to a file not written yet", {"config", "real"}, {{"config/UserEditor.xml", "../real/UserEditor.xml"}},
+         "real/UserEditor.xml", false},
+    };
+    const TUser u = fullRecord();
+    const TUserFileSources s = defaultSources(u.userLastSelectedFileAndPath, false);
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        for (const char *f : c.folders)
+            ASSERT_TRUE(QDir().mkpath(root + u'/' + QString::fromUtf8(f))) << c.name;
+        const QString real = root + u'/' + QString::fromUtf8(c.real);
+        if (c.realExists)
+            writeAll(real, readAll(dataPath("UserEditor_defaults.xml")));
+        // Folder links first (the last entries), so every link is made in a folder that exists.
+        for (auto it = c.links.crbegin(); it != c.links.crend(); ++it) {
+            QString target = QString::fromUtf8(it->target);
+            if (target.startsWith(u'/'))
+                target = root + target;
+            const QString link = root + u'/' + QString::fromUtf8(it->path);
+            ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0)
+                << c.name << ": " << it->path;
+        }
+        const QString settings = root + u'/' + QString::fromUtf8(c.links.first().path);
+
+        ASSERT_EQ(writeUserFile(u, settings, false, kVersion, s, {noWait, nullptr}), 0) << c.name;
+        EXPECT_EQ(readAll(real), readAll(dataPath("UserEditor_full.xml"))) << c.name;
+        for (const Link &l : c.links) {
+            const QString link = root + u'/' + QString::fromUtf8(l.path);
+            EXPECT_TRUE(QFileInfo(link).isSymLink()) << c.name << ": " << l.path << " is no link any more";
+            QString target = QString::fromUtf8(l.target);
+            if (target.startsWith(u'/'))
+                target = root + target;
+            EXPECT_EQ(linkText(link), target) << c.name << ": " << l.path;
+        }
+        EXPECT_EQ(entries(QFileInfo(real).absolutePath()), QStringList{QFileInfo(real).fileName()})
+            << c.name << ": nothing else beside the real file";
+    }
+}
+
+TEST(UserFile, ALoopOfLinksIsNotWritten)
 {
     QTemporaryDir dir;
-    const QString real = dir.filePath(QStringLiteral("dotfiles/UserEditor.xml"));
-    QDir().mkpath(dir.filePath(QStringLiteral("dotfiles")));
-    writeAll(real, readAll(dataPath("UserEditor_defaults.xml")));
-    const QString link = dir.filePath(QStringLiteral("UserEditor.xml"));
-    ASSERT_TRUE(QFile::link(real, link));
+    const QString settings = dir.filePath(QStringLiteral("UserEditor.xml"));
+    const QString other = dir.filePath(QStringLiteral("other.xml"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("other.xml"), settings));
+    ASSERT_TRUE(QFile::link(QStringLiteral("UserEditor.xml"), other));
     const TUser u = fullRecord();
-    ASSERT_EQ(writeUserFile(u, link, false, kVersion, defaultSources(u.userLastSelectedFileAndPath, false)), 0);
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(readAll(real), readAll(dataPath("UserEditor_full.xml")));
+    EXPECT_EQ(writeUserFile(u, settings, true, kVersion, defaultSources(u.userLastSelectedFileAndPath, false),
+                            {noWait, nullptr}),
+              1);
+    EXPECT_TRUE(QFileInfo(settings).isSymLink());
+    EXPECT_TRUE(QFileInfo(other).isSymLink());
+    // Broken links count as system entries.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("other.xml"), QStringLiteral("UserEditor.xml")}));
 }
 
 TEST(UserFile, ResetKeepsTheCurrentCategoryAsHome)

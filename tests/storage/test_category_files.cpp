@@ -202,10 +202,10 @@ TEST(RealPath, FollowsEveryLink)
     };
     for (const auto &c : cases)
         EXPECT_EQ(resolveRealPath(d + QString::fromLatin1(c.path)), c.expected) << c.path;
-    // A loop ends.
+    // A loop names no file.
     ::symlink("loop-b", QFile::encodeName(d + QStringLiteral("/loop-a")).constData());
     ::symlink("loop-a", QFile::encodeName(d + QStringLiteral("/loop-b")).constData());
-    EXPECT_FALSE(resolveRealPath(d + QStringLiteral("/loop-a")).isEmpty());
+    EXPECT_TRUE(resolveRealPath(d + QStringLiteral("/loop-a")).isEmpty());
 }
 
 // Leftovers of cut-short saves: old ones identical to a category go, other old ones become

@@ -1,0 +1,346 @@
+// The settings of the main window: reading them at start with every result of the reader,
+// including the repair of a damaged file, and writing them again after a failed write.
+#include "app/Identity.h"
+#include "app/MainWindow.h"
+#include "settings/SettingsFile.h"
+#include "storage/CategoryFiles.h"
+#include "storage/SafeSave.h"
+#include "storage/StorageMessages.h"
+#include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+using namespace settingstest;
+
+namespace {
+
+void noWait(int) {}
+
+// A home of its own for every test: the settings folder, the documents folder and the
+// automatic temp folder all lie in a fresh folder.
+class SettingsWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        dialogs = ScriptedDialogs::install();
+        m_oldCwd = QDir::currentPath();
+        for (const char *name : kVariables) {
+            std::optional<QByteArray> value;
+            if (qEnvironmentVariableIsSet(name))
+                value = qgetenv(name);
+            m_oldEnvironment.append(value);
+        }
+        qputenv("HOME", QFile::encodeName(dir.filePath(QStringLiteral("home"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("home/.config"))));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("home/.local/state"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("home/.local/share"))));
+        settingsFolder = folder(dir.filePath(QStringLiteral("home/.config/Quillory Editor")));
+        settingsPath = settingsFolder + QStringLiteral("UserEditor.xml");
+    }
+    void TearDown() override
+    {
+        // Choosing a category makes its folder the current one.
+        QDir::setCurrent(m_oldCwd);
+        for (size_t i = 0; i < std::size(kVariables); ++i) {
+            if (m_oldEnvironment[qsizetype(i)])
+                qputenv(kVariables[i], *m_oldEnvironment[qsizetype(i)]);
+            else
+                qunsetenv(kVariables[i]);
+        }
+    }
+
+    // A main window as at start: nothing is known yet but the folder the settings were found in.
+    std::unique_ptr<MainWindow> windowAtStart() const
+    {
+        auto form = std::make_unique<MainWindow>();
+        form->Storage.settingsFolder = settingsFolder;
+        return form;
+    }
+
+    // Files with the given name pattern in folder.
+    static QStringList filesIn(const QString &folder, const QString &pattern)
+    {
+        return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden);
+    }
+
+    QTemporaryDir dir;
+    ScriptedDialogs *dialogs = nullptr;
+    QString settingsFolder;
+    QString settingsPath;
+
+private:
+    static constexpr const char *kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"};
+    QString m_oldCwd;
+    QList<std::optional<QByteArray>> m_oldEnvironment;
+};
+
+class LoadSettings : public SettingsWindowTest
+{
+};
+
+class SaveSettings : public SettingsWindowTest
+{
+};
+
+const QByteArray kHead = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<QuilloryUser>\r\n";
+
+QByteArray withoutLine(QByteArray bytes, const QByteArray &line)
+{
+    const qsizetype at = bytes.indexOf(QByteArray("\r\n" + line + "\r\n"));
+    EXPECT_GE(at, 0) << line.constData();
+    return bytes.remove(at, line.size() + 2);
+}
+
+} // namespace
+
+TEST_F(LoadSettings, AReadableFileBecomesTheSettings)
+{
+    const QByteArray bytes = readAll(dataPath("UserEditor_full.xml"));
+    writeAll(settingsPath, bytes);
+    auto form = windowAtStart();
+    form->loadSettings();
+    EXPECT_FALSE(form->isExiting);
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
+    EXPECT_EQ(form->User.userHotkey, 27);
+    EXPECT_EQ(form->User.userFontMain, QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(readAll(settingsPath), bytes);
+}
+
+TEST_F(LoadSettings, AFileThatCannotBeReadOrIsGoneEndsTheProgramWritingNothing)
+{
+    struct Case {
+        const char *name;
+        bool folderInItsPlace; // else: no file at all
+        QString message;
+    };
+    const Case cases[] = {
+        // A folder where the file should be: it exists but cannot be read, also not by root.
+        {"unreadable", true, settingsLockedText(settingsPath)},
+        {"vanished", false, settingsNotFoundText() + Identity::bugReportSuffix()},
+    };
+    for (const Case &c : cases) {
+        QDir(settingsFolder).removeRecursively();
+        folder(settingsFolder);
+        if (c.folderInItsPlace)
+            QDir().mkpath(settingsPath);
+        dialogs->shown.clear();
+        auto form = windowAtStart();
+        form->loadSettings();
+        EXPECT_TRUE(form->isExiting) << c.name;
+        EXPECT_EQ(dialogs->texts(), QStringList{c.message}) << c.name;
+        EXPECT_EQ(QFileInfo(settingsPath).isDir(), c.folderInItsPlace) << c.name;
+        EXPECT_EQ(QDir(settingsFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
+                  c.folderInItsPlace ? 1 : 0)
+            << c.name << ": nothing written";
+    }
+}
+
+TEST_F(LoadSettings, ADamagedFileIsMovedIntoTheTempFolderAndTheDefaultsAreWritten)
+{
+    const QByteArray full = readAll(dataPath("UserEditor_full.xml"));
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        TInternalLoadSaveState state;
+    };
+    const Case cases[] = {
+        {"root tag not closed", kHead + "    <Layout>\r\n", RESULT_ERRORINDEX},
+        {"block missing", withoutLine(full, "    <Layout>"), RESULT_ERRORPARSE},
+        {"fewer than three lines", "<QuilloryUser>\r\n</QuilloryUser>\r\n", RESULT_ERROREMPTY},
+    };
+    for (const Case &c : cases) {
+        // Where the program keeps its temporary files when nothing else is chosen: a folder of
+        // this user's own (the damaged file must not land in a place only root may write).
+        const QString tempFolder = storage::getSystemTempFolder();
+        for (const QString &old : filesIn(tempFolder, QStringLiteral("*")))
+            QFile::remove(tempFolder + u'/' + old);
+        writeAll(settingsPath, c.bytes);
+        TUser check;
+        readUserFile(check, settingsPath, QString(), noWait);
+        ASSERT_EQ(check.userInternalLoadSaveState, c.state) << c.name;
+
+        dialogs->shown.clear();
+        dialogs->yesNoAnswers = {true}; // repair
+        auto form = windowAtStart();
+        form->loadSettings();
+
+        EXPECT_FALSE(form->isExiting) << c.name << ": " << dialogs->texts().join(u'|').toStdString();
+        const QStringList moved = filesIn(tempFolder, QStringLiteral("User_*.tmp"));
+        ASSERT_EQ(moved.size(), 1) << c.name << ": the damaged file is kept in the temp folder";
+        EXPECT_EQ(readAll(tempFolder + u'/' + moved[0]), c.bytes) << c.name;
+        EXPECT_TRUE(dialogs->texts().contains(storage::messages::repairRenamed(moved[0], tempFolder))) << c.name;
+
+        // The defaults are in a new file, readable at the next start; the home is the
+        // category now current.
+        TUser written;
+        readUserFile(written, settingsPath, QString(), noWait);
+        EXPECT_EQ(written.userInternalLoadSaveState, RESULT_LOADSAVEOKAY) << c.name;
+        EXPECT_EQ(written.userHotkey, 12) << c.name;
+        EXPECT_EQ(written.userHomeFileAndPath, form->getEDITORCategoryFileAndPath()) << c.name;
+        EXPECT_EQ(form->User.userHomeFileAndPath, form->getEDITORCategoryFileAndPath()) << c.name;
+        EXPECT_FALSE(form->settingsChanged) << c.name;
+        EXPECT_EQ(filesIn(settingsFolder, QStringLiteral("*")), QStringList{QStringLiteral("UserEditor.xml")}) << c.name;
+    }
+}
+
+TEST_F(LoadSettings, ADamagedFileTheUserKeepsEndsTheProgramWithTheFileInPlace)
+{
+    const QByteArray damaged = kHead + "    <Layout>\r\n";
+    writeAll(settingsPath, damaged);
+    dialogs->yesNoAnswers = {false, false}; // no repair, no file manager
+    auto form = windowAtStart();
+    form->loadSettings();
+    EXPECT_TRUE(form->isExiting);
+    EXPECT_EQ(readAll(settingsPath), damaged);
+    EXPECT_TRUE(filesIn(storage::getSystemTempFolder(), QStringLiteral("User_*.tmp")).isEmpty());
+}
+
+// The tests above as a user without root rights: root may write anywhere, so a damaged file
+// moved to a place only root may write would go unnoticed when the tests run as root.
+TEST(LoadSettingsWithoutRoot, TheLoadTestsPassAsUserNobody)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the load tests already run without root rights";
+    const passwd *nobody = getpwnam("nobody");
+    if (!nobody)
+        GTEST_SKIP() << "no user nobody";
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    // Temporary folders of the child: in a folder it owns.
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    ASSERT_EQ(::chown(QFile::encodeName(tmp.path()).constData(), uid, gid), 0);
+    const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
+    const QByteArray tmpDir = QFile::encodeName(tmp.path());
+    // Everything the child needs is made before the fork: after it only plain system calls.
+    QByteArrayList environment;
+    for (char **e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        if (!entry.startsWith("TMPDIR=") && !entry.startsWith("XDG_RUNTIME_DIR="))
+            environment.append(entry);
+    }
+    environment.append("TMPDIR=" + tmpDir);
+    std::vector<char *> envp;
+    for (QByteArray &entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char filter[] = "--gtest_filter=LoadSettings.*";
+    char *const argv[] = {const_cast<char *>(program.constData()), filter, nullptr};
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+            _exit(77);
+        if (geteuid() == 0)
+            _exit(78);
+        // The current folder may be one a test before left, gone or closed to this user.
+        if (chdir(tmpDir.constData()) != 0)
+            _exit(79);
+        execve(program.constData(), argv, envp.data());
+        _exit(79);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "cannot change to user nobody here";
+    ASSERT_NE(WEXITSTATUS(status), 78) << "still root after changing the user";
+    ASSERT_NE(WEXITSTATUS(status), 79) << "user nobody cannot enter " << tmpDir.constData() << " or start "
+                                       << program.constData();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the load tests failed as user nobody (see their output above)";
+}
+
+TEST_F(SaveSettings, AFailedWriteIsTriedAgainAtExitAndLeavesTheCategorySaveItsOwnQuestion)
+{
+    // The settings folder lies below a plain file: no file can be made there, also not by root.
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    writeAll(blocker, "x");
+    settingsFolder = blocker + QStringLiteral("/Quillory Editor/");
+    const QString category = folder(dir.filePath(QStringLiteral("notes"))) + QStringLiteral("Notes.qlw");
+    ASSERT_TRUE(storage::writeEmptyCategoryFile(category));
+
+    auto form = windowAtStart();
+    form->Storage.setTempPath(QStringLiteral("AUTOMATIC"));
+    form->setEDITORCategoryFileAndPath(category);
+    form->LoadCategory();
+    const QString path = form->Storage.getSettingsFileAndPath();
+    form->User.userHotkey = 33;
+    form->settingsChanged = true;
+
+    // The write fails (after the wait and the second attempt); the user gives up for now.
+    dialogs->shown.clear();
+    dialogs->yesNoAnswers = {false};
+    form->saveSettings();
+    EXPECT_EQ(dialogs->texts(), QStringList{storage::messages::saveRetryQuestion(path)});
+    EXPECT_TRUE(form->settingsChanged) << "the settings are not in the file yet";
+
+    // Failing again in the same run asks no more.
+    dialogs->shown.clear();
+    form->saveSettings();
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
+    EXPECT_TRUE(form->settingsChanged);
+
+    // A failed category save still asks whether to try again: the settings' failure is not
+    // the category's.
+    storage::FaultyFileSystem faulty;
+    faulty.failAt(storage::SaveStep::Write);
+    form->saveFileSystem = &faulty;
+    form->categoryChanged = true;
+    dialogs->shown.clear();
+    dialogs->yesNoAnswers = {false};
+    form->SaveCategory();
+    EXPECT_TRUE(dialogs->texts().contains(storage::messages::saveRetryQuestion(category)))
+        << dialogs->texts().join(u'|').toStdString();
+
+    // The folder can be written again: the exit writes the settings of this run.
+    form->saveFileSystem = nullptr;
+    ASSERT_TRUE(QFile::remove(blocker));
+    folder(settingsFolder);
+    dialogs->shown.clear();
+    form->ExitQuillory();
+    TUser written;
+    readUserFile(written, path, QString(), noWait);
+    EXPECT_EQ(written.userInternalLoadSaveState, RESULT_LOADSAVEOKAY);
+    EXPECT_EQ(written.userHotkey, 33);
+    EXPECT_FALSE(form->settingsChanged);
+    EXPECT_FALSE(form->categoryChanged);
+}
+
+TEST_F(SaveSettings, ResettingKeepsTheStorageModeInForce)
+{
+    // After a repair the settings are applied again from the reset record: its mode must be
+    // the one in force, or a portable installation would switch to the profile folders.
+    const QString category = folder(dir.filePath(QStringLiteral("stick/Database"))) + QStringLiteral("Notes.qlw");
+    ASSERT_TRUE(storage::writeEmptyCategoryFile(category));
+    for (const bool portable : {false, true}) {
+        auto form = windowAtStart();
+        form->Storage.isPortable = portable;
+        form->setEDITORCategoryFileAndPath(category);
+        form->resetSettingsToDefaults();
+        const TSourceModeType mode = portable ? PORTABLE : DEFAULT;
+        EXPECT_EQ(form->User.userSourceModeType, mode) << portable;
+        TUser written;
+        readUserFile(written, settingsPath, QString(), noWait);
+        EXPECT_EQ(written.userInternalLoadSaveState, RESULT_LOADSAVEOKAY) << portable;
+        EXPECT_EQ(written.userSourceModeType, mode) << portable;
+    }
+}
