@@ -5,15 +5,10 @@
 # a word typed after the second start lands on the page the first run left selected.
 # Usage: first_run_e2e.sh QUILLORY XCLOSE OUTDIR
 set -euo pipefail
-quillory=$1 xclose=$2 out=$3
 source "$(dirname "$0")/lib.sh"
-run_under_xvfb "$@"
-mkdir -p "$out"
-new_home
-trap 'rm -rf "$home"' EXIT
+e2e_begin "$@"
 settings="$XDG_CONFIG_HOME/Quillory Editor/UserEditor.xml"
 category="$HOME/Documents/Quillory Editor/New Quillory Category.qlw"
-fail() { echo "$*" >&2; import -window root "$out/first_run_failure.png" || true; exit 1; }
 
 "$quillory" & pid=$!
 welcome=$(wait_window $pid "Welcome to Quillory Editor!") || fail "no welcome dialog"

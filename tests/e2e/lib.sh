@@ -1,5 +1,23 @@
 # Helpers of the end-to-end scripts (sourced). They run under Xvfb with xdotool.
 
+# The start of every script, called as `e2e_begin "$@"` with the arguments QUILLORY XCLOSE
+# OUTDIR: sets $quillory, $xclose and $out, runs the script under its own Xvfb, and gives it a
+# fresh home that is removed at exit.
+e2e_begin() {
+  quillory=$1 xclose=$2 out=$3
+  run_under_xvfb "$@"
+  mkdir -p "$out"
+  new_home
+  trap 'rm -rf "$home"' EXIT
+}
+
+# Ends the script with a message and a screenshot named after it.
+fail() {
+  echo "$*" >&2
+  import -window root "$out/$(basename "$0" _e2e.sh)_failure.png" || true
+  exit 1
+}
+
 # Runs the calling script again under its own Xvfb server unless it already is. The server
 # picks a free display itself (-displayfd), so scripts running at the same time never share one.
 run_under_xvfb() {

@@ -3,12 +3,8 @@
 # text, and exits with code 0 both when its window is closed and on SIGTERM.
 # Usage: startup_e2e.sh QUILLORY XCLOSE OUTDIR   (runs itself under xvfb-run when no display is set)
 set -euo pipefail
-quillory=$1 xclose=$2 out=$3
 source "$(dirname "$0")/lib.sh"
-run_under_xvfb "$@"
-mkdir -p "$out"
-new_home
-trap 'rm -rf "$home"' EXIT
+e2e_begin "$@"
 
 # 0. The first start asks where notes live; take the default.
 "$quillory" & pid=$!

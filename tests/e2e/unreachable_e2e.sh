@@ -4,15 +4,10 @@
 # reloaded or dropped; once the folder is back, typing goes on and every word reaches the file.
 # Usage: unreachable_e2e.sh QUILLORY XCLOSE OUTDIR
 set -euo pipefail
-quillory=$1 xclose=$2 out=$3
 source "$(dirname "$0")/lib.sh"
-run_under_xvfb "$@"
-mkdir -p "$out"
-new_home
-trap 'rm -rf "$home"' EXIT
+e2e_begin "$@"
 folder="$HOME/Documents/Quillory Editor"
 category="$folder/New Quillory Category.qlw"
-fail() { echo "$*" >&2; import -window root "$out/unreachable_failure.png" || true; exit 1; }
 
 "$quillory" & pid=$!
 finish_welcome $pid
