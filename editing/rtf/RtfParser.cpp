@@ -221,6 +221,13 @@ ListKind Parser::listKind(const ParaState &p) const
     return ListBullet;
 }
 
+int Parser::charsetCodePage(int charset) const
+{
+    if (charset == 0 && m_mac)
+        return 10000;
+    return cp::codePageForCharset(charset, m_ansiCodePage);
+}
+
 void Parser::updateCodePage(Group &g)
 {
     const FontEntry *f = font(g.chr.font);
@@ -229,7 +236,7 @@ void Parser::updateCodePage(Group &g)
     else if (f->codePage > 0)
         g.codePage = f->codePage;
     else
-        g.codePage = cp::codePageForCharset(f->charset, m_ansiCodePage);
+        g.codePage = charsetCodePage(f->charset);
 }
 
 bool Parser::skipping()
@@ -655,7 +662,7 @@ void Parser::fontTableText(QByteArrayView bytes)
             if (m_curFont >= 0 || !m_fontName.isEmpty()) {
                 FontEntry &f = fontEntry(m_curFont >= 0 ? m_curFont : 0);
                 QString name;
-                const int cpg = f.codePage > 0 ? f.codePage : cp::codePageForCharset(f.charset, m_ansiCodePage);
+                const int cpg = f.codePage > 0 ? f.codePage : charsetCodePage(f.charset);
                 // Bytes of the code page, with \uN characters between \x01 marks.
                 const QList<QByteArray> parts = m_fontName.split('\x01');
                 for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -905,10 +912,10 @@ void Parser::word(const Token &t)
         }
     }
     switch (kw) {
-    case KwAnsi: m_ansiCodePage = 1252; updateCodePage(g); return;
-    case KwMac: m_ansiCodePage = 10000; updateCodePage(g); return;
-    case KwPc: m_ansiCodePage = 437; updateCodePage(g); return;
-    case KwPca: m_ansiCodePage = 850; updateCodePage(g); return;
+    case KwAnsi: m_ansiCodePage = 1252; m_mac = false; updateCodePage(g); return;
+    case KwMac: m_ansiCodePage = 10000; m_mac = true; updateCodePage(g); return;
+    case KwPc: m_ansiCodePage = 437; m_mac = false; updateCodePage(g); return;
+    case KwPca: m_ansiCodePage = 850; m_mac = false; updateCodePage(g); return;
     case KwAnsicpg: m_ansiCodePage = clampInt(p, 0, 65535); updateCodePage(g); return;
     case KwDeff: m_deff = p; updateCodePage(g); return;
     case KwUc: g.uc = uint8_t(clampInt(p, 0, MaxUnicodeSkip)); return;

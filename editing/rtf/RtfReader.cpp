@@ -408,7 +408,7 @@ private:
         if (const FontEntry *fe = m_parser->font(c.font)) {
             if (!fe->name.isEmpty())
                 f.setFontFamilies(QStringList{fe->name});
-            if (fe->charset)
+            if (fe->charset > 0)
                 f.setProperty(FontCharsetProperty, fe->charset);
             if (fe->pitch)
                 f.setProperty(FontPitchProperty, fe->pitch);

@@ -41,7 +41,7 @@ struct ParaState {
 
 struct FontEntry {
     QString name;
-    int charset = 0;
+    int charset = -1; // \fcharsetN; -1 for none (the document's code page)
     int pitch = 0;
     int kind = 0;
     int codePage = 0; // \cpg; 0 for none
@@ -124,6 +124,7 @@ private:
     void colorTableText(QByteArrayView bytes);
     void pictText(QByteArrayView bytes);
     void updateCodePage(Group &g);
+    int charsetCodePage(int charset) const;
     FontEntry &fontEntry(int number);
     bool skipping();
 
@@ -137,6 +138,7 @@ private:
     int m_skip = 0; // characters still to skip after \uN
     quint64 m_content = 0; // counts text and breaks given to the sink
     int m_ansiCodePage = 1252;
+    bool m_mac = false; // \mac: the "ANSI" character set is Mac Roman
     int m_deff = 0;
 
     // Text collected for the current run.

@@ -1,0 +1,76 @@
+// RTF as other programs write it: document code pages, Mac code pages, deep nesting,
+// destinations a note has no place for, nested and neighbouring tables, and double-byte
+// characters cut by a group. Every fixture is hand-written from the format's rules.
+#include "RtfTestSupport.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextFrame>
+#include <QTextTable>
+#include <gtest/gtest.h>
+
+using namespace rtftest;
+
+namespace {
+
+QTextCharFormat formatAt(QTextDocument &doc, const QString &text)
+{
+    QTextCursor c = doc.find(text);
+    if (c.isNull())
+        return {};
+    c.setPosition(c.selectionStart() + 1);
+    return c.charFormat();
+}
+
+struct FixtureCase {
+    const char *name;
+    const char *file;
+    QString text;
+    friend void PrintTo(const FixtureCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class ForeignFixtures : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(ForeignFixtures, ReadAsTheFormatSays)
+{
+    const QByteArray data = fixture(QLatin1String(GetParam().file));
+    ASSERT_FALSE(data.isEmpty()) << GetParam().file;
+    const auto doc = read(data);
+    EXPECT_EQ(doc->toPlainText(), GetParam().text);
+    EXPECT_EQ(rtf::plainText(data), GetParam().text);
+    EXPECT_EQ(rtf::countEmbeddedObjects(doc.get()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rtf, ForeignFixtures, ::testing::Values(
+    // Fonts without \fcharset, \fcharset1 and text before any \f use \ansicpg.
+    FixtureCase{"FontsWithoutCharset", "ansicpg_fonts_without_charset.rtf",
+                QStringLiteral("\u041f\u0440\u0438 \u0423\u0425 \u0414\u0430 caf\u00e9 \u0422\u0435\u0441\u0442")},
+    // \mac with \ansicpg10001 and the Mac character sets 77 to 89.
+    FixtureCase{"MacCodePages", "mac_codepages.rtf",
+                QStringLiteral("\u65e5\u672c\u8a9e\nK\u00f6ln \u00e9\n\u041f\u0440\u0438\u0432\u0435\u0442\n\u0393\u03b5\u03b9\u03ac\n"
+                               "\u4e2d\u6587 \u4e2d\u6587 \ud55c\uad6d\n\u0633\u0644\u0627\u0645 \u05e9\u05dc\u05d5\u05dd\n"
+                               "\u0141\u00f3d\u017a \u0130\u011f\u015f \u0e44\u0e17\u0e22\n\u65e5 K\u00f6ln")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(RtfCodePages, FontNamesAndShortDocumentsUseTheDocumentCodePage)
+{
+    const auto doc = read(fixture(QStringLiteral("ansicpg_fonts_without_charset.rtf")));
+    EXPECT_EQ(formatAt(*doc, QStringLiteral("\u0422\u0435\u0441\u0442")).fontFamilies().toStringList().value(0),
+              QStringLiteral("\u0422\u0435\u0441\u0442"));
+    const struct {
+        QByteArray rtf;
+        QString text;
+    } cases[] = {
+        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Times New Roman;}}\\f0 \\'d3\\'d5}", QStringLiteral("\u0423\u0425")},
+        {"{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fcharset1 Arial;}}\\'8a}", QStringLiteral("\u0160")},
+        {"{\\rtf1\\mac\\deff0{\\fonttbl{\\f0\\froman Times;}}\\f0 K\\'9aln}", QStringLiteral("K\u00f6ln")},
+        {"{\\rtf1\\mac\\ansicpg10007 \\'8f}", QStringLiteral("\u041f")},
+        {"{\\rtf1\\mac\\ansicpg10001{\\fonttbl{\\f0\\fcharset78 Osaka;}}\\f0 \\'82\\'a0}", QStringLiteral("\u3042")},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(read(c.rtf)->toPlainText(), c.text) << c.rtf.constData();
+        EXPECT_EQ(rtf::plainText(c.rtf), c.text) << c.rtf.constData();
+    }
+}
+
+} // namespace
