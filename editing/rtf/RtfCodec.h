@@ -15,6 +15,8 @@
 //   valid UTF-8 (a UTF-8 byte-order mark is dropped), otherwise Windows-1252. CR LF,
 //   CR and LF end paragraphs; NUL bytes are dropped.
 // - Lengths inside the document are pixels at 96 dpi (1 px = 15 twips).
+// - Groups may nest MaxGroupDepth deep. Reading stops at a group that would nest deeper
+//   (the content before it is kept); readInto() and plainText() then report truncation.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -26,6 +28,9 @@ class QTextDocument;
 class QTextDocumentFragment;
 
 namespace rtf {
+
+// Deepest nesting of groups the reader follows (the document's group is depth 1).
+constexpr int MaxGroupDepth = 100000;
 
 // Object type of opaque objects (QTextCharFormat::objectType() of their character).
 constexpr int OpaqueObjectType = QTextFormat::UserObject + 0x52;
@@ -56,15 +61,16 @@ enum PictureKind : int { PictureNone, PicturePng, PictureJpeg, PictureDib, Pictu
 bool isRtf(QByteArrayView data);
 
 // Replaces the document's content with the RTF (or plain text) in data. The undo
-// history is cleared; the document's undo setting is kept.
-void readInto(QByteArrayView data, QTextDocument *doc);
+// history is cleared; the document's undo setting is kept. If truncated is given, it
+// tells whether reading stopped at a group nested deeper than MaxGroupDepth.
+void readInto(QByteArrayView data, QTextDocument *doc, bool *truncated = nullptr);
 
 // The document as RTF (see the conventions above).
 QByteArray write(const QTextDocument *doc);
 
 // The plain text as readInto() followed by QTextDocument::toPlainText() would give it,
 // computed without building a document.
-QString plainText(QByteArrayView data);
+QString plainText(QByteArrayView data, bool *truncated = nullptr);
 
 // Number of pictures and opaque objects in the document.
 int countEmbeddedObjects(const QTextDocument *doc);

@@ -349,9 +349,11 @@ void Parser::run()
         if (t.type == TokenType::Open) {
             m_skip = m_fontSkip = 0;
             m_star = false;
-            if (int(m_stack.size()) >= MaxDepth) {
-                ++m_overflow;
-                continue;
+            if (int(m_stack.size()) > MaxDepth) {
+                // Deeper than the limit: reading ends here, as if the input ended.
+                m_truncated = true;
+                m_truncatedAt = t.pos;
+                break;
             }
             Group g = m_stack.back();
             g.start = t.pos;
@@ -362,10 +364,6 @@ void Parser::run()
         if (t.type == TokenType::Close) {
             m_skip = m_fontSkip = 0;
             m_star = false;
-            if (m_overflow > 0) {
-                --m_overflow;
-                continue;
-            }
             closeGroup(t.pos);
             if (m_stack.size() <= 1)
                 break; // the document's outermost group is closed
@@ -464,16 +462,15 @@ void Parser::run()
         }
     }
     // End of input: close what the input left open.
-    const qsizetype end = m_data.size();
+    const qsizetype end = m_truncated ? m_truncatedAt : m_data.size();
     if (m_captureDepth >= 1 && m_captureDepth < int(m_stack.size())) {
         const int depth = m_captureDepth;
-        const int missing = int(m_stack.size()) - depth + m_overflow;
+        const int missing = int(m_stack.size()) - depth;
         if (m_stack[size_t(depth)].dest == Dest::Opaque)
             finishOpaque(end, missing);
         else
             finishPicture(end, missing);
         m_stack.resize(size_t(depth));
-        m_overflow = 0;
     }
     flushText();
     const Group &g = m_stack.back();

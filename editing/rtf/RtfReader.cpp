@@ -661,8 +661,10 @@ bool isRtf(QByteArrayView data)
     return data.sliced(i).startsWith(QByteArrayView("{\\rtf"));
 }
 
-void readInto(QByteArrayView data, QTextDocument *doc)
+void readInto(QByteArrayView data, QTextDocument *doc, bool *truncated)
 {
+    if (truncated)
+        *truncated = false;
     if (!doc)
         return;
     const bool undo = doc->isUndoRedoEnabled();
@@ -678,6 +680,8 @@ void readInto(QByteArrayView data, QTextDocument *doc)
             Parser parser(data, &sink);
             sink.setParser(&parser);
             parser.run();
+            if (truncated)
+                *truncated = parser.truncated();
         }
         block.endEditBlock();
     } else {
@@ -691,8 +695,10 @@ void readInto(QByteArrayView data, QTextDocument *doc)
     doc->setModified(false);
 }
 
-QString plainText(QByteArrayView data)
+QString plainText(QByteArrayView data, bool *truncated)
 {
+    if (truncated)
+        *truncated = false;
     if (!isRtf(data)) {
         // As QTextDocument::toPlainText() gives it back.
         QString text = decodePlain(data);
@@ -708,6 +714,8 @@ QString plainText(QByteArrayView data)
     Parser parser(data, &sink);
     sink.setParser(&parser);
     parser.run();
+    if (truncated)
+        *truncated = parser.truncated();
     return std::move(sink.out);
 }
 

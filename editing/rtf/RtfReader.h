@@ -2,6 +2,7 @@
 // The RTF reader: a parser that turns tokens into content events for a sink (the
 // document builder or the plain-text collector).
 #include "editing/rtf/RtfCodePages.h"
+#include "editing/rtf/RtfCodec.h"
 #include "editing/rtf/RtfPictures.h"
 #include "editing/rtf/RtfTokenizer.h"
 
@@ -69,12 +70,14 @@ public:
 class Parser
 {
 public:
-    static constexpr int MaxDepth = 256;
+    static constexpr int MaxDepth = MaxGroupDepth;
     static constexpr int MaxColumns = 63;
     static constexpr int MaxUnicodeSkip = 16;
 
     Parser(QByteArrayView data, Sink *sink);
     void run();
+    // True if reading stopped at a group nested deeper than MaxDepth.
+    bool truncated() const { return m_truncated; }
 
     const std::vector<FontEntry> &fonts() const { return m_fontList; }
     const FontEntry *font(int number) const;
@@ -132,7 +135,8 @@ private:
     Tokenizer m_tok;
     Sink *m_sink;
     std::vector<Group> m_stack;
-    int m_overflow = 0;
+    bool m_truncated = false;
+    qsizetype m_truncatedAt = 0; // offset of the group that nests too deep
     bool m_star = false;
     bool m_bodyStarted = false;
     int m_skip = 0; // characters still to skip after \uN

@@ -49,7 +49,9 @@ INSTANTIATE_TEST_SUITE_P(Rtf, ForeignFixtures, ::testing::Values(
     FixtureCase{"MacCodePages", "mac_codepages.rtf",
                 QStringLiteral("\u65e5\u672c\u8a9e\nK\u00f6ln \u00e9\n\u041f\u0440\u0438\u0432\u0435\u0442\n\u0393\u03b5\u03b9\u03ac\n"
                                "\u4e2d\u6587 \u4e2d\u6587 \ud55c\uad6d\n\u0633\u0644\u0627\u0645 \u05e9\u05dc\u05d5\u05dd\n"
-                               "\u0141\u00f3d\u017a \u0130\u011f\u015f \u0e44\u0e17\u0e22\n\u65e5 K\u00f6ln")}),
+                               "\u0141\u00f3d\u017a \u0130\u011f\u015f \u0e44\u0e17\u0e22\n\u65e5 K\u00f6ln")},
+    // 300 levels, each opening with an ignorable destination.
+    FixtureCase{"DeepNesting", "deep_nesting.rtf", QStringLiteral("top bold256after256 bold290after290 deepest end")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RtfCodePages, FontNamesAndShortDocumentsUseTheDocumentCodePage)
@@ -71,6 +73,41 @@ TEST(RtfCodePages, FontNamesAndShortDocumentsUseTheDocumentCodePage)
         EXPECT_EQ(read(c.rtf)->toPlainText(), c.text) << c.rtf.constData();
         EXPECT_EQ(rtf::plainText(c.rtf), c.text) << c.rtf.constData();
     }
+}
+
+TEST(RtfNesting, TextAndFormatsSurviveAnyDepth)
+{
+    for (int depth : {10, 253, 254, 255, 256, 300, 3000, 99990}) {
+        SCOPED_TRACE(depth);
+        const QByteArray rtf = "{\\rtf1 top " + QByteArray(depth, '{') + "{\\*\\htmltag64 <b>}{\\b bold}after"
+            + QByteArray(depth, '}') + " end}";
+        const auto doc = read(rtf);
+        EXPECT_EQ(doc->toPlainText(), QStringLiteral("top boldafter end"));
+        EXPECT_EQ(rtf::plainText(rtf), QStringLiteral("top boldafter end"));
+        EXPECT_EQ(formatAt(*doc, QStringLiteral("bold")).fontWeight(), QFont::Bold);
+        EXPECT_NE(formatAt(*doc, QStringLiteral("after")).fontWeight(), QFont::Bold);
+        EXPECT_NE(formatAt(*doc, QStringLiteral("end")).fontWeight(), QFont::Bold);
+    }
+    const auto doc = read(fixture(QStringLiteral("deep_nesting.rtf")));
+    EXPECT_EQ(formatAt(*doc, QStringLiteral("bold256")).fontWeight(), QFont::Bold);
+    EXPECT_NE(formatAt(*doc, QStringLiteral("after256")).fontWeight(), QFont::Bold);
+    EXPECT_NE(formatAt(*doc, QStringLiteral("deepest")).fontWeight(), QFont::Bold);
+}
+
+TEST(RtfNesting, DeeperThanTheLimitStopsReadingThere)
+{
+    const QByteArray rtf = "{\\rtf1 kept " + QByteArray(rtf::MaxGroupDepth + 10, '{') + "lost"
+        + QByteArray(rtf::MaxGroupDepth + 10, '}') + " lost too}";
+    bool truncated = false;
+    EXPECT_EQ(rtf::plainText(rtf, &truncated), QStringLiteral("kept "));
+    EXPECT_TRUE(truncated);
+    QTextDocument doc;
+    truncated = false;
+    rtf::readInto(rtf, &doc, &truncated);
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("kept "));
+    EXPECT_TRUE(truncated);
+    rtf::plainText(QByteArray("{\\rtf1 " + QByteArray(1000, '{') + "x" + QByteArray(1000, '}') + "}"), &truncated);
+    EXPECT_FALSE(truncated);
 }
 
 } // namespace
