@@ -1,9 +1,18 @@
 #pragma once
 // RTF codec of the text fields: reads the RTF that RichEdit, WordPad, LibreOffice,
 // AbiWord or pandoc write into a QTextDocument, and writes a QTextDocument back as
-// RichEdit-style RTF. Whatever the document model cannot hold (OLE objects, unknown
-// pictures, footnotes, headers, unknown destinations) is kept as one opaque object
-// character and written back unchanged.
+// RichEdit-style RTF. Whatever the document model cannot hold (OLE objects, pictures
+// it cannot show, drawing objects) is kept as one opaque object character and written
+// back unchanged.
+//
+// Groups of the RTF that are not part of a note's text:
+// - unknown destinations marked ignorable ("{\*\name ...}") are skipped, as the format
+//   asks of readers that do not know them;
+// - page headers and footers are skipped;
+// - footnotes and comments (\footnote, \*\annotation) are shown as their text in
+//   brackets, "[...]", as part of the text. While that text stays as it was read, the
+//   writer writes the note's group back unchanged; once it is edited, the note is
+//   written as the text it shows.
 //
 // Conventions of this codec:
 // - write() produces 7-bit text only and ends with "}" followed by CR LF, the way the
@@ -53,6 +62,9 @@ enum Property : int {
     PictureWidthProperty,    // int: \picw
     PictureHeightProperty,   // int: \pich
     PictureMetaModeProperty, // int: N of \wmetafileN
+    // Notes (footnotes and comments), on the characters of their bracketed text.
+    NoteRtfProperty,         // QByteArray: the note's group as it was read
+    NoteTextProperty,        // QString: the bracketed text the note was read as
 };
 
 enum PictureKind : int { PictureNone, PicturePng, PictureJpeg, PictureDib, PictureWmf, PictureEmf };

@@ -16,7 +16,7 @@ enum Kw : int {
     // destinations
     KwFonttbl, KwColortbl, KwPict, KwObject, KwShp, KwShppict, KwNonshppict, KwField, KwFldinst,
     KwFldrslt, KwPntext, KwListtext, KwPn, KwListtable, KwList, KwListlevel, KwListoverridetable,
-    KwListoverride, KwOpaqueDest, KwSkipDest,
+    KwListoverride, KwOpaqueDest, KwNoteDest, KwSkipDest,
     // paragraphs
     KwPard, KwPar, KwLine, KwTab, KwSect, KwPage, KwQl, KwQc, KwQr, KwQj, KwQd, KwLi, KwRi, KwFi,
     KwLin, KwRin, KwSb, KwSa, KwSl, KwSlmult, KwIntbl, KwTrowd, KwCellx, KwCell, KwRow, KwNestcell,
@@ -90,12 +90,16 @@ const std::unordered_map<std::string_view, int> &keywords()
             {"pntxtb", KwPntxtb}, {"pntxta", KwPntxta},
         };
         // Destinations the document cannot hold: kept whole as opaque objects.
-        for (const char *w : {"footnote", "header", "headerl", "headerr", "headerf", "footer", "footerl",
-                              "footerr", "footerf", "annotation", "do", "mmath"})
+        for (const char *w : {"do", "mmath"})
             t.emplace(w, KwOpaqueDest);
-        // Destinations without content of the text (tables, metadata, alternatives).
+        // Notes: read as bracketed text, their groups kept for writing.
+        for (const char *w : {"footnote", "annotation"})
+            t.emplace(w, KwNoteDest);
+        // Destinations without content of the text (tables, metadata, alternatives,
+        // the page headers and footers of a printed document).
         for (const char *w :
-             {"info", "stylesheet", "filetbl", "revtbl", "rsidtbl", "generator", "xmlnstbl", "pgdsctbl",
+             {"header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
+              "info", "stylesheet", "filetbl", "revtbl", "rsidtbl", "generator", "xmlnstbl", "pgdsctbl",
               "themedata", "colorschememapping", "latentstyles", "datastore", "userprops", "listpicture",
               "bkmkstart", "bkmkend", "pnseclvl", "pgdsc", "mmathPr", "fchars", "lchars", "wgrffmtfilter",
               "defchp", "defpap", "docvar", "xmlopen", "xmlclose", "xmlattrname", "xmlattrvalue",
@@ -261,9 +265,45 @@ void Parser::flushText()
     flushBytes();
     if (m_text.isEmpty())
         return;
+    if (m_capture == Capture::Note) {
+        m_noteText += m_text;
+        m_text.clear();
+        return;
+    }
     ++m_content;
     m_sink->text(m_text, m_textChar, m_textPara);
     m_text.clear();
+}
+
+// Breaks inside a note only separate its words.
+void Parser::endParagraph(const Group &g)
+{
+    flushText();
+    ++m_content;
+    if (m_capture == Capture::Note)
+        m_noteText += u' ';
+    else
+        m_sink->paragraph(g.chr, g.para);
+}
+
+void Parser::endCell(const Group &g)
+{
+    flushText();
+    ++m_content;
+    if (m_capture == Capture::Note)
+        m_noteText += u' ';
+    else
+        m_sink->cell(g.chr, g.para);
+}
+
+void Parser::endRow()
+{
+    flushText();
+    ++m_content;
+    if (m_capture == Capture::Note)
+        m_noteText += u' ';
+    else
+        m_sink->row();
 }
 
 // Makes the current run carry the current state before text is added to it.
@@ -280,7 +320,6 @@ void Parser::flushText()
 void Parser::appendText(QByteArrayView bytes)
 {
     ++m_content;
-    m_bodyStarted = true;
     PREPARE_RUN();
     const Group &g = m_stack.back();
     if (!m_bytes.isEmpty() && m_bytesCodePage != g.codePage)
@@ -317,7 +356,6 @@ void Parser::appendByte(uint8_t b)
             appendChar(u'\t');
         return;
     }
-    m_bodyStarted = true;
     ++m_content;
     PREPARE_RUN();
     const Group &g = m_stack.back();
@@ -332,7 +370,6 @@ void Parser::appendChar(char16_t c)
     if (c < 0x20 && c != u'\t')
         return; // control characters are not text
     ++m_content;
-    m_bodyStarted = true;
     PREPARE_RUN();
     flushBytes();
     m_text.append(QChar(c));
@@ -443,13 +480,7 @@ void Parser::run()
             case '~': appendChar(0x00A0); break;
             case '-': appendChar(0x00AD); break;
             case '_': appendChar(0x2011); break;
-            case '\r': case '\n': {
-                flushText();
-                m_bodyStarted = true;
-                ++m_content;
-                m_sink->paragraph(g.chr, g.para);
-                break;
-            }
+            case '\r': case '\n': endParagraph(g); break;
             case '\t': appendChar(u'\t'); break;
             default: break;
             }
@@ -465,11 +496,7 @@ void Parser::run()
     const qsizetype end = m_truncated ? m_truncatedAt : m_data.size();
     if (m_captureDepth >= 1 && m_captureDepth < int(m_stack.size())) {
         const int depth = m_captureDepth;
-        const int missing = int(m_stack.size()) - depth;
-        if (m_stack[size_t(depth)].dest == Dest::Opaque)
-            finishOpaque(end, missing);
-        else
-            finishPicture(end, missing);
+        finishCapture(end, int(m_stack.size()) - depth);
         m_stack.resize(size_t(depth));
     }
     flushText();
@@ -482,12 +509,8 @@ void Parser::closeGroup(qsizetype closePos)
     if (m_stack.size() <= 1)
         return;
     const int depth = int(m_stack.size()) - 1;
-    if (depth == m_captureDepth) {
-        if (m_stack.back().dest == Dest::Opaque)
-            finishOpaque(closePos + 1, 0);
-        else
-            finishPicture(closePos + 1, 0);
-    }
+    if (depth == m_captureDepth)
+        finishCapture(closePos + 1, 0);
     Group closing = std::move(m_stack.back());
     m_stack.pop_back();
     Group &parent = m_stack.back();
@@ -514,7 +537,29 @@ void Parser::startOpaque()
     flushText();
     Group &g = m_stack.back();
     g.dest = Dest::Opaque;
+    m_capture = Capture::Opaque;
     m_captureDepth = int(m_stack.size()) - 1;
+}
+
+// The note's group stays a text group; its text is collected instead of given to the sink.
+void Parser::startNote()
+{
+    flushText();
+    m_capture = Capture::Note;
+    m_captureDepth = int(m_stack.size()) - 1;
+    m_noteText.clear();
+}
+
+void Parser::finishCapture(qsizetype end, int missingBraces)
+{
+    switch (m_capture) {
+    case Capture::Opaque: finishOpaque(end, missingBraces); break;
+    case Capture::Picture: finishPicture(end, missingBraces); break;
+    case Capture::Note: finishNote(end, missingBraces); break;
+    case Capture::None: break;
+    }
+    m_capture = Capture::None;
+    m_captureDepth = -1;
 }
 
 namespace {
@@ -595,14 +640,6 @@ QString objectLabel(QByteArrayView raw)
         return QStringLiteral("Object");
     if (word("\\pict"))
         return QStringLiteral("Picture");
-    if (word("\\footnote"))
-        return QStringLiteral("Footnote");
-    if (word("\\header"))
-        return QStringLiteral("Header");
-    if (word("\\footer"))
-        return QStringLiteral("Footer");
-    if (word("\\annotation"))
-        return QStringLiteral("Comment");
     if (word("\\shp") || word("\\do"))
         return QStringLiteral("Drawing");
     return QStringLiteral("Embedded data");
@@ -617,9 +654,24 @@ void Parser::finishOpaque(qsizetype end, int missingBraces)
     QByteArray raw = sanitizeRaw(m_data.sliced(g.start, end - g.start));
     raw.append(QByteArray(missingBraces, '}'));
     const Group &parent = m_stack[size_t(std::max(0, int(&g - m_stack.data()) - 1))];
-    m_bodyStarted = true;
     ++m_content;
     m_sink->object(raw, objectLabel(raw), parent.chr, parent.para);
+}
+
+void Parser::finishNote(qsizetype end, int missingBraces)
+{
+    flushText(); // the note's last words
+    m_capture = Capture::None;
+    const Group &g = m_stack[size_t(m_captureDepth)];
+    const Group &parent = m_stack[size_t(std::max(0, m_captureDepth - 1))];
+    const QString text = m_noteText.simplified();
+    m_noteText.clear();
+    if (text.isEmpty())
+        return;
+    QByteArray raw = sanitizeRaw(m_data.sliced(g.start, end - g.start));
+    raw.append(QByteArray(missingBraces, '}'));
+    ++m_content;
+    m_sink->note(raw, u'[' + text + u']', parent.chr, parent.para);
 }
 
 void Parser::finishPicture(qsizetype end, int missingBraces)
@@ -631,7 +683,6 @@ void Parser::finishPicture(qsizetype end, int missingBraces)
         m_pict.bytes.append(char(m_hexNibble << 4));
         m_hexNibble = -1;
     }
-    m_bodyStarted = true;
     ++m_content;
     if (parent.dest == Dest::Text) {
         const QImage image = decodePicture(m_pict);
@@ -715,8 +766,8 @@ void Parser::destinationWord(int kw, const Token &t, bool starred)
     // In text, a destination starts a group of its own: not the document's group,
     // and not a group that already holds text.
     if (inText && (m_stack.size() <= 2 || g.contentMark != m_content)
-        && (kw == KwPict || kw == KwObject || kw == KwShp || kw == KwOpaqueDest || kw == KwField
-            || (starred && kw == KwUnknown)))
+        && (kw == KwPict || kw == KwObject || kw == KwShp || kw == KwOpaqueDest || kw == KwNoteDest
+            || kw == KwField || (starred && kw == KwUnknown)))
         return;
     switch (kw) {
     case KwFonttbl: g.dest = Dest::FontTable; m_curFont = -1; m_fontName.clear(); return;
@@ -730,6 +781,7 @@ void Parser::destinationWord(int kw, const Token &t, bool starred)
         g.dest = Dest::Pict;
         m_pict = PictureData();
         m_hexNibble = -1;
+        m_capture = Capture::Picture;
         m_captureDepth = int(m_stack.size()) - 1;
         return;
     case KwObject:
@@ -737,6 +789,12 @@ void Parser::destinationWord(int kw, const Token &t, bool starred)
     case KwOpaqueDest:
         if (inText && m_captureDepth < 0)
             startOpaque();
+        else
+            g.dest = Dest::Skip;
+        return;
+    case KwNoteDest:
+        if (inText && m_captureDepth < 0)
+            startNote();
         else
             g.dest = Dest::Skip;
         return;
@@ -791,13 +849,9 @@ void Parser::destinationWord(int kw, const Token &t, bool starred)
     case KwUpr: g.uprDest = g.dest; g.dest = Dest::Skip; return;
     case KwUd: g.dest = g.uprDest; return;
     default:
-        // An unknown destination marked ignorable.
-        if (starred) {
-            if (inText && m_bodyStarted && m_captureDepth < 0)
-                startOpaque();
-            else
-                g.dest = Dest::Skip;
-        }
+        // An unknown destination marked ignorable is skipped, as the format asks.
+        if (starred)
+            g.dest = Dest::Skip;
         Q_UNUSED(t);
         return;
     }
@@ -923,19 +977,10 @@ void Parser::word(const Token &t)
         m_skip = g.uc;
         return;
     }
-    case KwPard: {
-        m_bodyStarted = true;
-        g.para = ParaState();
-        return;
-    }
+    case KwPard: g.para = ParaState(); return;
     case KwPar:
     case KwSect:
-    case KwPage:
-        flushText();
-        m_bodyStarted = true;
-        ++m_content;
-        m_sink->paragraph(g.chr, g.para);
-        return;
+    case KwPage: endParagraph(g); return;
     case KwLine: appendChar(0x2028); return;
     case KwTab: appendChar(u'\t'); return;
     case KwQl: g.para.align = 0; return;
@@ -955,23 +1000,11 @@ void Parser::word(const Token &t)
         if (int(m_cellx.size()) < MaxColumns)
             m_cellx.push_back(clampInt(p, -31680, 31680 * 4));
         return;
-    case KwCell:
-        flushText();
-        m_bodyStarted = true;
-        ++m_content;
-        m_sink->cell(g.chr, g.para);
-        return;
-    case KwRow:
-        flushText();
-        ++m_content;
-        m_sink->row();
-        return;
+    case KwCell: endCell(g); return;
+    case KwRow: endRow(); return;
+    // Nested tables are flattened into their cell: cells end with a tab, rows with a paragraph.
     case KwNestcell: appendChar(u'\t'); return;
-    case KwNestrow:
-        flushText();
-        ++m_content;
-        m_sink->paragraph(g.chr, g.para);
-        return;
+    case KwNestrow: endParagraph(g); return;
     case KwLs: g.para.ls = clampInt(p, 0, 1 << 20); return;
     case KwIlvl: g.para.ilvl = clampInt(p, 0, 8); return;
 

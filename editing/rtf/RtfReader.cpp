@@ -144,20 +144,13 @@ public:
     ~DocumentSink() override { flushRuns(); }
     void setParser(const Parser *p) { m_parser = p; }
 
-    void text(const QString &s, const CharState &c, const ParaState &p) override
+    void text(const QString &s, const CharState &c, const ParaState &p) override { insertRun(s, charFormat(c), p); }
+    void note(const QByteArray &raw, const QString &shown, const CharState &c, const ParaState &p) override
     {
-        if (p.intbl) {
-            flushRuns();
-            place(p);
-            m_cur.insertText(s, charFormat(c));
-        } else {
-            // Runs of one paragraph are inserted together: every single insertion makes
-            // the cursor measure its line, which costs the whole paragraph each time.
-            if (m_runs.empty())
-                place(p);
-            m_runs.push_back({s, charFormat(c)});
-        }
-        m_dirty = true;
+        QTextCharFormat f = charFormat(c);
+        f.setProperty(NoteRtfProperty, raw);
+        f.setProperty(NoteTextProperty, shown);
+        insertRun(shown, f, p);
     }
     void paragraph(const CharState &c, const ParaState &p) override
     {
@@ -240,6 +233,22 @@ private:
         QString text;
         QTextCharFormat format;
     };
+
+    void insertRun(const QString &s, const QTextCharFormat &f, const ParaState &p)
+    {
+        if (p.intbl) {
+            flushRuns();
+            place(p);
+            m_cur.insertText(s, f);
+        } else {
+            // Runs of one paragraph are inserted together: every single insertion makes
+            // the cursor measure its line, which costs the whole paragraph each time.
+            if (m_runs.empty())
+                place(p);
+            m_runs.push_back({s, f});
+        }
+        m_dirty = true;
+    }
 
     void flushRuns()
     {
@@ -512,6 +521,10 @@ public:
     {
         place(p) += QChar::ObjectReplacementCharacter;
         Q_UNUSED(c);
+    }
+    void note(const QByteArray &, const QString &shown, const CharState &c, const ParaState &p) override
+    {
+        text(shown, c, p);
     }
     void cell(const CharState &c, const ParaState &p) override
     {

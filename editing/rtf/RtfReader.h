@@ -62,6 +62,8 @@ public:
     virtual void paragraph(const CharState &c, const ParaState &p) = 0;
     virtual void picture(const PictureData &pict, const QImage &image, const CharState &c, const ParaState &p) = 0;
     virtual void object(const QByteArray &raw, const QString &label, const CharState &c, const ParaState &p) = 0;
+    // A footnote or comment: its group as read and the bracketed text it shows.
+    virtual void note(const QByteArray &raw, const QString &shown, const CharState &c, const ParaState &p) = 0;
     virtual void cell(const CharState &c, const ParaState &p) = 0;
     virtual void row() = 0;
     virtual void finish(const CharState &c, const ParaState &p) = 0;
@@ -119,10 +121,16 @@ private:
     void appendChar(char16_t c);
     void flushText();
     void flushBytes();
+    void endParagraph(const Group &g);
+    void endCell(const Group &g);
+    void endRow();
     void closeGroup(qsizetype closePos);
     void startOpaque();
+    void startNote();
+    void finishCapture(qsizetype end, int missingBraces);
     void finishOpaque(qsizetype end, int missingBraces);
     void finishPicture(qsizetype end, int missingBraces);
+    void finishNote(qsizetype end, int missingBraces);
     void fontTableText(QByteArrayView bytes);
     void colorTableText(QByteArrayView bytes);
     void pictText(QByteArrayView bytes);
@@ -138,7 +146,6 @@ private:
     bool m_truncated = false;
     qsizetype m_truncatedAt = 0; // offset of the group that nests too deep
     bool m_star = false;
-    bool m_bodyStarted = false;
     int m_skip = 0; // characters still to skip after \uN
     quint64 m_content = 0; // counts text and breaks given to the sink
     int m_ansiCodePage = 1252;
@@ -167,8 +174,11 @@ private:
     std::vector<FieldEntry> m_fields;
     std::vector<int> m_cellx;
 
-    // The opaque group or picture being collected.
+    // The opaque group, picture or note being collected.
+    enum class Capture : uint8_t { None, Opaque, Picture, Note };
+    Capture m_capture = Capture::None;
     int m_captureDepth = -1;
+    QString m_noteText;
     PictureData m_pict;
     int m_hexNibble = -1;
 };

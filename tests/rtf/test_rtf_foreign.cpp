@@ -51,7 +51,10 @@ INSTANTIATE_TEST_SUITE_P(Rtf, ForeignFixtures, ::testing::Values(
                                "\u4e2d\u6587 \u4e2d\u6587 \ud55c\uad6d\n\u0633\u0644\u0627\u0645 \u05e9\u05dc\u05d5\u05dd\n"
                                "\u0141\u00f3d\u017a \u0130\u011f\u015f \u0e44\u0e17\u0e22\n\u65e5 K\u00f6ln")},
     // 300 levels, each opening with an ignorable destination.
-    FixtureCase{"DeepNesting", "deep_nesting.rtf", QStringLiteral("top bold256after256 bold290after290 deepest end")}),
+    FixtureCase{"DeepNesting", "deep_nesting.rtf", QStringLiteral("top bold256after256 bold290after290 deepest end")},
+    // Unknown \* destinations, headers and footers are skipped; notes stay readable.
+    FixtureCase{"IgnorableDestinations", "ignorable_destinations.rtf",
+                QStringLiteral("Visible text.\nNote[Footnote text second line].\nComment[A remark.] end")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RtfCodePages, FontNamesAndShortDocumentsUseTheDocumentCodePage)
@@ -108,6 +111,80 @@ TEST(RtfNesting, DeeperThanTheLimitStopsReadingThere)
     EXPECT_TRUE(truncated);
     rtf::plainText(QByteArray("{\\rtf1 " + QByteArray(1000, '{') + "x" + QByteArray(1000, '}') + "}"), &truncated);
     EXPECT_FALSE(truncated);
+}
+
+TEST(RtfDestinations, SkippedGroupsLeaveNoTrace)
+{
+    const struct {
+        QByteArray rtf;
+        QString text;
+    } cases[] = {
+        {"{\\rtf1\\ansi{\\*\\listtag0}}", QString()},
+        {"{\\rtf1\\ansi\\pard{\\*\\rdf <x/>}{\\*\\protstart}{\\*\\hyphen2 3}\\par}", QString()},
+        {"{\\rtf1\\ansi{\\header\\pard head\\par}{\\footer\\pard foot\\par}{\\headerf first}{\\footerl left}}", QString()},
+        {"{\\rtf1\\ansi\\pard x\\par{\\*\\quillorynew {\\object\\objemb{\\*\\objdata 01}}}}", QStringLiteral("x")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rtf.constData());
+        const auto doc = read(c.rtf);
+        EXPECT_EQ(doc->toPlainText(), c.text);
+        EXPECT_EQ(rtf::plainText(c.rtf), c.text);
+        EXPECT_EQ(rtf::countEmbeddedObjects(doc.get()), 0);
+    }
+}
+
+// The group of `word` in data, from its "{" to its matching "}".
+QByteArray groupOf(const QByteArray &data, const char *word)
+{
+    const qsizetype a = data.indexOf(word);
+    if (a < 0)
+        return {};
+    int depth = 0;
+    for (qsizetype b = a; b < data.size(); ++b) {
+        if (data[b] == '\\') {
+            ++b;
+            continue;
+        }
+        if (data[b] == '{')
+            ++depth;
+        else if (data[b] == '}' && --depth == 0)
+            return data.mid(a, b - a + 1);
+    }
+    return {};
+}
+
+TEST(RtfDestinations, NotesAreTextAndWrittenBackUnchanged)
+{
+    const QByteArray data = fixture(QStringLiteral("ignorable_destinations.rtf"));
+    const auto doc = read(data);
+    const QByteArray out = rtf::write(doc.get());
+    for (const char *kept : {"{\\footnote", "{\\*\\annotation"}) {
+        const QByteArray group = groupOf(data, kept);
+        ASSERT_FALSE(group.isEmpty()) << kept;
+        EXPECT_TRUE(out.contains(group)) << group.constData() << "\n---\n" << out.constData();
+    }
+    for (const char *dropped : {"header", "footer", "rdf", "listtag", "protstart", "hyphen2"})
+        EXPECT_FALSE(out.contains(dropped)) << dropped << "\n" << out.constData();
+    EXPECT_EQ(rtf::plainText(out), doc->toPlainText());
+
+    // Typing after a note keeps the note and the new text.
+    QTextCursor c = doc->find(QStringLiteral("[A remark.]"));
+    ASSERT_FALSE(c.isNull());
+    c.clearSelection();
+    c.insertText(QStringLiteral(" typed"));
+    const QByteArray typed = rtf::write(doc.get());
+    EXPECT_TRUE(typed.contains(groupOf(data, "{\\*\\annotation"))) << typed.constData();
+    EXPECT_EQ(rtf::plainText(typed), doc->toPlainText());
+    EXPECT_TRUE(doc->toPlainText().contains(QStringLiteral("[A remark.] typed end")));
+
+    // A changed note is written as the text it now shows.
+    c = doc->find(QStringLiteral("second"));
+    ASSERT_FALSE(c.isNull());
+    c.insertText(QStringLiteral("2nd"));
+    const QByteArray edited = rtf::write(doc.get());
+    EXPECT_FALSE(edited.contains("{\\footnote")) << edited.constData();
+    EXPECT_EQ(rtf::plainText(edited), doc->toPlainText());
+    EXPECT_TRUE(doc->toPlainText().contains(QStringLiteral("Note[Footnote text 2nd line].")));
 }
 
 } // namespace
