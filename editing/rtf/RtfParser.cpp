@@ -258,6 +258,7 @@ void Parser::flushBytes()
         return;
     m_decoders.append(m_bytesCodePage, m_bytes, m_text);
     m_bytes.clear();
+    m_leadPending = false;
 }
 
 void Parser::flushText()
@@ -324,6 +325,7 @@ void Parser::appendText(QByteArrayView bytes)
     const Group &g = m_stack.back();
     if (!m_bytes.isEmpty() && m_bytesCodePage != g.codePage)
         flushBytes();
+    const bool doubleByte = cp::isDoubleByte(g.codePage);
     const char *p = bytes.data();
     const char *const end = p + bytes.size();
     while (p < end) {
@@ -346,12 +348,14 @@ void Parser::appendText(QByteArrayView bytes)
         }
         m_bytesCodePage = g.codePage;
         m_bytes.append(char(c));
+        if (doubleByte)
+            m_leadPending = !m_leadPending && cp::isLeadByte(g.codePage, c);
     }
 }
 
 void Parser::appendByte(uint8_t b)
 {
-    if (b < 0x20 && !(m_bytes.size() == 1 && cp::isDoubleByte(m_bytesCodePage))) {
+    if (b < 0x20 && !m_leadPending) {
         if (b == '\t')
             appendChar(u'\t');
         return;
@@ -363,6 +367,8 @@ void Parser::appendByte(uint8_t b)
         flushBytes();
     m_bytesCodePage = g.codePage;
     m_bytes.append(char(b));
+    if (cp::isDoubleByte(g.codePage))
+        m_leadPending = !m_leadPending && cp::isLeadByte(g.codePage, b);
 }
 
 void Parser::appendChar(char16_t c)
@@ -508,6 +514,12 @@ void Parser::closeGroup(qsizetype closePos)
 {
     if (m_stack.size() <= 1)
         return;
+    // A double-byte character does not reach across the end of its group: a lead
+    // byte still waiting for its second byte is dropped.
+    if (m_leadPending) {
+        m_bytes.chop(1);
+        m_leadPending = false;
+    }
     const int depth = int(m_stack.size()) - 1;
     if (depth == m_captureDepth)
         finishCapture(closePos + 1, 0);

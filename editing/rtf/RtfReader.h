@@ -158,6 +158,7 @@ private:
     ParaState m_textPara;
     QByteArray m_bytes;   // undecoded code-page bytes
     int m_bytesCodePage = 1252;
+    bool m_leadPending = false; // m_bytes ends with the lead byte of a double-byte character
     cp::Decoders m_decoders;
 
     // Tables of the header.

@@ -54,7 +54,9 @@ INSTANTIATE_TEST_SUITE_P(Rtf, ForeignFixtures, ::testing::Values(
     FixtureCase{"DeepNesting", "deep_nesting.rtf", QStringLiteral("top bold256after256 bold290after290 deepest end")},
     // Unknown \* destinations, headers and footers are skipped; notes stay readable.
     FixtureCase{"IgnorableDestinations", "ignorable_destinations.rtf",
-                QStringLiteral("Visible text.\nNote[Footnote text second line].\nComment[A remark.] end")}),
+                QStringLiteral("Visible text.\nNote[Footnote text second line].\nComment[A remark.] end")},
+    // A lead byte left open at the end of its group pairs with nothing.
+    FixtureCase{"LeadByteEndsWithGroup", "dbcs_lead_at_group_end.rtf", QStringLiteral("AB\u65e5{")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RtfCodePages, FontNamesAndShortDocumentsUseTheDocumentCodePage)
