@@ -16,7 +16,7 @@ enum Kw : int {
     // destinations
     KwFonttbl, KwColortbl, KwPict, KwObject, KwShp, KwShppict, KwNonshppict, KwField, KwFldinst,
     KwFldrslt, KwPntext, KwListtext, KwPn, KwListtable, KwList, KwListlevel, KwListoverridetable,
-    KwListoverride, KwOpaqueDest, KwNoteDest, KwSkipDest,
+    KwListoverride, KwNesttableprops, KwOpaqueDest, KwNoteDest, KwSkipDest,
     // paragraphs
     KwPard, KwPar, KwLine, KwTab, KwSect, KwPage, KwQl, KwQc, KwQr, KwQj, KwQd, KwLi, KwRi, KwFi,
     KwLin, KwRin, KwSb, KwSa, KwSl, KwSlmult, KwIntbl, KwTrowd, KwCellx, KwCell, KwRow, KwNestcell,
@@ -53,7 +53,7 @@ const std::unordered_map<std::string_view, int> &keywords()
             {"fldinst", KwFldinst}, {"fldrslt", KwFldrslt}, {"pntext", KwPntext},
             {"listtext", KwListtext}, {"pn", KwPn}, {"listtable", KwListtable}, {"list", KwList},
             {"listlevel", KwListlevel}, {"listoverridetable", KwListoverridetable},
-            {"listoverride", KwListoverride},
+            {"listoverride", KwListoverride}, {"nesttableprops", KwNesttableprops},
             {"pard", KwPard}, {"par", KwPar}, {"line", KwLine}, {"tab", KwTab}, {"sect", KwSect},
             {"page", KwPage}, {"ql", KwQl}, {"qc", KwQc}, {"qr", KwQr}, {"qj", KwQj}, {"qd", KwQd},
             {"li", KwLi}, {"ri", KwRi}, {"fi", KwFi}, {"lin", KwLin}, {"rin", KwRin}, {"sb", KwSb},
@@ -111,7 +111,7 @@ const std::unordered_map<std::string_view, int> &keywords()
               "picprop", "blipuid", "brdrart", "background", "txfieldtext", "ebcstart", "ebcend",
               "factoidname", "atrfstart", "atrfend", "atnid", "atnauthor", "atnicn", "atnref",
               "atntime", "atnparent", "atndate", "stylesheet", "tc", "tcn", "xe",
-              "nesttableprops", "nonesttables", "pgptbl", "wgrffmtfilter", "ownerpassword",
+              "nonesttables", "pgptbl", "wgrffmtfilter", "ownerpassword",
               "fldrsltpar", "mhtmltag", "rsid", "docvar"})
             t.emplace(w, KwSkipDest);
         return t;
@@ -810,6 +810,14 @@ void Parser::destinationWord(int kw, const Token &t, bool starred)
         else
             g.dest = Dest::Skip;
         return;
+    case KwNesttableprops:
+        // Word keeps the row definitions of nested tables here, some writers their
+        // cells too: the text is read, the definitions do not touch the outer table.
+        if (inText)
+            g.nestTableProps = true;
+        else
+            g.dest = Dest::Skip;
+        return;
     case KwShppict: return; // holds the \pict to show
     case KwNonshppict: g.dest = Dest::Skip; return;
     case KwField:
@@ -1007,9 +1015,12 @@ void Parser::word(const Token &t)
     case KwSl: g.para.sl = clampInt(p, -31680, 31680); return;
     case KwSlmult: g.para.slmult = on; return;
     case KwIntbl: g.para.intbl = on; return;
-    case KwTrowd: m_cellx.clear(); return;
+    case KwTrowd:
+        if (!g.nestTableProps)
+            m_cellx.clear();
+        return;
     case KwCellx:
-        if (int(m_cellx.size()) < MaxColumns)
+        if (!g.nestTableProps && int(m_cellx.size()) < MaxColumns)
             m_cellx.push_back(clampInt(p, -31680, 31680 * 4));
         return;
     case KwCell: endCell(g); return;

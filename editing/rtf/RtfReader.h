@@ -101,6 +101,7 @@ private:
         Dest uprDest = Dest::Text;
         uint8_t uc = 1;
         int codePage = 1252;
+        bool nestTableProps = false; // inside \*\nesttableprops: row definitions of a nested table
         int fieldIndex = -1;
         qsizetype start = 0; // offset of the group's "{"
         quint64 contentMark = 0; // m_content when the group opened

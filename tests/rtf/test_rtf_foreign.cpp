@@ -22,6 +22,22 @@ QTextCharFormat formatAt(QTextDocument &doc, const QString &text)
     return c.charFormat();
 }
 
+std::vector<QTextTable *> tablesOf(const QTextDocument &doc)
+{
+    std::vector<QTextTable *> tables;
+    for (QTextFrame *f : doc.rootFrame()->childFrames())
+        if (auto *t = qobject_cast<QTextTable *>(f))
+            tables.push_back(t);
+    return tables;
+}
+
+QString cellText(QTextTable *t, int row, int col)
+{
+    QTextCursor c = t->cellAt(row, col).firstCursorPosition();
+    c.setPosition(t->cellAt(row, col).lastPosition(), QTextCursor::KeepAnchor);
+    return c.selectedText().replace(QChar::ParagraphSeparator, u'\n');
+}
+
 struct FixtureCase {
     const char *name;
     const char *file;
@@ -55,6 +71,9 @@ INSTANTIATE_TEST_SUITE_P(Rtf, ForeignFixtures, ::testing::Values(
     // Unknown \* destinations, headers and footers are skipped; notes stay readable.
     FixtureCase{"IgnorableDestinations", "ignorable_destinations.rtf",
                 QStringLiteral("Visible text.\nNote[Footnote text second line].\nComment[A remark.] end")},
+    // Cell text inside \nesttableprops is flattened into the outer cell.
+    FixtureCase{"NestedTableProps", "nested_table_props.rtf",
+                QStringLiteral("Before\nOuter one\nInner A\tInner B\t\nInner C\tInner D\t\nOuter two\nW1\tW2\t\n\nLast\nAfter")},
     // A lead byte left open at the end of its group pairs with nothing.
     FixtureCase{"LeadByteEndsWithGroup", "dbcs_lead_at_group_end.rtf", QStringLiteral("AB\u65e5{")}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -187,6 +206,18 @@ TEST(RtfDestinations, NotesAreTextAndWrittenBackUnchanged)
     EXPECT_FALSE(edited.contains("{\\footnote")) << edited.constData();
     EXPECT_EQ(rtf::plainText(edited), doc->toPlainText());
     EXPECT_TRUE(doc->toPlainText().contains(QStringLiteral("Note[Footnote text 2nd line].")));
+}
+
+TEST(RtfTables, NestedTablePropsKeepTheOuterTable)
+{
+    const auto doc = read(fixture(QStringLiteral("nested_table_props.rtf")));
+    const auto tables = tablesOf(*doc);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0]->rows(), 2);
+    EXPECT_EQ(tables[0]->columns(), 2);
+    EXPECT_EQ(cellText(tables[0], 0, 0), QStringLiteral("Outer one"));
+    EXPECT_EQ(cellText(tables[0], 0, 1), QStringLiteral("Inner A\tInner B\t\nInner C\tInner D\t\nOuter two"));
+    EXPECT_EQ(cellText(tables[0], 1, 1), QStringLiteral("Last"));
 }
 
 } // namespace
