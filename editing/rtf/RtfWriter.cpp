@@ -572,27 +572,29 @@ private:
 
     void writeFrame(QTextFrame *frame)
     {
-        bool afterFrame = true; // at the start of the frame or right after a child frame
+        bool atStart = true;
         for (auto it = frame->begin(); !it.atEnd(); ++it) {
             if (QTextFrame *child = it.currentFrame()) {
                 if (auto *table = qobject_cast<QTextTable *>(child))
                     writeTable(table);
                 else
                     writeFrame(child);
-                afterFrame = true;
+                atStart = false;
                 continue;
             }
             const QTextBlock b = it.currentBlock();
             if (!b.isValid())
                 continue;
-            // Qt keeps a block before every table; an empty one there that follows
-            // no paragraph is no paragraph of its own.
+            // Qt keeps a block before every table; an empty one at the start of the
+            // frame, right before its first table, is no paragraph of its own. Between
+            // two tables every block is written: RTF needs a paragraph there to keep
+            // the tables apart, and reads it back as this one block.
             auto next = it;
             ++next;
             const bool beforeFrame = !next.atEnd() && next.currentFrame();
-            if (!(afterFrame && beforeFrame && b.length() <= 1))
+            if (!(atStart && beforeFrame && b.length() <= 1))
                 writeBlock(b, false, "\\par");
-            afterFrame = false;
+            atStart = false;
         }
     }
 

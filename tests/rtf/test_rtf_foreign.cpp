@@ -7,6 +7,7 @@
 #include <QTextCursor>
 #include <QTextFrame>
 #include <QTextTable>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace rtftest;
@@ -74,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Rtf, ForeignFixtures, ::testing::Values(
     // Cell text inside \nesttableprops is flattened into the outer cell.
     FixtureCase{"NestedTableProps", "nested_table_props.rtf",
                 QStringLiteral("Before\nOuter one\nInner A\tInner B\t\nInner C\tInner D\t\nOuter two\nW1\tW2\t\n\nLast\nAfter")},
+    FixtureCase{"TablesApart", "two_tables.rtf", QStringLiteral("\na\nb\n\nc\nBetween\nd\ne\nf\nEnd")},
     // A lead byte left open at the end of its group pairs with nothing.
     FixtureCase{"LeadByteEndsWithGroup", "dbcs_lead_at_group_end.rtf", QStringLiteral("AB\u65e5{")}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -218,6 +220,64 @@ TEST(RtfTables, NestedTablePropsKeepTheOuterTable)
     EXPECT_EQ(cellText(tables[0], 0, 0), QStringLiteral("Outer one"));
     EXPECT_EQ(cellText(tables[0], 0, 1), QStringLiteral("Inner A\tInner B\t\nInner C\tInner D\t\nOuter two"));
     EXPECT_EQ(cellText(tables[0], 1, 1), QStringLiteral("Last"));
+}
+
+// Tables and what stands between them, as column counts and texts.
+QString shape(const QTextDocument &doc)
+{
+    QString s;
+    for (auto it = doc.rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (auto *t = qobject_cast<QTextTable *>(it.currentFrame()))
+            s += QStringLiteral("[%1x%2]").arg(t->rows()).arg(t->columns());
+        else if (it.currentBlock().isValid())
+            s += u'<' + it.currentBlock().text() + u'>';
+    }
+    return s;
+}
+
+struct ApartCase {
+    const char *name;
+    std::function<void(QTextCursor &)> between; // at the start of the block after the first table
+    friend void PrintTo(const ApartCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class TablesApart : public ::testing::TestWithParam<ApartCase> {};
+
+TEST_P(TablesApart, SurviveWriteAndRead)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText(QStringLiteral("first"));
+    QTextTable *t1 = c.insertTable(2, 3);
+    t1->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("a"));
+    c.setPosition(t1->lastPosition() + 1);
+    GetParam().between(c);
+    QTextTable *t2 = c.insertTable(1, 2);
+    t2->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("b"));
+    c.movePosition(QTextCursor::End);
+    c.insertText(QStringLiteral("last"));
+
+    const QByteArray out = rtf::write(&doc);
+    const auto back = read(out);
+    EXPECT_EQ(shape(*back), shape(doc)) << out.constData();
+    EXPECT_EQ(back->toPlainText(), doc.toPlainText());
+    EXPECT_EQ(rtf::write(back.get()), out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rtf, TablesApart, ::testing::Values(
+    ApartCase{"EmptyParagraph", [](QTextCursor &) {}},
+    ApartCase{"Text", [](QTextCursor &c) { c.insertText(QStringLiteral("between")); }},
+    ApartCase{"TwoEmptyParagraphs", [](QTextCursor &c) { c.insertBlock(); }},
+    ApartCase{"TextAndEmptyParagraph", [](QTextCursor &c) { c.insertText(QStringLiteral("between")); c.insertBlock(); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(RtfTables, HandWrittenTablesStayApart)
+{
+    const auto doc = read(fixture(QStringLiteral("two_tables.rtf")));
+    EXPECT_EQ(shape(*doc), QStringLiteral("<>[1x2]<>[1x1]<Between>[1x3]<End>"));
+    const auto back = roundTrip(*doc);
+    EXPECT_EQ(shape(*back), shape(*doc)) << rtf::write(doc.get()).constData();
+    EXPECT_EQ(back->toPlainText(), doc->toPlainText());
 }
 
 } // namespace
