@@ -532,6 +532,10 @@ void Parser::closeGroup(qsizetype closePos)
             fontTableText(";");
         if (parent.dest != Dest::FontTable)
             updateCodePage(parent);
+        ++m_tablesRevision;
+        break;
+    case Dest::ColorTable:
+        ++m_tablesRevision;
         break;
     case Dest::Pn:
         if (parent.dest == Dest::Text || parent.dest == Dest::Pn) {

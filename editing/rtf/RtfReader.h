@@ -88,6 +88,8 @@ public:
     const std::vector<FieldEntry> &fields() const { return m_fields; }
     const std::vector<int> &cellBoundaries() const { return m_cellx; }
     ListKind listKind(const ParaState &p) const;
+    // Changes whenever a font or colour table has been read.
+    int tablesRevision() const { return m_tablesRevision; }
 
 private:
     enum class Dest : uint8_t {
@@ -170,6 +172,7 @@ private:
     QByteArray m_fontName;
     int m_fontSkip = 0;
     std::vector<QColor> m_colors;
+    int m_tablesRevision = 0;
     int m_red = -1, m_green = -1, m_blue = -1;
     std::vector<ListDef> m_lists;
     std::vector<ListOverride> m_overrides;
