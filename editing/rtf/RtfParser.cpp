@@ -261,6 +261,16 @@ void Parser::flushBytes()
     m_leadPending = false;
 }
 
+// A double-byte character does not reach across a group's brace: a lead byte still
+// waiting for its second byte when a group opens or closes is dropped.
+void Parser::dropPendingLead()
+{
+    if (m_leadPending) {
+        m_bytes.chop(1);
+        m_leadPending = false;
+    }
+}
+
 void Parser::flushText()
 {
     flushBytes();
@@ -392,6 +402,7 @@ void Parser::run()
         if (t.type == TokenType::Open) {
             m_skip = m_fontSkip = 0;
             m_star = false;
+            dropPendingLead();
             if (int(m_stack.size()) > MaxDepth) {
                 // Deeper than the limit: reading ends here, as if the input ended.
                 m_truncated = true;
@@ -514,12 +525,7 @@ void Parser::closeGroup(qsizetype closePos)
 {
     if (m_stack.size() <= 1)
         return;
-    // A double-byte character does not reach across the end of its group: a lead
-    // byte still waiting for its second byte is dropped.
-    if (m_leadPending) {
-        m_bytes.chop(1);
-        m_leadPending = false;
-    }
+    dropPendingLead();
     const int depth = int(m_stack.size()) - 1;
     if (depth == m_captureDepth)
         finishCapture(closePos + 1, 0);

@@ -124,6 +124,7 @@ private:
     void appendChar(char16_t c);
     void flushText();
     void flushBytes();
+    void dropPendingLead();
     void endParagraph(const Group &g);
     void endCell(const Group &g);
     void endRow();

@@ -76,8 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Rtf, ForeignFixtures, ::testing::Values(
     FixtureCase{"NestedTableProps", "nested_table_props.rtf",
                 QStringLiteral("Before\nOuter one\nInner A\tInner B\t\nInner C\tInner D\t\nOuter two\nW1\tW2\t\n\nLast\nAfter")},
     FixtureCase{"TablesApart", "two_tables.rtf", QStringLiteral("\na\nb\n\nc\nBetween\nd\ne\nf\nEnd")},
-    // A lead byte left open at the end of its group pairs with nothing.
-    FixtureCase{"LeadByteEndsWithGroup", "dbcs_lead_at_group_end.rtf", QStringLiteral("AB\u65e5{")}),
+    // A lead byte left open at a group's brace pairs with nothing.
+    FixtureCase{"LeadByteEndsWithGroup", "dbcs_lead_at_group_end.rtf", QStringLiteral("AB\u65e5{CD")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RtfCodePages, FontNamesAndShortDocumentsUseTheDocumentCodePage)
