@@ -18,6 +18,13 @@ bool readFile(const QString &path, QByteArray &data)
     return true;
 }
 
+void warnTruncated(const QString &path)
+{
+    cli::err(QStringLiteral("quillory-cli: '%1' nests groups deeper than %2; reading stopped there\n")
+                 .arg(path)
+                 .arg(rtf::MaxGroupDepth));
+}
+
 } // namespace
 
 QUILLORY_CLI_COMMAND(rtfText, "rtf-text", "FILE", "print the plain text of an RTF file as the reader understands it")
@@ -29,10 +36,13 @@ QUILLORY_CLI_COMMAND(rtfText, "rtf-text", "FILE", "print the plain text of an RT
     QByteArray data;
     if (!readFile(args.first(), data))
         return 1;
-    QString text = rtf::plainText(data);
+    bool truncated = false;
+    QString text = rtf::plainText(data, &truncated);
     if (!text.endsWith(u'\n'))
         text += u'\n';
     cli::out(text);
+    if (truncated)
+        warnTruncated(args.first());
     return 0;
 }
 
@@ -46,7 +56,10 @@ QUILLORY_CLI_COMMAND(rtfRoundtrip, "rtf-roundtrip", "IN OUT", "read an RTF file 
     if (!readFile(args.at(0), data))
         return 1;
     QTextDocument doc;
-    rtf::readInto(data, &doc);
+    bool truncated = false;
+    rtf::readInto(data, &doc, &truncated);
+    if (truncated)
+        warnTruncated(args.at(0));
     const QByteArray out = rtf::write(&doc);
     QFile f(args.at(1));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(out) != out.size()) {

@@ -1,6 +1,7 @@
 // Throughput of the RTF codec over a generated 5 MB document with realistic
 // formatting: runs of bold, italic, underline, colours and highlights, font changes,
-// code-page and Unicode text, bullets, indents, and a picture.
+// code-page and Unicode text, bullets, indents, and a picture. And the time to read
+// a 2 MB document whose groups nest 3,000 deep, the way mail programs turn HTML into RTF.
 #include "editing/rtf/RtfCodec.h"
 #include "editing/rtf/RtfTokenizer.h"
 
@@ -86,6 +87,26 @@ const QByteArray &sample()
     return data;
 }
 
+// Groups that nest `depth` deep, each with its own formatting and a few words before
+// and after its inner group, repeated until the document has `target` bytes.
+QByteArray generateDeep(qsizetype target, int depth)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\froman\\fcharset0 Times New Roman;}}\r\n"
+                     "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\r\n\\viewkind4\\uc1\\pard\\f0\\fs20 ";
+    static const char *const opens[] = {"{\\b ", "{\\i ", "{\\f1\\fs22 ", "{\\cf1 ", "{\\ul ", "{\\cf2\\fs18 "};
+    while (rtf.size() < target) {
+        for (int d = 0; d < depth; ++d) {
+            rtf += opens[d % 6];
+            rtf += d % 50 == 49 ? "level text\\par\r\n" : "level text ";
+        }
+        rtf += "innermost\\par\r\n";
+        for (int d = 0; d < depth; ++d)
+            rtf += d % 50 == 49 ? "} tail\\par\r\n" : "} tail ";
+    }
+    rtf += "}\r\n";
+    return rtf;
+}
+
 void ensureApp()
 {
     static int argc = 1;
@@ -146,9 +167,22 @@ void BM_Write(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * size);
 }
 
+void BM_ReadDeeplyNested(benchmark::State &state)
+{
+    ensureApp();
+    static const QByteArray data = generateDeep(2 * 1024 * 1024, 3000);
+    for (auto _ : state) {
+        QTextDocument doc;
+        rtf::readInto(data, &doc);
+        benchmark::DoNotOptimize(doc.characterCount());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * data.size());
+}
+
 } // namespace
 
 BENCHMARK(BM_Tokenizer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadIntoDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDeeplyNested)->Unit(benchmark::kMillisecond);

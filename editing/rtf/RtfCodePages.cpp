@@ -13,7 +13,18 @@ int codePageForCharset(int charset, int ansiCodePage)
     case 0: return 1252;
     case 1: return ansiCodePage;
     case 2: return 1252; // symbol fonts: bytes are glyph positions, shown through 1252
-    case 77: return 10000;
+    case 77: return 10000;  // Mac Roman
+    case 78: return 10001;  // Mac Japanese (Shift_JIS)
+    case 79: return 10003;  // Mac Korean
+    case 80: return 10008;  // Mac Chinese simplified (GB 2312)
+    case 81: return 10002;  // Mac Chinese traditional (Big5)
+    case 83: return 10005;  // Mac Hebrew
+    case 84: return 10004;  // Mac Arabic
+    case 85: return 10006;  // Mac Greek
+    case 86: return 10081;  // Mac Turkish
+    case 87: return 10021;  // Mac Thai
+    case 88: return 10029;  // Mac Central European
+    case 89: return 10007;  // Mac Cyrillic
     case 128: return 932;
     case 129: return 949;
     case 130: return 1361;
@@ -53,16 +64,26 @@ const char16_t *singleByteTable(int codePage)
 
 bool isDoubleByte(int codePage)
 {
-    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950 || codePage == 1361;
+    switch (codePage) {
+    case 932: case 936: case 949: case 950: case 1361:
+    case 10001: case 10002: case 10003: case 10008:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool isLeadByte(int codePage, unsigned char b)
 {
     switch (codePage) {
-    case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 932:
+    case 10001: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
     case 936:
     case 949:
-    case 950: return b >= 0x81 && b <= 0xFE;
+    case 950:
+    case 10002: return b >= 0x81 && b <= 0xFE;
+    case 10003:
+    case 10008: return b >= 0xA1 && b <= 0xFE;
     case 1361: return (b >= 0x84 && b <= 0xD3) || (b >= 0xD8 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9);
     default: return false;
     }
@@ -96,8 +117,27 @@ QStringDecoder *Decoders::decoderFor(int codePage)
     case 949: names = {"windows-949", "EUC-KR"}; break;
     case 950: names = {"windows-950", "Big5"}; break;
     case 1361: names = {"johab", "ibm-1361"}; break;
-    case 10000: names = {"macintosh"}; break;
     default: names = {"windows-" + num, "cp" + num, "ibm-" + num}; break;
+    }
+    // Mac pages: ICU's name, then the nearest page ICU has.
+    switch (codePage) {
+    case 10000: names << "macintosh"; break;
+    case 10001: names << "x-mac-japanese" << "windows-31j" << "Shift_JIS"; break;
+    case 10002: names << "x-mac-chinesetrad" << "Big5" << "windows-950"; break;
+    case 10003: names << "x-mac-korean" << "EUC-KR" << "windows-949"; break;
+    case 10004: names << "x-mac-arabic" << "ISO-8859-6"; break;
+    case 10005: names << "x-mac-hebrew" << "windows-1255"; break;
+    case 10006: names << "x-mac-greek"; break;
+    case 10007: names << "x-mac-cyrillic"; break;
+    case 10008: names << "x-mac-chinesesimp" << "GB2312" << "GBK"; break;
+    case 10010: names << "x-mac-romanian" << "macintosh"; break;
+    case 10017: names << "x-mac-ukrainian" << "x-mac-cyrillic"; break;
+    case 10021: names << "x-mac-thai" << "windows-874"; break;
+    case 10029: names << "x-mac-centraleurroman"; break;
+    case 10079: names << "x-mac-icelandic" << "macintosh"; break;
+    case 10081: names << "x-mac-turkish"; break;
+    case 10082: names << "x-mac-croatian" << "macintosh"; break;
+    default: break;
     }
     std::unique_ptr<QStringDecoder> found;
     for (const QByteArray &name : names) {

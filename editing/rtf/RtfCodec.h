@@ -1,9 +1,18 @@
 #pragma once
 // RTF codec of the text fields: reads the RTF that RichEdit, WordPad, LibreOffice,
 // AbiWord or pandoc write into a QTextDocument, and writes a QTextDocument back as
-// RichEdit-style RTF. Whatever the document model cannot hold (OLE objects, unknown
-// pictures, footnotes, headers, unknown destinations) is kept as one opaque object
-// character and written back unchanged.
+// RichEdit-style RTF. Whatever the document model cannot hold (OLE objects, pictures
+// it cannot show, drawing objects) is kept as one opaque object character and written
+// back unchanged.
+//
+// Groups of the RTF that are not part of a note's text:
+// - unknown destinations marked ignorable ("{\*\name ...}") are skipped, as the format
+//   asks of readers that do not know them;
+// - page headers and footers are skipped;
+// - footnotes and comments (\footnote, \*\annotation) are shown as their text in
+//   brackets, "[...]", as part of the text. While that text stays as it was read, the
+//   writer writes the note's group back unchanged; once it is edited, the note is
+//   written as the text it shows.
 //
 // Conventions of this codec:
 // - write() produces 7-bit text only and ends with "}" followed by CR LF, the way the
@@ -15,6 +24,8 @@
 //   valid UTF-8 (a UTF-8 byte-order mark is dropped), otherwise Windows-1252. CR LF,
 //   CR and LF end paragraphs; NUL bytes are dropped.
 // - Lengths inside the document are pixels at 96 dpi (1 px = 15 twips).
+// - Groups may nest MaxGroupDepth deep. Reading stops at a group that would nest deeper
+//   (the content before it is kept); readInto() and plainText() then report truncation.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -26,6 +37,9 @@ class QTextDocument;
 class QTextDocumentFragment;
 
 namespace rtf {
+
+// Deepest nesting of groups the reader follows (the document's group is depth 1).
+constexpr int MaxGroupDepth = 100000;
 
 // Object type of opaque objects (QTextCharFormat::objectType() of their character).
 constexpr int OpaqueObjectType = QTextFormat::UserObject + 0x52;
@@ -48,6 +62,9 @@ enum Property : int {
     PictureWidthProperty,    // int: \picw
     PictureHeightProperty,   // int: \pich
     PictureMetaModeProperty, // int: N of \wmetafileN
+    // Notes (footnotes and comments), on the characters of their bracketed text.
+    NoteRtfProperty,         // QByteArray: the note's group as it was read
+    NoteTextProperty,        // QString: the bracketed text the note was read as
 };
 
 enum PictureKind : int { PictureNone, PicturePng, PictureJpeg, PictureDib, PictureWmf, PictureEmf };
@@ -56,15 +73,16 @@ enum PictureKind : int { PictureNone, PicturePng, PictureJpeg, PictureDib, Pictu
 bool isRtf(QByteArrayView data);
 
 // Replaces the document's content with the RTF (or plain text) in data. The undo
-// history is cleared; the document's undo setting is kept.
-void readInto(QByteArrayView data, QTextDocument *doc);
+// history is cleared; the document's undo setting is kept. If truncated is given, it
+// tells whether reading stopped at a group nested deeper than MaxGroupDepth.
+void readInto(QByteArrayView data, QTextDocument *doc, bool *truncated = nullptr);
 
 // The document as RTF (see the conventions above).
 QByteArray write(const QTextDocument *doc);
 
 // The plain text as readInto() followed by QTextDocument::toPlainText() would give it,
 // computed without building a document.
-QString plainText(QByteArrayView data);
+QString plainText(QByteArrayView data, bool *truncated = nullptr);
 
 // Number of pictures and opaque objects in the document.
 int countEmbeddedObjects(const QTextDocument *doc);

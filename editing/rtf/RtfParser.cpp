@@ -16,7 +16,7 @@ enum Kw : int {
     // destinations
     KwFonttbl, KwColortbl, KwPict, KwObject, KwShp, KwShppict, KwNonshppict, KwField, KwFldinst,
     KwFldrslt, KwPntext, KwListtext, KwPn, KwListtable, KwList, KwListlevel, KwListoverridetable,
-    KwListoverride, KwOpaqueDest, KwSkipDest,
+    KwListoverride, KwNesttableprops, KwOpaqueDest, KwNoteDest, KwSkipDest,
     // paragraphs
     KwPard, KwPar, KwLine, KwTab, KwSect, KwPage, KwQl, KwQc, KwQr, KwQj, KwQd, KwLi, KwRi, KwFi,
     KwLin, KwRin, KwSb, KwSa, KwSl, KwSlmult, KwIntbl, KwTrowd, KwCellx, KwCell, KwRow, KwNestcell,
@@ -53,7 +53,7 @@ const std::unordered_map<std::string_view, int> &keywords()
             {"fldinst", KwFldinst}, {"fldrslt", KwFldrslt}, {"pntext", KwPntext},
             {"listtext", KwListtext}, {"pn", KwPn}, {"listtable", KwListtable}, {"list", KwList},
             {"listlevel", KwListlevel}, {"listoverridetable", KwListoverridetable},
-            {"listoverride", KwListoverride},
+            {"listoverride", KwListoverride}, {"nesttableprops", KwNesttableprops},
             {"pard", KwPard}, {"par", KwPar}, {"line", KwLine}, {"tab", KwTab}, {"sect", KwSect},
             {"page", KwPage}, {"ql", KwQl}, {"qc", KwQc}, {"qr", KwQr}, {"qj", KwQj}, {"qd", KwQd},
             {"li", KwLi}, {"ri", KwRi}, {"fi", KwFi}, {"lin", KwLin}, {"rin", KwRin}, {"sb", KwSb},
@@ -90,12 +90,16 @@ const std::unordered_map<std::string_view, int> &keywords()
             {"pntxtb", KwPntxtb}, {"pntxta", KwPntxta},
         };
         // Destinations the document cannot hold: kept whole as opaque objects.
-        for (const char *w : {"footnote", "header", "headerl", "headerr", "headerf", "footer", "footerl",
-                              "footerr", "footerf", "annotation", "do", "mmath"})
+        for (const char *w : {"do", "mmath"})
             t.emplace(w, KwOpaqueDest);
-        // Destinations without content of the text (tables, metadata, alternatives).
+        // Notes: read as bracketed text, their groups kept for writing.
+        for (const char *w : {"footnote", "annotation"})
+            t.emplace(w, KwNoteDest);
+        // Destinations without content of the text (tables, metadata, alternatives,
+        // the page headers and footers of a printed document).
         for (const char *w :
-             {"info", "stylesheet", "filetbl", "revtbl", "rsidtbl", "generator", "xmlnstbl", "pgdsctbl",
+             {"header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
+              "info", "stylesheet", "filetbl", "revtbl", "rsidtbl", "generator", "xmlnstbl", "pgdsctbl",
               "themedata", "colorschememapping", "latentstyles", "datastore", "userprops", "listpicture",
               "bkmkstart", "bkmkend", "pnseclvl", "pgdsc", "mmathPr", "fchars", "lchars", "wgrffmtfilter",
               "defchp", "defpap", "docvar", "xmlopen", "xmlclose", "xmlattrname", "xmlattrvalue",
@@ -107,7 +111,7 @@ const std::unordered_map<std::string_view, int> &keywords()
               "picprop", "blipuid", "brdrart", "background", "txfieldtext", "ebcstart", "ebcend",
               "factoidname", "atrfstart", "atrfend", "atnid", "atnauthor", "atnicn", "atnref",
               "atntime", "atnparent", "atndate", "stylesheet", "tc", "tcn", "xe",
-              "nesttableprops", "nonesttables", "pgptbl", "wgrffmtfilter", "ownerpassword",
+              "nonesttables", "pgptbl", "wgrffmtfilter", "ownerpassword",
               "fldrsltpar", "mhtmltag", "rsid", "docvar"})
             t.emplace(w, KwSkipDest);
         return t;
@@ -221,6 +225,13 @@ ListKind Parser::listKind(const ParaState &p) const
     return ListBullet;
 }
 
+int Parser::charsetCodePage(int charset) const
+{
+    if (charset == 0 && m_mac)
+        return 10000;
+    return cp::codePageForCharset(charset, m_ansiCodePage);
+}
+
 void Parser::updateCodePage(Group &g)
 {
     const FontEntry *f = font(g.chr.font);
@@ -229,7 +240,7 @@ void Parser::updateCodePage(Group &g)
     else if (f->codePage > 0)
         g.codePage = f->codePage;
     else
-        g.codePage = cp::codePageForCharset(f->charset, m_ansiCodePage);
+        g.codePage = charsetCodePage(f->charset);
 }
 
 bool Parser::skipping()
@@ -247,6 +258,17 @@ void Parser::flushBytes()
         return;
     m_decoders.append(m_bytesCodePage, m_bytes, m_text);
     m_bytes.clear();
+    m_leadPending = false;
+}
+
+// A double-byte character does not reach across a group's brace: a lead byte still
+// waiting for its second byte when a group opens or closes is dropped.
+void Parser::dropPendingLead()
+{
+    if (m_leadPending) {
+        m_bytes.chop(1);
+        m_leadPending = false;
+    }
 }
 
 void Parser::flushText()
@@ -254,9 +276,45 @@ void Parser::flushText()
     flushBytes();
     if (m_text.isEmpty())
         return;
+    if (m_capture == Capture::Note) {
+        m_noteText += m_text;
+        m_text.clear();
+        return;
+    }
     ++m_content;
     m_sink->text(m_text, m_textChar, m_textPara);
     m_text.clear();
+}
+
+// Breaks inside a note only separate its words.
+void Parser::endParagraph(const Group &g)
+{
+    flushText();
+    ++m_content;
+    if (m_capture == Capture::Note)
+        m_noteText += u' ';
+    else
+        m_sink->paragraph(g.chr, g.para);
+}
+
+void Parser::endCell(const Group &g)
+{
+    flushText();
+    ++m_content;
+    if (m_capture == Capture::Note)
+        m_noteText += u' ';
+    else
+        m_sink->cell(g.chr, g.para);
+}
+
+void Parser::endRow()
+{
+    flushText();
+    ++m_content;
+    if (m_capture == Capture::Note)
+        m_noteText += u' ';
+    else
+        m_sink->row();
 }
 
 // Makes the current run carry the current state before text is added to it.
@@ -273,11 +331,11 @@ void Parser::flushText()
 void Parser::appendText(QByteArrayView bytes)
 {
     ++m_content;
-    m_bodyStarted = true;
     PREPARE_RUN();
     const Group &g = m_stack.back();
     if (!m_bytes.isEmpty() && m_bytesCodePage != g.codePage)
         flushBytes();
+    const bool doubleByte = cp::isDoubleByte(g.codePage);
     const char *p = bytes.data();
     const char *const end = p + bytes.size();
     while (p < end) {
@@ -300,17 +358,18 @@ void Parser::appendText(QByteArrayView bytes)
         }
         m_bytesCodePage = g.codePage;
         m_bytes.append(char(c));
+        if (doubleByte)
+            m_leadPending = !m_leadPending && cp::isLeadByte(g.codePage, c);
     }
 }
 
 void Parser::appendByte(uint8_t b)
 {
-    if (b < 0x20 && !(m_bytes.size() == 1 && cp::isDoubleByte(m_bytesCodePage))) {
+    if (b < 0x20 && !m_leadPending) {
         if (b == '\t')
             appendChar(u'\t');
         return;
     }
-    m_bodyStarted = true;
     ++m_content;
     PREPARE_RUN();
     const Group &g = m_stack.back();
@@ -318,6 +377,8 @@ void Parser::appendByte(uint8_t b)
         flushBytes();
     m_bytesCodePage = g.codePage;
     m_bytes.append(char(b));
+    if (cp::isDoubleByte(g.codePage))
+        m_leadPending = !m_leadPending && cp::isLeadByte(g.codePage, b);
 }
 
 void Parser::appendChar(char16_t c)
@@ -325,7 +386,6 @@ void Parser::appendChar(char16_t c)
     if (c < 0x20 && c != u'\t')
         return; // control characters are not text
     ++m_content;
-    m_bodyStarted = true;
     PREPARE_RUN();
     flushBytes();
     m_text.append(QChar(c));
@@ -342,9 +402,12 @@ void Parser::run()
         if (t.type == TokenType::Open) {
             m_skip = m_fontSkip = 0;
             m_star = false;
-            if (int(m_stack.size()) >= MaxDepth) {
-                ++m_overflow;
-                continue;
+            dropPendingLead();
+            if (int(m_stack.size()) > MaxDepth) {
+                // Deeper than the limit: reading ends here, as if the input ended.
+                m_truncated = true;
+                m_truncatedAt = t.pos;
+                break;
             }
             Group g = m_stack.back();
             g.start = t.pos;
@@ -355,10 +418,6 @@ void Parser::run()
         if (t.type == TokenType::Close) {
             m_skip = m_fontSkip = 0;
             m_star = false;
-            if (m_overflow > 0) {
-                --m_overflow;
-                continue;
-            }
             closeGroup(t.pos);
             if (m_stack.size() <= 1)
                 break; // the document's outermost group is closed
@@ -438,13 +497,7 @@ void Parser::run()
             case '~': appendChar(0x00A0); break;
             case '-': appendChar(0x00AD); break;
             case '_': appendChar(0x2011); break;
-            case '\r': case '\n': {
-                flushText();
-                m_bodyStarted = true;
-                ++m_content;
-                m_sink->paragraph(g.chr, g.para);
-                break;
-            }
+            case '\r': case '\n': endParagraph(g); break;
             case '\t': appendChar(u'\t'); break;
             default: break;
             }
@@ -457,16 +510,11 @@ void Parser::run()
         }
     }
     // End of input: close what the input left open.
-    const qsizetype end = m_data.size();
+    const qsizetype end = m_truncated ? m_truncatedAt : m_data.size();
     if (m_captureDepth >= 1 && m_captureDepth < int(m_stack.size())) {
         const int depth = m_captureDepth;
-        const int missing = int(m_stack.size()) - depth + m_overflow;
-        if (m_stack[size_t(depth)].dest == Dest::Opaque)
-            finishOpaque(end, missing);
-        else
-            finishPicture(end, missing);
+        finishCapture(end, int(m_stack.size()) - depth);
         m_stack.resize(size_t(depth));
-        m_overflow = 0;
     }
     flushText();
     const Group &g = m_stack.back();
@@ -477,13 +525,10 @@ void Parser::closeGroup(qsizetype closePos)
 {
     if (m_stack.size() <= 1)
         return;
+    dropPendingLead();
     const int depth = int(m_stack.size()) - 1;
-    if (depth == m_captureDepth) {
-        if (m_stack.back().dest == Dest::Opaque)
-            finishOpaque(closePos + 1, 0);
-        else
-            finishPicture(closePos + 1, 0);
-    }
+    if (depth == m_captureDepth)
+        finishCapture(closePos + 1, 0);
     Group closing = std::move(m_stack.back());
     m_stack.pop_back();
     Group &parent = m_stack.back();
@@ -493,6 +538,10 @@ void Parser::closeGroup(qsizetype closePos)
             fontTableText(";");
         if (parent.dest != Dest::FontTable)
             updateCodePage(parent);
+        ++m_tablesRevision;
+        break;
+    case Dest::ColorTable:
+        ++m_tablesRevision;
         break;
     case Dest::Pn:
         if (parent.dest == Dest::Text || parent.dest == Dest::Pn) {
@@ -510,7 +559,29 @@ void Parser::startOpaque()
     flushText();
     Group &g = m_stack.back();
     g.dest = Dest::Opaque;
+    m_capture = Capture::Opaque;
     m_captureDepth = int(m_stack.size()) - 1;
+}
+
+// The note's group stays a text group; its text is collected instead of given to the sink.
+void Parser::startNote()
+{
+    flushText();
+    m_capture = Capture::Note;
+    m_captureDepth = int(m_stack.size()) - 1;
+    m_noteText.clear();
+}
+
+void Parser::finishCapture(qsizetype end, int missingBraces)
+{
+    switch (m_capture) {
+    case Capture::Opaque: finishOpaque(end, missingBraces); break;
+    case Capture::Picture: finishPicture(end, missingBraces); break;
+    case Capture::Note: finishNote(end, missingBraces); break;
+    case Capture::None: break;
+    }
+    m_capture = Capture::None;
+    m_captureDepth = -1;
 }
 
 namespace {
@@ -591,14 +662,6 @@ QString objectLabel(QByteArrayView raw)
         return QStringLiteral("Object");
     if (word("\\pict"))
         return QStringLiteral("Picture");
-    if (word("\\footnote"))
-        return QStringLiteral("Footnote");
-    if (word("\\header"))
-        return QStringLiteral("Header");
-    if (word("\\footer"))
-        return QStringLiteral("Footer");
-    if (word("\\annotation"))
-        return QStringLiteral("Comment");
     if (word("\\shp") || word("\\do"))
         return QStringLiteral("Drawing");
     return QStringLiteral("Embedded data");
@@ -613,9 +676,24 @@ void Parser::finishOpaque(qsizetype end, int missingBraces)
     QByteArray raw = sanitizeRaw(m_data.sliced(g.start, end - g.start));
     raw.append(QByteArray(missingBraces, '}'));
     const Group &parent = m_stack[size_t(std::max(0, int(&g - m_stack.data()) - 1))];
-    m_bodyStarted = true;
     ++m_content;
     m_sink->object(raw, objectLabel(raw), parent.chr, parent.para);
+}
+
+void Parser::finishNote(qsizetype end, int missingBraces)
+{
+    flushText(); // the note's last words
+    m_capture = Capture::None;
+    const Group &g = m_stack[size_t(m_captureDepth)];
+    const Group &parent = m_stack[size_t(std::max(0, m_captureDepth - 1))];
+    const QString text = m_noteText.simplified();
+    m_noteText.clear();
+    if (text.isEmpty())
+        return;
+    QByteArray raw = sanitizeRaw(m_data.sliced(g.start, end - g.start));
+    raw.append(QByteArray(missingBraces, '}'));
+    ++m_content;
+    m_sink->note(raw, u'[' + text + u']', parent.chr, parent.para);
 }
 
 void Parser::finishPicture(qsizetype end, int missingBraces)
@@ -627,7 +705,6 @@ void Parser::finishPicture(qsizetype end, int missingBraces)
         m_pict.bytes.append(char(m_hexNibble << 4));
         m_hexNibble = -1;
     }
-    m_bodyStarted = true;
     ++m_content;
     if (parent.dest == Dest::Text) {
         const QImage image = decodePicture(m_pict);
@@ -655,7 +732,7 @@ void Parser::fontTableText(QByteArrayView bytes)
             if (m_curFont >= 0 || !m_fontName.isEmpty()) {
                 FontEntry &f = fontEntry(m_curFont >= 0 ? m_curFont : 0);
                 QString name;
-                const int cpg = f.codePage > 0 ? f.codePage : cp::codePageForCharset(f.charset, m_ansiCodePage);
+                const int cpg = f.codePage > 0 ? f.codePage : charsetCodePage(f.charset);
                 // Bytes of the code page, with \uN characters between \x01 marks.
                 const QList<QByteArray> parts = m_fontName.split('\x01');
                 for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -711,8 +788,8 @@ void Parser::destinationWord(int kw, const Token &t, bool starred)
     // In text, a destination starts a group of its own: not the document's group,
     // and not a group that already holds text.
     if (inText && (m_stack.size() <= 2 || g.contentMark != m_content)
-        && (kw == KwPict || kw == KwObject || kw == KwShp || kw == KwOpaqueDest || kw == KwField
-            || (starred && kw == KwUnknown)))
+        && (kw == KwPict || kw == KwObject || kw == KwShp || kw == KwOpaqueDest || kw == KwNoteDest
+            || kw == KwField || (starred && kw == KwUnknown)))
         return;
     switch (kw) {
     case KwFonttbl: g.dest = Dest::FontTable; m_curFont = -1; m_fontName.clear(); return;
@@ -726,6 +803,7 @@ void Parser::destinationWord(int kw, const Token &t, bool starred)
         g.dest = Dest::Pict;
         m_pict = PictureData();
         m_hexNibble = -1;
+        m_capture = Capture::Picture;
         m_captureDepth = int(m_stack.size()) - 1;
         return;
     case KwObject:
@@ -733,6 +811,20 @@ void Parser::destinationWord(int kw, const Token &t, bool starred)
     case KwOpaqueDest:
         if (inText && m_captureDepth < 0)
             startOpaque();
+        else
+            g.dest = Dest::Skip;
+        return;
+    case KwNoteDest:
+        if (inText && m_captureDepth < 0)
+            startNote();
+        else
+            g.dest = Dest::Skip;
+        return;
+    case KwNesttableprops:
+        // Word keeps the row definitions of nested tables here, some writers their
+        // cells too: the text is read, the definitions do not touch the outer table.
+        if (inText)
+            g.nestTableProps = true;
         else
             g.dest = Dest::Skip;
         return;
@@ -787,13 +879,9 @@ void Parser::destinationWord(int kw, const Token &t, bool starred)
     case KwUpr: g.uprDest = g.dest; g.dest = Dest::Skip; return;
     case KwUd: g.dest = g.uprDest; return;
     default:
-        // An unknown destination marked ignorable.
-        if (starred) {
-            if (inText && m_bodyStarted && m_captureDepth < 0)
-                startOpaque();
-            else
-                g.dest = Dest::Skip;
-        }
+        // An unknown destination marked ignorable is skipped, as the format asks.
+        if (starred)
+            g.dest = Dest::Skip;
         Q_UNUSED(t);
         return;
     }
@@ -905,10 +993,10 @@ void Parser::word(const Token &t)
         }
     }
     switch (kw) {
-    case KwAnsi: m_ansiCodePage = 1252; updateCodePage(g); return;
-    case KwMac: m_ansiCodePage = 10000; updateCodePage(g); return;
-    case KwPc: m_ansiCodePage = 437; updateCodePage(g); return;
-    case KwPca: m_ansiCodePage = 850; updateCodePage(g); return;
+    case KwAnsi: m_ansiCodePage = 1252; m_mac = false; updateCodePage(g); return;
+    case KwMac: m_ansiCodePage = 10000; m_mac = true; updateCodePage(g); return;
+    case KwPc: m_ansiCodePage = 437; m_mac = false; updateCodePage(g); return;
+    case KwPca: m_ansiCodePage = 850; m_mac = false; updateCodePage(g); return;
     case KwAnsicpg: m_ansiCodePage = clampInt(p, 0, 65535); updateCodePage(g); return;
     case KwDeff: m_deff = p; updateCodePage(g); return;
     case KwUc: g.uc = uint8_t(clampInt(p, 0, MaxUnicodeSkip)); return;
@@ -919,19 +1007,10 @@ void Parser::word(const Token &t)
         m_skip = g.uc;
         return;
     }
-    case KwPard: {
-        m_bodyStarted = true;
-        g.para = ParaState();
-        return;
-    }
+    case KwPard: g.para = ParaState(); return;
     case KwPar:
     case KwSect:
-    case KwPage:
-        flushText();
-        m_bodyStarted = true;
-        ++m_content;
-        m_sink->paragraph(g.chr, g.para);
-        return;
+    case KwPage: endParagraph(g); return;
     case KwLine: appendChar(0x2028); return;
     case KwTab: appendChar(u'\t'); return;
     case KwQl: g.para.align = 0; return;
@@ -946,28 +1025,19 @@ void Parser::word(const Token &t)
     case KwSl: g.para.sl = clampInt(p, -31680, 31680); return;
     case KwSlmult: g.para.slmult = on; return;
     case KwIntbl: g.para.intbl = on; return;
-    case KwTrowd: m_cellx.clear(); return;
+    case KwTrowd:
+        if (!g.nestTableProps)
+            m_cellx.clear();
+        return;
     case KwCellx:
-        if (int(m_cellx.size()) < MaxColumns)
+        if (!g.nestTableProps && int(m_cellx.size()) < MaxColumns)
             m_cellx.push_back(clampInt(p, -31680, 31680 * 4));
         return;
-    case KwCell:
-        flushText();
-        m_bodyStarted = true;
-        ++m_content;
-        m_sink->cell(g.chr, g.para);
-        return;
-    case KwRow:
-        flushText();
-        ++m_content;
-        m_sink->row();
-        return;
+    case KwCell: endCell(g); return;
+    case KwRow: endRow(); return;
+    // Nested tables are flattened into their cell: cells end with a tab, rows with a paragraph.
     case KwNestcell: appendChar(u'\t'); return;
-    case KwNestrow:
-        flushText();
-        ++m_content;
-        m_sink->paragraph(g.chr, g.para);
-        return;
+    case KwNestrow: endParagraph(g); return;
     case KwLs: g.para.ls = clampInt(p, 0, 1 << 20); return;
     case KwIlvl: g.para.ilvl = clampInt(p, 0, 8); return;
 

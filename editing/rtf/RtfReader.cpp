@@ -9,6 +9,7 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QUrl>
+#include <unordered_map>
 #include <vector>
 
 namespace rtf {
@@ -140,28 +141,18 @@ class DocumentSink final : public Sink
 {
 public:
     explicit DocumentSink(QTextDocument *doc) : m_doc(doc), m_cur(doc) {}
-    // Input that ends without closing its groups still keeps its last runs.
-    ~DocumentSink() override { flushRuns(); }
     void setParser(const Parser *p) { m_parser = p; }
 
-    void text(const QString &s, const CharState &c, const ParaState &p) override
+    void text(const QString &s, const CharState &c, const ParaState &p) override { insertRun(s, charFormat(c), p); }
+    void note(const QByteArray &raw, const QString &shown, const CharState &c, const ParaState &p) override
     {
-        if (p.intbl) {
-            flushRuns();
-            place(p);
-            m_cur.insertText(s, charFormat(c));
-        } else {
-            // Runs of one paragraph are inserted together: every single insertion makes
-            // the cursor measure its line, which costs the whole paragraph each time.
-            if (m_runs.empty())
-                place(p);
-            m_runs.push_back({s, charFormat(c)});
-        }
-        m_dirty = true;
+        QTextCharFormat f = charFormat(c);
+        f.setProperty(NoteRtfProperty, raw);
+        f.setProperty(NoteTextProperty, shown);
+        insertRun(shown, f, p);
     }
     void paragraph(const CharState &c, const ParaState &p) override
     {
-        flushRuns();
         place(p);
         applyBlock(c, p);
         m_pending = true;
@@ -169,7 +160,6 @@ public:
     }
     void picture(const PictureData &pict, const QImage &image, const CharState &c, const ParaState &p) override
     {
-        flushRuns();
         place(p);
         const QByteArray hash = QCryptographicHash::hash(pict.bytes, QCryptographicHash::Sha1).toHex().left(20);
         const QString name = QStringLiteral("rtfpict:%1").arg(QString::fromLatin1(hash));
@@ -193,7 +183,6 @@ public:
     }
     void object(const QByteArray &raw, const QString &label, const CharState &c, const ParaState &p) override
     {
-        flushRuns();
         place(p);
         QTextCharFormat f = charFormat(c);
         f.setObjectType(OpaqueObjectType);
@@ -204,7 +193,6 @@ public:
     }
     void cell(const CharState &c, const ParaState &p) override
     {
-        flushRuns();
         ParaState inCell = p;
         inCell.intbl = true;
         if (!enterCell(inCell)) {
@@ -218,7 +206,6 @@ public:
     }
     void row() override
     {
-        flushRuns();
         if (m_t.inTable) {
             m_t.rowEnded = true;
             m_t.moveToCell = false;
@@ -230,40 +217,19 @@ public:
     }
     void finish(const CharState &c, const ParaState &p) override
     {
-        flushRuns();
         if (m_dirty && !m_pending)
             applyBlock(c, p);
     }
 
 private:
-    struct Run {
-        QString text;
-        QTextCharFormat format;
-    };
-
-    void flushRuns()
+    // readInto() holds one edit block for the whole read: an insertion neither lays
+    // out nor measures anything, and inserting each run with its own format costs less
+    // than inserting a paragraph's runs together and formatting them afterwards.
+    void insertRun(const QString &s, const QTextCharFormat &f, const ParaState &p)
     {
-        if (m_runs.empty())
-            return;
-        if (m_runs.size() == 1) {
-            m_cur.insertText(m_runs.front().text, m_runs.front().format);
-        } else {
-            QString all;
-            for (const Run &r : m_runs)
-                all += r.text;
-            int pos = m_cur.position();
-            m_cur.insertText(all, m_runs.front().format);
-            pos += int(m_runs.front().text.size());
-            QTextCursor sel(m_doc);
-            for (size_t i = 1; i < m_runs.size(); ++i) {
-                const int end = pos + int(m_runs[i].text.size());
-                sel.setPosition(pos);
-                sel.setPosition(end, QTextCursor::KeepAnchor);
-                sel.setCharFormat(m_runs[i].format);
-                pos = end;
-            }
-        }
-        m_runs.clear();
+        place(p);
+        m_cur.insertText(s, f);
+        m_dirty = true;
     }
 
     void place(const ParaState &p)
@@ -400,15 +366,36 @@ private:
         m_listLs = p.ls;
     }
 
+    // The format of a character state; formats are kept per state, since text often
+    // goes back and forth between a few states (formatted groups nest and close).
     const QTextCharFormat &charFormat(const CharState &c)
     {
-        if (m_formatValid && c == m_formatState)
-            return m_format;
+        if (m_tablesRevision != m_parser->tablesRevision()) {
+            // A font or colour table arrived after text: formats made before are stale.
+            m_tablesRevision = m_parser->tablesRevision();
+            m_formats.clear();
+            m_lastFormat = nullptr;
+        }
+        if (m_lastFormat && c == m_lastState)
+            return *m_lastFormat;
+        auto it = m_formats.find(c);
+        if (it == m_formats.end()) {
+            if (m_formats.size() >= 256)
+                m_formats.clear();
+            it = m_formats.emplace(c, makeCharFormat(c)).first;
+        }
+        m_lastState = c;
+        m_lastFormat = &it->second;
+        return it->second;
+    }
+
+    QTextCharFormat makeCharFormat(const CharState &c) const
+    {
         QTextCharFormat f;
         if (const FontEntry *fe = m_parser->font(c.font)) {
             if (!fe->name.isEmpty())
                 f.setFontFamilies(QStringList{fe->name});
-            if (fe->charset)
+            if (fe->charset > 0)
                 f.setProperty(FontCharsetProperty, fe->charset);
             if (fe->pitch)
                 f.setProperty(FontPitchProperty, fe->pitch);
@@ -457,15 +444,21 @@ private:
                 }
             }
         }
-        m_format = f;
-        m_formatState = c;
-        m_formatValid = true;
-        return m_format;
+        return f;
     }
+
+    struct CharStateHash {
+        size_t operator()(const CharState &c) const noexcept
+        {
+            const unsigned flags = unsigned(c.bold) | unsigned(c.italic) << 1 | unsigned(c.strike) << 2
+                | unsigned(c.protect) << 3 | unsigned(c.hidden) << 4 | unsigned(c.caps) << 5
+                | unsigned(c.smallCaps) << 6 | unsigned(c.underline) << 7 | unsigned(uint8_t(c.vertical)) << 15;
+            return qHashMulti(0, c.font, c.size, c.fg, c.bg, c.field, flags);
+        }
+    };
 
     QTextDocument *m_doc;
     QTextCursor m_cur;
-    std::vector<Run> m_runs;
     const Parser *m_parser = nullptr;
     bool m_pending = false;
     bool m_dirty = false;
@@ -473,9 +466,10 @@ private:
     QTextTable *m_table = nullptr;
     QTextList *m_list = nullptr;
     int m_listLs = 0;
-    QTextCharFormat m_format;
-    CharState m_formatState;
-    bool m_formatValid = false;
+    std::unordered_map<CharState, QTextCharFormat, CharStateHash> m_formats;
+    CharState m_lastState;
+    const QTextCharFormat *m_lastFormat = nullptr;
+    int m_tablesRevision = 0;
 };
 
 // Collects the text as QTextDocument::toPlainText() would give it for the document
@@ -512,6 +506,10 @@ public:
     {
         place(p) += QChar::ObjectReplacementCharacter;
         Q_UNUSED(c);
+    }
+    void note(const QByteArray &, const QString &shown, const CharState &c, const ParaState &p) override
+    {
+        text(shown, c, p);
     }
     void cell(const CharState &c, const ParaState &p) override
     {
@@ -661,8 +659,10 @@ bool isRtf(QByteArrayView data)
     return data.sliced(i).startsWith(QByteArrayView("{\\rtf"));
 }
 
-void readInto(QByteArrayView data, QTextDocument *doc)
+void readInto(QByteArrayView data, QTextDocument *doc, bool *truncated)
 {
+    if (truncated)
+        *truncated = false;
     if (!doc)
         return;
     const bool undo = doc->isUndoRedoEnabled();
@@ -678,6 +678,8 @@ void readInto(QByteArrayView data, QTextDocument *doc)
             Parser parser(data, &sink);
             sink.setParser(&parser);
             parser.run();
+            if (truncated)
+                *truncated = parser.truncated();
         }
         block.endEditBlock();
     } else {
@@ -691,8 +693,10 @@ void readInto(QByteArrayView data, QTextDocument *doc)
     doc->setModified(false);
 }
 
-QString plainText(QByteArrayView data)
+QString plainText(QByteArrayView data, bool *truncated)
 {
+    if (truncated)
+        *truncated = false;
     if (!isRtf(data)) {
         // As QTextDocument::toPlainText() gives it back.
         QString text = decodePlain(data);
@@ -708,6 +712,8 @@ QString plainText(QByteArrayView data)
     Parser parser(data, &sink);
     sink.setParser(&parser);
     parser.run();
+    if (truncated)
+        *truncated = parser.truncated();
     return std::move(sink.out);
 }
 

@@ -2,6 +2,7 @@
 // The RTF reader: a parser that turns tokens into content events for a sink (the
 // document builder or the plain-text collector).
 #include "editing/rtf/RtfCodePages.h"
+#include "editing/rtf/RtfCodec.h"
 #include "editing/rtf/RtfPictures.h"
 #include "editing/rtf/RtfTokenizer.h"
 
@@ -41,7 +42,7 @@ struct ParaState {
 
 struct FontEntry {
     QString name;
-    int charset = 0;
+    int charset = -1; // \fcharsetN; -1 for none (the document's code page)
     int pitch = 0;
     int kind = 0;
     int codePage = 0; // \cpg; 0 for none
@@ -61,6 +62,8 @@ public:
     virtual void paragraph(const CharState &c, const ParaState &p) = 0;
     virtual void picture(const PictureData &pict, const QImage &image, const CharState &c, const ParaState &p) = 0;
     virtual void object(const QByteArray &raw, const QString &label, const CharState &c, const ParaState &p) = 0;
+    // A footnote or comment: its group as read and the bracketed text it shows.
+    virtual void note(const QByteArray &raw, const QString &shown, const CharState &c, const ParaState &p) = 0;
     virtual void cell(const CharState &c, const ParaState &p) = 0;
     virtual void row() = 0;
     virtual void finish(const CharState &c, const ParaState &p) = 0;
@@ -69,12 +72,14 @@ public:
 class Parser
 {
 public:
-    static constexpr int MaxDepth = 256;
+    static constexpr int MaxDepth = MaxGroupDepth;
     static constexpr int MaxColumns = 63;
     static constexpr int MaxUnicodeSkip = 16;
 
     Parser(QByteArrayView data, Sink *sink);
     void run();
+    // True if reading stopped at a group nested deeper than MaxDepth.
+    bool truncated() const { return m_truncated; }
 
     const std::vector<FontEntry> &fonts() const { return m_fontList; }
     const FontEntry *font(int number) const;
@@ -83,6 +88,8 @@ public:
     const std::vector<FieldEntry> &fields() const { return m_fields; }
     const std::vector<int> &cellBoundaries() const { return m_cellx; }
     ListKind listKind(const ParaState &p) const;
+    // Changes whenever a font or colour table has been read.
+    int tablesRevision() const { return m_tablesRevision; }
 
 private:
     enum class Dest : uint8_t {
@@ -96,6 +103,7 @@ private:
         Dest uprDest = Dest::Text;
         uint8_t uc = 1;
         int codePage = 1252;
+        bool nestTableProps = false; // inside \*\nesttableprops: row definitions of a nested table
         int fieldIndex = -1;
         qsizetype start = 0; // offset of the group's "{"
         quint64 contentMark = 0; // m_content when the group opened
@@ -116,14 +124,22 @@ private:
     void appendChar(char16_t c);
     void flushText();
     void flushBytes();
+    void dropPendingLead();
+    void endParagraph(const Group &g);
+    void endCell(const Group &g);
+    void endRow();
     void closeGroup(qsizetype closePos);
     void startOpaque();
+    void startNote();
+    void finishCapture(qsizetype end, int missingBraces);
     void finishOpaque(qsizetype end, int missingBraces);
     void finishPicture(qsizetype end, int missingBraces);
+    void finishNote(qsizetype end, int missingBraces);
     void fontTableText(QByteArrayView bytes);
     void colorTableText(QByteArrayView bytes);
     void pictText(QByteArrayView bytes);
     void updateCodePage(Group &g);
+    int charsetCodePage(int charset) const;
     FontEntry &fontEntry(int number);
     bool skipping();
 
@@ -131,12 +147,13 @@ private:
     Tokenizer m_tok;
     Sink *m_sink;
     std::vector<Group> m_stack;
-    int m_overflow = 0;
+    bool m_truncated = false;
+    qsizetype m_truncatedAt = 0; // offset of the group that nests too deep
     bool m_star = false;
-    bool m_bodyStarted = false;
     int m_skip = 0; // characters still to skip after \uN
     quint64 m_content = 0; // counts text and breaks given to the sink
     int m_ansiCodePage = 1252;
+    bool m_mac = false; // \mac: the "ANSI" character set is Mac Roman
     int m_deff = 0;
 
     // Text collected for the current run.
@@ -145,6 +162,7 @@ private:
     ParaState m_textPara;
     QByteArray m_bytes;   // undecoded code-page bytes
     int m_bytesCodePage = 1252;
+    bool m_leadPending = false; // m_bytes ends with the lead byte of a double-byte character
     cp::Decoders m_decoders;
 
     // Tables of the header.
@@ -155,14 +173,18 @@ private:
     QByteArray m_fontName;
     int m_fontSkip = 0;
     std::vector<QColor> m_colors;
+    int m_tablesRevision = 0;
     int m_red = -1, m_green = -1, m_blue = -1;
     std::vector<ListDef> m_lists;
     std::vector<ListOverride> m_overrides;
     std::vector<FieldEntry> m_fields;
     std::vector<int> m_cellx;
 
-    // The opaque group or picture being collected.
+    // The opaque group, picture or note being collected.
+    enum class Capture : uint8_t { None, Opaque, Picture, Note };
+    Capture m_capture = Capture::None;
     int m_captureDepth = -1;
+    QString m_noteText;
     PictureData m_pict;
     int m_hexNibble = -1;
 };

@@ -385,10 +385,30 @@ private:
         m_field = instruction;
     }
 
+    // Length of the note text that starts `offset` characters into the fragment at
+    // `it`: the note's group is written in its place if the fragments of the same note
+    // go on with the text the note was read as; 0 if the note was edited (its text is
+    // then written as text).
+    static qsizetype noteAt(QTextBlock::iterator it, qsizetype offset, const QByteArray &raw, const QString &shown)
+    {
+        if (shown.isEmpty())
+            return 0;
+        QString text;
+        for (; !it.atEnd() && text.size() < shown.size(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (!f.isValid() || f.charFormat().property(NoteRtfProperty).toByteArray() != raw)
+                break;
+            text += QStringView(f.text()).sliced(offset);
+            offset = 0;
+        }
+        return text.startsWith(shown) ? shown.size() : 0;
+    }
+
     void writeBlock(const QTextBlock &block, bool intbl, const char *end)
     {
         writeParagraphStart(block, intbl);
         bool empty = true;
+        qsizetype noteLeft = 0; // characters of a note written as its group, still to pass
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
             if (!frag.isValid())
@@ -422,7 +442,23 @@ private:
                 continue;
             }
             writeRun(runState(cf, frag.charFormatIndex()));
-            escapeText(m_body, frag.text(), true, m_run1252);
+            const QString text = frag.text();
+            QStringView rest(text);
+            while (!rest.isEmpty() && (noteLeft > 0 || cf.hasProperty(NoteRtfProperty))) {
+                if (noteLeft == 0) {
+                    // A note starts here (or again, after the text typed behind it).
+                    const QByteArray raw = cf.property(NoteRtfProperty).toByteArray();
+                    noteLeft = noteAt(it, text.size() - rest.size(), raw, cf.stringProperty(NoteTextProperty));
+                    if (noteLeft == 0)
+                        break;
+                    m_body += raw;
+                    m_delim = false;
+                }
+                const qsizetype n = std::min(noteLeft, rest.size());
+                rest = rest.sliced(n);
+                noteLeft -= n;
+            }
+            escapeText(m_body, rest, true, m_run1252);
         }
         closeField();
         if (empty)
@@ -536,27 +572,29 @@ private:
 
     void writeFrame(QTextFrame *frame)
     {
-        bool afterFrame = true; // at the start of the frame or right after a child frame
+        bool atStart = true;
         for (auto it = frame->begin(); !it.atEnd(); ++it) {
             if (QTextFrame *child = it.currentFrame()) {
                 if (auto *table = qobject_cast<QTextTable *>(child))
                     writeTable(table);
                 else
                     writeFrame(child);
-                afterFrame = true;
+                atStart = false;
                 continue;
             }
             const QTextBlock b = it.currentBlock();
             if (!b.isValid())
                 continue;
-            // Qt keeps a block before every table; an empty one there that follows
-            // no paragraph is no paragraph of its own.
+            // Qt keeps a block before every table; an empty one at the start of the
+            // frame, right before its first table, is no paragraph of its own. Between
+            // two tables every block is written: RTF needs a paragraph there to keep
+            // the tables apart, and reads it back as this one block.
             auto next = it;
             ++next;
             const bool beforeFrame = !next.atEnd() && next.currentFrame();
-            if (!(afterFrame && beforeFrame && b.length() <= 1))
+            if (!(atStart && beforeFrame && b.length() <= 1))
                 writeBlock(b, false, "\\par");
-            afterFrame = false;
+            atStart = false;
         }
     }
 

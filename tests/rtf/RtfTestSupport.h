@@ -5,6 +5,13 @@
 #include <QString>
 #include <QTextDocument>
 #include <memory>
+#include <ostream>
+
+// Test messages show texts as text.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace rtftest {
 

@@ -146,13 +146,16 @@ TEST(RtfFixtures, PngPictureIsByteStable)
     EXPECT_TRUE(out.contains("\\pngblip\\picw4\\pich3\\picwgoal60\\pichgoal45")) << out.constData();
 }
 
-TEST(RtfFixtures, OleObjectFootnoteAndUnknownDestinationSurviveByteForByte)
+TEST(RtfFixtures, OleObjectAndFootnoteSurviveByteForByte)
 {
     const QByteArray data = fixture(QStringLiteral("ole_object.rtf"));
     const auto doc = read(data);
-    EXPECT_EQ(rtf::countEmbeddedObjects(doc.get()), 3);
+    // The footnote is text; the unknown ignorable destination is skipped.
+    EXPECT_EQ(rtf::countEmbeddedObjects(doc.get()), 1);
+    EXPECT_EQ(doc->toPlainText(), QStringLiteral("See \ufffc here.\nLink: example and note[A footnote.].\nTail."));
     const QByteArray out = rtf::write(doc.get());
-    for (const char *group : {"{\\object\\objemb", "{\\footnote", "{\\*\\quilloryunknown"}) {
+    EXPECT_FALSE(out.contains("quilloryunknown")) << out.constData();
+    for (const char *group : {"{\\object\\objemb", "{\\footnote"}) {
         const qsizetype a = data.indexOf(group);
         ASSERT_GE(a, 0);
         // The group up to its closing brace.
@@ -223,7 +226,7 @@ TEST(RtfClipboard, MimeDataCarriesRtfBothWays)
     at.insertText(QStringLiteral(">"));
     ASSERT_TRUE(rtf::insertFromMimeData(at, &mime));
     EXPECT_EQ(target.toPlainText(), u'>' + src->toPlainText());
-    EXPECT_EQ(rtf::countEmbeddedObjects(&target), 3);
+    EXPECT_EQ(rtf::countEmbeddedObjects(&target), 1);
 
     // Pictures keep their image when pasted into another document.
     const auto pic = read(fixture(QStringLiteral("png_picture.rtf")));

@@ -1,8 +1,10 @@
-// Interchange with LibreOffice: it reads what we write, and we read what it writes.
-// Skipped when LibreOffice is not installed.
+// Interchange with LibreOffice: it reads what we write, and we read what it writes;
+// and the RTF that LibreOffice, AbiWord and pandoc write gives the words LibreOffice's
+// own text export gives. Skipped when a program is not installed.
 #include "RtfTestSupport.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -139,5 +141,86 @@ TEST_F(LibreOffice, WeReadItsRtf)
     // And it survives our round trip.
     EXPECT_EQ(roundTrip(*doc)->toPlainText(), text);
 }
+
+// A note with lists, a table, a link, formatting and German, Cyrillic and Japanese text.
+const char kNoteHtml[] =
+    "<html><head><meta charset=\"utf-8\"></head><body>\n"
+    "<p>Einkaufsliste f\xc3\xbcr die <b>Woche</b>: Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln, <i>sch\xc3\xb6ne</i> Stra\xc3\x9f" "e.</p>\n"
+    "<ul><li>\xc3\x84pfel und Birnen</li><li>Brot vom B\xc3\xa4" "cker<ul><li>Roggen</li></ul></li></ul>\n"
+    "<ol><li>\xd0\xbf\xd0\xb5\xd1\x80\xd0\xb2\xd1\x8b\xd0\xb9 \xd0\xbf\xd1\x83\xd0\xbd\xd0\xba\xd1\x82</li>"
+    "<li>\xd0\xb2\xd1\x82\xd0\xbe\xd1\x80\xd0\xbe\xd0\xb9 \xd0\xbf\xd1\x83\xd0\xbd\xd0\xba\xd1\x82</li></ol>\n"
+    "<table border=\"1\"><tr><td>Name</td><td>Wert</td></tr>"
+    "<tr><td>\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0</td><td>\xe6\x9d\xb1\xe4\xba\xac</td></tr></table>\n"
+    "<p>Siehe <a href=\"https://example.org/notiz\">die Notizseite</a> f\xc3\xbcr mehr.</p>\n"
+    "<p>\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82, \xd0\xbc\xd0\xb8\xd1\x80! "
+    "\xd0\xad\xd1\x82\xd0\xbe \xd0\xb7\xd0\xb0\xd0\xbc\xd0\xb5\xd1\x82\xd0\xba\xd0\xb0.</p>\n"
+    "<p>\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe3\x83\x86\xe3\x82\xad\xe3\x82\xb9\xe3\x83\x88"
+    "\xe3\x81\xa7\xe3\x81\x99\xe3\x80\x82\xe6\x9d\xb1\xe4\xba\xac\xe3\x81\xa7\xe4\xbc\x9a\xe3\x81\x84"
+    "\xe3\x81\xbe\xe3\x81\x97\xe3\x82\x87\xe3\x81\x86\xe3\x80\x82</p>\n"
+    "</body></html>\n";
+
+// The words of a text, without list labels ("\u2022", "1.", "a)", "iv." and the like).
+QStringList wordsOf(QString text)
+{
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    static const QRegularExpression label(
+        QStringLiteral("^([\u2022\u25e6\u25aa\u25cf\u25cb\u00b7\u2013*-]|\\(?[0-9]{1,3}[.)]|[a-zA-Z][.)]|[ivxlcIVXLC]{1,6}[.)])$"));
+    text.remove(QChar(0xFEFF));
+    QStringList words = text.split(space, Qt::SkipEmptyParts);
+    words.removeIf([](const QString &w) { return label.match(w).hasMatch(); });
+    return words;
+}
+
+// Runs a program to the end; its standard output, or a failure.
+QByteArray runTool(const QString &exe, const QStringList &args)
+{
+    QProcess p;
+    p.start(exe, args);
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        ADD_FAILURE() << qPrintable(exe) << " did not finish";
+        return {};
+    }
+    EXPECT_EQ(p.exitCode(), 0) << qPrintable(exe) << ": " << p.readAllStandardError().constData();
+    return p.readAllStandardOutput();
+}
+
+class OtherWriters : public LibreOffice, public ::testing::WithParamInterface<const char *>
+{
+};
+
+// The note goes through each program's RTF; quillory-cli rtf-text of that RTF must give
+// the words of LibreOffice's text export of the same RTF.
+TEST_P(OtherWriters, RtfTextGivesTheWordsOfLibreOfficesTextExport)
+{
+    const QString writer = QString::fromLatin1(GetParam());
+    const QString html = writeFile(QStringLiteral("note.html"), QByteArray(kNoteHtml));
+    const QString rtfPath = m_dir.filePath(QStringLiteral("note-%1.rtf").arg(writer));
+    if (writer == u"libreoffice") {
+        writeFile(QFileInfo(rtfPath).fileName(), convert(html, QStringLiteral("rtf"), {QStringLiteral("--infilter=HTML (StarWriter)")}));
+    } else {
+        const QString exe = QStandardPaths::findExecutable(writer);
+        if (exe.isEmpty())
+            GTEST_SKIP() << qPrintable(writer) << " is not installed; the comparison of its RTF is skipped";
+        if (writer == u"abiword")
+            runTool(exe, {QStringLiteral("--to=rtf"), QStringLiteral("--to-name=") + rtfPath, html});
+        else
+            runTool(exe, {QStringLiteral("-f"), QStringLiteral("html"), QStringLiteral("-t"), QStringLiteral("rtf"),
+                          QStringLiteral("-s"), QStringLiteral("-o"), rtfPath, html});
+    }
+    QFile rtfFile(rtfPath);
+    ASSERT_TRUE(rtfFile.open(QIODevice::ReadOnly)) << qPrintable(rtfPath);
+    ASSERT_TRUE(rtf::isRtf(rtfFile.readAll()));
+
+    const QString theirs = QString::fromUtf8(convert(rtfPath, QStringLiteral("txt:Text (encoded):UTF8")));
+    const QString ours = QString::fromUtf8(runTool(QStringLiteral(QUILLORY_CLI_PATH), {QStringLiteral("rtf-text"), rtfPath}));
+    const QStringList expected = wordsOf(theirs);
+    ASSERT_GE(expected.size(), 30) << qPrintable(theirs);
+    EXPECT_EQ(wordsOf(ours).join(u' '), expected.join(u' '));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rtf, OtherWriters, ::testing::Values("libreoffice", "abiword", "pandoc"),
+                         [](const auto &info) { return std::string(info.param); });
 
 } // namespace
