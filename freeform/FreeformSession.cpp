@@ -364,6 +364,7 @@ void FreeformSession::mouseDown(FreeformHandle *h, Qt::MouseButton button, QPoin
         return;
     h->raise();
     m_lastMouse = globalPos;
+    m_pressedHandle = h->geometry();
     int visible = 0;
     for (FreeformHandle *other : m_handles) {
         if (!other)
@@ -383,6 +384,7 @@ void FreeformSession::mouseDown(FreeformHandle *h, Qt::MouseButton button, QPoin
         m_zone = 0;
         return;
     }
+    m_pressedText = t->geometry();
     t->raise();
     if (QWidget *d = descriptionOf(t))
         d->raise();
@@ -421,7 +423,6 @@ void FreeformSession::mouseMove(FreeformHandle *h, QPoint pos, QPoint globalPos)
     if (step.text)
         setFieldBox(t, {*step.text, box.descriptionVisible});
     h->setGeometry(step.handle);
-    m_storedRects.remove(t);
 }
 
 void FreeformSession::mouseUp(FreeformHandle *h, Qt::MouseButton, QPoint, QPoint)
@@ -434,7 +435,11 @@ void FreeformSession::mouseUp(FreeformHandle *h, Qt::MouseButton, QPoint, QPoint
     RichEdit *t = selectedTextField();
     if (!t)
         return;
-    if (!m_storedRects.contains(t)) {
+    // A handle that was not moved leaves its field exactly where it is, on the grid or not.
+    if (h->geometry() == m_pressedHandle) {
+        setFieldBox(t, {m_pressedText, fieldBox(t).descriptionVisible});
+    } else {
+        m_storedRects.remove(t);
         const TFieldBox box = snapOnRelease(m_window.scaling.grid, h->geometry(), fieldBox(t).descriptionVisible);
         setFieldBox(t, box);
     }

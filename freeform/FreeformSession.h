@@ -92,6 +92,8 @@ private:
     FreeformHandle *m_selected = nullptr;
     int m_zone = 0;
     QPoint m_lastMouse;
+    QRect m_pressedHandle; // the selected handle's rectangle when it was pressed
+    QRect m_pressedText;   // and its text field's
     QSize m_minimum;
     TPageLayout m_savedLayout;
     // Stored rectangles of the fields as they were at entering; a field the user does not

@@ -113,6 +113,23 @@ TEST_F(FreeformMode, PressSelectsAndEnablesTheFieldCommands)
     EXPECT_EQ(session().selectedHandle(), h);
 }
 
+TEST_F(FreeformMode, HandleThatIsNotMovedLeavesItsFieldInPlace)
+{
+    // The fixed design's fields are not all on the grid; pressing and releasing, or moves that
+    // end where they began, change nothing.
+    const std::vector<QRect> original = geometries();
+    form->DisplayFreeformPanel();
+    for (int n = 1; n <= 4; ++n) {
+        drag(n, QPoint(3, 3), {});
+        drag(n, QPoint(3, 3), {{1, 1}, {-1, -1}});
+        const QSize hs = session().handle(n)->size();
+        drag(n, QPoint(hs.width() / 2, hs.height() / 2), {{0, 0}});
+    }
+    EXPECT_EQ(geometries(), original);
+    form->ButtonFreeformOkayClick();
+    EXPECT_EQ(geometries(), original);
+}
+
 TEST_F(FreeformMode, DragThenOkStoresFreeformRectsThatReloadIdentically)
 {
     form->DisplayFreeformPanel();
@@ -339,6 +356,30 @@ TEST_F(FreeformMode, DamagedRectanglesStayEditable)
     }
     form->ButtonFreeformOkayClick();
     EXPECT_EQ(form->PageLayouts[0].Design, PageDesigns::FREEFORM);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FreeformMode, StoredPositionBeyondThePageIsKeptUntilTheFieldChanges)
+{
+    TPageLayout &l = form->PageLayouts[0];
+    l.field(1) = {false, true, 12000, 500, 3000, 3000};
+    l.field(2) = {false, true, 500, 5000, 3000, 3000};
+    for (int n = 3; n <= 4; ++n)
+        l.field(n).FieldVisible = false;
+    form->makePageDesign(1, PageDesigns::FREEFORM);
+    form->DisplayFreeformPanel();
+    drag(2, QPoint(3, 3), {{20, 0}}); // another field changes
+    form->ButtonFreeformOkayClick();
+    EXPECT_EQ(form->PageLayouts[0].field(1).Left, 12000);
+
+    form->DisplayFreeformPanel();
+    const QSize hs = session().handle(1)->size();
+    drag(1, QPoint(0, hs.height() / 2), {{-300, 0}});
+    form->ButtonFreeformOkayClick();
+    EXPECT_LE(form->PageLayouts[0].field(1).Left, 10000);
 }
 
 } // namespace
