@@ -383,3 +383,30 @@ TEST_F(FreeformMode, StoredPositionBeyondThePageIsKeptUntilTheFieldChanges)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FreeformMode, SixtyFourFieldsDisableInsertAndSplit)
+{
+    TPageLayout &l = form->PageLayouts[0];
+    for (int n = 1; n <= 64; ++n) {
+        const int k = n - 1;
+        l.field(n) = {false, true, 100 + (k % 8) * 1230, 700 + (k / 8) * 1150, 1100, 700};
+        form->getTextField(1, n);
+    }
+    form->makePageDesign(1, PageDesigns::FREEFORM);
+    form->DisplayFreeformPanel();
+    EXPECT_EQ(form->countVisibleHandles(), 64);
+    EXPECT_FALSE(session().insertButton()->isEnabled());
+    drag(10, QPoint(3, 3), {});
+    EXPECT_FALSE(session().splitButton()->isEnabled());
+    EXPECT_TRUE(session().deleteButton()->isEnabled());
+    QKeyEvent insertKey(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+    QCoreApplication::sendEvent(session().panel(), &insertKey);
+    form->imgFreeformSplitFieldClick();
+    EXPECT_EQ(form->countVisibleHandles(), 64);
+    EXPECT_EQ(form->findPageTextField(1, 65), nullptr);
+    form->ButtonFreeformCancelClick();
+}
+
+} // namespace
