@@ -244,6 +244,22 @@ bool isPointFree(std::span<const QRect> handles, int x, int y)
     return true;
 }
 
+TFieldBox fitOntoPage(const TPageGrid &grid, const TFieldBox &field, QSize minimum)
+{
+    const QRect outer = outerRect(field, grid);
+    const QRect page(0, 0, grid.containerWidth(), grid.containerHeight());
+    if (outer.width() > 0 && outer.height() > 0 && page.contains(outer))
+        return field;
+    const int line = field.descriptionVisible ? grid.descLineOffset() : 0;
+    const int m = 2 * HandleMargin;
+    const int width = std::clamp(field.text.width(), std::max(1, minimum.width() - m), std::max(1, grid.areaWidth()));
+    const int outerHeight = std::clamp(field.text.height() + line, std::max(line + 1, minimum.height() - m),
+                                       std::max(line + 1, grid.areaHeight()));
+    const int left = std::clamp(field.text.x(), grid.areaLeft(), std::max(grid.areaLeft(), grid.areaRight() - width));
+    const int top = std::clamp(outer.y(), grid.areaTop(), std::max(grid.areaTop(), grid.areaBottom() - outerHeight));
+    return {QRect(left, top + line, width, outerHeight - line), field.descriptionVisible};
+}
+
 std::optional<QRect> insertPlace(const TPageGrid &grid, QSize minimum, std::span<const QRect> fields)
 {
     const TRational gx = grid.gridX();

@@ -122,6 +122,11 @@ struct TSplit
 // None when a half would fall below the minimum handle size in either direction.
 std::optional<TSplit> splitField(const TPageGrid &grid, const TFieldBox &field, QSize minimum);
 
+// A field from a file may lie partly or wholly off the page, where its stored rectangle was
+// cut to nothing. Such a field is brought onto the field area with at least the minimum size,
+// as close to where it was as the area allows; a field on the page is returned unchanged.
+TFieldBox fitOntoPage(const TPageGrid &grid, const TFieldBox &field, QSize minimum);
+
 // Outer rectangle of a field: its text field and, when shown, its description line.
 QRect outerRect(const TFieldBox &f, const TPageGrid &grid);
 

@@ -233,6 +233,7 @@ bool FreeformSession::enter()
     createHandles();
     m_storedRects.clear();
     const bool storedFreeform = m_savedLayout.Design == PageDesigns::FREEFORM;
+    m_minimum = minimumHandleSize(m_window.scaling.grid);
     int count = 0;
     for (int n = 1; n <= MaxFieldCount; ++n) {
         RichEdit *t = m_window.findPageTextField(m_page, n);
@@ -241,13 +242,18 @@ bool FreeformSession::enter()
         if (!isShown(t))
             continue;
         ++count;
+        // A field off the page is brought onto it to be grabbed; until the user changes it, it
+        // keeps its stored rectangle.
+        const TFieldBox box = fieldBox(t);
+        const TFieldBox fitted = fitOntoPage(m_window.scaling.grid, box, m_minimum);
+        if (fitted.text != box.text)
+            setFieldBox(t, fitted);
         if (storedFreeform && m_savedLayout.field(n).FieldVisible)
             m_storedRects.insert(t, m_savedLayout.field(n).rect());
         placeHandle(n);
         handle(n)->stackUnder(t);
     }
     setPageElementsEnabled(false);
-    m_minimum = minimumHandleSize(m_window.scaling.grid);
 
     m_split->setEnabled(false);
     m_delete->setEnabled(false);

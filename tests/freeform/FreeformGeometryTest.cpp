@@ -309,6 +309,33 @@ TEST(Split, SmallPageNeverGivesAHalfBelowTheMinimum)
     }
 }
 
+struct FitCase
+{
+    const char *name;
+    TFieldBox field;
+    QRect expected;
+};
+
+void PrintTo(const FitCase &c, std::ostream *os) { *os << c.name; }
+
+class FitOntoPage : public ::testing::TestWithParam<FitCase>
+{};
+
+TEST_P(FitOntoPage, Table)
+{
+    EXPECT_EQ(fitOntoPage(g1000, GetParam().field, {115, 63}).text, GetParam().expected);
+}
+
+// Container 1000 x 600, field area (5, 45, 990, 552), minimum handle 115 x 63.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitOntoPage,
+    ::testing::Values(FitCase{"OnThePageUnchanged", {QRect(5, 78, 200, 100), true}, QRect(5, 78, 200, 100)},
+                      FitCase{"CutToNothingAtTheCorner", {QRect(1000, 600, 0, 0), false}, QRect(890, 544, 105, 53)},
+                      FitCase{"PastTheRightEdge", {QRect(900, 300, 300, 100), true}, QRect(695, 300, 300, 100)},
+                      FitCase{"AboveThePage", {QRect(100, 10, 200, 100), true}, QRect(100, 78, 200, 100)},
+                      FitCase{"LargerThanTheArea", {QRect(-10, 0, 2000, 900), false}, QRect(5, 45, 990, 552)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(FreePoint, SquareEndingAtThePoint)
 {
     const QRect handles[] = {QRect(100, 100, 50, 50)};

@@ -14,6 +14,7 @@
 #include "storage/CategoryFormat.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestFiles.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -334,28 +335,37 @@ TEST_F(FreeformMode, OkNumbersFieldsInReadingOrder)
     form->ButtonFreeformCancelClick();
 }
 
-// A FREEFORM page from a file may hold rectangles that overlap, reach past the page or have no
-// size: the mode opens, every field gets a handle, drags and OK end normally.
-TEST_F(FreeformMode, DamagedRectanglesStayEditable)
+// A FREEFORM page from a file may hold rectangles that overlap, reach past the page, have no
+// size or negative values: the mode opens with a handle on every field, drags and OK end
+// normally, and every field OK stores lies on the page with a size.
+TEST_F(FreeformMode, DamagedRectanglesFromAFileStayEditable)
 {
-    TPageLayout &l = form->PageLayouts[0];
-    const TRelativeRect rects[] = {{0, 0, 0, 0}, {1000, 1000, 6000, 6000}, {2000, 2000, 6000, 6000}, {9990, 9990, 10000, 10000}};
-    for (int n = 1; n <= 4; ++n) {
-        l.field(n).FieldVisible = true;
-        l.field(n).DescriptionVisible = n % 2 == 0;
-        l.field(n).setRect(rects[n - 1]);
-    }
-    form->makePageDesign(1, PageDesigns::FREEFORM);
+    storage::CategoryLoadResult loaded =
+        storage::readCategoryBytes(testfiles::readAll(testfiles::dataPath("freeform", "damaged_rectangles.qlw")));
+    ASSERT_EQ(loaded.state, storage::RESULT_LOADSAVEOKAY);
+    form->showCategoryModel(std::move(loaded.category));
+    ASSERT_EQ(form->getPageDesign(1), PageDesigns::FREEFORM);
     form->DisplayFreeformPanel();
     ASSERT_TRUE(form->FreeformMode);
-    EXPECT_EQ(session().countVisibleHandles(), 4);
-    for (int n = 1; n <= 4; ++n) {
+    EXPECT_EQ(form->countVisibleHandles(), 5);
+    const QRect page(0, 0, grid().containerWidth(), grid().containerHeight());
+    for (int n = 1; n <= 5; ++n) {
+        EXPECT_TRUE(page.contains(field(n)->geometry())) << n;
         const QSize hs = session().handle(n)->size();
-        drag(n, QPoint(hs.width() / 2, hs.height() / 2), {{7, 3}, {-200, 0}, {0, -300}});
-        drag(n, QPoint(hs.width(), hs.height()), {{-1000, -1000}});
+        EXPECT_GE(hs.width(), 10);
+        drag(n, QPoint(hs.width() / 2, hs.height() / 2), {{7, 3}, {-200, 0}, {0, -300}, {400, 400}, {-150, -100}});
+        drag(n, QPoint(hs.width(), hs.height()), {{-1000, -1000}, {30, 30}});
     }
     form->ButtonFreeformOkayClick();
-    EXPECT_EQ(form->PageLayouts[0].Design, PageDesigns::FREEFORM);
+    const TPageLayout &l = form->PageLayouts[0];
+    EXPECT_EQ(l.Design, PageDesigns::FREEFORM);
+    for (int n = 1; n <= 5; ++n) {
+        EXPECT_TRUE(l.field(n).FieldVisible);
+        EXPECT_GT(l.field(n).Width, 0);
+        EXPECT_GT(l.field(n).Height, 0);
+        EXPECT_GE(l.field(n).Left, 0);
+        EXPECT_LE(l.field(n).Left + l.field(n).Width, 10000) << n;
+    }
 }
 
 } // namespace
