@@ -206,6 +206,31 @@ TEST_F(FreeformMode, CancelRestoresRecordAndWidgets)
     EXPECT_NE(form->minimumSize(), form->maximumSize());
 }
 
+TEST_F(FreeformMode, CancelShowsADeletedFieldAgainWithoutItsText)
+{
+    field(2)->setPlainText(QStringLiteral("gone"));
+    form->DisplayFreeformPanel();
+    drag(2, QPoint(3, 3), {});
+    dialogs->yesNoAnswers = {true};
+    form->imgFreeformDeleteFieldClick();
+    EXPECT_TRUE(field(2)->isHidden());
+    form->ButtonFreeformCancelClick();
+    EXPECT_FALSE(field(2)->isHidden());
+    EXPECT_TRUE(form->isTextFieldEmpty(field(2)));
+}
+
+TEST_F(FreeformMode, NeighboursOfElementsOnThePage)
+{
+    // Four fields in two rows with their description lines, under the title line.
+    EXPECT_EQ(form->getUpperQuilloryElement(field(3)), description(3));
+    EXPECT_EQ(form->getUpperQuilloryElement(description(3)), field(1));
+    EXPECT_EQ(form->getUpperQuilloryElement(description(1)), form->getTitleLine(1));
+    EXPECT_EQ(form->getRightQuilloryElement(field(1)), field(2));
+    EXPECT_EQ(form->getLeftQuilloryElement(field(4)), field(3));
+    EXPECT_EQ(form->getLowerQuilloryElement(field(2)), description(4));
+    EXPECT_EQ(form->getLowerQuilloryElement(field(4)), nullptr);
+}
+
 TEST_F(FreeformMode, LeavingSpecialModesCancels)
 {
     const std::vector<QRect> original = geometries();
@@ -242,12 +267,19 @@ TEST_F(FreeformMode, DeleteRules)
 
 TEST_F(FreeformMode, ToggleDescriptionTwiceRestoresTheField)
 {
+    QPalette p = field(1)->palette();
+    p.setColor(QPalette::Base, QColor(200, 255, 200));
+    field(1)->setPalette(p);
+    description(1)->hide();
     form->DisplayFreeformPanel();
     drag(1, QPoint(3, 3), {});
     const QRect text = field(1)->geometry();
     const bool shown = !description(1)->isHidden();
     form->imgFreeformToggleDescriptionClick();
     EXPECT_NE(!description(1)->isHidden(), shown);
+    // Switched on, a white description line takes the field's background.
+    EXPECT_EQ(description(1)->backgroundColor(), QColor(200, 255, 200));
+    EXPECT_EQ(session().selectedHandle(), session().handle(1));
     form->imgFreeformToggleDescriptionClick();
     EXPECT_EQ(field(1)->geometry(), text);
     EXPECT_EQ(!description(1)->isHidden(), shown);
