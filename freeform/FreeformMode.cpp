@@ -126,19 +126,18 @@ void MainWindow::swapFieldIdentities(QWidget *a, QWidget *b)
 
 void MainWindow::normalizeFieldOrder(int N)
 {
-    std::vector<bool> visibleFlags;
-    std::vector<QRect> rects;
-    for (int m = 1; m <= kMaxFields; ++m) {
-        RichEdit *t = findPageTextField(N, m);
+    bool visible[kMaxFields] = {};
+    QRect rects[kMaxFields];
+    size_t count = 0;
+    for (; count < size_t(kMaxFields); ++count) {
+        RichEdit *t = findPageTextField(N, int(count) + 1);
         if (!t)
             break;
-        visibleFlags.push_back(!t->isHidden());
-        rects.push_back(t->geometry());
+        visible[count] = !t->isHidden();
+        rects[count] = t->geometry();
     }
-    std::unique_ptr<bool[]> visible(new bool[visibleFlags.size()]);
-    std::copy(visibleFlags.begin(), visibleFlags.end(), visible.get());
-    const Freeform::TNormalisation order =
-        Freeform::normalisationSwaps(std::span<const bool>(visible.get(), visibleFlags.size()), rects);
+    const Freeform::TNormalisation order = Freeform::normalisationSwaps(std::span<const bool>(visible, count),
+                                                                        std::span<const QRect>(rects, count));
     for (auto [a, b] : order.swaps)
         swapFieldIdentities(findPageTextField(N, a), findPageTextField(N, b));
     if (order.coordinatesError)
