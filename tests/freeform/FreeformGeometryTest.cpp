@@ -2,6 +2,7 @@
 // grid steps 5 and 3, field area (5, 45, 990, 552), description offset 33 and height 27,
 // minimum handle 115 x 63.
 #include "freeform/FreeformGeometry.h"
+#include "layout/PageDesigns.h"
 
 #include "tests/support/QtPrinters.h"
 
@@ -141,6 +142,48 @@ INSTANTIATE_TEST_SUITE_P(
         DragCase{"NeighbourInsideTheGapLetsTheEdgeGoBack", {kCloseNeighbour}, ZoneRight, {{-10, 0}, {10, 0}},
                  QRect(200, 73, 202, 193), QRect(205, 111, 190, 150)}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// On a 640 x 355 page the fixed designs' gaps are narrower than the drag tolerance, so limits
+// can lie on the wrong side of a handle: a one-pixel move must move an edge by at most one
+// pixel, never snap it onto a limit.
+TEST(Drag, SmallPageOnePixelMovesNeverJump)
+{
+    const TPageGrid grid(640, 355);
+    const QSize minimum = minimumHandleSize(grid);
+    int limitsOnTheWrongSide = 0;
+    for (int design : {PageDesigns::FOUR_FIELDS_SQUARES, PageDesigns::NINE_FIELDS_THREE_COLUMNS,
+                       PageDesigns::SEVEN_FIELDS_WEEK}) {
+        const PageDesigns::TPagePlacement plan = PageDesigns::planPageDesign(grid, design, TPageLayout{});
+        std::vector<TCandidate> elements{{plan.titleRect, TElementKind::TitleLine}};
+        std::vector<TCandidate> texts;
+        for (const PageDesigns::TFieldPlacement &row : plan.placements()) {
+            elements.push_back({row.descriptionRect, TElementKind::DescriptionLine, row.showDescription});
+            texts.push_back({row.fieldRect, TElementKind::TextField, row.fieldVisible});
+        }
+        const size_t fields = texts.size();
+        elements.insert(elements.end(), texts.begin(), texts.end());
+        for (size_t i = 0; i < fields; ++i) {
+            auto own = elements;
+            own[1 + i].excluded = true;
+            own[1 + fields + i].excluded = true;
+            const TFieldBox box{own[1 + fields + i].rect, own[1 + i].visible};
+            const QRect handle = handleRect(box, grid);
+            const TDragLimits l = dragLimits(grid, handle, box.descriptionVisible, own);
+            limitsOnTheWrongSide += (l.left > handle.x()) + (l.top > handle.y()) + (l.right < rightOf(handle))
+                + (l.bottom < bottomOf(handle));
+            for (int zone = ZoneTopLeft; zone <= ZoneInside; ++zone) {
+                for (QPoint d : {QPoint(1, 1), QPoint(-1, -1), QPoint(1, -1), QPoint(-1, 1)}) {
+                    const QRect r = dragStep(grid, handle, box, zone, d.x(), d.y(), minimum, own).handle;
+                    EXPECT_LE(std::abs(r.left() - handle.left()), 1) << design << " " << i << " " << zone;
+                    EXPECT_LE(std::abs(r.top() - handle.top()), 1) << design << " " << i << " " << zone;
+                    EXPECT_LE(std::abs(r.right() - handle.right()), 1) << design << " " << i << " " << zone;
+                    EXPECT_LE(std::abs(r.bottom() - handle.bottom()), 1) << design << " " << i << " " << zone;
+                }
+            }
+        }
+    }
+    EXPECT_GT(limitsOnTheWrongSide, 0); // the case this test is about does occur
+}
 
 TEST(Drag, FieldFollowsOnlyWhileShrinking)
 {
