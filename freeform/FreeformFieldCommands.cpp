@@ -89,6 +89,7 @@ void FreeformSession::insertField()
     RichEdit *f = freeTextField();
     if (!f)
         return;
+    m_storedRects.remove(f); // a field deleted and taken again has a new place
     f->setGeometry(*place);
     setEditable(f, false);
     setBackground(f, Qt::white);
@@ -127,6 +128,7 @@ void FreeformSession::splitField()
     RichEdit *n = freeTextField();
     if (!n)
         return;
+    m_storedRects.remove(n);
     n->setGeometry(split->second);
     setEditable(n, false);
     setBackground(n, backgroundOf(t));

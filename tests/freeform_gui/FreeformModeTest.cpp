@@ -219,6 +219,29 @@ TEST_F(FreeformMode, CancelShowsADeletedFieldAgainWithoutItsText)
     EXPECT_TRUE(form->isTextFieldEmpty(field(2)));
 }
 
+TEST_F(FreeformMode, FieldDeletedAndInsertedAgainStoresItsNewPlace)
+{
+    form->DisplayFreeformPanel();
+    form->ButtonFreeformOkayClick(); // the page is FREEFORM now
+    form->DisplayFreeformPanel();
+    drag(1, QPoint(3, 3), {});
+    form->imgFreeformDeleteFieldClick();
+    form->imgFreeformInsertFieldClick(); // takes the hidden field 1 again, at the first free place
+    ASSERT_FALSE(field(1)->isHidden());
+    const QRect placed = field(1)->geometry();
+    form->ButtonFreeformOkayClick();
+    // Renumbering may have moved it; whichever number it has, its slot holds its new place.
+    bool found = false;
+    for (int n = 1; n <= 4; ++n) {
+        if (field(n)->geometry() == placed) {
+            found = true;
+            EXPECT_EQ(form->PageLayouts[0].field(n).rect(),
+                      Coordinates::pixelToRelativeRect(placed, grid().containerWidth(), grid().containerHeight(), false));
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST_F(FreeformMode, NeighboursOfElementsOnThePage)
 {
     // Four fields in two rows with their description lines, under the title line.
