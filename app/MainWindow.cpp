@@ -1,6 +1,7 @@
 // Construction of the main window's controls and its window events.
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "freeform/FreeformSession.h"
 #include "platform/Icons.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"

@@ -11,6 +11,7 @@
 #include "storage/TagReader.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 
 #include <QHash>
@@ -31,6 +32,7 @@ class PageContainer;
 class RichEdit;
 class SingleLineEdit;
 class TabSet;
+class FreeformSession;
 
 class MainWindow : public QMainWindow
 {
@@ -152,12 +154,33 @@ public:
     void AdvTabSetMouseMove(const QPoint &pos);
     void advTabSetMouseUp();
     void ntbNotebookMouseUp();
-    void normalizeFieldOrder(int N);
+    void normalizeFieldOrder(int N); // freeform/FreeformMode.cpp
     RichEdit *findPageTextField(int page, int field) const; // no creation
 
     // ---------------------------------------------------------------- special modes
     bool FreeformMode = false;
     bool MaximizeMode = false;
+
+    // ---------------------------------------------------------------- freeform editing (freeform/FreeformMode.cpp)
+    FreeformSession &freeform();
+    void mnuFreeformModeStartClick();
+    void DisplayFreeformPanel();
+    void HideFreeformPanel();
+    void ButtonFreeformOkayClick();
+    void ButtonFreeformCancelClick();
+    void imgFreeformInsertFieldClick();
+    void imgFreeformSplitFieldClick();
+    void imgFreeformDeleteFieldClick();
+    void imgFreeformToggleDescriptionClick();
+    int countVisibleHandles();
+    void swapFieldIdentities(QWidget *a, QWidget *b);
+    void freezeWindowSize();
+    void unfreezeWindowSize();
+    // The nearest visible element of the page on screen above, below, left or right of e.
+    QWidget *getUpperQuilloryElement(QWidget *e);
+    QWidget *getLowerQuilloryElement(QWidget *e);
+    QWidget *getLeftQuilloryElement(QWidget *e);
+    QWidget *getRightQuilloryElement(QWidget *e);
 
     // ---------------------------------------------------------------- page designs (layout/WindowLayout.cpp)
     TPageLayouts PageLayouts{};
@@ -292,4 +315,5 @@ private:
     bool m_quitRequested = false;
     bool m_closeAllowed = false;
     QString m_writeMarkReportedFor; // the category whose write mark could not be set, told once
+    std::unique_ptr<FreeformSession> m_freeform;
 };

@@ -1,6 +1,6 @@
 // The change mark and the title bar, and operations of subsystems that are not built yet:
-// the history, the special modes and the freeform field order. Each does the least that is
-// correct today; they move to the folders of their subsystems as those are built.
+// the history. Each does the least that is correct today; they move to the folders of their
+// subsystems as those are built.
 #include "app/Identity.h"
 #include "app/MainWindow.h"
 
@@ -19,8 +19,6 @@ void MainWindow::clearCategoryChanged()
     updateTitleBar();
 }
 
-void MainWindow::leaveSpecialModes() {}
-
 void MainWindow::rememberSelectedPage() {}
 
 void MainWindow::addActualCategoryToHistory() {}
@@ -36,35 +34,6 @@ void MainWindow::updateTitleBar()
         caption += u' ' + Identity::versionText();
     setWindowTitle(caption);
     ComboBoxBrowserHistory->setToolTip(path);
-}
-
-void MainWindow::normalizeFieldOrder(int N)
-{
-    // Renumber the fields of page N without gaps: visible fields first, in their order.
-    QList<int> visible, hidden;
-    for (int m = 1; m <= kMaxFields; ++m) {
-        QWidget *t = findElement(ElementNames::textField(N, m));
-        if (!t)
-            break;
-        (t->isHidden() ? hidden : visible).append(m);
-    }
-    const QList<int> order = visible + hidden;
-    QList<QWidget *> fields, descriptions;
-    for (int m : order) {
-        fields.append(m_elements.take(ElementNames::textField(N, m)));
-        descriptions.append(m_elements.take(ElementNames::descriptionLine(N, m)));
-    }
-    for (int i = 0; i < order.size(); ++i) {
-        const int m = i + 1;
-        if (QWidget *t = fields.at(i)) {
-            t->setObjectName(ElementNames::textField(N, m));
-            m_elements.insert(t->objectName(), t);
-        }
-        if (QWidget *d = descriptions.at(i)) {
-            d->setObjectName(ElementNames::descriptionLine(N, m));
-            m_elements.insert(d->objectName(), d);
-        }
-    }
 }
 
 void MainWindow::ctlOnChangeSaveTest(QWidget *element)

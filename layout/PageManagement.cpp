@@ -54,6 +54,7 @@ void MainWindow::createPagesMenu()
     connect(mnuRenamePage, &QAction::triggered, this, &MainWindow::mnuRenamePageClick);
     connect(mnuInsertPage, &QAction::triggered, this, &MainWindow::mnuInsertPageClick);
     connect(mnuDeletePage, &QAction::triggered, this, &MainWindow::mnuDeletePageClick);
+    connect(mnuFreeformDesign, &QAction::triggered, this, &MainWindow::mnuFreeformModeStartClick);
     AdvTabSet->setPopupMenu(pmnPagesMenu);
 
     newTabButton->setToolTip(QStringLiteral("Insert a new page [CTRL + E]"));
@@ -435,7 +436,7 @@ void MainWindow::pmnPagesMenuOnPopup()
     mnuCopyPage->setEnabled(false);
     mnuPastePage->setEnabled(false);
     mnuPageDesign->setEnabled(false);
-    mnuFreeformDesign->setEnabled(false);
+    mnuFreeformDesign->setEnabled(!busy);
 }
 
 // ------------------------------------------------------------------ rename in place

@@ -1,0 +1,110 @@
+// Freeform editing on a real main window with a FREEFORM page of 64 fields (8 x 8 with
+// description lines): entering the mode, one drag step of a handle, and OK with the fields
+// numbered against the reading order (the most renaming).
+#include "app/MainWindow.h"
+#include "freeform/FreeformHandle.h"
+#include "freeform/FreeformSession.h"
+#include "layout/PageDesigns.h"
+#include "platform/RichEdit.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<MainWindow> g_window;
+
+MainWindow &window64()
+{
+    if (g_window)
+        return *g_window;
+    g_window = std::make_unique<MainWindow>();
+    MainWindow &f = *g_window;
+    f.resize(1280, 800);
+    f.show();
+    QCoreApplication::processEvents();
+    f.resetPages();
+    f.isStarting = true; // the window's own resize handling stays out of the measurement
+    f.layoutWindow();
+    return f;
+}
+
+// Lays page 1 out as 64 fields; `reversed` numbers them against the reading order.
+void layOut64(MainWindow &f, bool reversed)
+{
+    TPageLayout &layout = f.PageLayouts[0];
+    for (int n = 1; n <= 64; ++n) {
+        const int k = reversed ? 64 - n : n - 1;
+        layout.field(n) = {true, true, 100 + (k % 8) * 1230, 700 + (k / 8) * 1150, 1100, 700};
+        f.getTextField(1, n);
+        f.getDescriptionLine(1, n);
+    }
+    f.makePageDesign(1, PageDesigns::FREEFORM);
+}
+
+void BM_EnterFreeformMode64(benchmark::State &state)
+{
+    MainWindow &f = window64();
+    layOut64(f, false);
+    for (auto _ : state) {
+        f.DisplayFreeformPanel();
+        state.PauseTiming();
+        f.ButtonFreeformCancelClick();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EnterFreeformMode64)->Unit(benchmark::kMillisecond);
+
+void BM_DragStep64(benchmark::State &state)
+{
+    MainWindow &f = window64();
+    layOut64(f, false);
+    f.DisplayFreeformPanel();
+    FreeformSession &s = f.freeform();
+    FreeformHandle *h = s.handle(28);
+    const QPoint inside(h->width() / 2, h->height() / 2);
+    QPoint global = h->mapToGlobal(inside);
+    s.mouseDown(h, Qt::LeftButton, inside, global);
+    int step = 0;
+    for (auto _ : state) {
+        const int d = (step++ & 1) ? 3 : -3;
+        global += QPoint(d, d);
+        s.mouseMove(h, h->mapFromGlobal(global), global);
+    }
+    s.mouseUp(h, Qt::LeftButton, h->mapFromGlobal(global), global);
+    f.ButtonFreeformCancelClick();
+}
+BENCHMARK(BM_DragStep64)->Unit(benchmark::kMicrosecond);
+
+void BM_OkWithNormalisation64(benchmark::State &state)
+{
+    MainWindow &f = window64();
+    for (auto _ : state) {
+        state.PauseTiming();
+        layOut64(f, true);
+        f.DisplayFreeformPanel();
+        state.ResumeTiming();
+        f.ButtonFreeformOkayClick();
+    }
+}
+BENCHMARK(BM_OkWithNormalisation64)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ScriptedDialogs::install();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_window.reset();
+    return 0;
+}

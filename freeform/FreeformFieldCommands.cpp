@@ -1,0 +1,205 @@
+// The field commands of freeform editing: insert a field at the next free place, split,
+// delete and switch the description line of the selected field.
+#include "app/MainWindow.h"
+#include "freeform/FreeformHandle.h"
+#include "freeform/FreeformSession.h"
+#include "freeform/FreeformWidgets.h"
+#include "platform/RichEdit.h"
+#include "platform/SingleLineEdit.h"
+
+#include <QApplication>
+#include <QToolButton>
+
+using namespace Freeform;
+using namespace FreeformWidgets;
+
+// ------------------------------------------------------------------ field commands
+
+int FreeformSession::countVisibleHandles() const
+{
+    int n = 0;
+    for (FreeformHandle *h : m_handles)
+        n += isShown(h) ? 1 : 0;
+    return n;
+}
+
+bool FreeformSession::isPointFree(int x, int y) const
+{
+    std::vector<QRect> handles;
+    for (FreeformHandle *h : m_handles) {
+        if (isShown(h))
+            handles.push_back(h->geometry());
+    }
+    return Freeform::isPointFree(handles, x, y);
+}
+
+void FreeformSession::clearSelection()
+{
+    if (m_selected)
+        m_selected->setPenColor(Qt::black);
+    m_selected = nullptr;
+}
+
+void FreeformSession::updateButtonsAfterChange()
+{
+    m_insert->setEnabled(countVisibleHandles() < MaxFieldCount);
+    m_split->setEnabled(false);
+    m_delete->setEnabled(false);
+    m_toggle->setEnabled(false);
+    m_panel->setFocus();
+}
+
+RichEdit *FreeformSession::freeTextField()
+{
+    RichEdit *hidden = nullptr;
+    int n = 1;
+    for (; n <= MaxFieldCount; ++n) {
+        RichEdit *t = m_window.findPageTextField(m_page, n);
+        if (!t)
+            break;
+        if (!isShown(t))
+            hidden = t;
+    }
+    if (hidden)
+        return hidden;
+    return n <= MaxFieldCount ? m_window.getTextField(m_page, n) : nullptr;
+}
+
+void FreeformSession::insertField()
+{
+    if (countVisibleHandles() >= MaxFieldCount)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TPageGrid &grid = m_window.scaling.grid;
+    std::vector<QRect> fields;
+    for (int n = 1; n <= MaxFieldCount; ++n) {
+        RichEdit *t = m_window.findPageTextField(m_page, n);
+        if (!t)
+            break;
+        if (isShown(t))
+            fields.push_back(outerRect(fieldBox(t), grid));
+    }
+    const auto place = insertPlace(grid, m_minimum, fields);
+    QApplication::restoreOverrideCursor();
+    if (!place) {
+        m_window.showInfoMessage(QStringLiteral(
+            "There is not enough free space to insert a new field.\r\nPlease make new space and click the button again"));
+        return;
+    }
+    RichEdit *f = freeTextField();
+    if (!f)
+        return;
+    m_storedRects.remove(f); // a field deleted and taken again has a new place
+    f->setGeometry(*place);
+    setEditable(f, false);
+    setBackground(f, Qt::white);
+    f->show();
+    f->raise();
+    m_window.showDescriptionLine(f);
+    if (SingleLineEdit *d = descriptionOf(f)) {
+        setEditable(d, false);
+        d->setBackgroundColor(Qt::white);
+        d->raise();
+    }
+    const int number = m_window.getNumberOfQuilloryElement(f);
+    placeHandle(number);
+    if (FreeformHandle *h = handle(number))
+        h->stackUnder(f);
+    clearSelection();
+    updateButtonsAfterChange();
+}
+
+void FreeformSession::splitField()
+{
+    RichEdit *t = selectedTextField();
+    if (countVisibleHandles() >= MaxFieldCount || !t)
+        return;
+    SingleLineEdit *d = descriptionOf(t);
+    const TFieldBox box = fieldBox(t);
+    const auto split = Freeform::splitField(m_window.scaling.grid, box, m_minimum);
+    if (!split) {
+        m_window.showInfoMessage(
+            QStringLiteral("The field is too small to be split.\r\nPlease choose a bigger field."));
+        return;
+    }
+    setFieldBox(t, {split->first, box.descriptionVisible});
+    m_storedRects.remove(t);
+    placeHandle(m_selected->number());
+    RichEdit *n = freeTextField();
+    if (!n)
+        return;
+    m_storedRects.remove(n);
+    n->setGeometry(split->second);
+    setEditable(n, false);
+    setBackground(n, backgroundOf(t));
+    n->show();
+    n->raise();
+    if (box.descriptionVisible) {
+        m_window.showDescriptionLine(n);
+        if (SingleLineEdit *nd = descriptionOf(n)) {
+            setEditable(nd, false);
+            nd->setBackgroundColor(d ? d->backgroundColor() : QColor(Qt::white));
+            nd->raise();
+        }
+    } else {
+        m_window.hideDescriptionLine(n);
+    }
+    const int number = m_window.getNumberOfQuilloryElement(n);
+    placeHandle(number);
+    if (FreeformHandle *h = handle(number))
+        h->stackUnder(n);
+    clearSelection();
+    updateButtonsAfterChange();
+}
+
+void FreeformSession::deleteField()
+{
+    RichEdit *t = selectedTextField();
+    if (countVisibleHandles() <= 1 || !t)
+        return;
+    if (!m_window.isFieldEmpty(t)
+        && !m_window.askYesNo(QStringLiteral("The field is not empty. Do you really want to delete it?")))
+        return;
+    t->hide();
+    m_window.resetTextField(t);
+    if (SingleLineEdit *d = descriptionOf(t)) {
+        d->hide();
+        d->clearToDefault();
+    }
+    m_selected->hide();
+    clearSelection();
+    m_insert->setEnabled(true);
+    m_split->setEnabled(false);
+    m_delete->setEnabled(false);
+    m_toggle->setEnabled(false);
+    m_panel->setFocus();
+}
+
+void FreeformSession::toggleDescription()
+{
+    RichEdit *t = selectedTextField();
+    if (!t)
+        return;
+    SingleLineEdit *d = descriptionOf(t);
+    if (!d)
+        return;
+    const int offset = m_window.scaling.grid.descLineOffset();
+    QRect r = t->geometry();
+    if (isShown(d)) {
+        d->hide();
+        r.setTop(r.top() - offset);
+        t->setGeometry(r);
+    } else {
+        // A field no higher than the description line has no room for it.
+        if (r.height() <= offset)
+            return;
+        r.setTop(r.top() + offset);
+        t->setGeometry(r);
+        if (d->backgroundColor() == QColor(Qt::white))
+            d->setBackgroundColor(backgroundOf(t));
+        m_window.showDescriptionLine(t);
+        setEditable(d, false);
+        d->raise();
+    }
+    m_storedRects.remove(t);
+}

@@ -1,0 +1,484 @@
+#include "freeform/FreeformSession.h"
+
+#include "app/Identity.h"
+#include "app/MainWindow.h"
+#include "freeform/FreeformHandle.h"
+#include "freeform/FreeformWidgets.h"
+#include "layout/Coordinates.h"
+#include "layout/PageDesigns.h"
+#include "layout/WindowScaling.h"
+#include "platform/PageContainer.h"
+#include "platform/RichEdit.h"
+#include "platform/SingleLineEdit.h"
+#include "platform/TabSet.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace Freeform;
+using namespace FreeformWidgets;
+
+namespace {
+
+const QColor kSelectedPressed(255, 0, 0);
+const QColor kSelected(0, 0, 255);
+
+Qt::CursorShape cursorOfZone(int zone)
+{
+    switch (zone) {
+    case ZoneTopLeft:
+    case ZoneBottomRight: return Qt::SizeFDiagCursor;
+    case ZoneTopRight:
+    case ZoneBottomLeft: return Qt::SizeBDiagCursor;
+    case ZoneTop:
+    case ZoneBottom: return Qt::SizeVerCursor;
+    case ZoneLeft:
+    case ZoneRight: return Qt::SizeHorCursor;
+    case ZoneInside: return Qt::PointingHandCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
+} // namespace
+
+FreeformSession::FreeformSession(MainWindow &window)
+    : m_window(window)
+{}
+
+FreeformSession::~FreeformSession()
+{
+    if (m_window.FreeformMode)
+        qApp->removeEventFilter(this);
+    destroyHandles();
+}
+
+// ------------------------------------------------------------------ panel and handles
+
+void FreeformSession::createPanel()
+{
+    if (m_panel)
+        return;
+    QWidget *parent = m_window.ntbNotebook->parentWidget();
+    m_panel = new QWidget(parent);
+    m_panel->setObjectName(QStringLiteral("pnlFreeform"));
+    m_panel->setAutoFillBackground(true);
+    m_panel->setFocusPolicy(Qt::StrongFocus);
+    auto tool = [this](const char *name, const QString &text, const QString &hint) {
+        auto *b = new QToolButton(m_panel);
+        b->setObjectName(QLatin1String(name));
+        b->setText(text);
+        b->setToolTip(hint);
+        b->setFocusPolicy(Qt::NoFocus);
+        return b;
+    };
+    m_insert = tool("imgFreeformInsertField", QStringLiteral("Insert"),
+                    QStringLiteral("Insert new field at next free position [INSERT]"));
+    m_split = tool("imgFreeformSplitField", QStringLiteral("Split"),
+                   QStringLiteral("The activated field will be split into two fields [END]"));
+    m_delete = tool("imgFreeformDeleteField", QStringLiteral("Delete"), QStringLiteral("Delete selected field [DEL]"));
+    m_toggle = tool("imgFreeformToggleDescription", QStringLiteral("Description"),
+                    QStringLiteral("Toggle Description Line of actual field on/off [HOME]"));
+    m_ok = new QPushButton(m_panel);
+    m_ok->setObjectName(QStringLiteral("ButtonFreeformOkay"));
+    m_cancel = new QPushButton(m_panel);
+    m_cancel->setObjectName(QStringLiteral("ButtonFreeformCancel"));
+    for (QPushButton *b : {m_ok, m_cancel})
+        b->setFocusPolicy(Qt::NoFocus);
+    m_label = new QLabel(QStringLiteral("You have activated the Freeform Mode. You can change the arrangement of "
+                                        "the fields with the mouse."),
+                         m_panel);
+    m_label->setObjectName(QStringLiteral("sttFreeformLabel"));
+    m_label->setWordWrap(true);
+    connect(m_insert, &QToolButton::clicked, &m_window, &MainWindow::imgFreeformInsertFieldClick);
+    connect(m_split, &QToolButton::clicked, &m_window, &MainWindow::imgFreeformSplitFieldClick);
+    connect(m_delete, &QToolButton::clicked, &m_window, &MainWindow::imgFreeformDeleteFieldClick);
+    connect(m_toggle, &QToolButton::clicked, &m_window, &MainWindow::imgFreeformToggleDescriptionClick);
+    connect(m_ok, &QPushButton::clicked, &m_window, &MainWindow::ButtonFreeformOkayClick);
+    connect(m_cancel, &QPushButton::clicked, &m_window, &MainWindow::ButtonFreeformCancelClick);
+    m_panel->hide();
+}
+
+void FreeformSession::placePanel()
+{
+    const WindowScaling::TWindowScaling &s = m_window.scaling;
+    m_panel->setGeometry(WindowScaling::getControlRect(u"pnlFreeform", s));
+    m_insert->setGeometry(WindowScaling::getControlRect(u"imgFreeformInsertField", s));
+    m_split->setGeometry(WindowScaling::getControlRect(u"imgFreeformSplitField", s));
+    m_delete->setGeometry(WindowScaling::getControlRect(u"imgFreeformDeleteField", s));
+    m_toggle->setGeometry(WindowScaling::getControlRect(u"imgFreeformToggleDescription", s));
+    m_ok->setGeometry(WindowScaling::getControlRect(u"ButtonFreeformOkay", s));
+    m_cancel->setGeometry(WindowScaling::getControlRect(u"ButtonFreeformCancel", s));
+    m_label->setGeometry(WindowScaling::getControlRect(u"sttFreeformLabel", s));
+    m_label->setVisible(m_label->width() > 0);
+    m_ok->setText(QStringLiteral("OK"));
+    m_cancel->setText(QStringLiteral("Cancel"));
+    QFont f = m_label->font();
+    f.setFamily(m_window.User.userFontMain);
+    f.setPointSize(std::max(1, WindowScaling::fontSizeFor(u"sttFreeformLabel", 0, s)));
+    m_label->setFont(f);
+}
+
+void FreeformSession::createHandles()
+{
+    QWidget *page = m_window.ntbNotebook->page(m_page - 1);
+    for (int n = 1; n <= MaxFieldCount; ++n) {
+        auto *h = new FreeformHandle(n, page);
+        connect(h, &FreeformHandle::mouseDown, this, &FreeformSession::mouseDown);
+        connect(h, &FreeformHandle::mouseMove, this, &FreeformSession::mouseMove);
+        connect(h, &FreeformHandle::mouseUp, this, &FreeformSession::mouseUp);
+        m_handles[size_t(n - 1)] = h;
+    }
+}
+
+void FreeformSession::destroyHandles()
+{
+    for (FreeformHandle *&h : m_handles) {
+        delete h;
+        h = nullptr;
+    }
+    m_selected = nullptr;
+    m_zone = 0;
+}
+
+FreeformHandle *FreeformSession::handle(int number) const
+{
+    return (number >= 1 && number <= MaxFieldCount) ? m_handles[size_t(number - 1)] : nullptr;
+}
+
+SingleLineEdit *FreeformSession::descriptionOf(RichEdit *text) const
+{
+    return text ? qobject_cast<SingleLineEdit *>(m_window.getDescriptionLineOfElement(text)) : nullptr;
+}
+
+TFieldBox FreeformSession::fieldBox(RichEdit *text) const
+{
+    return {text->geometry(), isShown(descriptionOf(text))};
+}
+
+void FreeformSession::setFieldBox(RichEdit *text, const TFieldBox &box)
+{
+    text->setGeometry(box.text);
+    if (box.descriptionVisible) {
+        if (SingleLineEdit *d = descriptionOf(text))
+            d->setGeometry(descriptionRect(box, m_window.scaling.grid));
+    }
+}
+
+void FreeformSession::placeHandle(int number)
+{
+    FreeformHandle *h = handle(number);
+    RichEdit *t = m_window.findPageTextField(m_page, number);
+    if (!h || !t)
+        return;
+    h->setGeometry(handleRect(fieldBox(t), m_window.scaling.grid));
+    h->setVisible(isShown(t));
+}
+
+void FreeformSession::setPageElementsEnabled(bool enabled)
+{
+    for (int n = 1; n <= MaxFieldCount; ++n) {
+        RichEdit *t = m_window.findPageTextField(m_page, n);
+        if (!t)
+            break;
+        if (enabled || isShown(t)) {
+            setEditable(t, enabled);
+            setEditable(m_window.findElement(ElementNames::descriptionLine(m_page, n)), enabled);
+        }
+    }
+    setEditable(m_window.findElement(ElementNames::titleLine(m_page)), enabled);
+}
+
+// ------------------------------------------------------------------ entering and leaving
+
+bool FreeformSession::enter()
+{
+    if (m_window.FreeformMode)
+        return true;
+    if (!m_window.lockActualCategory())
+        return false;
+    m_page = m_window.currentPage();
+    m_window.ensurePageBuilt(m_page);
+    m_window.FreeformMode = true;
+    m_window.freezeWindowSize();
+    m_window.searchState = 0;
+    m_savedLayout = m_window.PageLayouts[size_t(m_page - 1)];
+
+    createPanel();
+    placePanel();
+    m_panel->show();
+    m_panel->raise();
+
+    createHandles();
+    m_storedRects.clear();
+    const bool storedFreeform = m_savedLayout.Design == PageDesigns::FREEFORM;
+    m_minimum = minimumHandleSize(m_window.scaling.grid);
+    int count = 0;
+    for (int n = 1; n <= MaxFieldCount; ++n) {
+        RichEdit *t = m_window.findPageTextField(m_page, n);
+        if (!t)
+            break;
+        if (!isShown(t))
+            continue;
+        ++count;
+        // A field off the page is brought onto it to be grabbed; until the user changes it, it
+        // keeps its stored rectangle.
+        const TFieldBox box = fieldBox(t);
+        const TFieldBox fitted = fitOntoPage(m_window.scaling.grid, box, m_minimum);
+        if (fitted.text != box.text)
+            setFieldBox(t, fitted);
+        if (storedFreeform && m_savedLayout.field(n).FieldVisible)
+            m_storedRects.insert(t, m_savedLayout.field(n).rect());
+        placeHandle(n);
+        handle(n)->stackUnder(t);
+    }
+    setPageElementsEnabled(false);
+
+    m_split->setEnabled(false);
+    m_delete->setEnabled(false);
+    m_toggle->setEnabled(false);
+    m_insert->setEnabled(count < MaxFieldCount);
+    m_window.deleteTabButton->setEnabled(false);
+    m_window.newTabButton->setEnabled(false);
+    m_window.AdvTabSet->setEnabled(false);
+    qApp->installEventFilter(this);
+    m_panel->setFocus();
+    return true;
+}
+
+void FreeformSession::leave()
+{
+    if (!m_window.FreeformMode)
+        return;
+    qApp->removeEventFilter(this);
+    if (m_zone != 0 && m_selected)
+        m_selected->releaseMouse();
+    m_window.FreeformMode = false;
+    m_panel->hide();
+    m_window.AdvTabSet->setEnabled(true);
+    destroyHandles();
+    m_dragElements.clear();
+    m_window.updatePageButtons();
+    setPageElementsEnabled(true);
+    m_window.unfreezeWindowSize();
+    if (!m_window.categoryChanged)
+        m_window.lockActualCategory();
+}
+
+void FreeformSession::cancel()
+{
+    const int page = m_page;
+    leave();
+    if (page < 1)
+        return;
+    m_window.PageLayouts[size_t(page - 1)] = m_savedLayout;
+    m_window.makePageDesign(page, m_savedLayout.Design);
+}
+
+void FreeformSession::commit()
+{
+    if (m_window.MaximizeMode)
+        m_window.showErrorMessage(QStringLiteral("Error! Freeform Mode is active while field is maximized! ")
+                                  + Identity::bugReportSuffix());
+    const int p = m_page;
+    m_window.normalizeFieldOrder(p);
+    TPageLayout &layout = m_window.PageLayouts[size_t(p - 1)];
+    const TPageGrid &grid = m_window.scaling.grid;
+    for (int n = 1; n <= MaxFieldCount; ++n) {
+        RichEdit *t = m_window.findPageTextField(p, n);
+        if (!t)
+            break;
+        TFieldLayout &slot = layout.field(n);
+        if (!isShown(t)) {
+            slot.FieldVisible = false;
+            continue;
+        }
+        slot.FieldVisible = true;
+        const auto stored = m_storedRects.constFind(t);
+        slot.setRect(stored != m_storedRects.cend()
+                         ? *stored
+                         : Coordinates::pixelToRelativeRect(t->geometry(), grid.containerWidth(),
+                                                            grid.containerHeight(), false));
+        SingleLineEdit *d = descriptionOf(t);
+        if (isShown(d)) {
+            slot.DescriptionVisible = true;
+            m_window.showDescriptionLine(t);
+        } else {
+            slot.DescriptionVisible = false;
+            if (d)
+                d->clearToDefault();
+        }
+    }
+    m_window.makePageDesign(p, PageDesigns::FREEFORM);
+    leave();
+}
+
+// ------------------------------------------------------------------ mouse
+
+std::vector<TCandidate> FreeformSession::candidates() const
+{
+    std::vector<TCandidate> out;
+    out.reserve(m_dragElements.size());
+    RichEdit *selectedText = selectedTextField();
+    const QWidget *selectedDesc = selectedText ? m_window.findElement(ElementNames::descriptionLine(m_page, m_selected->number())) : nullptr;
+    for (size_t i = 0; i < m_dragElements.size(); ++i) {
+        const QWidget *w = m_dragElements[i];
+        TCandidate c;
+        c.rect = w->geometry();
+        c.visible = isShown(w);
+        c.excluded = w == selectedText || w == selectedDesc;
+        c.kind = i == 0 ? TElementKind::TitleLine
+                        : qobject_cast<const RichEdit *>(w) ? TElementKind::TextField : TElementKind::DescriptionLine;
+        out.push_back(c);
+    }
+    return out;
+}
+
+RichEdit *FreeformSession::selectedTextField() const
+{
+    return m_selected ? m_window.findPageTextField(m_page, m_selected->number()) : nullptr;
+}
+
+void FreeformSession::mouseDown(FreeformHandle *h, Qt::MouseButton button, QPoint pos, QPoint globalPos)
+{
+    if (button != Qt::LeftButton)
+        return;
+    m_window.searchState = 0;
+    m_zone = hitTestHandle(h->size(), pos);
+    if (m_zone == ZoneNone)
+        return;
+    h->raise();
+    m_lastMouse = globalPos;
+    m_pressedHandle = h->geometry();
+    int visible = 0;
+    for (FreeformHandle *other : m_handles) {
+        if (!other)
+            continue;
+        other->setPenColor(Qt::black);
+        visible += isShown(other) ? 1 : 0;
+    }
+    h->setPenColor(kSelectedPressed);
+    m_selected = h;
+    m_delete->setEnabled(visible > 1);
+    m_split->setEnabled(visible < MaxFieldCount);
+    m_toggle->setEnabled(true);
+    RichEdit *t = selectedTextField();
+    if (!t) {
+        m_window.showErrorMessage(QStringLiteral("Missing Textfield in getTextFieldByShapes: ")
+                                  + Identity::bugReportSuffix());
+        m_zone = 0;
+        return;
+    }
+    m_pressedText = t->geometry();
+    t->raise();
+    if (QWidget *d = descriptionOf(t))
+        d->raise();
+    // The elements the limits are measured against, in search order.
+    m_dragElements.clear();
+    if (QWidget *title = m_window.findElement(ElementNames::titleLine(m_page)))
+        m_dragElements.push_back(title);
+    for (int n = 1; n <= MaxFieldCount; ++n) {
+        QWidget *d = m_window.findElement(ElementNames::descriptionLine(m_page, n));
+        if (!d)
+            break;
+        m_dragElements.push_back(d);
+    }
+    for (int n = 1; n <= MaxFieldCount; ++n) {
+        QWidget *f = m_window.findPageTextField(m_page, n);
+        if (!f)
+            break;
+        m_dragElements.push_back(f);
+    }
+}
+
+void FreeformSession::mouseMove(FreeformHandle *h, QPoint pos, QPoint globalPos)
+{
+    if (m_zone == ZoneNone || h != m_selected) {
+        h->setCursor(cursorOfZone(hitTestHandle(h->size(), pos)));
+        return;
+    }
+    const int dx = globalPos.x() - m_lastMouse.x();
+    const int dy = globalPos.y() - m_lastMouse.y();
+    m_lastMouse = globalPos;
+    RichEdit *t = selectedTextField();
+    if (!t)
+        return;
+    const TFieldBox box = fieldBox(t);
+    const TDragStep step = dragStep(m_window.scaling.grid, h->geometry(), box, m_zone, dx, dy, m_minimum, candidates());
+    if (step.text)
+        setFieldBox(t, {*step.text, box.descriptionVisible});
+    h->setGeometry(step.handle);
+}
+
+void FreeformSession::mouseUp(FreeformHandle *h, Qt::MouseButton, QPoint, QPoint)
+{
+    if (m_zone == ZoneNone || h != m_selected)
+        return;
+    m_zone = ZoneNone;
+    m_dragElements.clear();
+    h->setPenColor(kSelected);
+    RichEdit *t = selectedTextField();
+    if (!t)
+        return;
+    // A handle that was not moved leaves its field exactly where it is, on the grid or not.
+    if (h->geometry() == m_pressedHandle) {
+        setFieldBox(t, {m_pressedText, fieldBox(t).descriptionVisible});
+    } else {
+        m_storedRects.remove(t);
+        const TFieldBox box = snapOnRelease(m_window.scaling.grid, h->geometry(), fieldBox(t).descriptionVisible);
+        setFieldBox(t, box);
+    }
+    placeHandle(h->number());
+}
+
+// ------------------------------------------------------------------ keys
+
+bool FreeformSession::handleKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Escape: m_window.ButtonFreeformCancelClick(); break;
+    case Qt::Key_F5:
+    case Qt::Key_F12:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: m_window.ButtonFreeformOkayClick(); break;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        if (m_delete->isVisible())
+            m_window.imgFreeformDeleteFieldClick();
+        break;
+    case Qt::Key_Insert:
+        if (m_insert->isVisible())
+            m_window.imgFreeformInsertFieldClick();
+        break;
+    case Qt::Key_Home:
+        if (m_toggle->isVisible())
+            m_window.imgFreeformToggleDescriptionClick();
+        break;
+    case Qt::Key_End:
+        if (m_split->isVisible())
+            m_window.imgFreeformSplitFieldClick();
+        break;
+    default: break;
+    }
+    return true;
+}
+
+bool FreeformSession::eventFilter(QObject *watched, QEvent *event)
+{
+    // While the mode is on every key of the main window goes to the mode and is consumed.
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return QObject::eventFilter(watched, event);
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w || w->window() != &m_window || m_window.renameMode != 0)
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept(); // the key comes as a key press, not as a menu shortcut
+        return true;
+    }
+    auto *key = static_cast<QKeyEvent *>(event);
+    handleKey(key->key());
+    return true;
+}

@@ -1,0 +1,113 @@
+#pragma once
+// Freeform editing of the page on screen: the panel with the field commands, one handle per
+// field, the selection and the drag in progress, and the page record as it was when editing
+// began. The main window owns one session and forwards its freeform operations to it.
+#include "freeform/FreeformGeometry.h"
+#include "model/PageLayout.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QSize>
+
+#include <array>
+#include <vector>
+
+class MainWindow;
+class FreeformHandle;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QWidget;
+class RichEdit;
+class SingleLineEdit;
+
+class FreeformSession : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FreeformSession(MainWindow &window);
+    ~FreeformSession() override;
+
+    // Entering: false when the category may not be changed (nothing happens then).
+    bool enter();
+    // OK: the arrangement becomes the page's FREEFORM record, then the mode ends.
+    void commit();
+    // Cancel: the mode ends and the page is laid out again from the record kept at entering.
+    void cancel();
+    // Ends the mode without laying the page out.
+    void leave();
+
+    void insertField();
+    void splitField();
+    void deleteField();
+    void toggleDescription();
+
+    int countVisibleHandles() const;
+    bool isPointFree(int x, int y) const;
+
+    // The mouse protocol of the handles (pos in the handle, globalPos on the screen).
+    void mouseDown(FreeformHandle *handle, Qt::MouseButton button, QPoint pos, QPoint globalPos);
+    void mouseMove(FreeformHandle *handle, QPoint pos, QPoint globalPos);
+    void mouseUp(FreeformHandle *handle, Qt::MouseButton button, QPoint pos, QPoint globalPos);
+
+    // State, for the window and for tests.
+    int page() const { return m_page; }
+    FreeformHandle *handle(int number) const;
+    FreeformHandle *selectedHandle() const { return m_selected; }
+    int dragZone() const { return m_zone; }
+    QSize minimumSize() const { return m_minimum; }
+    QWidget *panel() const { return m_panel; }
+    QToolButton *insertButton() const { return m_insert; }
+    QToolButton *splitButton() const { return m_split; }
+    QToolButton *deleteButton() const { return m_delete; }
+    QToolButton *toggleDescriptionButton() const { return m_toggle; }
+    QPushButton *okButton() const { return m_ok; }
+    QPushButton *cancelButton() const { return m_cancel; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createPanel();
+    void placePanel();
+    void createHandles();
+    void destroyHandles();
+    void setPageElementsEnabled(bool enabled);
+    void placeHandle(int number);
+    Freeform::TFieldBox fieldBox(RichEdit *text) const;
+    void setFieldBox(RichEdit *text, const Freeform::TFieldBox &box);
+    std::vector<Freeform::TCandidate> candidates() const;
+    void clearSelection();
+    void updateButtonsAfterChange();
+    RichEdit *freeTextField();
+    RichEdit *selectedTextField() const;
+    SingleLineEdit *descriptionOf(RichEdit *text) const;
+    bool handleKey(int key);
+
+    MainWindow &m_window;
+    int m_page = 0;
+    std::array<FreeformHandle *, MaxFieldCount> m_handles{};
+    FreeformHandle *m_selected = nullptr;
+    int m_zone = 0;
+    QPoint m_lastMouse;
+    QRect m_pressedHandle; // the selected handle's rectangle when it was pressed
+    QRect m_pressedText;   // and its text field's
+    QSize m_minimum;
+    TPageLayout m_savedLayout;
+    // Stored rectangles of the fields as they were at entering; a field the user does not
+    // change keeps its stored rectangle exactly on OK.
+    QHash<const QWidget *, TRelativeRect> m_storedRects;
+    // The page elements in search order while a drag is in progress.
+    std::vector<QWidget *> m_dragElements;
+
+    QWidget *m_panel = nullptr;
+    QToolButton *m_insert = nullptr;
+    QToolButton *m_split = nullptr;
+    QToolButton *m_delete = nullptr;
+    QToolButton *m_toggle = nullptr;
+    QPushButton *m_ok = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QLabel *m_label = nullptr;
+};

@@ -1,0 +1,477 @@
+// Freeform editing on a real main window (offscreen): entering frames every field, drags move
+// fields within their neighbours' limits, OK stores a FREEFORM record that survives the
+// category file, Cancel restores the page, and insert, split, delete and the description
+// toggle follow their rules.
+#include "app/MainWindow.h"
+#include "freeform/FreeformHandle.h"
+#include "freeform/FreeformSession.h"
+#include "layout/Coordinates.h"
+#include "layout/PageDesigns.h"
+#include "platform/PageContainer.h"
+#include "platform/RichEdit.h"
+#include "platform/SingleLineEdit.h"
+#include "platform/TabSet.h"
+#include "storage/CategoryFormat.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestFiles.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace Freeform;
+
+namespace {
+
+class FreeformMode : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dialogs = ScriptedDialogs::install();
+        form = std::make_unique<MainWindow>();
+        form->resize(1000, 700);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        QCoreApplication::processEvents();
+        if (form->isSizing)
+            form->exitSizeMove();
+        form->resetPages(); // one page of four fields in two rows
+        dialogs->shown.clear();
+    }
+
+    RichEdit *field(int n) const { return form->findPageTextField(1, n); }
+    SingleLineEdit *description(int n) const
+    {
+        return qobject_cast<SingleLineEdit *>(form->findElement(ElementNames::descriptionLine(1, n)));
+    }
+    FreeformSession &session() const { return form->freeform(); }
+    const TPageGrid &grid() const { return form->scaling.grid; }
+
+    // A press at `at` inside handle n, the moves (steps of the mouse) and the release.
+    void drag(int n, QPoint at, std::initializer_list<QPoint> steps)
+    {
+        FreeformHandle *h = session().handle(n);
+        QPoint global = h->mapToGlobal(at);
+        session().mouseDown(h, Qt::LeftButton, at, global);
+        for (const QPoint &d : steps) {
+            global += d;
+            session().mouseMove(h, h->mapFromGlobal(global), global);
+        }
+        session().mouseUp(h, Qt::LeftButton, h->mapFromGlobal(global), global);
+    }
+
+    std::vector<QRect> geometries() const
+    {
+        std::vector<QRect> r;
+        for (int n = 1; n <= 4; ++n)
+            r.push_back(field(n)->geometry());
+        return r;
+    }
+
+    ScriptedDialogs *dialogs = nullptr;
+    std::unique_ptr<MainWindow> form;
+};
+
+TEST_F(FreeformMode, EnteringFramesEveryFieldAndLocksThePage)
+{
+    form->mnuFreeformDesign->trigger();
+    ASSERT_TRUE(form->FreeformMode);
+    EXPECT_EQ(session().countVisibleHandles(), 4);
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_EQ(session().handle(n)->geometry(), handleRect({field(n)->geometry(), !description(n)->isHidden()}, grid()));
+        EXPECT_FALSE(field(n)->isEnabled());
+    }
+    EXPECT_TRUE(session().handle(5)->isHidden());
+    EXPECT_TRUE(session().panel()->isVisible());
+    EXPECT_EQ(session().okButton()->text(), QStringLiteral("OK"));
+    EXPECT_EQ(session().cancelButton()->text(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(session().insertButton()->isEnabled());
+    EXPECT_FALSE(session().splitButton()->isEnabled());
+    EXPECT_FALSE(session().deleteButton()->isEnabled());
+    EXPECT_FALSE(form->AdvTabSet->isEnabled());
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    EXPECT_EQ(session().minimumSize(), minimumHandleSize(grid()));
+}
+
+TEST_F(FreeformMode, PressSelectsAndEnablesTheFieldCommands)
+{
+    form->DisplayFreeformPanel();
+    FreeformHandle *h = session().handle(2);
+    session().mouseDown(h, Qt::RightButton, QPoint(3, 3), h->mapToGlobal(QPoint(3, 3)));
+    EXPECT_EQ(session().selectedHandle(), nullptr); // the right button does nothing
+    session().mouseDown(h, Qt::LeftButton, QPoint(3, 3), h->mapToGlobal(QPoint(3, 3)));
+    EXPECT_EQ(session().dragZone(), ZoneTopLeft);
+    EXPECT_EQ(h->penColor(), QColor(255, 0, 0));
+    EXPECT_TRUE(session().deleteButton()->isEnabled());
+    EXPECT_TRUE(session().splitButton()->isEnabled());
+    session().mouseUp(h, Qt::LeftButton, QPoint(3, 3), h->mapToGlobal(QPoint(3, 3)));
+    EXPECT_EQ(h->penColor(), QColor(0, 0, 255));
+    EXPECT_EQ(session().selectedHandle(), h);
+}
+
+TEST_F(FreeformMode, HandleThatIsNotMovedLeavesItsFieldInPlace)
+{
+    // The fixed design's fields are not all on the grid; pressing and releasing, or moves that
+    // end where they began, change nothing.
+    const std::vector<QRect> original = geometries();
+    form->DisplayFreeformPanel();
+    for (int n = 1; n <= 4; ++n) {
+        drag(n, QPoint(3, 3), {});
+        drag(n, QPoint(3, 3), {{1, 1}, {-1, -1}});
+        const QSize hs = session().handle(n)->size();
+        drag(n, QPoint(hs.width() / 2, hs.height() / 2), {{0, 0}});
+    }
+    EXPECT_EQ(geometries(), original);
+    form->ButtonFreeformOkayClick();
+    EXPECT_EQ(geometries(), original);
+}
+
+TEST_F(FreeformMode, DragThenOkStoresFreeformRectsThatReloadIdentically)
+{
+    form->DisplayFreeformPanel();
+    const QRect before = field(1)->geometry();
+    // Field 1 (top left): shrink its right edge by 100 pixels, then move its body right by 30.
+    const QSize hs = session().handle(1)->size();
+    drag(1, QPoint(hs.width() - 2, hs.height() / 2), {{-60, 0}, {-40, 0}});
+    drag(1, QPoint(hs.width() / 4, hs.height() / 2), {{10, 0}, {20, 0}});
+    const QRect after = field(1)->geometry();
+    EXPECT_LT(after.width(), before.width() - 80);
+    EXPECT_GT(after.left(), before.left() + 20);
+    // Snapped to the grid.
+    EXPECT_EQ(after.left(), grid().snapX(after.left()));
+    EXPECT_EQ(after.width(), grid().snapX(after.width()));
+    const std::vector<QRect> arranged = geometries();
+
+    form->ButtonFreeformOkayClick();
+    EXPECT_FALSE(form->FreeformMode);
+    const TPageLayout &layout = form->PageLayouts[0];
+    EXPECT_EQ(layout.Design, PageDesigns::FREEFORM);
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_TRUE(layout.field(n).FieldVisible);
+        EXPECT_EQ(layout.field(n).rect(), Coordinates::pixelToRelativeRect(arranged[size_t(n - 1)], grid().containerWidth(),
+                                                                             grid().containerHeight(), false));
+        EXPECT_TRUE(field(n)->isEnabled());
+    }
+    EXPECT_EQ(geometries(), arranged);
+
+    // Through the category file and back (an empty category is written without pages).
+    field(1)->setPlainText(QStringLiteral("note"));
+    const storage::CategoryLoadResult loaded =
+        storage::readCategoryBytes(storage::serializeCategory(form->categoryModelFromWindow()));
+    ASSERT_EQ(loaded.state, storage::RESULT_LOADSAVEOKAY);
+    const storage::Category &reread = loaded.category;
+    ASSERT_EQ(reread.pages.size(), 1u);
+    EXPECT_EQ(reread.pages[0].design, PageDesigns::FREEFORM);
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(reread.pages[0].fields[size_t(n - 1)].rect, layout.field(n).rect()) << n;
+}
+
+TEST_F(FreeformMode, FastDragNeverOverlapsANeighbour)
+{
+    form->DisplayFreeformPanel();
+    const QSize hs = session().handle(1)->size();
+    // Field 2 lies right of field 1: a single long jump of the mouse stops at the gap.
+    drag(1, QPoint(hs.width() / 4, hs.height() / 2), {{900, 0}, {900, 300}, {-5, 400}});
+    for (int a = 1; a <= 4; ++a)
+        for (int b = a + 1; b <= 4; ++b)
+            EXPECT_FALSE(session().handle(a)->geometry().adjusted(5, 5, -5, -5).intersects(
+                session().handle(b)->geometry().adjusted(5, 5, -5, -5)))
+                << a << " " << b;
+}
+
+TEST_F(FreeformMode, CancelRestoresRecordAndWidgets)
+{
+    const TPageLayout record = form->PageLayouts[0];
+    const std::vector<QRect> original = geometries();
+    form->DisplayFreeformPanel();
+    const QSize hs = session().handle(4)->size();
+    drag(4, QPoint(hs.width() - 2, hs.height() / 2), {{-150, 0}});
+    drag(3, QPoint(3, 3), {});
+    form->imgFreeformDeleteFieldClick();
+    form->imgFreeformInsertFieldClick();
+    EXPECT_NE(geometries(), original);
+    form->ButtonFreeformCancelClick();
+    EXPECT_FALSE(form->FreeformMode);
+    EXPECT_EQ(form->PageLayouts[0], record);
+    EXPECT_EQ(geometries(), original);
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_FALSE(field(n)->isHidden());
+    EXPECT_TRUE(field(5) == nullptr || field(5)->isHidden());
+    EXPECT_TRUE(form->AdvTabSet->isEnabled());
+    EXPECT_NE(form->minimumSize(), form->maximumSize());
+}
+
+TEST_F(FreeformMode, CancelShowsADeletedFieldAgainWithoutItsText)
+{
+    field(2)->setPlainText(QStringLiteral("gone"));
+    form->DisplayFreeformPanel();
+    drag(2, QPoint(3, 3), {});
+    dialogs->yesNoAnswers = {true};
+    form->imgFreeformDeleteFieldClick();
+    EXPECT_TRUE(field(2)->isHidden());
+    form->ButtonFreeformCancelClick();
+    EXPECT_FALSE(field(2)->isHidden());
+    EXPECT_TRUE(form->isTextFieldEmpty(field(2)));
+}
+
+TEST_F(FreeformMode, FieldDeletedAndInsertedAgainStoresItsNewPlace)
+{
+    form->DisplayFreeformPanel();
+    form->ButtonFreeformOkayClick(); // the page is FREEFORM now
+    form->DisplayFreeformPanel();
+    drag(1, QPoint(3, 3), {});
+    form->imgFreeformDeleteFieldClick();
+    form->imgFreeformInsertFieldClick(); // takes the hidden field 1 again, at the first free place
+    ASSERT_FALSE(field(1)->isHidden());
+    const QRect placed = field(1)->geometry();
+    form->ButtonFreeformOkayClick();
+    // Renumbering may have moved it; whichever number it has, its slot holds its new place.
+    bool found = false;
+    for (int n = 1; n <= 4; ++n) {
+        if (field(n)->geometry() == placed) {
+            found = true;
+            EXPECT_EQ(form->PageLayouts[0].field(n).rect(),
+                      Coordinates::pixelToRelativeRect(placed, grid().containerWidth(), grid().containerHeight(), false));
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(FreeformMode, NeighboursOfElementsOnThePage)
+{
+    // Four fields in two rows with their description lines, under the title line.
+    EXPECT_EQ(form->getUpperQuilloryElement(field(3)), description(3));
+    EXPECT_EQ(form->getUpperQuilloryElement(description(3)), field(1));
+    EXPECT_EQ(form->getUpperQuilloryElement(description(1)), form->getTitleLine(1));
+    EXPECT_EQ(form->getRightQuilloryElement(field(1)), field(2));
+    EXPECT_EQ(form->getLeftQuilloryElement(field(4)), field(3));
+    EXPECT_EQ(form->getLowerQuilloryElement(field(2)), description(4));
+    EXPECT_EQ(form->getLowerQuilloryElement(field(4)), nullptr);
+}
+
+TEST_F(FreeformMode, LeavingSpecialModesCancels)
+{
+    const std::vector<QRect> original = geometries();
+    form->DisplayFreeformPanel();
+    drag(1, QPoint(3, 3), {{40, 20}});
+    form->leaveSpecialModes();
+    EXPECT_FALSE(form->FreeformMode);
+    EXPECT_EQ(geometries(), original);
+}
+
+TEST_F(FreeformMode, DeleteRules)
+{
+    form->DisplayFreeformPanel();
+    form->imgFreeformDeleteFieldClick(); // nothing selected
+    EXPECT_EQ(session().countVisibleHandles(), 4);
+    field(2)->setPlainText(QStringLiteral("note"));
+    drag(2, QPoint(3, 3), {});
+    dialogs->yesNoAnswers = {false};
+    form->imgFreeformDeleteFieldClick();
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("The field is not empty. Do you really want to delete it?")});
+    EXPECT_FALSE(field(2)->isHidden());
+    drag(3, QPoint(3, 3), {}); // empty: no question
+    form->imgFreeformDeleteFieldClick();
+    EXPECT_TRUE(field(3)->isHidden());
+    EXPECT_EQ(dialogs->shown.size(), 1);
+    for (int n : {1, 2})
+        drag(n, QPoint(3, 3), {}), dialogs->yesNoAnswers = {true}, form->imgFreeformDeleteFieldClick();
+    EXPECT_EQ(session().countVisibleHandles(), 1);
+    drag(4, QPoint(3, 3), {});
+    EXPECT_FALSE(session().deleteButton()->isEnabled());
+    form->imgFreeformDeleteFieldClick(); // the last field stays
+    EXPECT_FALSE(field(4)->isHidden());
+}
+
+TEST_F(FreeformMode, ToggleDescriptionTwiceRestoresTheField)
+{
+    QPalette p = field(1)->palette();
+    p.setColor(QPalette::Base, QColor(200, 255, 200));
+    field(1)->setPalette(p);
+    description(1)->hide();
+    form->DisplayFreeformPanel();
+    drag(1, QPoint(3, 3), {});
+    const QRect text = field(1)->geometry();
+    const bool shown = !description(1)->isHidden();
+    form->imgFreeformToggleDescriptionClick();
+    EXPECT_NE(!description(1)->isHidden(), shown);
+    // Switched on, a white description line takes the field's background.
+    EXPECT_EQ(description(1)->backgroundColor(), QColor(200, 255, 200));
+    EXPECT_EQ(session().selectedHandle(), session().handle(1));
+    form->imgFreeformToggleDescriptionClick();
+    EXPECT_EQ(field(1)->geometry(), text);
+    EXPECT_EQ(!description(1)->isHidden(), shown);
+}
+
+TEST_F(FreeformMode, SplitGivesTwoFieldsWithTheBackground)
+{
+    form->DisplayFreeformPanel();
+    QPalette p = field(1)->palette();
+    p.setColor(QPalette::Base, QColor(255, 255, 0));
+    field(1)->setPalette(p);
+    drag(1, QPoint(3, 3), {});
+    form->imgFreeformSplitFieldClick();
+    EXPECT_EQ(session().countVisibleHandles(), 5);
+    ASSERT_NE(field(5), nullptr);
+    EXPECT_EQ(field(5)->palette().color(QPalette::Base), QColor(255, 255, 0));
+    EXPECT_FALSE(field(1)->geometry().intersects(field(5)->geometry()));
+    EXPECT_EQ(session().selectedHandle(), nullptr);
+    form->ButtonFreeformOkayClick();
+    EXPECT_TRUE(form->PageLayouts[0].field(5).FieldVisible);
+}
+
+TEST_F(FreeformMode, InsertUpToSixtyFourFieldsThenRefuses)
+{
+    form->DisplayFreeformPanel();
+    // Make room: delete three fields and shrink the last to its minimum.
+    for (int n : {1, 2, 3})
+        drag(n, QPoint(3, 3), {}), form->imgFreeformDeleteFieldClick();
+    int inserted = 0;
+    while (session().insertButton()->isEnabled() && inserted < 80) {
+        const int before = session().countVisibleHandles();
+        form->imgFreeformInsertFieldClick();
+        if (session().countVisibleHandles() == before)
+            break;
+        ++inserted;
+    }
+    // Every new field keeps clear of every other one and lies in the page.
+    const int count = session().countVisibleHandles();
+    EXPECT_GT(count, 5);
+    QKeyEvent insertKey(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &insertKey);
+    EXPECT_LE(session().countVisibleHandles(), 64);
+    for (int a = 1; a <= 64; ++a) {
+        RichEdit *fa = field(a);
+        if (!fa || fa->isHidden())
+            continue;
+        EXPECT_TRUE(QRect(0, 0, grid().containerWidth(), grid().containerHeight()).contains(fa->geometry()));
+        for (int b = a + 1; b <= 64; ++b) {
+            RichEdit *fb = field(b);
+            if (fb && !fb->isHidden())
+                EXPECT_FALSE(fa->geometry().intersects(fb->geometry())) << a << " " << b;
+        }
+    }
+}
+
+TEST_F(FreeformMode, KeysGoToTheMode)
+{
+    const std::vector<QRect> original = geometries();
+    form->DisplayFreeformPanel();
+    drag(1, QPoint(3, 3), {{30, 0}});
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(session().panel(), &esc);
+    EXPECT_FALSE(form->FreeformMode);
+    EXPECT_EQ(geometries(), original);
+    form->DisplayFreeformPanel();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(session().panel(), &enter);
+    EXPECT_FALSE(form->FreeformMode);
+    EXPECT_EQ(form->PageLayouts[0].Design, PageDesigns::FREEFORM);
+}
+
+TEST_F(FreeformMode, OkNumbersFieldsInReadingOrder)
+{
+    form->DisplayFreeformPanel();
+    // Field 3 (lower left) is renamed 1 when it is moved above field 1's row.
+    RichEdit *lowerLeft = field(3);
+    RichEdit *upperLeft = field(1);
+    lowerLeft->setPlainText(QStringLiteral("lower"));
+    form->normalizeFieldOrder(1);
+    EXPECT_EQ(field(3), lowerLeft); // already in reading order
+    lowerLeft->move(lowerLeft->x(), upperLeft->y() - 1);
+    form->normalizeFieldOrder(1);
+    EXPECT_EQ(field(1), lowerLeft);
+    EXPECT_EQ(lowerLeft->objectName(), ElementNames::textField(1, 1));
+    form->ButtonFreeformCancelClick();
+}
+
+// A FREEFORM page from a file may hold rectangles that overlap, reach past the page, have no
+// size or negative values: the mode opens with a handle on every field, drags and OK end
+// normally, and every field OK stores lies on the page with a size.
+TEST_F(FreeformMode, DamagedRectanglesFromAFileStayEditable)
+{
+    storage::CategoryLoadResult loaded =
+        storage::readCategoryBytes(testfiles::readAll(testfiles::dataPath("freeform", "damaged_rectangles.qlw")));
+    ASSERT_EQ(loaded.state, storage::RESULT_LOADSAVEOKAY);
+    form->showCategoryModel(std::move(loaded.category));
+    ASSERT_EQ(form->getPageDesign(1), PageDesigns::FREEFORM);
+    form->DisplayFreeformPanel();
+    ASSERT_TRUE(form->FreeformMode);
+    EXPECT_EQ(form->countVisibleHandles(), 5);
+    const QRect page(0, 0, grid().containerWidth(), grid().containerHeight());
+    for (int n = 1; n <= 5; ++n) {
+        EXPECT_TRUE(page.contains(field(n)->geometry())) << n;
+        const QSize hs = session().handle(n)->size();
+        EXPECT_GE(hs.width(), 10);
+        drag(n, QPoint(hs.width() / 2, hs.height() / 2), {{7, 3}, {-200, 0}, {0, -300}, {400, 400}, {-150, -100}});
+        drag(n, QPoint(hs.width(), hs.height()), {{-1000, -1000}, {30, 30}});
+    }
+    form->ButtonFreeformOkayClick();
+    const TPageLayout &l = form->PageLayouts[0];
+    EXPECT_EQ(l.Design, PageDesigns::FREEFORM);
+    for (int n = 1; n <= 5; ++n) {
+        EXPECT_TRUE(l.field(n).FieldVisible);
+        EXPECT_GT(l.field(n).Width, 0);
+        EXPECT_GT(l.field(n).Height, 0);
+        EXPECT_GE(l.field(n).Left, 0);
+        EXPECT_LE(l.field(n).Left + l.field(n).Width, 10000) << n;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FreeformMode, StoredPositionBeyondThePageIsKeptUntilTheFieldChanges)
+{
+    TPageLayout &l = form->PageLayouts[0];
+    l.field(1) = {false, true, 12000, 500, 3000, 3000};
+    l.field(2) = {false, true, 500, 5000, 3000, 3000};
+    for (int n = 3; n <= 4; ++n)
+        l.field(n).FieldVisible = false;
+    form->makePageDesign(1, PageDesigns::FREEFORM);
+    form->DisplayFreeformPanel();
+    drag(2, QPoint(3, 3), {{20, 0}}); // another field changes
+    form->ButtonFreeformOkayClick();
+    EXPECT_EQ(form->PageLayouts[0].field(1).Left, 12000);
+
+    form->DisplayFreeformPanel();
+    const QSize hs = session().handle(1)->size();
+    drag(1, QPoint(0, hs.height() / 2), {{-300, 0}});
+    form->ButtonFreeformOkayClick();
+    EXPECT_LE(form->PageLayouts[0].field(1).Left, 10000);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FreeformMode, SixtyFourFieldsDisableInsertAndSplit)
+{
+    TPageLayout &l = form->PageLayouts[0];
+    for (int n = 1; n <= 64; ++n) {
+        const int k = n - 1;
+        l.field(n) = {false, true, 100 + (k % 8) * 1230, 700 + (k / 8) * 1150, 1100, 700};
+        form->getTextField(1, n);
+    }
+    form->makePageDesign(1, PageDesigns::FREEFORM);
+    form->DisplayFreeformPanel();
+    EXPECT_EQ(form->countVisibleHandles(), 64);
+    EXPECT_FALSE(session().insertButton()->isEnabled());
+    drag(10, QPoint(3, 3), {});
+    EXPECT_FALSE(session().splitButton()->isEnabled());
+    EXPECT_TRUE(session().deleteButton()->isEnabled());
+    QKeyEvent insertKey(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+    QCoreApplication::sendEvent(session().panel(), &insertKey);
+    form->imgFreeformSplitFieldClick();
+    EXPECT_EQ(form->countVisibleHandles(), 64);
+    EXPECT_EQ(form->findPageTextField(1, 65), nullptr);
+    form->ButtonFreeformCancelClick();
+}
+
+} // namespace
