@@ -352,8 +352,9 @@ TEST_F(FreeformMode, InsertUpToSixtyFourFieldsThenRefuses)
         EXPECT_TRUE(QRect(0, 0, grid().containerWidth(), grid().containerHeight()).contains(fa->geometry()));
         for (int b = a + 1; b <= 64; ++b) {
             RichEdit *fb = field(b);
-            if (fb && !fb->isHidden())
+            if (fb && !fb->isHidden()) {
                 EXPECT_FALSE(fa->geometry().intersects(fb->geometry())) << a << " " << b;
+            }
         }
     }
 }
