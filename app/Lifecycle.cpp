@@ -18,6 +18,7 @@ void MainWindow::FormCreate()
     readSettingsAtStart();
     if (isExiting)
         return;
+    restoreHistoryFromSettings();
 
     placeWindowFromSettings();
     if (User.userWindowStayOnTop)

@@ -100,6 +100,7 @@ void MainWindow::createControls()
     for (int t = 0; t < kMaxPages; ++t)
         tabToPage[t] = t;
     createPagesMenu();
+    createNavigationControls();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -1,5 +1,5 @@
 // The change mark and the title bar, and operations of subsystems that are not built yet:
-// the history, the special modes and the freeform field order. Each does the least that is
+// the special modes and the freeform field order. Each does the least that is
 // correct today; they move to the folders of their subsystems as those are built.
 #include "app/Identity.h"
 #include "app/MainWindow.h"
@@ -20,10 +20,6 @@ void MainWindow::clearCategoryChanged()
 }
 
 void MainWindow::leaveSpecialModes() {}
-
-void MainWindow::rememberSelectedPage() {}
-
-void MainWindow::addActualCategoryToHistory() {}
 
 void MainWindow::updateTitleBar()
 {
