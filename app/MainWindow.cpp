@@ -1,6 +1,7 @@
 // Construction of the main window's controls and its window events.
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "navigation/CategorySearch.h"
 #include "platform/Icons.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"
@@ -101,6 +102,7 @@ void MainWindow::createControls()
         tabToPage[t] = t;
     createPagesMenu();
     createNavigationControls();
+    createSearchControls();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -12,6 +12,7 @@
 #include "storage/TagReader.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 
 #include <QHash>
@@ -32,6 +33,7 @@ class PageContainer;
 class RichEdit;
 class SingleLineEdit;
 class TabSet;
+class CategorySearch;
 
 class MainWindow : public QMainWindow
 {
@@ -265,6 +267,15 @@ public:
     void mnuOpenCategoryFolderHereClick();
     static bool isFixedNameCategory(const QString &path);
 
+    // ---------------------------------------------------------------- search (navigation/SearchWindow.cpp, CategorySearch)
+    void StartSearchClick();
+    void initNewSearch();
+    void continueSearch();
+    void performSearchInFields();
+    void SearchFoundWord();
+    void edtSearchBoxChange();
+    CategorySearch &categorySearch() { return *m_search; }
+
     // ---------------------------------------------------------------- navigation, settings, modes
     void finishRename();
     void setCategoryChanged();
@@ -311,6 +322,7 @@ protected:
 private:
     void createControls();
     void createNavigationControls();
+    void createSearchControls();
     // Saves and leaves the category on screen, then loads path. False when the save failed
     // and the category on screen stays.
     bool switchCategory(const QString &path, int historySlot = 0);
@@ -336,4 +348,5 @@ private:
     QAction *m_folderMenuTitle = nullptr;
     QList<QAction *> m_folderMenuItems;
     QStringList m_folderMenuPaths;   // by item, while the folder menu is open
+    std::unique_ptr<CategorySearch> m_search;
 };
