@@ -4,6 +4,7 @@
 #include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"
 #include "tests/navigation_gui/NavigationTestSupport.h"
+#include "tests/support/GeneratedCategory.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QApplication>
@@ -178,4 +179,16 @@ TEST_F(Search, PagesKeptAsDataAreSearchedWithoutBuildingThem)
     EXPECT_EQ(form->categorySearch().textCache().conversions(), conversions + 2)
         << "only page 6 was new to the cache; the others were read once";
     EXPECT_TRUE(form->isPagePending(6));
+}
+
+TEST_F(Search, HitInTheLastFieldOfPageFifty)
+{
+    Category c = generated::makeCategory(9);
+    QByteArray &rtf = c.pages[49].fields[8].content;
+    rtf.insert(rtf.lastIndexOf("step\\par"), "zebra ");
+    auto form = openWith(c);
+    find(*form, QStringLiteral("zebra"));
+    EXPECT_EQ(form->searchState, CategorySearch::Found);
+    EXPECT_EQ(form->AdvTabSet->tabIndex(), 49);
+    EXPECT_GT(std::get<1>(fieldHit(*form, 9)), 0);
 }
