@@ -61,10 +61,13 @@ void MainWindow::createNavigationControls()
     ComboBoxBrowserHistory->setMaxVisibleItems(15);
     connect(ComboBoxBrowserHistory, &QComboBox::activated, this, &MainWindow::comboBoxBrowserHistoryClick);
     QLineEdit *edit = ComboBoxBrowserHistory->lineEdit();
-    edit->installEventFilter(new EnterKeyFilter(edit, [this, edit] {
+    // The box keeps the focus and hands keys to its edit directly: Enter is caught on both.
+    auto *enter = new EnterKeyFilter(edit, [this, edit] {
         if (!edit->text().isEmpty())
             comboBoxBrowserHistoryEnter(edit->text());
-    }));
+    });
+    ComboBoxBrowserHistory->installEventFilter(enter);
+    edit->installEventFilter(enter);
 
     m_historyMenu = new QMenu(this);
     m_historyMenu->setObjectName(QStringLiteral("pmnComboBoxBrowserHistory"));

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
 #include <unistd.h>
 
@@ -337,4 +338,13 @@ TEST(CategoryNames, RefusedNames)
                                 QStringLiteral(".."), QString(300, u'n')})
         EXPECT_FALSE(navigation::categoryNameProblem(name).isEmpty()) << name.toStdString();
     EXPECT_TRUE(navigation::categoryNameProblem(QStringLiteral("Notes 2026")).isEmpty());
+}
+
+TEST_F(Navigation, EnterInTheHistoryBoxOpensTheTypedPath)
+{
+    auto form = open(a);
+    form->ComboBoxBrowserHistory->setEditText(c);
+    QTest::keyClick(form->ComboBoxBrowserHistory, Qt::Key_Return);
+    EXPECT_EQ(form->currentCategoryPath(), c);
+    EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("A")}));
 }
