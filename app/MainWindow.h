@@ -266,6 +266,10 @@ public:
     void mnuOpenFileClick();
     void mnuOpenCategoryFolderHereClick();
     static bool isFixedNameCategory(const QString &path);
+    // The category file renamed in place (navigation/CategoryRename.cpp).
+    void mnuRenameCategoryClick();
+    // Ends a category rename; false when the edit stays open (the name was refused).
+    bool finishCategoryRename();
 
     // ---------------------------------------------------------------- search (navigation/SearchWindow.cpp, CategorySearch)
     void StartSearchClick();

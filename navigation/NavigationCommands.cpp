@@ -83,6 +83,7 @@ void MainWindow::createNavigationControls()
     m_historyMenu->addSeparator();
     add(m_historyMenu, "mnuNewFileBrowserHistory", QStringLiteral("N&ew..."), &MainWindow::mnuNewFileClick);
     add(m_historyMenu, "mnuOpenFileBrowserHistory", QStringLiteral("O&pen..."), &MainWindow::mnuOpenFileClick);
+    add(m_historyMenu, "mnuRenameCategoryCombo", QStringLiteral("Re&name..."), &MainWindow::mnuRenameCategoryClick);
     add(m_historyMenu, "mnuOpenFolderHereCombo", QStringLiteral("Open folder here"),
         &MainWindow::mnuOpenCategoryFolderHereClick);
     m_historyMenu->addSeparator();
@@ -256,6 +257,7 @@ void MainWindow::pmnComboBoxBrowserHistoryPopup()
     set("mnuCutBrowserHistory", selection);
     set("mnuCopyBrowserHistory", selection);
     set("mnuPasteBrowserHistory", !QApplication::clipboard()->text().isEmpty());
+    set("mnuRenameCategoryCombo", renameMode == 0 && !isFixedNameCategory(currentCategoryPath()));
 }
 
 // ------------------------------------------------------------------ back, forward, home

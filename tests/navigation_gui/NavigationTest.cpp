@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -347,4 +348,79 @@ TEST_F(Navigation, EnterInTheHistoryBoxOpensTheTypedPath)
     QTest::keyClick(form->ComboBoxBrowserHistory, Qt::Key_Return);
     EXPECT_EQ(form->currentCategoryPath(), c);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("A")}));
+}
+
+namespace {
+
+struct RenameCase {
+    const char *name;
+    const char *typed;
+    const char *messageStart; // "" when the rename goes through
+    const char *result;       // file name of the category afterwards
+};
+
+class RenameCategory : public Navigation, public ::testing::WithParamInterface<RenameCase> {};
+
+} // namespace
+
+TEST_P(RenameCategory, RulesOfTheName)
+{
+    const RenameCase &t = GetParam();
+    write(QStringLiteral("other.qlw"), categoryOf({{QStringLiteral("o")}}));
+    auto form = open(b);
+    form->mnuRenameCategoryClick();
+    ASSERT_EQ(form->renameMode, 1);
+    EXPECT_EQ(form->edtRename->text(), QStringLiteral("B"));
+    form->edtRename->setText(QString::fromUtf8(t.typed));
+    form->finishRename();
+    const QString start = QString::fromUtf8(t.messageStart);
+    EXPECT_EQ(form->currentCategoryPath(), dir.filePath(QString::fromUtf8(t.result)));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QString::fromUtf8(t.result))));
+    if (start.isEmpty()) {
+        EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
+        EXPECT_EQ(form->renameMode, 0);
+        EXPECT_TRUE(form->edtRename->isHidden());
+    } else {
+        ASSERT_EQ(dialogs->shown.size(), 1);
+        EXPECT_TRUE(dialogs->shown[0].text.startsWith(start)) << dialogs->shown[0].text.toStdString();
+        EXPECT_EQ(form->renameMode, 1) << "the edit stays open";
+    }
+    EXPECT_TRUE(testfiles::readAll(form->currentCategoryPath()).contains("B.qlw one"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, RenameCategory,
+    ::testing::Values(RenameCase{"NewName", "Beta", "", "Beta.qlw"},
+                      RenameCase{"CaseOnly", "b", "", "b.qlw"},
+                      RenameCase{"Unchanged", "B", "", "B.qlw"},
+                      RenameCase{"ExistingCategory", "A", "Cannot create file \"", "B.qlw"},
+                      RenameCase{"ExistingInOtherCase", "OTHER", "Cannot create file \"", "B.qlw"},
+                      RenameCase{"Slash", "x/y", "A category name cannot hold", "B.qlw"},
+                      RenameCase{"OnlyBlanks", "   ", "A category needs a name.", "B.qlw"},
+                      RenameCase{"Empty", "", "A category needs a name.", "B.qlw"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Navigation, RenameKeepsHomeAndHistoryOnTheFile)
+{
+    auto form = open(a);
+    form->openCategoryFile(b);
+    form->mnuSetActualHomeClick();
+    form->mnuRenameCategoryClick();
+    form->edtRename->setText(QStringLiteral("Bravo"));
+    form->finishRename();
+    const QString bravo = dir.filePath(QStringLiteral("Bravo.qlw"));
+    EXPECT_EQ(form->User.userHomeFileAndPath, bravo);
+    EXPECT_EQ(form->homeButton->toolTip(), bravo);
+    EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("Bravo"), QStringLiteral("A")}));
+    EXPECT_EQ(form->User.userBrowserFilesList.BrowserFilesList[1].FileAndPath, bravo);
+    EXPECT_FALSE(form->categoryChanged);
+    EXPECT_FALSE(isWriteProtected(bravo)) << "saved and released after the rename";
+}
+
+TEST_F(Navigation, FixedNameCategoryIsNotRenamed)
+{
+    auto form = open(write(QStringLiteral("Inbox-category.qlw"), categoryOf({{QStringLiteral("i")}})));
+    form->mnuRenameCategoryClick();
+    EXPECT_EQ(form->renameMode, 0);
+    EXPECT_TRUE(form->edtRename->isHidden());
 }
