@@ -242,6 +242,8 @@ public:
     void refreshBrowserHistoryComboBox();
     void refreshBackForwardButtons();
     void mnuConfigurationBrowserHistoryMaxClick(int maximumEntries);
+    // The radio items 0, 4, 6, 8, 10, 12, 15 and 20 of a "&Browser History" submenu.
+    void fillBrowserHistorySizeMenu(QMenu *menu);
     void mnuRemoveInvalidLinksClick();
     void mnuEmptyBrowserHistoryListClick();
     const navigation::BrowserHistory &browserHistory() const { return m_history; }

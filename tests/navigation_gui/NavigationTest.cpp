@@ -329,7 +329,11 @@ TEST_F(Navigation, MaximumEntriesLimitsTheBox)
     EXPECT_EQ(form->ComboBoxBrowserHistory->count(), 0);
     EXPECT_FALSE(form->backButton->isEnabled());
     EXPECT_FALSE(form->forwardButton->isEnabled());
-    form->mnuConfigurationBrowserHistoryMaxClick(20);
+    QMenu sizes;
+    form->fillBrowserHistorySizeMenu(&sizes);
+    ASSERT_EQ(sizes.actions().size(), 8);
+    sizes.actions().at(7)->trigger(); // 20
+    EXPECT_EQ(form->User.userBrowserFilesList.maximumEntries, 20);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
 }
 
