@@ -18,6 +18,7 @@ void MainWindow::FormCreate()
     readSettingsAtStart();
     if (isExiting)
         return;
+    restoreHistoryFromSettings();
 
     placeWindowFromSettings();
     if (User.userWindowStayOnTop)
@@ -134,6 +135,8 @@ void MainWindow::saveAllBeforeExit()
 
 void MainWindow::emergencyExitWithoutSaving(bool IsShowMessage)
 {
+    if (renameMode == 1) // nothing is renamed any more
+        edtRename->setText(navigation::getCategoryNameOfFile(currentCategoryPath()));
     if (renameMode != 0)
         finishRename();
     leaveSpecialModes();

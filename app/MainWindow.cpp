@@ -2,6 +2,7 @@
 #include "app/Identity.h"
 #include "app/MainWindow.h"
 #include "freeform/FreeformSession.h"
+#include "navigation/CategorySearch.h"
 #include "platform/Icons.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"
@@ -101,6 +102,8 @@ void MainWindow::createControls()
     for (int t = 0; t < kMaxPages; ++t)
         tabToPage[t] = t;
     createPagesMenu();
+    createNavigationControls();
+    createSearchControls();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

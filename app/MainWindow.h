@@ -4,6 +4,7 @@
 #include "layout/WindowScaling.h"
 #include "model/ElementNames.h"
 #include "model/PageLayout.h"
+#include "navigation/BrowserHistory.h"
 #include "settings/TUser.h"
 #include "storage/CategoryModel.h"
 #include "storage/Paths.h"
@@ -33,6 +34,7 @@ class RichEdit;
 class SingleLineEdit;
 class TabSet;
 class FreeformSession;
+class CategorySearch;
 
 class MainWindow : public QMainWindow
 {
@@ -254,13 +256,59 @@ public:
     void saveSettings();
     void resetSettingsToDefaults();
 
+    // ---------------------------------------------------------------- browser history (navigation/HistoryWindow.cpp)
+    void rememberSelectedPage();
+    void addActualCategoryToHistory();
+    void addToBrowserFilesList(const THistoryEntry &entry);
+    void restoreHistoryFromSettings();
+    void refreshBrowserHistoryComboBox();
+    void refreshBackForwardButtons();
+    void mnuConfigurationBrowserHistoryMaxClick(int maximumEntries);
+    // The radio items 0, 4, 6, 8, 10, 12, 15 and 20 of a "&Browser History" submenu.
+    void fillBrowserHistorySizeMenu(QMenu *menu);
+    void mnuRemoveInvalidLinksClick();
+    void mnuEmptyBrowserHistoryListClick();
+    const navigation::BrowserHistory &browserHistory() const { return m_history; }
+
+    // ---------------------------------------------------------------- navigation commands (navigation/NavigationCommands.cpp)
+    // The category switch: saves the category on screen first and switches only when that
+    // succeeded. False when the category on screen stays.
+    bool openCategoryFile(const QString &path);
+    void ComboBoxBrowserHistoryLoadSelected();
+    void comboBoxBrowserHistoryClick(int index);
+    // Enter in the history box: a category file, or a folder whose first category is opened.
+    void comboBoxBrowserHistoryEnter(const QString &text);
+    void pmnComboBoxBrowserHistoryPopup();
+    void goBack();
+    void goForward();
+    void goHome();
+    void mnuSetHomeClick();
+    void mnuSetActualHomeClick();
+    void pmnCategorySelectMenuPopup();
+    void mnuFolderFileClick(int tag);
+    void mnuNewFileClick();
+    void mnuOpenFileClick();
+    void mnuOpenCategoryFolderHereClick();
+    static bool isFixedNameCategory(const QString &path);
+    // The category file renamed in place (navigation/CategoryRename.cpp).
+    void mnuRenameCategoryClick();
+    // Ends a category rename; false when the edit stays open (the name was refused).
+    bool finishCategoryRename();
+
+    // ---------------------------------------------------------------- search (navigation/SearchWindow.cpp, CategorySearch)
+    void StartSearchClick();
+    void initNewSearch();
+    void continueSearch();
+    void performSearchInFields();
+    void SearchFoundWord();
+    void edtSearchBoxChange();
+    CategorySearch &categorySearch() { return *m_search; }
+
     // ---------------------------------------------------------------- navigation, settings, modes
     void finishRename();
     void setCategoryChanged();
     void clearCategoryChanged();
     void leaveSpecialModes();
-    void rememberSelectedPage();
-    void addActualCategoryToHistory();
     void updateTitleBar();
     void stayOnTopOn();
     void stayOnTopOff();
@@ -301,6 +349,12 @@ protected:
 
 private:
     void createControls();
+    void createNavigationControls();
+    void createSearchControls();
+    // Saves and leaves the category on screen, then loads path. False when the save failed
+    // and the category on screen stays.
+    bool switchCategory(const QString &path, int historySlot = 0);
+    void showTabOfPage(int page, const char *operation);
     void createPagesMenu();
     bool eventFilter(QObject *watched, QEvent *event) override;
     void wireTitleOrDescription(SingleLineEdit *edit);
@@ -316,4 +370,12 @@ private:
     bool m_closeAllowed = false;
     QString m_writeMarkReportedFor; // the category whose write mark could not be set, told once
     std::unique_ptr<FreeformSession> m_freeform;
+    navigation::BrowserHistory m_history;
+    QMenu *m_historyMenu = nullptr;  // context menu of the history box
+    QMenu *m_homeMenu = nullptr;     // context menu of the home button
+    QMenu *m_folderMenu = nullptr;   // the categories of the current folder
+    QAction *m_folderMenuTitle = nullptr;
+    QList<QAction *> m_folderMenuItems;
+    QStringList m_folderMenuPaths;   // by item, while the folder menu is open
+    std::unique_ptr<CategorySearch> m_search;
 };

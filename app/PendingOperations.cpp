@@ -1,6 +1,6 @@
-// The change mark and the title bar, and operations of subsystems that are not built yet:
-// the history. Each does the least that is correct today; they move to the folders of their
-// subsystems as those are built.
+// The change mark and the title bar, and operations of subsystems that are not built yet. Each
+// does the least that is correct today; they move to the folders of their subsystems as those
+// are built.
 #include "app/Identity.h"
 #include "app/MainWindow.h"
 
@@ -18,10 +18,6 @@ void MainWindow::clearCategoryChanged()
     categoryChanged = false;
     updateTitleBar();
 }
-
-void MainWindow::rememberSelectedPage() {}
-
-void MainWindow::addActualCategoryToHistory() {}
 
 void MainWindow::updateTitleBar()
 {

@@ -111,6 +111,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             if (key->key() == Qt::Key_Escape) {
                 if (renameMode == 2 && renameTab >= 0 && renameTab < AdvTabSet->itemCount())
                     edtRename->setText(AdvTabSet->caption(renameTab));
+                if (renameMode == 1)
+                    edtRename->setText(navigation::getCategoryNameOfFile(currentCategoryPath()));
                 finishRename();
                 return true;
             }
@@ -467,6 +469,8 @@ void MainWindow::startPageRename()
 
 void MainWindow::finishRename()
 {
+    if (renameMode == 1 && !finishCategoryRename())
+        return; // the name was refused: the edit stays open
     if (renameMode == 2) {
         const QString entered = edtRename->text();
         // An empty name stands for an unnamed page; emptying an unnamed page's name changes nothing.

@@ -63,3 +63,17 @@ QString QtDialogs::existingFolder(QWidget *parent, const QString &title, const Q
 {
     return QFileDialog::getExistingDirectory(parent, title, folder);
 }
+
+QString QtDialogs::newFileName(QWidget *parent, const QString &title, const QString &acceptLabel,
+                               const QString &folder, const QString &initialName, const QString &filter)
+{
+    QFileDialog dialog(parent, title, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setLabelText(QFileDialog::Accept, acceptLabel);
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("File name:"));
+    dialog.selectFile(initialName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}

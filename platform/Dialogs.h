@@ -25,6 +25,13 @@ public:
                                  const QString &filter) = 0;
     // Modal folder dialog. Returns the chosen folder, or an empty string when cancelled.
     virtual QString existingFolder(QWidget *parent, const QString &title, const QString &folder) = 0;
+    // Modal dialog for the name of a file to create: a file-open dialog in which a new name
+    // can be typed, with the OK button acceptLabel and the name initialName filled in.
+    virtual QString newFileName(QWidget *parent, const QString &title, const QString &acceptLabel,
+                                const QString &folder, const QString &initialName, const QString &filter)
+    {
+        return openFileName(parent, title, folder, filter);
+    }
 
     static Dialogs &instance();
     // Replaces the implementation in use (tests install a scripted one). Passing nullptr
@@ -42,4 +49,6 @@ public:
     QString openFileName(QWidget *parent, const QString &title, const QString &folder,
                          const QString &filter) override;
     QString existingFolder(QWidget *parent, const QString &title, const QString &folder) override;
+    QString newFileName(QWidget *parent, const QString &title, const QString &acceptLabel, const QString &folder,
+                        const QString &initialName, const QString &filter) override;
 };

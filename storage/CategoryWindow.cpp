@@ -339,6 +339,8 @@ void MainWindow::showLoadedCategory()
         first->setFocus();
     FormResizeOnlyFonts();
     updateTitleBar();
+    addToBrowserFilesList({currentCategoryPath(), quint8(page)});
+    refreshBrowserHistoryComboBox();
 }
 
 void MainWindow::recreateEmptyCategory(const QString &path)

@@ -1,0 +1,108 @@
+// Renaming the category file in place, in the edit over the top bar.
+#include "app/MainWindow.h"
+#include "layout/WindowScaling.h"
+#include "navigation/CategoryFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QToolButton>
+
+using namespace navigation;
+
+namespace {
+
+// Another file of the folder whose name is name, in any letter case; empty when there is none.
+QString existingFileNamed(const QString &folder, const QString &name, const QString &except)
+{
+    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        const QString path = QDir(folder).filePath(entry);
+        if (entry.compare(name, Qt::CaseInsensitive) == 0 && path != except)
+            return path;
+    }
+    return QString();
+}
+
+} // namespace
+
+void MainWindow::mnuRenameCategoryClick()
+{
+    if (renameMode != 0)
+        finishRename();
+    const QString current = currentCategoryPath();
+    if (current.isEmpty() || isFixedNameCategory(current))
+        return;
+    renameMode = 1;
+    edtRename->setGeometry(WindowScaling::getControlRect(u"edtRename", scaling));
+    edtRename->setText(getCategoryNameOfFile(current));
+    edtRename->setFont(edtSearchBox->font());
+    edtRename->setFrame(true);
+    QPalette p = edtRename->palette();
+    p.setColor(QPalette::Base, QColor(232, 247, 252));
+    edtRename->setPalette(p);
+    edtRename->show();
+    edtRename->raise();
+    edtRename->setFocus();
+    edtRename->selectAll();
+}
+
+bool MainWindow::finishCategoryRename()
+{
+    // While the rename runs, a finishRename from inside (an emergency exit) only ends the edit.
+    renameMode = 0;
+    const auto keepEditing = [this] {
+        renameMode = 1;
+        edtRename->setFocus();
+        return false;
+    };
+    const QString name = edtRename->text();
+    const QString old = currentCategoryPath();
+    const QString folder = QFileInfo(old).absolutePath();
+    const QString renamed = QDir(folder).filePath(name + QStringLiteral(".qlw"));
+    if (renamed == old)
+        return true;
+    const QString problem = categoryNameProblem(name);
+    if (!problem.isEmpty()) {
+        showInfoMessage(problem);
+        return keepEditing();
+    }
+    // Another category of that name, also in other letter case, is never replaced; the own
+    // file may change its letter case.
+    const QString existing = existingFileNamed(folder, name + QStringLiteral(".qlw"), old);
+    if (!existing.isEmpty()) {
+        showInfoMessage(fileExistsText(renamed));
+        return keepEditing();
+    }
+    SaveCategory();
+    if (isExiting)
+        return true;
+    if (categoryChanged || !lockActualCategory())
+        return keepEditing();
+    // QFile::rename never replaces an existing file.
+    if (!QFile::rename(old, renamed)) {
+        showErrorMessage(cannotCreateText(renamed));
+        return keepEditing();
+    }
+    setEDITORCategoryFileAndPath(renamed);
+    categoryInformation = name;
+    m_history.setHistoryEntry(m_history.historyPosition(), {renamed, quint8(currentPage())});
+    // The stored list names the file by its new name too, so the next start finds it.
+    TBrowserFilesList &stored = User.userBrowserFilesList;
+    for (int i = 1; i <= kHistorySlots; ++i) {
+        if (stored.BrowserFilesList[size_t(i)].FileAndPath == old)
+            stored.BrowserFilesList[size_t(i)].FileAndPath = renamed;
+    }
+    if (User.userLastSelectedFileAndPath == old)
+        User.userLastSelectedFileAndPath = renamed;
+    refreshBrowserHistoryComboBox();
+    if (User.userHomeFileAndPath == old) {
+        User.userHomeFileAndPath = renamed;
+        homeButton->setToolTip(renamed);
+    }
+    settingsChanged = true;
+    SaveCategory();
+    updateTitleBar();
+    return true;
+}

@@ -1,0 +1,255 @@
+#include "navigation/CategorySearch.h"
+#include "app/Identity.h"
+#include "app/MainWindow.h"
+#include "model/ElementNames.h"
+#include "platform/RichEdit.h"
+#include "platform/SingleLineEdit.h"
+#include "platform/TabSet.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+#include <stdexcept>
+
+using namespace navigation;
+
+namespace {
+
+void setBoxColour(QLineEdit *box, const QColor &colour)
+{
+    QPalette p = box->palette();
+    p.setColor(QPalette::Text, colour);
+    box->setPalette(p);
+}
+
+} // namespace
+
+CategorySearch::CategorySearch(MainWindow &window) : w(window) {}
+
+CategorySearch::~CategorySearch() = default;
+
+QList<CategorySearch::Element> CategorySearch::elementsOfTab(int tab) const
+{
+    QList<Element> list;
+    if (tab < 0 || tab >= w.pageCount)
+        return list;
+    const int N = w.tabToPage[tab] + 1;
+    if (w.isPagePending(N)) {
+        const storage::CategoryPage &page = *w.pendingPages[size_t(N - 1)];
+        for (int k = 1; k <= int(page.fields.size()); ++k) {
+            if (page.fields[size_t(k - 1)].descriptionVisible)
+                list.append({false, k});
+            list.append({true, k});
+        }
+        return list;
+    }
+    for (int m = 1; m <= kMaxFields; ++m) {
+        const QWidget *t = w.findPageTextField(N, m);
+        if (!t || t->isHidden())
+            break;
+        const QWidget *d = w.findElement(ElementNames::descriptionLine(N, m));
+        if (d && !d->isHidden())
+            list.append({false, m});
+        list.append({true, m});
+    }
+    return list;
+}
+
+QString CategorySearch::elementText(int tab, const Element &e)
+{
+    const int N = w.tabToPage[tab] + 1;
+    if (w.isPagePending(N)) {
+        const storage::CategoryField &f = w.pendingPages[size_t(N - 1)]->fields[size_t(e.field - 1)];
+        if (!e.isField)
+            return f.descriptionText;
+        return f.isEmpty ? QString() : m_cache.plainText(N, e.field, f.content);
+    }
+    if (e.isField) {
+        const auto *t = qobject_cast<const RichEdit *>(w.findPageTextField(N, e.field));
+        return t ? t->plainText() : QString();
+    }
+    const auto *d = qobject_cast<const SingleLineEdit *>(w.findElement(ElementNames::descriptionLine(N, e.field)));
+    return d ? d->text() : QString();
+}
+
+void CategorySearch::showTab(int tab)
+{
+    try {
+        if (tab < 0 || tab >= w.pageCount)
+            tab = 0;
+        if (w.AdvTabSet->tabIndex() != tab)
+            w.AdvTabSet->setTabIndex(tab); // shows and builds the page
+    } catch (const std::exception &) {
+        w.showException(QStringLiteral("TabIndex Exception in findAndSelectNextCategory"));
+    }
+}
+
+bool CategorySearch::showHit(int tab, const Element &e, qsizetype from)
+{
+    showTab(tab);
+    const int N = w.tabToPage[tab] + 1;
+    // The page is built now: the hit is taken from the widget, which is what the user sees.
+    if (e.isField) {
+        auto *t = qobject_cast<RichEdit *>(w.findPageTextField(N, e.field));
+        if (!t)
+            return false;
+        const qsizetype at = findInFieldText(t->plainText(), m_word, from);
+        if (at < 0)
+            return false;
+        t->setFocus();
+        t->setSelection(int(at), int(m_word.size()));
+        t->scrollCaretIntoView();
+        m_offset = at + m_word.size();
+        return true;
+    }
+    auto *d = qobject_cast<SingleLineEdit *>(w.findElement(ElementNames::descriptionLine(N, e.field)));
+    if (!d)
+        return false;
+    const qsizetype at = findInLine(d->text(), m_word, from);
+    if (at < 0)
+        return false;
+    d->setFocus();
+    d->setSelection(int(at), int(m_word.size()));
+    m_offset = at + m_word.size();
+    return true;
+}
+
+void CategorySearch::initNewSearch()
+{
+    try {
+        w.leaveSpecialModes();
+        w.SaveCategory();
+        if (w.edtSearchBox->text().isEmpty())
+            w.edtSearchBox->setText(QStringLiteral(" "));
+        m_word = w.edtSearchBox->text();
+        m_startTab = std::max(0, w.AdvTabSet->tabIndex());
+        m_tab = m_startTab;
+        m_element = 0;
+        m_offset = 0;
+        m_pagesVisited = 0;
+        m_startCaptionCounted = false;
+        m_roundComplete = false;
+        // No field keeps a selection from an earlier search; pages kept as data have none.
+        for (int t = 0; t < w.pageCount; ++t) {
+            const int N = w.tabToPage[t] + 1;
+            if (w.isPagePending(N))
+                continue;
+            for (int m = 1; m <= kMaxFields; ++m) {
+                RichEdit *f = w.findPageTextField(N, m);
+                if (!f)
+                    break;
+                f->setSelection(0, 0);
+            }
+        }
+    } catch (const std::exception &) {
+        w.showException(QStringLiteral("initNewSearch"));
+    }
+}
+
+void CategorySearch::continueSearch()
+{
+    w.searchState = Running;
+    m_word = w.edtSearchBox->text();
+    qApp->installEventFilter(this);
+    m_sinceYield.start();
+    while (w.searchState == Running) {
+        performSearchInFields();
+        if (w.searchState == Running)
+            yieldIfDue();
+    }
+    qApp->removeEventFilter(this);
+}
+
+void CategorySearch::yieldIfDue()
+{
+    if (m_sinceYield.elapsed() < m_yieldMs)
+        return;
+    // Esc, a change of the box or a category switch set searchState to idle in here.
+    QCoreApplication::processEvents();
+    m_sinceYield.restart();
+}
+
+bool CategorySearch::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && w.searchState == Running) {
+        w.searchState = Idle;
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void CategorySearch::performSearchInFields()
+{
+    if (w.pageCount < 1) {
+        w.searchState = Idle;
+        return;
+    }
+    if (m_roundComplete) {
+        endRound();
+        return;
+    }
+    const QList<Element> elements = elementsOfTab(m_tab);
+    if (m_element < elements.size()) {
+        const Element &e = elements.at(m_element);
+        const QString text = elementText(m_tab, e);
+        const qsizetype at = e.isField ? findInFieldText(text, m_word, m_offset) : findInLine(text, m_word, m_offset);
+        if (at >= 0 && showHit(m_tab, e, m_offset)) {
+            searchFoundWord();
+            return;
+        }
+        ++m_element;
+        m_offset = 0;
+        return;
+    }
+    // The end of the page: on to the next tab, wrapping from the last to the first.
+    m_tab = m_tab > w.pageCount - 2 ? 0 : m_tab + 1;
+    m_element = 0;
+    m_offset = 0;
+    ++m_pagesVisited;
+    arriveAtPage();
+}
+
+void CategorySearch::arriveAtPage()
+{
+    const QString caption = w.AdvTabSet->caption(m_tab);
+    if (m_pagesVisited > w.pageCount - 1) {
+        // Back at the start page. Its caption counts once per round, then the round ends.
+        m_roundComplete = true;
+        if (!m_startCaptionCounted && captionContains(caption, m_word)) {
+            m_startCaptionCounted = true;
+            showTab(m_startTab);
+            searchFoundWord();
+            return;
+        }
+        endRound();
+        return;
+    }
+    if (captionContains(caption, m_word)) {
+        showTab(m_tab);
+        searchFoundWord();
+    }
+}
+
+void CategorySearch::endRound()
+{
+    m_roundComplete = false;
+    m_pagesVisited = 0;
+    m_startCaptionCounted = false;
+    m_tab = m_startTab < w.pageCount ? m_startTab : 0;
+    m_element = 0;
+    m_offset = 0;
+    showTab(m_tab);
+    QApplication::beep();
+    setBoxColour(w.edtSearchBox, QColor(255, 0, 0));
+    if (w.isVisible() && w.edtSearchBox->isVisible())
+        w.edtSearchBox->setFocus();
+    w.searchState = Idle;
+}
+
+void CategorySearch::searchFoundWord()
+{
+    w.searchState = Found;
+    setBoxColour(w.edtSearchBox, QColor(0, 128, 0));
+}

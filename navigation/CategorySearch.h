@@ -1,0 +1,58 @@
+#pragma once
+// The search box's search through the category on screen: the fields and description lines
+// of every page in tab order, wrapping round, and the page captions. Pages kept as data are
+// searched in their model and built only when a hit is shown there.
+#include "navigation/SearchText.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+
+class MainWindow;
+
+class CategorySearch : public QObject
+{
+public:
+    enum State { Idle = 0, Running = 1, Found = 2 };
+
+    explicit CategorySearch(MainWindow &window);
+    ~CategorySearch() override;
+
+    void initNewSearch();
+    void continueSearch();
+    // One step: one element, or the move to the next page.
+    void performSearchInFields();
+    void searchFoundWord();
+
+    // Pending events are handled at most this often while a search runs (0: after every step).
+    void setYieldInterval(int milliseconds) { m_yieldMs = milliseconds; }
+    navigation::FieldTextCache &textCache() { return m_cache; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Element {
+        bool isField = false;
+        int field = 0; // 1-based field number on its page
+    };
+    QList<Element> elementsOfTab(int tab) const;
+    QString elementText(int tab, const Element &e);
+    bool showHit(int tab, const Element &e, qsizetype from);
+    void arriveAtPage();
+    void endRound();
+    void showTab(int tab);
+    void yieldIfDue();
+
+    MainWindow &w;
+    navigation::FieldTextCache m_cache;
+    QString m_word;
+    int m_startTab = 0;
+    int m_tab = 0;              // tab position searched
+    int m_element = 0;          // index into elementsOfTab(m_tab)
+    qsizetype m_offset = 0;     // where the search goes on in that element
+    int m_pagesVisited = 0;
+    bool m_startCaptionCounted = false; // the start page's caption was reported in this round
+    bool m_roundComplete = false;       // back at the start page; the next step ends the round
+    int m_yieldMs = 15;
+    QElapsedTimer m_sinceYield;
+};

@@ -1,0 +1,426 @@
+// Moving between categories: the category switch, the history box, back, forward and home,
+// the categories of the current folder, and New, Open and "Open folder here".
+#include "app/Identity.h"
+#include "app/MainWindow.h"
+#include "navigation/CategoryFolder.h"
+#include "platform/Dialogs.h"
+#include "platform/TabSet.h"
+#include "storage/CategoryFiles.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <functional>
+#include <stdexcept>
+
+using namespace navigation;
+
+namespace {
+
+const QString kOpenTitle = QStringLiteral("Please select Quillory File");
+const QString kFilter = QStringLiteral("Quillory files (*.qlw)");
+
+// Enter in a line edit runs the action and goes no further (no beep, no item activation).
+class EnterKeyFilter : public QObject
+{
+public:
+    EnterKeyFilter(QObject *parent, std::function<void()> onEnter) : QObject(parent), m_onEnter(std::move(onEnter)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                m_onEnter();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onEnter;
+};
+
+} // namespace
+
+// ------------------------------------------------------------------ controls
+
+void MainWindow::createNavigationControls()
+{
+    ComboBoxBrowserHistory->setEditable(true);
+    ComboBoxBrowserHistory->setInsertPolicy(QComboBox::NoInsert);
+    ComboBoxBrowserHistory->setCompleter(nullptr);
+    ComboBoxBrowserHistory->setMaxVisibleItems(15);
+    connect(ComboBoxBrowserHistory, &QComboBox::activated, this, &MainWindow::comboBoxBrowserHistoryClick);
+    QLineEdit *edit = ComboBoxBrowserHistory->lineEdit();
+    // The box keeps the focus and hands keys to its edit directly: Enter is caught on both.
+    auto *enter = new EnterKeyFilter(edit, [this, edit] {
+        if (!edit->text().isEmpty())
+            comboBoxBrowserHistoryEnter(edit->text());
+    });
+    ComboBoxBrowserHistory->installEventFilter(enter);
+    edit->installEventFilter(enter);
+
+    m_historyMenu = new QMenu(this);
+    m_historyMenu->setObjectName(QStringLiteral("pmnComboBoxBrowserHistory"));
+    auto add = [this](QMenu *menu, const char *name, const QString &caption, auto slot) {
+        QAction *a = menu->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    add(m_historyMenu, "mnuCutBrowserHistory", QStringLiteral("&Cut"), [edit] { edit->cut(); });
+    add(m_historyMenu, "mnuCopyBrowserHistory", QStringLiteral("C&opy"), [edit] { edit->copy(); });
+    add(m_historyMenu, "mnuPasteBrowserHistory", QStringLiteral("&Paste"), [edit] { edit->paste(); });
+    m_historyMenu->addSeparator();
+    add(m_historyMenu, "mnuNewFileBrowserHistory", QStringLiteral("N&ew..."), &MainWindow::mnuNewFileClick);
+    add(m_historyMenu, "mnuOpenFileBrowserHistory", QStringLiteral("O&pen..."), &MainWindow::mnuOpenFileClick);
+    add(m_historyMenu, "mnuRenameCategoryCombo", QStringLiteral("Re&name..."), &MainWindow::mnuRenameCategoryClick);
+    add(m_historyMenu, "mnuOpenFolderHereCombo", QStringLiteral("Open folder here"),
+        &MainWindow::mnuOpenCategoryFolderHereClick);
+    m_historyMenu->addSeparator();
+    add(m_historyMenu, "mnuRemoveInvalidLinks", QStringLiteral("&Remove Invalid Links"),
+        &MainWindow::mnuRemoveInvalidLinksClick);
+    add(m_historyMenu, "mnuEmptyBrowserHistoryList", QStringLiteral("E&mpty Browser History"),
+        &MainWindow::mnuEmptyBrowserHistoryListClick);
+    edit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(edit, &QWidget::customContextMenuRequested, this, [this, edit](const QPoint &pos) {
+        pmnComboBoxBrowserHistoryPopup();
+        m_historyMenu->popup(edit->mapToGlobal(pos));
+    });
+
+    connect(backButton, &QToolButton::clicked, this, &MainWindow::goBack);
+    connect(forwardButton, &QToolButton::clicked, this, &MainWindow::goForward);
+    connect(homeButton, &QToolButton::clicked, this, &MainWindow::goHome);
+    m_homeMenu = new QMenu(this);
+    m_homeMenu->setObjectName(QStringLiteral("pmnHome"));
+    add(m_homeMenu, "mnuSetHome", QStringLiteral("&Select file for home..."), &MainWindow::mnuSetHomeClick);
+    add(m_homeMenu, "mnuSetActualHome", QStringLiteral("Make &current home"), &MainWindow::mnuSetActualHomeClick);
+    homeButton->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(homeButton, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        homeButton->setDown(true);
+        m_homeMenu->exec(homeButton->mapToGlobal(pos) + QPoint(10, 20));
+        homeButton->setDown(false);
+    });
+
+    designButton->setToolTip(QStringLiteral("Select category from actual folder"));
+    m_folderMenu = new QMenu(this);
+    m_folderMenu->setObjectName(QStringLiteral("pmnCategorySelectMenu"));
+    m_folderMenuTitle = add(m_folderMenu, "mnuFolderCategorySelect", QString(), &MainWindow::mnuOpenFileClick);
+    m_folderMenu->addSeparator();
+    connect(designButton, &QToolButton::pressed, this, [this] {
+        pmnCategorySelectMenuPopup();
+        designButton->setDown(true);
+        m_folderMenu->exec(QCursor::pos() + QPoint(10, 20));
+        designButton->setDown(false);
+    });
+}
+
+bool MainWindow::isFixedNameCategory(const QString &path)
+{
+    return QFileInfo(path).fileName().toLower().contains(QLatin1String("-category.qlw"));
+}
+
+// ------------------------------------------------------------------ the category switch
+
+bool MainWindow::switchCategory(const QString &path, int historySlot)
+{
+    if (renameMode != 0)
+        finishRename();
+    leaveSpecialModes();
+    searchState = 0;
+    SaveCategory();
+    if (isExiting)
+        return false;
+    if (categoryChanged) {
+        // The notes on screen are not in their file: leaving now would lose them.
+        showErrorMessage(QStringLiteral("The category on screen could not be saved, so it stays open:\r\n%1")
+                             .arg(displayPath(currentCategoryPath())));
+        return false;
+    }
+    rememberSelectedPage();
+    if (historySlot > 0)
+        m_history.setHistoryPosition(historySlot);
+    setEDITORCategoryFileAndPath(path);
+    settingsChanged = true;
+    updateTitleBar();
+    LoadCategory();
+    return !isExiting;
+}
+
+void MainWindow::showTabOfPage(int page, const char *operation)
+{
+    try {
+        if (page < 1 || page > pageCount)
+            return;
+        User.userLastPage = quint8(page);
+        if (AdvTabSet->tabIndex() == page - 1)
+            advTabSetClick();
+        else
+            AdvTabSet->setTabIndex(page - 1);
+    } catch (const std::exception &) {
+        showException(QStringLiteral("TabIndex Exception in %1").arg(QLatin1String(operation)));
+    }
+}
+
+bool MainWindow::openCategoryFile(const QString &path)
+{
+    const QString problem = categoryPathProblem(path);
+    if (!problem.isEmpty()) {
+        showErrorMessage(problem);
+        refreshBrowserHistoryComboBox();
+        return false;
+    }
+    try {
+        if (!switchCategory(QDir::cleanPath(path))) {
+            if (!isExiting)
+                refreshBrowserHistoryComboBox();
+            return false;
+        }
+        addActualCategoryToHistory();
+        return true;
+    } catch (const std::exception &) {
+        showException(QStringLiteral("Load"), QStringLiteral("!\r\n "));
+        return false;
+    }
+}
+
+void MainWindow::ComboBoxBrowserHistoryLoadSelected()
+{
+    const int row = ComboBoxBrowserHistory->currentIndex();
+    if (row < 0)
+        return;
+    const int slot = ComboBoxBrowserHistory->itemData(row).toInt();
+    const THistoryEntry entry = m_history.getHistoryEntry(slot);
+    const QString problem = categoryPathProblem(entry.FileAndPath);
+    if (!problem.isEmpty()) {
+        showErrorMessage(problem);
+        refreshBrowserHistoryComboBox();
+        return;
+    }
+    try {
+        if (!switchCategory(entry.FileAndPath, slot)) {
+            if (!isExiting)
+                refreshBrowserHistoryComboBox();
+            return;
+        }
+    } catch (const std::exception &) {
+        showException(QStringLiteral("Load"), QStringLiteral("!\r\n "));
+        return;
+    }
+    if (entry.SelectedPage > 1)
+        showTabOfPage(entry.SelectedPage, "ComboBoxBrowserHistoryLoadSelected");
+}
+
+void MainWindow::comboBoxBrowserHistoryClick(int index)
+{
+    if (index >= 0)
+        ComboBoxBrowserHistoryLoadSelected();
+}
+
+void MainWindow::comboBoxBrowserHistoryEnter(const QString &text)
+{
+    if (hasControlCharacters(text) || !QDir::isAbsolutePath(text)) {
+        openCategoryFile(text); // shows why it is not opened
+        return;
+    }
+    const QFileInfo info(text);
+    if (info.isDir()) {
+        const QStringList files = categoryFilesInFolder(text, 1);
+        if (files.isEmpty()) {
+            showInfoMessage(QStringLiteral("There is no Quillory file in this folder:\r\n%1").arg(displayPath(text)));
+            refreshBrowserHistoryComboBox();
+            return;
+        }
+        openCategoryFile(files.constFirst());
+        return;
+    }
+    openCategoryFile(text);
+}
+
+void MainWindow::pmnComboBoxBrowserHistoryPopup()
+{
+    const QLineEdit *edit = ComboBoxBrowserHistory->lineEdit();
+    const bool selection = edit && edit->hasSelectedText();
+    const auto set = [this](const char *name, bool enabled) {
+        if (QAction *a = m_historyMenu->findChild<QAction *>(QLatin1String(name)))
+            a->setEnabled(enabled);
+    };
+    set("mnuCutBrowserHistory", selection);
+    set("mnuCopyBrowserHistory", selection);
+    set("mnuPasteBrowserHistory", !QApplication::clipboard()->text().isEmpty());
+    set("mnuRenameCategoryCombo", renameMode == 0 && !isFixedNameCategory(currentCategoryPath()));
+}
+
+// ------------------------------------------------------------------ back, forward, home
+
+void MainWindow::goBack()
+{
+    const int position = m_history.historyPosition();
+    if (position >= m_history.historyCount())
+        return;
+    const int row = ComboBoxBrowserHistory->findData(position + 1);
+    if (row < 0)
+        return;
+    ComboBoxBrowserHistory->setCurrentIndex(row);
+    ComboBoxBrowserHistoryLoadSelected();
+}
+
+void MainWindow::goForward()
+{
+    const int position = m_history.historyPosition();
+    if (position < 2)
+        return;
+    const int row = ComboBoxBrowserHistory->findData(position - 1);
+    if (row < 0)
+        return;
+    ComboBoxBrowserHistory->setCurrentIndex(row);
+    ComboBoxBrowserHistoryLoadSelected();
+}
+
+void MainWindow::goHome()
+{
+    const QString home = User.userHomeFileAndPath;
+    const int page = User.userHomeSelectedPage;
+    if (home.isEmpty())
+        return;
+    if (QDir::cleanPath(home) == currentCategoryPath()) {
+        showTabOfPage(page, "BrowserHomeClick");
+        return;
+    }
+    if (openCategoryFile(home) && currentCategoryPath() == QDir::cleanPath(home) && page > 1)
+        showTabOfPage(page, "BrowserHomeClick");
+}
+
+void MainWindow::mnuSetHomeClick()
+{
+    suspendStayOnTop();
+    const QString chosen = Dialogs::instance().openFileName(this, kOpenTitle,
+                                                            QFileInfo(currentCategoryPath()).absolutePath(), kFilter);
+    resumeStayOnTop();
+    if (chosen.isEmpty())
+        return;
+    const QString problem = categoryPathProblem(chosen);
+    if (!problem.isEmpty()) {
+        showErrorMessage(problem);
+        return;
+    }
+    User.userHomeFileAndPath = QDir::cleanPath(chosen);
+    User.userHomeSelectedPage = 1;
+    homeButton->setToolTip(User.userHomeFileAndPath);
+    settingsChanged = true;
+}
+
+void MainWindow::mnuSetActualHomeClick()
+{
+    User.userHomeFileAndPath = currentCategoryPath();
+    User.userHomeSelectedPage = quint8(std::clamp(AdvTabSet->tabIndex() + 1, 1, kMaxPages));
+    User.userLastPage = User.userHomeSelectedPage;
+    homeButton->setToolTip(User.userHomeFileAndPath);
+    settingsChanged = true;
+}
+
+// ------------------------------------------------------------------ categories of the folder
+
+void MainWindow::pmnCategorySelectMenuPopup()
+{
+    const QString current = currentCategoryPath();
+    QString folder = QFileInfo(current).absolutePath();
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    m_folderMenuTitle->setText(QDir::toNativeSeparators(folder));
+    m_folderMenuPaths = categoryFilesInFolder(folder);
+    for (int i = int(m_folderMenuItems.size()); i < int(m_folderMenuPaths.size()); ++i) {
+        QAction *a = m_folderMenu->addAction(QString::number(i + 1));
+        a->setObjectName(QStringLiteral("mnuFolderFile%1").arg(i + 1));
+        a->setData(i + 1);
+        // The column a row belongs to (20 rows per column).
+        a->setProperty("menuColumn", i / kFolderMenuColumnRows);
+        connect(a, &QAction::triggered, this, [this, a] { mnuFolderFileClick(a->data().toInt()); });
+        m_folderMenuItems.append(a);
+    }
+    for (int i = 0; i < int(m_folderMenuItems.size()); ++i) {
+        QAction *a = m_folderMenuItems.at(i);
+        const bool used = i < m_folderMenuPaths.size();
+        a->setVisible(used);
+        if (!used)
+            continue;
+        const QString &path = m_folderMenuPaths.at(i);
+        // "&" in a file name is shown, not taken as a shortcut mark.
+        a->setText(QFileInfo(path).fileName().replace(u'&', QLatin1String("&&")));
+        a->setEnabled(path != current);
+    }
+}
+
+void MainWindow::mnuFolderFileClick(int tag)
+{
+    if (tag >= 1 && tag <= m_folderMenuPaths.size())
+        openCategoryFile(m_folderMenuPaths.at(tag - 1));
+}
+
+// ------------------------------------------------------------------ new, open, open folder
+
+void MainWindow::mnuNewFileClick()
+{
+    leaveSpecialModes();
+    searchState = 0;
+    SaveCategory();
+    if (isExiting || categoryChanged)
+        return;
+    suspendStayOnTop();
+    QString path = Dialogs::instance().newFileName(this, QStringLiteral("New Quillory File"), QStringLiteral("New"),
+                                                   QFileInfo(currentCategoryPath()).absolutePath(),
+                                                   QStringLiteral("New"), kFilter);
+    resumeStayOnTop();
+    if (path.isEmpty())
+        return;
+    if (!hasCategorySuffix(path))
+        path += QStringLiteral(".qlw");
+    const QString nameProblem = categoryNameProblem(getCategoryNameOfFile(path));
+    if (!nameProblem.isEmpty() || hasControlCharacters(path) || !QDir::isAbsolutePath(path)) {
+        showInfoMessage(nameProblem.isEmpty() ? cannotCreateText(path) : nameProblem);
+        return;
+    }
+    if (QFileInfo::exists(path)) {
+        showInfoMessage(fileExistsText(path));
+        return;
+    }
+    if (!storage::writeEmptyCategoryFile(path)) {
+        showErrorMessage(cannotCreateText(path));
+        return;
+    }
+    if (!switchCategory(QDir::cleanPath(path)))
+        return;
+    categoryInformation = getCategoryNameOfFile(path);
+    updateTitleBar();
+    addActualCategoryToHistory();
+    settingsChanged = true;
+}
+
+void MainWindow::mnuOpenFileClick()
+{
+    leaveSpecialModes();
+    searchState = 0;
+    SaveCategory();
+    if (isExiting || categoryChanged)
+        return;
+    suspendStayOnTop();
+    const QString chosen = Dialogs::instance().openFileName(this, kOpenTitle,
+                                                            QFileInfo(currentCategoryPath()).absolutePath(), kFilter);
+    resumeStayOnTop();
+    if (!chosen.isEmpty())
+        openCategoryFile(chosen);
+}
+
+void MainWindow::mnuOpenCategoryFolderHereClick()
+{
+    showFileInExplorer(currentCategoryPath());
+}

@@ -1,0 +1,113 @@
+// The search box of the main window; the search itself is CategorySearch.
+#include "app/MainWindow.h"
+#include "navigation/CategorySearch.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+// Down moves to the page; the first click after the box got the focus selects its text.
+class SearchBoxFilter : public QObject
+{
+public:
+    SearchBoxFilter(MainWindow &window) : QObject(window.edtSearchBox), w(window) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        QLineEdit *box = w.edtSearchBox;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (!w.FreeformMode && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down) {
+                if (QWidget *first = w.getFirstElementBelowTitle(w.currentPage()))
+                    first->setFocus();
+                return true;
+            }
+            break;
+        case QEvent::FocusIn:
+            m_selectOnClick = true;
+            break;
+        case QEvent::MouseButtonRelease:
+            if (m_selectOnClick) {
+                m_selectOnClick = false;
+                QTimer::singleShot(0, box, [box] { box->selectAll(); });
+            }
+            break;
+        case QEvent::FocusOut:
+            m_selectOnClick = false;
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    MainWindow &w;
+    bool m_selectOnClick = false;
+};
+
+} // namespace
+
+void MainWindow::createSearchControls()
+{
+    m_search = std::make_unique<CategorySearch>(*this);
+    edtSearchBox->setPlaceholderText(QStringLiteral("Enter text to find"));
+    edtSearchBox->setContextMenuPolicy(Qt::NoContextMenu);
+    edtSearchBox->installEventFilter(new SearchBoxFilter(*this));
+    searchButton->setToolTip(QStringLiteral("Search for the word in the box [F3] or continue search [F4]"));
+    connect(edtSearchBox, &QLineEdit::textChanged, this, &MainWindow::edtSearchBoxChange);
+    connect(edtSearchBox, &QLineEdit::returnPressed, this, [this] {
+        if (!FreeformMode && !edtSearchBox->text().isEmpty())
+            StartSearchClick();
+    });
+    connect(searchButton, &QToolButton::clicked, this, &MainWindow::StartSearchClick);
+}
+
+void MainWindow::StartSearchClick()
+{
+    switch (searchState) {
+    case CategorySearch::Idle:
+        initNewSearch();
+        continueSearch();
+        break;
+    case CategorySearch::Found:
+        continueSearch();
+        break;
+    default:
+        break; // a search runs already
+    }
+}
+
+void MainWindow::initNewSearch()
+{
+    m_search->initNewSearch();
+}
+
+void MainWindow::continueSearch()
+{
+    m_search->continueSearch();
+}
+
+void MainWindow::performSearchInFields()
+{
+    m_search->performSearchInFields();
+}
+
+void MainWindow::SearchFoundWord()
+{
+    m_search->searchFoundWord();
+}
+
+void MainWindow::edtSearchBoxChange()
+{
+    QPalette p = edtSearchBox->palette();
+    p.setColor(QPalette::Text, Qt::black);
+    p.setColor(QPalette::Base, Qt::white);
+    edtSearchBox->setPalette(p);
+    searchState = CategorySearch::Idle;
+    searchButton->setEnabled(!edtSearchBox->text().isEmpty());
+}

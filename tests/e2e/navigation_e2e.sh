@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# End-to-end: two categories opened by typing their paths into the history box, back and forward
+# between them, and a search for a word that lies on another page: that page is shown with the
+# word selected, so typing replaces it.
+# Usage: navigation_e2e.sh QUILLORY XCLOSE OUTDIR
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+e2e_begin "$@"
+folder="$HOME/Documents/Quillory Editor"
+fixture="$(dirname "$0")/../data/storage/two_pages.qlw"
+
+# The first start creates the folders and the settings.
+"$quillory" & pid=$!
+finish_welcome $pid
+wait_window $pid " - Quillory Editor" > /dev/null || fail "no main window at the first start"
+kill -TERM $pid
+wait_exit $pid || fail "the first start did not end"
+
+sed 's/Buy milk/Alpha milk/' "$fixture" > "$folder/Alpha.qlw"
+sed 's/Buy milk/Beta milk/; s/Free note/Free walnut note/' "$fixture" > "$folder/Beta.qlw"
+
+"$quillory" & pid=$!
+win=$(wait_window $pid " - Quillory Editor") || fail "no main window"
+sleep 0.5
+
+# Controls of the top bar, relative to the window (1152 x 720 by default).
+history_box=(270 13) back=(83 16) forward=(117 16) search_box=(1025 16)
+
+expect_title() {
+  local i title
+  for ((i = 0; i < 30; i++)); do
+    title=$(xdotool getwindowname "$win")
+    [[ "$title" == "$1 - "* ]] && return 0
+    sleep 0.1
+  done
+  fail "expected $1 in the title, found: $title"
+}
+
+open_through_history_box() {
+  click_in "$win" "${history_box[@]}"
+  sleep 0.2
+  xdotool key ctrl+a
+  xdotool type --delay 5 "$1"
+  xdotool key Return
+}
+
+open_through_history_box "$folder/Alpha.qlw"
+expect_title "Alpha.qlw"
+open_through_history_box "$folder/Beta.qlw"
+expect_title "Beta.qlw"
+import -window root "$out/navigation_beta.png"
+
+click_in "$win" "${back[@]}"
+expect_title "Alpha.qlw"
+import -window root "$out/navigation_back.png"
+click_in "$win" "${forward[@]}"
+expect_title "Beta.qlw"
+
+click_in "$win" "${search_box[@]}"
+sleep 0.2
+xdotool key ctrl+a
+xdotool type --delay 5 "walnut"
+xdotool key Return
+sleep 0.5
+import -window root "$out/navigation_search.png"
+xdotool type --delay 20 "pecan"
+sleep 0.3
+for id in $(xdotool search --onlyvisible --pid $pid --name "." 2>/dev/null || true); do
+  [[ "$(xdotool getwindowname "$id")" != "Error" ]] || fail "an error message was shown"
+done
+
+"$xclose" "$win"
+code=0; wait_exit $pid || code=$?
+[[ $code -eq 0 ]] || fail "exit code $code"
+grep -q "Free pecan note" "$folder/Beta.qlw" || fail "the found word was not selected on the other page"
+grep -q "Alpha milk" "$folder/Alpha.qlw" || fail "Alpha lost its note"
+echo "navigation e2e passed"

@@ -1,0 +1,430 @@
+// Switching categories in the main window: through paths, the history box, back, forward
+// and home, the categories of the folder, New and Open, and what bad paths do.
+#include "navigation/CategoryFolder.h"
+#include "platform/TabSet.h"
+#include "storage/SafeSave.h"
+#include "tests/navigation_gui/NavigationTestSupport.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+#include <unistd.h>
+
+using namespace navtest;
+
+namespace {
+
+QStringList rows(const MainWindow &form)
+{
+    QStringList r;
+    for (int i = 0; i < form.ComboBoxBrowserHistory->count(); ++i)
+        r.append(form.ComboBoxBrowserHistory->itemText(i));
+    return r;
+}
+
+QString firstField(MainWindow &form)
+{
+    return form.getTextField(form.currentPage(), 1)->plainText();
+}
+
+class Navigation : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        a = writeThreePages(QStringLiteral("A.qlw"));
+        b = writeThreePages(QStringLiteral("B.qlw"));
+        c = writeThreePages(QStringLiteral("C.qlw"));
+    }
+    QString a, b, c;
+};
+
+} // namespace
+
+TEST_F(Navigation, SwitchSavesFirstAndBackReturnsToTheRememberedPage)
+{
+    auto form = open(a);
+    form->AdvTabSet->setTabIndex(2);
+    ASSERT_TRUE(typeInto(*form, 3, 1, QStringLiteral(" edited")));
+    ASSERT_TRUE(form->openCategoryFile(b));
+    EXPECT_EQ(form->currentCategoryPath(), b);
+    EXPECT_TRUE(testfiles::readAll(a).contains("A.qlw three edited")) << "saved before the switch";
+    EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
+    EXPECT_TRUE(form->backButton->isEnabled());
+    EXPECT_FALSE(form->forwardButton->isEnabled());
+
+    form->goBack();
+    EXPECT_EQ(form->currentCategoryPath(), a);
+    EXPECT_EQ(form->AdvTabSet->tabIndex(), 2);
+    EXPECT_EQ(firstField(*form), QStringLiteral("A.qlw three edited"));
+    EXPECT_EQ(form->ComboBoxBrowserHistory->currentIndex(), 1);
+    EXPECT_TRUE(form->forwardButton->isEnabled());
+    EXPECT_FALSE(form->backButton->isEnabled());
+
+    form->goForward();
+    EXPECT_EQ(form->currentCategoryPath(), b);
+    EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
+}
+
+TEST_F(Navigation, PickingInTheHistoryBoxMovesWithoutReordering)
+{
+    auto form = open(a);
+    form->openCategoryFile(b);
+    form->openCategoryFile(c);
+    ASSERT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
+    form->ComboBoxBrowserHistory->setCurrentIndex(2);
+    form->comboBoxBrowserHistoryClick(2);
+    EXPECT_EQ(form->currentCategoryPath(), a);
+    EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
+    EXPECT_EQ(form->browserHistory().historyPosition(), 3);
+    // A visit through a path from there drops the forward entries.
+    form->openCategoryFile(b);
+    EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
+}
+
+TEST_F(Navigation, FailedSaveKeepsTheCategoryOnScreen)
+{
+    auto form = open(a);
+    FaultyFileSystem faulty;
+    faulty.failAt(SaveStep::Write);
+    form->saveFileSystem = &faulty;
+    ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" unsaved")));
+    EXPECT_FALSE(form->openCategoryFile(b));
+    EXPECT_EQ(form->currentCategoryPath(), a);
+    EXPECT_TRUE(form->categoryChanged);
+    EXPECT_EQ(firstField(*form), QStringLiteral("A.qlw one unsaved"));
+    EXPECT_EQ(rows(*form), QStringList{QStringLiteral("A")});
+    form->saveFileSystem = nullptr;
+    EXPECT_TRUE(form->openCategoryFile(b)) << "a save that works lets the switch go on";
+    EXPECT_TRUE(testfiles::readAll(a).contains("A.qlw one unsaved"));
+}
+
+TEST_F(Navigation, MissingHistoryFileKeepsTheCategoryOnScreen)
+{
+    auto form = open(a);
+    form->openCategoryFile(b);
+    ASSERT_TRUE(QFile::remove(a));
+    form->goBack();
+    EXPECT_EQ(form->currentCategoryPath(), b);
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Load Error! File not found:\r\n") + a));
+    EXPECT_EQ(form->ComboBoxBrowserHistory->currentIndex(), 0);
+    EXPECT_EQ(form->browserHistory().historyCount(), 2) << "the history is unchanged";
+    EXPECT_EQ(form->browserHistory().historyPosition(), 1);
+}
+
+TEST_F(Navigation, HistoryEntryOfADeletedFileDoesNotStopTheStart)
+{
+    auto form = std::make_unique<MainWindow>();
+    TBrowserFilesList &stored = form->User.userBrowserFilesList;
+    stored.BrowserFilesList[1] = {b, 1};
+    stored.BrowserFilesList[2] = {dir.filePath(QStringLiteral("gone.qlw")), 2};
+    stored.EntriesCount = 2;
+    form->restoreHistoryFromSettings();
+    form->Storage.setTempPath(QStringLiteral("AUTOMATIC"));
+    form->setEDITORCategoryFileAndPath(b);
+    form->LoadCategory();
+    form->addActualCategoryToHistory();
+    EXPECT_FALSE(form->isExiting);
+    EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("B"), QStringLiteral("gone")}));
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+}
+
+struct TypedCase {
+    const char *name;
+    std::function<QString(const QString &dir)> text;
+    const char *messageStart; // "" for none
+    const char *opens;        // file name opened, "" for none
+};
+
+class TypedPath : public Navigation, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedPath, OpensOnlyCategoryFiles)
+{
+    const TypedCase &t = GetParam();
+    QDir(dir.path()).mkdir(QStringLiteral("empty"));
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    write(QStringLiteral("sub/Zeta.qlw"), categoryOf({{QStringLiteral("zeta")}}));
+    write(QStringLiteral("sub/alpha.qlw"), categoryOf({{QStringLiteral("alpha")}}));
+    testfiles::writeAll(dir.filePath(QStringLiteral("notes.txt")), "text");
+    auto form = open(a);
+    ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" kept")));
+    form->comboBoxBrowserHistoryEnter(t.text(dir.path()));
+    const QString opens = QString::fromUtf8(t.opens);
+    if (opens.isEmpty()) {
+        EXPECT_EQ(form->currentCategoryPath(), a);
+        EXPECT_EQ(firstField(*form), QStringLiteral("A.qlw one kept")) << "nothing is lost";
+    } else {
+        EXPECT_EQ(form->currentCategoryPath(), dir.filePath(opens));
+        EXPECT_TRUE(testfiles::readAll(a).contains("A.qlw one kept"));
+    }
+    const QString start = QString::fromUtf8(t.messageStart);
+    if (start.isEmpty()) {
+        EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
+    } else {
+        ASSERT_EQ(dialogs->shown.size(), 1);
+        EXPECT_TRUE(dialogs->shown[0].text.startsWith(start)) << dialogs->shown[0].text.toStdString();
+        EXPECT_LT(dialogs->shown[0].text.size(), 600) << "a long path is shortened in the message";
+    }
+    EXPECT_FALSE(form->isExiting);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, TypedPath,
+    ::testing::Values(
+        TypedCase{"CategoryFile", [](const QString &d) -> QString { return d + QStringLiteral("/B.qlw"); }, "", "B.qlw"},
+        TypedCase{"FolderOpensItsFirstCategory", [](const QString &d) -> QString { return d + QStringLiteral("/sub"); }, "",
+                  "sub/alpha.qlw"},
+        TypedCase{"FolderWithoutCategories", [](const QString &d) -> QString { return d + QStringLiteral("/empty"); },
+                  "There is no Quillory file in this folder:", ""},
+        TypedCase{"Missing", [](const QString &d) -> QString { return d + QStringLiteral("/none.qlw"); },
+                  "Load Error! File not found:", ""},
+        TypedCase{"NotACategory", [](const QString &d) -> QString { return d + QStringLiteral("/notes.txt"); },
+                  "Load Error! Not a Quillory file:", ""},
+        TypedCase{"Relative", [](const QString &) -> QString { return QStringLiteral("B.qlw"); }, "Load Error! File not found:",
+                  ""},
+        TypedCase{"VeryLong", [](const QString &d) -> QString { return d + u'/' + QString(4096, u'x') + QStringLiteral(".qlw"); },
+                  "Load Error! File not found:", ""},
+        TypedCase{"ControlCharacters",
+                  [](const QString &d) -> QString { return d + QStringLiteral("/B.qlw\n") + d + QStringLiteral("/C.qlw"); },
+                  "Load Error! The path holds control characters", ""},
+        TypedCase{"NulCharacter", [](const QString &d) -> QString { return d + QStringLiteral("/B.qlw") + QChar(0); },
+                  "Load Error! The path holds control characters", ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Navigation, UnreadableFileIsRefused)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    auto form = open(a);
+    QFile::setPermissions(b, QFileDevice::Permissions());
+    EXPECT_FALSE(form->openCategoryFile(b));
+    EXPECT_EQ(form->currentCategoryPath(), a);
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Load Error! File cannot be read:")));
+}
+
+TEST_F(Navigation, HomeOpensTheHomeCategoryOnItsPage)
+{
+    auto form = open(a);
+    form->AdvTabSet->setTabIndex(1);
+    form->mnuSetActualHomeClick();
+    EXPECT_EQ(form->User.userHomeFileAndPath, a);
+    EXPECT_EQ(form->User.userHomeSelectedPage, 2);
+    EXPECT_EQ(form->homeButton->toolTip(), a);
+    form->openCategoryFile(b);
+    form->goHome();
+    EXPECT_EQ(form->currentCategoryPath(), a);
+    EXPECT_EQ(form->AdvTabSet->tabIndex(), 1);
+    EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    // Home while the home category is shown only selects the home page.
+    form->AdvTabSet->setTabIndex(2);
+    form->goHome();
+    EXPECT_EQ(form->AdvTabSet->tabIndex(), 1);
+    EXPECT_EQ(form->browserHistory().historyCount(), 2);
+
+    dialogs->fileAnswers = {c};
+    form->mnuSetHomeClick();
+    EXPECT_EQ(form->User.userHomeFileAndPath, c);
+    EXPECT_EQ(form->User.userHomeSelectedPage, 1);
+    EXPECT_EQ(dialogs->shown.constLast().text, QStringLiteral("Please select Quillory File"));
+}
+
+TEST_F(Navigation, FolderMenuListsCategoriesByNameAndGreysTheOneOnScreen)
+{
+    for (int i = 1; i <= 30; ++i)
+        write(QStringLiteral("f%1.qlw").arg(i, 3, 10, QLatin1Char('0')), categoryOf({{QStringLiteral("f")}}));
+    auto form = open(b);
+    form->pmnCategorySelectMenuPopup();
+    auto *menu = form->findChild<QMenu *>(QStringLiteral("pmnCategorySelectMenu"));
+    ASSERT_NE(menu, nullptr);
+    QStringList shown;
+    QAction *current = nullptr;
+    for (QAction *act : menu->actions()) {
+        if (!act->isVisible() || !act->objectName().startsWith(QLatin1String("mnuFolderFile")))
+            continue;
+        shown.append(act->text());
+        if (act->text() == QLatin1String("B.qlw"))
+            current = act;
+    }
+    ASSERT_EQ(shown.size(), 33);
+    EXPECT_EQ(shown.mid(0, 4), (QStringList{QStringLiteral("A.qlw"), QStringLiteral("B.qlw"), QStringLiteral("C.qlw"),
+                                            QStringLiteral("f001.qlw")}));
+    ASSERT_NE(current, nullptr);
+    EXPECT_FALSE(current->isEnabled());
+    EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("mnuFolderFile21"))->property("menuColumn").toInt(), 1);
+    form->mnuFolderFileClick(3);
+    EXPECT_EQ(form->currentCategoryPath(), c);
+
+    for (int i = 31; i <= 110; ++i)
+        write(QStringLiteral("f%1.qlw").arg(i, 3, 10, QLatin1Char('0')), categoryOf({{QStringLiteral("f")}}));
+    form->pmnCategorySelectMenuPopup();
+    int visible = 0;
+    for (QAction *act : menu->actions())
+        visible += act->isVisible() && act->objectName().startsWith(QLatin1String("mnuFolderFile")) ? 1 : 0;
+    EXPECT_EQ(visible, 104);
+}
+
+TEST_F(Navigation, NewCategoryIsCreatedOpenedAndRecorded)
+{
+    auto form = open(a);
+    dialogs->fileAnswers = {dir.filePath(QStringLiteral("Fresh"))};
+    form->mnuNewFileClick();
+    const QString fresh = dir.filePath(QStringLiteral("Fresh.qlw"));
+    EXPECT_EQ(form->currentCategoryPath(), fresh);
+    EXPECT_EQ(form->categoryInformation, QStringLiteral("Fresh"));
+    EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("Fresh"), QStringLiteral("A")}));
+    EXPECT_EQ(dialogs->shown.constLast().text, QStringLiteral("New Quillory File"));
+
+    dialogs->shown.clear();
+    dialogs->fileAnswers = {a};
+    form->mnuNewFileClick();
+    EXPECT_EQ(form->currentCategoryPath(), fresh);
+    EXPECT_EQ(dialogs->shown.constLast().text, QStringLiteral("Cannot create file \"%1\"\r\nFile already exists!").arg(a));
+}
+
+TEST_F(Navigation, OpenDialogSwitchesAndCancelKeepsTheCategory)
+{
+    auto form = open(a);
+    dialogs->fileAnswers = {QString()};
+    form->mnuOpenFileClick();
+    EXPECT_EQ(form->currentCategoryPath(), a);
+    dialogs->fileAnswers = {c};
+    form->mnuOpenFileClick();
+    EXPECT_EQ(form->currentCategoryPath(), c);
+    EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("A")}));
+}
+
+TEST_F(Navigation, RemoveInvalidLinksAfterEmptyingKeepsTheCategoryOnScreen)
+{
+    auto form = open(a);
+    form->openCategoryFile(b);
+    form->openCategoryFile(c);
+    QFile::remove(a);
+    form->mnuRemoveInvalidLinksClick();
+    EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("B")}));
+    form->mnuEmptyBrowserHistoryListClick();
+    EXPECT_EQ(rows(*form), QStringList{QStringLiteral("C")});
+    EXPECT_EQ(form->User.userBrowserFilesList.EntriesCount, 0);
+    form->mnuRemoveInvalidLinksClick();
+    EXPECT_EQ(rows(*form), QStringList{QStringLiteral("C")});
+    EXPECT_EQ(form->User.userBrowserFilesList.EntriesCount, 0);
+    EXPECT_EQ(form->ComboBoxBrowserHistory->currentIndex(), 0);
+}
+
+TEST_F(Navigation, MaximumEntriesLimitsTheBox)
+{
+    auto form = open(a);
+    form->openCategoryFile(b);
+    form->openCategoryFile(c);
+    form->mnuConfigurationBrowserHistoryMaxClick(0);
+    EXPECT_EQ(form->ComboBoxBrowserHistory->count(), 0);
+    EXPECT_FALSE(form->backButton->isEnabled());
+    EXPECT_FALSE(form->forwardButton->isEnabled());
+    QMenu sizes;
+    form->fillBrowserHistorySizeMenu(&sizes);
+    ASSERT_EQ(sizes.actions().size(), 8);
+    sizes.actions().at(7)->trigger(); // 20
+    EXPECT_EQ(form->User.userBrowserFilesList.maximumEntries, 20);
+    EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
+}
+
+TEST(CategoryNames, RefusedNames)
+{
+    for (const QString &name : {QString(), QStringLiteral("   "), QStringLiteral("a/b"), QString(QStringLiteral("a") + QChar(0)),
+                                QStringLiteral(".."), QString(300, u'n')})
+        EXPECT_FALSE(navigation::categoryNameProblem(name).isEmpty()) << name.toStdString();
+    EXPECT_TRUE(navigation::categoryNameProblem(QStringLiteral("Notes 2026")).isEmpty());
+}
+
+TEST_F(Navigation, EnterInTheHistoryBoxOpensTheTypedPath)
+{
+    auto form = open(a);
+    form->ComboBoxBrowserHistory->setEditText(c);
+    QTest::keyClick(form->ComboBoxBrowserHistory, Qt::Key_Return);
+    EXPECT_EQ(form->currentCategoryPath(), c);
+    EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("A")}));
+}
+
+namespace {
+
+struct RenameCase {
+    const char *name;
+    const char *typed;
+    const char *messageStart; // "" when the rename goes through
+    const char *result;       // file name of the category afterwards
+};
+
+class RenameCategory : public Navigation, public ::testing::WithParamInterface<RenameCase> {};
+
+} // namespace
+
+TEST_P(RenameCategory, RulesOfTheName)
+{
+    const RenameCase &t = GetParam();
+    write(QStringLiteral("other.qlw"), categoryOf({{QStringLiteral("o")}}));
+    auto form = open(b);
+    form->mnuRenameCategoryClick();
+    ASSERT_EQ(form->renameMode, 1);
+    EXPECT_EQ(form->edtRename->text(), QStringLiteral("B"));
+    form->edtRename->setText(QString::fromUtf8(t.typed));
+    form->finishRename();
+    const QString start = QString::fromUtf8(t.messageStart);
+    EXPECT_EQ(form->currentCategoryPath(), dir.filePath(QString::fromUtf8(t.result)));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QString::fromUtf8(t.result))));
+    if (start.isEmpty()) {
+        EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
+        EXPECT_EQ(form->renameMode, 0);
+        EXPECT_TRUE(form->edtRename->isHidden());
+    } else {
+        ASSERT_EQ(dialogs->shown.size(), 1);
+        EXPECT_TRUE(dialogs->shown[0].text.startsWith(start)) << dialogs->shown[0].text.toStdString();
+        EXPECT_EQ(form->renameMode, 1) << "the edit stays open";
+    }
+    EXPECT_TRUE(testfiles::readAll(form->currentCategoryPath()).contains("B.qlw one"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, RenameCategory,
+    ::testing::Values(RenameCase{"NewName", "Beta", "", "Beta.qlw"},
+                      RenameCase{"CaseOnly", "b", "", "b.qlw"},
+                      RenameCase{"Unchanged", "B", "", "B.qlw"},
+                      RenameCase{"ExistingCategory", "A", "Cannot create file \"", "B.qlw"},
+                      RenameCase{"ExistingInOtherCase", "OTHER", "Cannot create file \"", "B.qlw"},
+                      RenameCase{"Slash", "x/y", "A category name cannot hold", "B.qlw"},
+                      RenameCase{"OnlyBlanks", "   ", "A category needs a name.", "B.qlw"},
+                      RenameCase{"Empty", "", "A category needs a name.", "B.qlw"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Navigation, RenameKeepsHomeAndHistoryOnTheFile)
+{
+    auto form = open(a);
+    form->openCategoryFile(b);
+    form->mnuSetActualHomeClick();
+    form->mnuRenameCategoryClick();
+    form->edtRename->setText(QStringLiteral("Bravo"));
+    form->finishRename();
+    const QString bravo = dir.filePath(QStringLiteral("Bravo.qlw"));
+    EXPECT_EQ(form->User.userHomeFileAndPath, bravo);
+    EXPECT_EQ(form->homeButton->toolTip(), bravo);
+    EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("Bravo"), QStringLiteral("A")}));
+    EXPECT_EQ(form->User.userBrowserFilesList.BrowserFilesList[1].FileAndPath, bravo);
+    EXPECT_FALSE(form->categoryChanged);
+    EXPECT_FALSE(isWriteProtected(bravo)) << "saved and released after the rename";
+}
+
+TEST_F(Navigation, FixedNameCategoryIsNotRenamed)
+{
+    auto form = open(write(QStringLiteral("Inbox-category.qlw"), categoryOf({{QStringLiteral("i")}})));
+    form->mnuRenameCategoryClick();
+    EXPECT_EQ(form->renameMode, 0);
+    EXPECT_TRUE(form->edtRename->isHidden());
+}

@@ -1,0 +1,194 @@
+// The search box: order of the search, wrapping round to the start page, captions, hidden
+// description lines, stopping, and pages kept as data searched without being built.
+#include "navigation/CategorySearch.h"
+#include "platform/SingleLineEdit.h"
+#include "platform/TabSet.h"
+#include "tests/navigation_gui/NavigationTestSupport.h"
+#include "tests/support/GeneratedCategory.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+using namespace navtest;
+
+namespace {
+
+class Search : public WindowTest
+{
+protected:
+    std::unique_ptr<MainWindow> openWith(const Category &category, int tab = 0)
+    {
+        auto form = open(write(QStringLiteral("S.qlw"), category));
+        if (tab > 0)
+            form->AdvTabSet->setTabIndex(tab);
+        return form;
+    }
+
+    static void find(MainWindow &form, const QString &word)
+    {
+        if (form.edtSearchBox->text() != word)
+            form.edtSearchBox->setText(word);
+        form.StartSearchClick();
+    }
+
+    static QColor boxColour(const MainWindow &form) { return form.edtSearchBox->palette().color(QPalette::Text); }
+
+    // Tab on screen, and the selection of field m on the page it shows (start, length).
+    static std::tuple<int, int, int> fieldHit(MainWindow &form, int m)
+    {
+        const int tab = form.AdvTabSet->tabIndex();
+        RichEdit *t = form.findPageTextField(form.tabToPage[tab] + 1, m);
+        return {tab, t ? t->selStart() : -1, t ? t->selLength() : -1};
+    }
+};
+
+const QColor kGreen(0, 128, 0), kRed(255, 0, 0);
+
+} // namespace
+
+TEST_F(Search, TwoHitsInOneFieldThenOnToTheEnd)
+{
+    auto form = openWith(categoryOf({{QStringLiteral("apple pie and APPLE"), QStringLiteral("pear")},
+                                     {QStringLiteral("plum"), QStringLiteral("an apple")}}));
+    find(*form, QStringLiteral("apple"));
+    EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(0, 0, 5));
+    EXPECT_EQ(form->searchState, CategorySearch::Found);
+    EXPECT_EQ(boxColour(*form), kGreen);
+    find(*form, QStringLiteral("apple"));
+    EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(0, 14, 5));
+    find(*form, QStringLiteral("apple"));
+    EXPECT_EQ(fieldHit(*form, 2), std::make_tuple(1, 3, 5));
+    find(*form, QStringLiteral("apple"));
+    EXPECT_EQ(form->searchState, CategorySearch::Idle) << "back at the start page";
+    EXPECT_EQ(form->AdvTabSet->tabIndex(), 0);
+    EXPECT_EQ(boxColour(*form), kRed);
+}
+
+TEST_F(Search, HitOnThePageBeforeTheStartPage)
+{
+    auto form = openWith(categoryOf({{QStringLiteral("x")}, {QStringLiteral("the quince")}, {QStringLiteral("y")},
+                                     {QStringLiteral("z")}}),
+                         2);
+    find(*form, QStringLiteral("quince"));
+    EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(1, 4, 6));
+}
+
+TEST_F(Search, AbsentWordReturnsToTheStartPageAndNextStartIsNew)
+{
+    auto form = openWith(categoryOf({{QStringLiteral("a")}, {QStringLiteral("b")}, {QStringLiteral("c")}}), 1);
+    find(*form, QStringLiteral("missing"));
+    EXPECT_EQ(form->searchState, CategorySearch::Idle);
+    EXPECT_EQ(form->AdvTabSet->tabIndex(), 1);
+    EXPECT_EQ(boxColour(*form), kRed);
+    form->edtSearchBox->setText(QStringLiteral("c"));
+    EXPECT_EQ(boxColour(*form), QColor(Qt::black));
+    form->AdvTabSet->setTabIndex(0);
+    find(*form, QStringLiteral("c"));
+    EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(2, 0, 1));
+}
+
+TEST_F(Search, CaptionStopsOnArrivalThenItsFieldsAreSearched)
+{
+    auto form = openWith(categoryOf({{QStringLiteral("x")}, {QStringLiteral("more recipes")}},
+                                    {QStringLiteral("Home"), QStringLiteral("Recipes")}));
+    find(*form, QStringLiteral("recipe"));
+    EXPECT_EQ(form->searchState, CategorySearch::Found);
+    EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(1, 0, 0)) << "the page is shown, nothing selected";
+    find(*form, QStringLiteral("recipe"));
+    EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(1, 5, 6));
+}
+
+TEST_F(Search, StartPageCaptionCountsOncePerRound)
+{
+    auto form = openWith(categoryOf({{QStringLiteral("x")}, {QStringLiteral("y")}},
+                                    {QStringLiteral("Garden"), QStringLiteral("Other")}));
+    for (int round = 0; round < 2; ++round) {
+        find(*form, QStringLiteral("garden"));
+        EXPECT_EQ(form->searchState, CategorySearch::Found) << round;
+        EXPECT_EQ(form->AdvTabSet->tabIndex(), 0);
+        find(*form, QStringLiteral("garden"));
+        EXPECT_EQ(form->searchState, CategorySearch::Idle) << round << ": the round ends as not found";
+        EXPECT_EQ(boxColour(*form), kRed);
+    }
+}
+
+TEST_F(Search, HiddenDescriptionIsSkippedAndLongLinesAreSearchedToTheEnd)
+{
+    Category c = categoryOf({{QStringLiteral("x"), QStringLiteral("y")}, {QStringLiteral("z")}});
+    c.pages[0].fields[0].descriptionVisible = false;
+    c.pages[0].fields[0].descriptionText = QStringLiteral("secret");
+    const QString longLine = QStringLiteral("mark") + QString(400, u'.') + QStringLiteral("MARK");
+    c.pages[1].fields[0].descriptionText = longLine;
+    auto form = openWith(c);
+    find(*form, QStringLiteral("secret"));
+    EXPECT_EQ(form->searchState, CategorySearch::Idle);
+    EXPECT_EQ(boxColour(*form), kRed);
+
+    find(*form, QStringLiteral("mark"));
+    SingleLineEdit *line = form->getDescriptionLine(2, 1);
+    EXPECT_EQ(line->selectionStart(), 0);
+    find(*form, QStringLiteral("mark"));
+    EXPECT_EQ(form->searchState, CategorySearch::Found);
+    EXPECT_EQ(line->selectionStart(), 404) << "a second hit far along the same line";
+    EXPECT_EQ(line->selectedText(), QStringLiteral("MARK"));
+}
+
+TEST_F(Search, EditingTheBoxAfterAHitStartsANewSearch)
+{
+    auto form = openWith(categoryOf({{QStringLiteral("fig fig")}, {QStringLiteral("fig")}}));
+    find(*form, QStringLiteral("fig"));
+    find(*form, QStringLiteral("fig"));
+    EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(0, 4, 3));
+    form->edtSearchBox->setText(QStringLiteral("FIG"));
+    EXPECT_EQ(form->searchState, CategorySearch::Idle);
+    find(*form, QStringLiteral("FIG"));
+    EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(0, 0, 3)) << "from the page on screen again";
+}
+
+TEST_F(Search, EscStopsARunningSearch)
+{
+    auto form = openWith(categoryOf({{QStringLiteral("a")}, {QStringLiteral("b")}, {QStringLiteral("needle")}}));
+    form->categorySearch().setYieldInterval(0);
+    form->edtSearchBox->setText(QStringLiteral("needle"));
+    QCoreApplication::postEvent(form->edtSearchBox, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    form->StartSearchClick();
+    EXPECT_EQ(form->searchState, CategorySearch::Idle);
+    EXPECT_EQ(form->AdvTabSet->tabIndex(), 0) << "stopped before the hit";
+    EXPECT_NE(boxColour(*form), kRed);
+    EXPECT_NE(boxColour(*form), kGreen);
+}
+
+TEST_F(Search, PagesKeptAsDataAreSearchedWithoutBuildingThem)
+{
+    QList<QStringList> pages;
+    for (int p = 1; p <= 6; ++p)
+        pages.append({QStringLiteral("page %1").arg(p), QStringLiteral("more")});
+    pages[4][1] = QStringLiteral("the walnut");
+    auto form = openWith(categoryOf(pages));
+    find(*form, QStringLiteral("walnut"));
+    EXPECT_EQ(fieldHit(*form, 2), std::make_tuple(4, 4, 6));
+    for (int N : {2, 3, 4, 6})
+        EXPECT_TRUE(form->isPagePending(N)) << N;
+    const int conversions = form->categorySearch().textCache().conversions();
+    EXPECT_GT(conversions, 0);
+    form->edtSearchBox->setText(QStringLiteral("absent"));
+    find(*form, QStringLiteral("absent"));
+    find(*form, QStringLiteral("absent"));
+    EXPECT_EQ(form->categorySearch().textCache().conversions(), conversions + 2)
+        << "only page 6 was new to the cache; the others were read once";
+    EXPECT_TRUE(form->isPagePending(6));
+}
+
+TEST_F(Search, HitInTheLastFieldOfPageFifty)
+{
+    Category c = generated::makeCategory(9);
+    QByteArray &rtf = c.pages[49].fields[8].content;
+    rtf.insert(rtf.lastIndexOf("step\\par"), "zebra ");
+    auto form = openWith(c);
+    find(*form, QStringLiteral("zebra"));
+    EXPECT_EQ(form->searchState, CategorySearch::Found);
+    EXPECT_EQ(form->AdvTabSet->tabIndex(), 49);
+    EXPECT_GT(std::get<1>(fieldHit(*form, 9)), 0);
+}
