@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace storage {
 
@@ -699,6 +700,8 @@ TInternalLoadSaveState parseCategory(TaggedLines &lines, Category &category)
         return CategoryParser(lines, category).run();
     } catch (const LineIndexError &) {
         return RESULT_ERRORINDEX;
+    } catch (const std::bad_alloc &) {
+        throw;
     } catch (const std::exception &) {
         return RESULT_ERRORINDEX;
     }
@@ -709,14 +712,23 @@ static CategoryLoadResult finishLoad(TaggedFile &file)
     CategoryLoadResult result;
     result.stamp = file.stamp;
     result.state = file.state;
-    if (file.state == RESULT_LOADSAVEOKAY)
+    result.failure = file.failure;
+    if (file.state != RESULT_LOADSAVEOKAY)
+        return result;
+    try {
         result.state = parseCategory(file.lines, result.category);
+    } catch (const std::bad_alloc &) {
+        result.category = Category();
+        result.state = RESULT_ERRORLOCKED;
+        result.failure.problem = ReadProblem::OutOfMemory;
+    }
     return result;
 }
 
-CategoryLoadResult loadCategoryFile(const QString &path, int retryDelayMs, const RetryWait &wait)
+CategoryLoadResult loadCategoryFile(const QString &path, int retryDelayMs, const RetryWait &wait,
+                                    qint64 maxBytes)
 {
-    TaggedFile file = loadTaggedFile(path, u"QuilloryCategory", retryDelayMs, wait);
+    TaggedFile file = loadTaggedFile(path, u"QuilloryCategory", retryDelayMs, wait, maxBytes);
     return finishLoad(file);
 }
 

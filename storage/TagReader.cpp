@@ -4,10 +4,13 @@
 #include <QFileInfo>
 #include <QThread>
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 #include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <new>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace storage {
 
@@ -32,37 +35,128 @@ bool equalsIgnoringAsciiCase(QByteArrayView a, QByteArrayView b)
 
 const QByteArrayView kUsedLine("XXX");
 
-bool readWholeFile(const QString &path, QByteArray &out, FileStamp &stamp)
+// Closes a descriptor on every way out.
+struct Descriptor {
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+bool failWith(ReadFailure &failure, ReadProblem problem, int systemError = 0)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    failure.problem = problem;
+    failure.systemError = systemError;
+    return false;
+}
+
+// Reads the regular file at path into out, at most maxBytes of it. The open does not block:
+// a named pipe would otherwise wait for a writer, a terminal line for its carrier.
+bool readWholeFile(const QString &path, QByteArray &out, FileStamp &stamp, qint64 maxBytes,
+                   ReadFailure &failure)
+{
+    failure = ReadFailure();
+    out.clear();
+    const Descriptor file{::open(QFile::encodeName(path).constData(),
+                                 O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+    if (file.fd < 0)
+        return failWith(failure, ReadProblem::SystemError, errno);
+    struct stat st;
+    if (::fstat(file.fd, &st) != 0)
+        return failWith(failure, ReadProblem::SystemError, errno);
+    if (!S_ISREG(st.st_mode)) {
+        failure.fileType = unsigned(st.st_mode & S_IFMT);
+        return failWith(failure, ReadProblem::NotRegularFile);
+    }
+    failure.sizeLimit = maxBytes;
+    if (st.st_size > maxBytes)
+        return failWith(failure, ReadProblem::TooLarge);
+    // Reading a regular file does not block; a file system that passes the flag on might
+    // answer "try again" instead of waiting for its data.
+    const int flags = ::fcntl(file.fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
     // The stamp of the very file read: a save replaces the file by a rename, so what this
     // descriptor reads is one version of it.
-    stamp = fileTimestampOf(fd);
-    qint64 capacity = qMax<qint64>(stamp.size + 1, 4096);
+    stamp = fileTimestampOf(file.fd);
+    if (!stamp.exists)
+        return failWith(failure, ReadProblem::SystemError, errno);
+
+    // One byte above the reported size shows the end of the file without growing the buffer.
+    // A file that grows while it is read, or reports a size of 0 as those below /proc do,
+    // grows the buffer, but never beyond one byte above the limit.
+    const qint64 bound = maxBytes + 1;
+    qint64 capacity = qMin(bound, qMax<qint64>(qint64(st.st_size) + 1, 4096));
     out = QByteArray(capacity, Qt::Uninitialized);
     qint64 length = 0;
-    bool ok = stamp.exists;
-    while (ok) {
+    for (;;) {
         if (length == capacity) {
-            capacity *= 2;
+            if (capacity == bound)
+                break;
+            capacity = qMin(bound, capacity * 2);
             out.resize(capacity);
         }
-        const ssize_t n = ::read(fd, out.data() + length, size_t(capacity - length));
+        const ssize_t n = ::read(file.fd, out.data() + length, size_t(capacity - length));
         if (n < 0 && errno == EINTR)
             continue;
-        ok = n >= 0;
-        if (n <= 0)
+        if (n < 0) {
+            out.clear();
+            return failWith(failure, ReadProblem::SystemError, errno);
+        }
+        if (n == 0)
             break;
         length += n;
     }
-    ::close(fd);
+    if (length > maxBytes) {
+        out.clear();
+        return failWith(failure, ReadProblem::TooLarge);
+    }
     out.truncate(length);
-    return ok;
+    return true;
+}
+
+QString sizeText(qint64 bytes)
+{
+    constexpr qint64 megabyte = 1024 * 1024;
+    if (bytes >= megabyte && bytes % megabyte == 0)
+        return QStringLiteral("%1 MB").arg(bytes / megabyte);
+    return QStringLiteral("%1 bytes").arg(bytes);
 }
 
 } // namespace
+
+QString readFailureText(const ReadFailure &failure)
+{
+    switch (failure.problem) {
+    case ReadProblem::None:
+        return QString();
+    case ReadProblem::SystemError:
+        if (failure.systemError == 0)
+            return QString();
+        return QStringLiteral("The system reports: %1.").arg(QString::fromLocal8Bit(std::strerror(failure.systemError)));
+    case ReadProblem::NotRegularFile: {
+        QString what;
+        switch (failure.fileType) {
+        case S_IFDIR: what = QStringLiteral("a folder"); break;
+        case S_IFIFO: what = QStringLiteral("a named pipe"); break;
+        case S_IFCHR:
+        case S_IFBLK: what = QStringLiteral("a device"); break;
+        case S_IFSOCK: what = QStringLiteral("a socket"); break;
+        default: what = QStringLiteral("something else"); break;
+        }
+        return QStringLiteral("It is not a regular file but %1; Quillory reads notes only from regular files.")
+            .arg(what);
+    }
+    case ReadProblem::TooLarge:
+        return QStringLiteral("The file is larger than %1, the largest file Quillory reads.")
+            .arg(sizeText(failure.sizeLimit));
+    case ReadProblem::OutOfMemory:
+        return QStringLiteral("There is not enough memory to read the file.");
+    }
+    return QString();
+}
 
 QString loadSaveStateName(TInternalLoadSaveState state)
 {
@@ -224,32 +318,49 @@ TaggedFile loadTaggedBytes(QByteArray bytes, QStringView rootTag)
 }
 
 TaggedFile loadTaggedFile(const QString &path, QStringView rootTag, int retryDelayMs,
-                          const RetryWait &wait)
+                          const RetryWait &wait, qint64 maxBytes)
 {
     TaggedFile result;
     QByteArray bytes;
-    auto readOnce = [&]() -> TInternalLoadSaveState {
+    maxBytes = qBound<qint64>(0, maxBytes, std::numeric_limits<qint64>::max() - 1);
+    const auto readOnce = [&]() -> TInternalLoadSaveState {
+        result.failure = ReadFailure();
         if (!QFileInfo::exists(path))
             return RESULT_ERRORNOTEXISTS;
-        return readWholeFile(path, bytes, result.stamp) ? RESULT_LOADSAVEOKAY : RESULT_ERRORLOCKED;
+        try {
+            if (!readWholeFile(path, bytes, result.stamp, maxBytes, result.failure))
+                return RESULT_ERRORLOCKED;
+            result.lines = TaggedLines(std::move(bytes));
+        } catch (const std::bad_alloc &) {
+            bytes.clear();
+            result.lines = TaggedLines();
+            failWith(result.failure, ReadProblem::OutOfMemory);
+            return RESULT_ERRORLOCKED;
+        }
+        return RESULT_LOADSAVEOKAY;
+    };
+    // A file of the wrong kind, too large or too large for the memory stays so: no retry.
+    const auto lasting = [&] {
+        return result.state == RESULT_ERRORLOCKED && result.failure.problem != ReadProblem::SystemError;
     };
     result.state = readOnce();
     if (result.state != RESULT_LOADSAVEOKAY) {
+        if (lasting())
+            return result;
         if (wait)
             wait(retryDelayMs);
         result.state = readOnce();
         if (result.state != RESULT_LOADSAVEOKAY)
             return result;
     }
-    result.lines = TaggedLines(bytes);
     if (result.lines.size() < 3) {
         if (wait)
             wait(retryDelayMs);
-        if (!readWholeFile(path, bytes, result.stamp)) {
+        result.state = readOnce();
+        if (result.state == RESULT_ERRORNOTEXISTS)
             result.state = RESULT_ERRORLOCKED;
+        if (result.state != RESULT_LOADSAVEOKAY)
             return result;
-        }
-        result.lines = TaggedLines(bytes);
         if (result.lines.size() < 3) {
             result.state = RESULT_ERROREMPTY;
             return result;

@@ -77,17 +77,49 @@ private:
 using RetryWait = std::function<void(int milliseconds)>;
 void blockingWait(int milliseconds);
 
+// The largest category or settings file the reader takes: 256 MB. A larger file is refused
+// unread (RESULT_ERRORLOCKED, ReadProblem::TooLarge). Notes stay far below it; the limit
+// bounds the memory a load takes (a few times the file's size) whatever path it is given.
+inline constexpr qint64 kMaxTaggedFileBytes = qint64(256) * 1024 * 1024;
+
+// Why a file could not be read (the reason behind RESULT_ERRORLOCKED).
+enum class ReadProblem {
+    None,
+    SystemError,    // open or read failed; systemError holds errno
+    NotRegularFile, // a folder, a named pipe, a device or a socket
+    TooLarge,       // more than sizeLimit bytes
+    OutOfMemory,    // the file or its line list did not fit into memory
+};
+
+struct ReadFailure {
+    ReadProblem problem = ReadProblem::None;
+    int systemError = 0;   // errno for SystemError
+    unsigned fileType = 0; // S_IFMT bits for NotRegularFile
+    qint64 sizeLimit = 0;  // the limit that applied, for TooLarge
+};
+
+// One sentence for the user saying why the file could not be read, or an empty text when
+// there is nothing to say beyond "could not be read".
+QString readFailureText(const ReadFailure &failure);
+
 struct TaggedFile {
     TaggedLines lines;
     TInternalLoadSaveState state = RESULT_LOADSAVEOKAY;
-    FileStamp stamp; // of the file as it was read
+    FileStamp stamp;     // of the file as it was read
+    ReadFailure failure; // when state is RESULT_ERRORLOCKED
 };
 
 // Reads path into a line list positioned after the line "<" + rootTag + ">": a missing or
 // unreadable file is tried once more after retryDelayMs; fewer than three lines likewise;
 // the opening and closing root lines must both exist in this order.
+//
+// Only regular files are read, and at most maxBytes of them: the file is opened without
+// blocking (a named pipe cannot stall the program), anything but a regular file and a file
+// larger than maxBytes give RESULT_ERRORLOCKED at once, without the retry, as their reason
+// does not pass. The limit also holds for a file that grows while it is read and for files
+// whose size the system reports as 0. Running out of memory gives RESULT_ERRORLOCKED too.
 TaggedFile loadTaggedFile(const QString &path, QStringView rootTag, int retryDelayMs,
-                          const RetryWait &wait = blockingWait);
+                          const RetryWait &wait = blockingWait, qint64 maxBytes = kMaxTaggedFileBytes);
 // The same steps on bytes already in memory (no retry).
 TaggedFile loadTaggedBytes(QByteArray bytes, QStringView rootTag);
 

@@ -12,6 +12,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/storage/HangWatchdog.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QApplication>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace storage;
 
@@ -341,4 +343,25 @@ TEST_F(CategoryWindow, DamagedFileIsRepairedOnRequest)
     EXPECT_FALSE(form->isExiting);
     EXPECT_EQ(form->pageCount, 1);
     EXPECT_EQ(readCategoryBytes(readAll(path)).state, RESULT_LOADSAVEOKAY);
+}
+
+TEST_F(CategoryWindow, PathThatIsNoFileEndsTheLoadWithTheReason)
+{
+    // A named pipe as the category (from the settings, the history or a dropped file): opening
+    // it must not wait for a writer.
+    const QString pipe = dir.filePath(QStringLiteral("Pipe.qlw"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    path = pipe;
+    std::unique_ptr<MainWindow> form;
+    {
+        storagetest::HangWatchdog watchdog("loading a named pipe in the window");
+        form = open();
+    }
+    EXPECT_EQ(dialogs->texts(),
+              QStringList{QStringLiteral("Load Error! File %1 is in use and locked. Close the program that uses the "
+                                         "file and try again. Quillory will exit now.\r\n\r\nIt is not a regular "
+                                         "file but a named pipe; Quillory reads notes only from regular files.")
+                              .arg(pipe)});
+    EXPECT_TRUE(form->isExiting);
+    EXPECT_TRUE(form->hasQuit());
 }
