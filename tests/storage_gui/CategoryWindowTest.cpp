@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QApplication>
 #include <gtest/gtest.h>
+#include <new>
 #include <sys/stat.h>
 
 using namespace storage;
@@ -364,4 +365,46 @@ TEST_F(CategoryWindow, PathThatIsNoFileEndsTheLoadWithTheReason)
                               .arg(pipe)});
     EXPECT_TRUE(form->isExiting);
     EXPECT_TRUE(form->hasQuit());
+}
+
+TEST_F(CategoryWindow, WhatEscapesTheFirstLoadEndsTheProgramWithoutWriting)
+{
+    // Memory runs out in the middle of the first load (here while the repair of a damaged
+    // file shows its first message).
+    struct OutOfMemoryOnce : ScriptedDialogs {
+        bool thrown = false;
+        void message(Kind kind, const QString &text, QWidget *parent) override
+        {
+            if (!thrown) {
+                thrown = true;
+                throw std::bad_alloc();
+            }
+            ScriptedDialogs::message(kind, text, parent);
+        }
+    };
+    auto owned = std::make_unique<OutOfMemoryOnce>();
+    OutOfMemoryOnce *failing = owned.get();
+    Dialogs::install(std::move(owned));
+    const QByteArray damaged("<?xml version=\"1.0\"?>\r\n<QuilloryCategory>\r\njunk\r\njunk\r\n");
+    writeAll(path, damaged);
+
+    MainWindow form;
+    form.Storage.setTempPath(QStringLiteral("AUTOMATIC"));
+    form.Storage.settingsFolder = dir.path() + u'/';
+    form.setEDITORCategoryFileAndPath(path);
+    form.settingsChanged = true;
+    form.isStarting = true;
+    form.startupTimerTimeout();
+
+    EXPECT_TRUE(failing->thrown);
+    ASSERT_EQ(failing->texts().size(), 1) << failing->texts().join(u'|').toStdString();
+    EXPECT_EQ(failing->texts()[0],
+              QStringLiteral("Load Error! There is not enough memory to load the file %1. Quillory will exit now; "
+                             "no file has been changed.")
+                  .arg(path));
+    EXPECT_TRUE(form.isExiting);
+    EXPECT_TRUE(form.hasQuit());
+    EXPECT_EQ(readAll(path), damaged);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("UserEditor.xml"))));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Notes.qlw")});
 }
