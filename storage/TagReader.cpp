@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -173,6 +174,21 @@ QString loadSaveStateName(TInternalLoadSaveState state)
 
 // --- TaggedLines ----------------------------------------------------------------------
 
+// The number of lines the constructor below makes of bytes [from, n): one for every line end
+// (LF, CR LF or a lone CR) and one for a last line without an end.
+static qsizetype lineCount(const char *p, qsizetype from, qsizetype n)
+{
+    if (from >= n)
+        return 0;
+    qsizetype count = std::count(p + from, p + n, '\n');
+    for (const char *c = p + from; (c = static_cast<const char *>(std::memchr(c, '\r', size_t(p + n - c)))); ++c)
+        if (c + 1 == p + n || c[1] != '\n')
+            ++count;
+    if (p[n - 1] != '\n' && p[n - 1] != '\r')
+        ++count;
+    return count;
+}
+
 TaggedLines::TaggedLines(QByteArray fileBytes) : m_bytes(std::move(fileBytes))
 {
     qsizetype pos = 0;
@@ -199,46 +215,56 @@ TaggedLines::TaggedLines(QByteArray fileBytes) : m_bytes(std::move(fileBytes))
 
     const qsizetype n = m_bytes.size();
     const char *p = m_bytes.constData();
-    m_lines.reserve(size_t(n / 48 + 16));
+    // Reserved at the exact count: a file of short lines has a line list several times its
+    // size, which must not be copied while it grows.
+    const qsizetype expectedLines = lineCount(p, pos, n);
+    m_lines.reserve(size_t(expectedLines));
     const auto push = [this](qsizetype off, qsizetype len, qsizetype next) {
-        m_lines.push_back(Span{off, len, next});
+        Span s;
+        s.offset = off;
+        s.length = quint64(len);
+        s.lineBreak = quint64(next - off - len);
+        m_lines.push_back(s);
     };
+    // The next CR and the next LF are each looked up again only once they have been passed,
+    // so that every byte is searched once whatever the line ends.
+    const auto find = [p, n](qsizetype from, char c) {
+        const void *at = std::memchr(p + from, c, size_t(n - from));
+        return at ? qsizetype(static_cast<const char *>(at) - p) : n;
+    };
+    qsizetype cr = -1;
+    qsizetype lf = -1;
     while (pos < n) {
-        const char *nl = static_cast<const char *>(std::memchr(p + pos, '\n', size_t(n - pos)));
-        const qsizetype segEnd = nl ? qsizetype(nl - p) : n;
-        bool done = false;
-        for (;;) {
-            const char *cr = static_cast<const char *>(std::memchr(p + pos, '\r', size_t(segEnd - pos)));
-            if (!cr)
-                break;
-            const qsizetype c = qsizetype(cr - p);
-            if (c + 1 == segEnd && nl) { // CR LF
-                push(pos, c - pos, segEnd + 1);
-                pos = segEnd + 1;
-                done = true;
-                break;
+        if (cr < pos)
+            cr = find(pos, '\r');
+        if (lf < pos)
+            lf = find(pos, '\n');
+        if (cr < lf) {
+            if (cr + 1 == lf && lf < n) { // CR LF
+                push(pos, cr - pos, lf + 1);
+                pos = lf + 1;
+            } else {
+                push(pos, cr - pos, cr + 1);
+                pos = cr + 1;
             }
-            push(pos, c - pos, c + 1);
-            pos = c + 1;
-        }
-        if (done)
             continue;
-        if (!nl) {
-            if (pos < n)
-                push(pos, n - pos, n);
+        }
+        if (lf == n) {
+            push(pos, n - pos, n);
             break;
         }
-        push(pos, segEnd - pos, segEnd + 1);
-        pos = segEnd + 1;
+        push(pos, lf - pos, lf + 1);
+        pos = lf + 1;
     }
+    Q_ASSERT(qsizetype(m_lines.size()) == expectedLines);
 }
 
 QByteArrayView TaggedLines::line(qsizetype i) const
 {
-    const Span &s = m_lines[size_t(i)];
+    const Span &s = span(i);
     if (s.offset < 0)
         return kUsedLine;
-    return QByteArrayView(m_bytes.constData() + s.offset, s.length);
+    return QByteArrayView(m_bytes.constData() + s.offset, qsizetype(s.length));
 }
 
 QString TaggedLines::text(qsizetype i) const
@@ -248,19 +274,18 @@ QString TaggedLines::text(qsizetype i) const
 
 bool TaggedLines::endsWithCrLf(qsizetype i) const
 {
-    const Span &s = m_lines[size_t(i)];
-    return s.offset >= 0 && s.next - (s.offset + s.length) == 2;
+    const Span &s = span(i);
+    return s.offset >= 0 && s.lineBreak == 2;
 }
 
 void TaggedLines::markUsed(qsizetype i)
 {
-    m_lines[size_t(i)].offset = -1;
+    m_lines[size_t(m_first + i)].offset = -1;
 }
 
 void TaggedLines::removeFirst(qsizetype count)
 {
-    count = qBound(qsizetype(0), count, size());
-    m_lines.erase(m_lines.begin(), m_lines.begin() + count);
+    m_first += qBound(qsizetype(0), count, size());
 }
 
 void TaggedLines::appendRawLines(qsizetype first, qsizetype last, QByteArray &out) const
@@ -270,14 +295,12 @@ void TaggedLines::appendRawLines(qsizetype first, qsizetype last, QByteArray &ou
     // Fast path: a run of untouched CR LF lines is one piece of the file.
     bool contiguous = true;
     for (qsizetype i = first; i < last && contiguous; ++i) {
-        const Span &s = m_lines[size_t(i)];
-        contiguous = s.offset >= 0 && s.next - (s.offset + s.length) == 2 &&
-                     m_bytes[s.offset + s.length] == '\r' &&
-                     (i + 1 == last || m_lines[size_t(i + 1)].offset == s.next);
+        const Span &s = span(i);
+        contiguous = s.offset >= 0 && s.lineBreak == 2 && (i + 1 == last || span(i + 1).offset == s.next());
     }
     if (contiguous) {
-        const qsizetype from = m_lines[size_t(first)].offset;
-        out.append(m_bytes.constData() + from, m_lines[size_t(last - 1)].next - from);
+        const qsizetype from = span(first).offset;
+        out.append(m_bytes.constData() + from, span(last - 1).next() - from);
         return;
     }
     for (qsizetype i = first; i < last; ++i) {

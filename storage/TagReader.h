@@ -40,8 +40,8 @@ public:
     // one makes the text be converted to UTF-8 first.
     explicit TaggedLines(QByteArray fileBytes);
 
-    qsizetype size() const { return qsizetype(m_lines.size()); }
-    bool isEmpty() const { return m_lines.empty(); }
+    qsizetype size() const { return qsizetype(m_lines.size()) - m_first; }
+    bool isEmpty() const { return size() == 0; }
     TextEncoding encoding() const { return m_encoding; }
 
     // The raw bytes of line i without its line end ("XXX" once marked used).
@@ -51,11 +51,11 @@ public:
     // True when line i exists and ends with CR LF (false for the last line without a line end).
     bool endsWithCrLf(qsizetype i) const;
     // Byte offset of line i in bytes() (undefined for marked lines).
-    qsizetype offset(qsizetype i) const { return m_lines[size_t(i)].offset; }
+    qsizetype offset(qsizetype i) const { return span(i).offset; }
     const QByteArray &bytes() const { return m_bytes; }
 
     void markUsed(qsizetype i);
-    bool isUsed(qsizetype i) const { return m_lines[size_t(i)].offset < 0; }
+    bool isUsed(qsizetype i) const { return span(i).offset < 0; }
     // Drops lines [0, count).
     void removeFirst(qsizetype count);
 
@@ -63,13 +63,19 @@ public:
     void appendRawLines(qsizetype first, qsizetype last, QByteArray &out) const;
 
 private:
+    // Sixteen bytes a line: a file of short lines takes a line list several times its size.
     struct Span {
-        qsizetype offset; // -1: marked used
-        qsizetype length;
-        qsizetype next; // offset of the following line (end of this line's line break)
+        qsizetype offset;      // -1: marked used
+        quint64 length : 62;
+        quint64 lineBreak : 2; // bytes of the line end: 2 for CR LF, 1 for CR or LF, 0 at the end
+        // Offset of the following line.
+        qsizetype next() const { return offset + qsizetype(length) + qsizetype(lineBreak); }
     };
+    const Span &span(qsizetype i) const { return m_lines[size_t(m_first + i)]; }
+
     QByteArray m_bytes;
     std::vector<Span> m_lines;
+    qsizetype m_first = 0;     // lines before it have been dropped
     TextEncoding m_encoding = TextEncoding::Windows1252;
 };
 
