@@ -53,8 +53,8 @@ bool failWith(ReadFailure &failure, ReadProblem problem, int systemError = 0)
     return false;
 }
 
-// Reads the regular file at path into out, at most maxBytes of it. The open does not block:
-// a named pipe would otherwise wait for a writer, a terminal line for its carrier.
+// Reads the regular file at path into out, at most maxBytes of it. Nothing blocks: opening a
+// named pipe would otherwise wait for a writer, a terminal line for its carrier.
 bool readWholeFile(const QString &path, QByteArray &out, FileStamp &stamp, qint64 maxBytes,
                    ReadFailure &failure)
 {
@@ -74,11 +74,6 @@ bool readWholeFile(const QString &path, QByteArray &out, FileStamp &stamp, qint6
     failure.sizeLimit = maxBytes;
     if (st.st_size > maxBytes)
         return failWith(failure, ReadProblem::TooLarge);
-    // Reading a regular file does not block; a file system that passes the flag on might
-    // answer "try again" instead of waiting for its data.
-    const int flags = ::fcntl(file.fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
     // The stamp of the very file read: a save replaces the file by a rename, so what this
     // descriptor reads is one version of it.
     stamp = fileTimestampOf(file.fd);
@@ -102,6 +97,13 @@ bool readWholeFile(const QString &path, QByteArray &out, FileStamp &stamp, qint6
         const ssize_t n = ::read(file.fd, out.data() + length, size_t(capacity - length));
         if (n < 0 && errno == EINTR)
             continue;
+        // The descriptor stays non-blocking: that changes nothing for the files of a file
+        // system, but some of the kernel's files pose as regular ones and wait for data
+        // (/proc/kmsg): those answer "try again" instead of stopping the program.
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            out.clear();
+            return failWith(failure, ReadProblem::WouldBlock);
+        }
         if (n < 0) {
             out.clear();
             return failWith(failure, ReadProblem::SystemError, errno);
@@ -150,6 +152,9 @@ QString readFailureText(const ReadFailure &failure)
         return QStringLiteral("It is not a regular file but %1; Quillory reads notes only from regular files.")
             .arg(what);
     }
+    case ReadProblem::WouldBlock:
+        return QStringLiteral("It is a special file that waits for data; Quillory reads notes only from regular "
+                              "files.");
     case ReadProblem::TooLarge:
         return QStringLiteral("The file is larger than %1, the largest file Quillory reads.")
             .arg(sizeText(failure.sizeLimit));
@@ -362,7 +367,8 @@ TaggedFile loadTaggedFile(const QString &path, QStringView rootTag, int retryDel
         }
         return RESULT_LOADSAVEOKAY;
     };
-    // A file of the wrong kind, too large or too large for the memory stays so: no retry.
+    // Only an error of the system may pass (the file held by another program); a file of the
+    // wrong kind or too large stays so, and is not tried again.
     const auto lasting = [&] {
         return result.state == RESULT_ERRORLOCKED && result.failure.problem != ReadProblem::SystemError;
     };

@@ -93,6 +93,7 @@ enum class ReadProblem {
     None,
     SystemError,    // open or read failed; systemError holds errno
     NotRegularFile, // a folder, a named pipe, a device or a socket
+    WouldBlock,     // a special file posing as a regular one that waits for data
     TooLarge,       // more than sizeLimit bytes
     OutOfMemory,    // the file or its line list did not fit into memory
 };
@@ -119,10 +120,10 @@ struct TaggedFile {
 // unreadable file is tried once more after retryDelayMs; fewer than three lines likewise;
 // the opening and closing root lines must both exist in this order.
 //
-// Only regular files are read, and at most maxBytes of them: the file is opened without
-// blocking (a named pipe cannot stall the program), anything but a regular file and a file
-// larger than maxBytes give RESULT_ERRORLOCKED at once, without the retry, as their reason
-// does not pass. The limit also holds for a file that grows while it is read and for files
+// Only regular files are read, and at most maxBytes of them: the file is opened and read
+// without blocking (a named pipe cannot stall the program), anything but a regular file and
+// a file larger than maxBytes give RESULT_ERRORLOCKED at once, without the retry, as their
+// reason does not pass. The limit also holds for a file that grows while it is read and for files
 // whose size the system reports as 0. Running out of memory gives RESULT_ERRORLOCKED too.
 TaggedFile loadTaggedFile(const QString &path, QStringView rootTag, int retryDelayMs,
                           const RetryWait &wait = blockingWait, qint64 maxBytes = kMaxTaggedFileBytes);
