@@ -179,18 +179,22 @@ QString loadSaveStateName(TInternalLoadSaveState state)
 
 // --- TaggedLines ----------------------------------------------------------------------
 
-// The number of lines the constructor below makes of bytes [from, n): one for every line end
-// (LF, CR LF or a lone CR) and one for a last line without an end.
+// The number of lines the constructor below makes of bytes [from, n). Every byte before the
+// last that ends a line counts: an LF, or a CR not followed by an LF; the last byte ends the
+// last line or belongs to it, one line either way. Sums over blocks of 255 bytes fit a byte,
+// which lets the compiler test many bytes at once.
 static qsizetype lineCount(const char *p, qsizetype from, qsizetype n)
 {
     if (from >= n)
         return 0;
-    qsizetype count = std::count(p + from, p + n, '\n');
-    for (const char *c = p + from; (c = static_cast<const char *>(std::memchr(c, '\r', size_t(p + n - c)))); ++c)
-        if (c + 1 == p + n || c[1] != '\n')
-            ++count;
-    if (p[n - 1] != '\n' && p[n - 1] != '\r')
-        ++count;
+    qsizetype count = 1;
+    for (const char *b = p + from, *e = p + n - 1; b < e;) {
+        const char *blockEnd = b + std::min<qsizetype>(e - b, 255);
+        unsigned char inBlock = 0;
+        for (; b < blockEnd; ++b)
+            inBlock += (b[0] == '\n') | ((b[0] == '\r') & (b[1] != '\n'));
+        count += inBlock;
+    }
     return count;
 }
 
@@ -220,11 +224,14 @@ TaggedLines::TaggedLines(QByteArray fileBytes) : m_bytes(std::move(fileBytes))
 
     const qsizetype n = m_bytes.size();
     const char *p = m_bytes.constData();
-    // Reserved at the exact count: a file of short lines has a line list several times its
-    // size, which must not be copied while it grows.
-    const qsizetype expectedLines = lineCount(p, pos, n);
-    m_lines.reserve(size_t(expectedLines));
-    const auto push = [this](qsizetype off, qsizetype len, qsizetype next) {
+    // Room for lines of 32 bytes and more, as a category's are. A file of shorter lines has a
+    // line list several times its size, which must not be copied over and over while it
+    // grows: when that room is used up, the lines still to come are counted, and the list
+    // grows once to its final size.
+    m_lines.reserve(size_t(n / 32 + 16));
+    const auto push = [this, p, n](qsizetype off, qsizetype len, qsizetype next) {
+        if (m_lines.size() == m_lines.capacity())
+            m_lines.reserve(m_lines.size() + size_t(lineCount(p, off, n)));
         Span s;
         s.offset = off;
         s.length = quint64(len);
@@ -261,7 +268,6 @@ TaggedLines::TaggedLines(QByteArray fileBytes) : m_bytes(std::move(fileBytes))
         push(pos, lf - pos, lf + 1);
         pos = lf + 1;
     }
-    Q_ASSERT(qsizetype(m_lines.size()) == expectedLines);
 }
 
 QByteArrayView TaggedLines::line(qsizetype i) const
