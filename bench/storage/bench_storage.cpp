@@ -2,7 +2,8 @@
 //   big:  50 pages x 9 fields, ~3 KB of formatted RTF in ~40 lines each
 //   huge: 50 pages x 64 fields (FREEFORM)
 // and the parsing of files made of little else than field lines, which must take time
-// linear in their size (100'000 field lines are 3.5 MB, 1'000'000 are 36 MB).
+// linear in their size (100'000 field lines are 3.5 MB, 1'000'000 are 36 MB), or than
+// line ends.
 #include "storage/CategoryFormat.h"
 #include "storage/SafeSave.h"
 #include "tests/support/GeneratedCategory.h"
@@ -144,6 +145,20 @@ void parseGenerated(benchmark::State &state, const QByteArray &file)
     state.counters["file_MB"] = double(file.size()) / 1e6;
 }
 
+// A file of nothing but line ends (the most lines a file of its size can have), read as a
+// category: it is refused for want of its root lines once it has been split into lines.
+void BM_ParseEmptyLines(benchmark::State &state)
+{
+    const QByteArray file(qsizetype(state.range(0)) * 1024 * 1024, '\n');
+    for (auto _ : state) {
+        CategoryLoadResult r = readCategoryBytes(file);
+        if (r.state != RESULT_ERRORINDEX)
+            state.SkipWithError("unexpected result");
+        benchmark::DoNotOptimize(r.category.pages.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * file.size());
+}
+
 void BM_ParseFieldLinesInOnePage(benchmark::State &state)
 {
     parseGenerated(state, fieldLinesInOnePage(int(state.range(0))));
@@ -158,6 +173,7 @@ void BM_ParseFieldLinesBehindOverlappingPages(benchmark::State &state)
 
 BENCHMARK(BM_ParseFieldLinesInOnePage)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseFieldLinesBehindOverlappingPages)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseEmptyLines)->Arg(32)->Unit(benchmark::kMillisecond); // MB
 BENCHMARK(BM_Parse)->Arg(9)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFile)->Arg(9)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Arg(9)->Arg(64)->Unit(benchmark::kMillisecond);
