@@ -138,7 +138,8 @@ QString readFailureText(const ReadFailure &failure)
     case ReadProblem::SystemError:
         if (failure.systemError == 0)
             return QString();
-        return QStringLiteral("The system reports: %1.").arg(QString::fromLocal8Bit(std::strerror(failure.systemError)));
+        return QStringLiteral("The system reports: %1.")
+            .arg(QString::fromLocal8Bit(std::strerror(failure.systemError)));
     case ReadProblem::NotRegularFile: {
         QString what;
         switch (failure.fileType) {
@@ -307,7 +308,8 @@ void TaggedLines::appendRawLines(qsizetype first, qsizetype last, QByteArray &ou
     bool contiguous = true;
     for (qsizetype i = first; i < last && contiguous; ++i) {
         const Span &s = span(i);
-        contiguous = s.offset >= 0 && s.lineBreak == 2 && (i + 1 == last || span(i + 1).offset == s.next());
+        contiguous =
+            s.offset >= 0 && s.lineBreak == 2 && (i + 1 == last || span(i + 1).offset == s.next());
     }
     if (contiguous) {
         const qsizetype from = span(first).offset;

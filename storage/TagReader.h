@@ -75,7 +75,7 @@ private:
 
     QByteArray m_bytes;
     std::vector<Span> m_lines;
-    qsizetype m_first = 0;     // lines before it have been dropped
+    qsizetype m_first = 0; // lines before it have been dropped
     TextEncoding m_encoding = TextEncoding::Windows1252;
 };
 
@@ -85,7 +85,8 @@ void blockingWait(int milliseconds);
 
 // The largest category or settings file the reader takes: 256 MB. A larger file is refused
 // unread (RESULT_ERRORLOCKED, ReadProblem::TooLarge). Notes stay far below it; the limit
-// bounds the memory a load takes (a few times the file's size) whatever path it is given.
+// bounds the memory a load can take, whatever path it is given (the line list takes 16
+// bytes a line, so a file of empty lines needs 17 times its size).
 inline constexpr qint64 kMaxTaggedFileBytes = qint64(256) * 1024 * 1024;
 
 // Why a file could not be read (the reason behind RESULT_ERRORLOCKED).
@@ -123,8 +124,9 @@ struct TaggedFile {
 // Only regular files are read, and at most maxBytes of them: the file is opened and read
 // without blocking (a named pipe cannot stall the program), anything but a regular file and
 // a file larger than maxBytes give RESULT_ERRORLOCKED at once, without the retry, as their
-// reason does not pass. The limit also holds for a file that grows while it is read and for files
-// whose size the system reports as 0. Running out of memory gives RESULT_ERRORLOCKED too.
+// reason does not pass. The limit also holds for a file that grows while it is read and for
+// files whose size the system reports as 0. Running out of memory gives RESULT_ERRORLOCKED
+// too (ReadProblem::OutOfMemory).
 TaggedFile loadTaggedFile(const QString &path, QStringView rootTag, int retryDelayMs,
                           const RetryWait &wait = blockingWait, qint64 maxBytes = kMaxTaggedFileBytes);
 // The same steps on bytes already in memory (no retry).

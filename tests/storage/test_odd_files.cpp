@@ -5,9 +5,12 @@
 #include "StorageTestSupport.h"
 #include "storage/CategoryFormat.h"
 
+#include <QList>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,6 +101,30 @@ TEST(OddFiles, SizeLimit)
         }
     }
     EXPECT_EQ(loadCategoryFile(path, 0, nullptr, size).category.pages.size(), 2u);
+}
+
+// Loads path with room in memory for little more than the program and the file, and ends
+// the process: with 0 when the load failed for want of memory, as it should.
+[[noreturn]] void loadWithLittleMemory(const QString &path, qint64 room)
+{
+    const QList<QByteArray> statm = storagetest::readAll(QStringLiteral("/proc/self/statm")).split(' ');
+    const rlim_t used = rlim_t(statm.value(0).toLongLong()) * rlim_t(::sysconf(_SC_PAGESIZE));
+    const struct rlimit limit = {used + rlim_t(room), used + rlim_t(room)};
+    ::setrlimit(RLIMIT_AS, &limit);
+    const CategoryLoadResult r = loadCategoryFile(path, 0, nullptr);
+    std::_Exit(r.state == RESULT_ERRORLOCKED && r.failure.problem == ReadProblem::OutOfMemory ? 0 : 1);
+}
+
+// Memory running out while a file is split into lines is a failed read with its reason: not
+// a damaged file (whose repair would move the notes away), and not the end of the program.
+TEST(OddFilesDeathTest, MemoryRunningOutIsAFailedRead)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lines.qlw"));
+    // 16 MB of line ends need a line list of 256 MB; there is room for 96 MB.
+    ASSERT_TRUE(storagetest::writeAll(path, QByteArray(16 * 1024 * 1024, '\n')));
+    EXPECT_EXIT(loadWithLittleMemory(path, 96 * 1024 * 1024), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
