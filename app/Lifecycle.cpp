@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <exception>
+#include <new>
 
 void MainWindow::FormCreate()
 {
@@ -35,11 +37,45 @@ void MainWindow::FormCreate()
     startupTimer->start();
 }
 
+namespace {
+
+// The message when the first load ends in an exception.
+QString firstLoadFailedText(const QString &path, const std::exception_ptr &error)
+{
+    const QString exiting = QStringLiteral(" Quillory will exit now; no file has been changed.");
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("Load Error! There is not enough memory to load the file %1.").arg(path) + exiting;
+    } catch (const std::exception &e) {
+        return QStringLiteral("Load Error! Loading the file %1 failed: %2.").arg(path, QString::fromLocal8Bit(e.what()))
+            + exiting + QStringLiteral("\r\n\r\n") + Identity::bugReportSuffix();
+    } catch (...) {
+        return QStringLiteral("Load Error! Loading the file %1 failed.").arg(path) + exiting
+            + QStringLiteral("\r\n\r\n") + Identity::bugReportSuffix();
+    }
+}
+
+} // namespace
+
 void MainWindow::startupTimerTimeout()
 {
     startupTimer->stop();
-    LoadParameters();
-    LoadCategory();
+    try {
+        LoadParameters();
+        LoadCategory();
+    } catch (...) {
+        // Nothing can be unsaved yet: whatever escapes the first load (memory running out on
+        // an odd file, say) ends the program with a message, and nothing is written.
+        const std::exception_ptr error = std::current_exception();
+        try {
+            showErrorMessage(firstLoadFailedText(currentCategoryPath(), error));
+        } catch (...) {
+            // The exit below must happen even when no message can be shown.
+        }
+        emergencyExitWithoutSaving(false);
+        return;
+    }
     if (isExiting)
         return; // the load ended the program (a missing or damaged file the user gave up)
     addActualCategoryToHistory();

@@ -63,13 +63,20 @@ QJsonObject categoryJson(const storage::Category &c)
     return root;
 }
 
-void reportFailure(const QString &path, storage::TInternalLoadSaveState state)
+// What went wrong in words: the repair dialog's error text, or why the file could not be read.
+QString failureText(const storage::CategoryLoadResult &r)
 {
+    const QString repair = storage::repairErrorText(r.state);
+    return repair.isEmpty() ? storage::readFailureText(r.failure) : repair;
+}
+
+void reportFailure(const QString &path, const storage::CategoryLoadResult &r)
+{
+    const QString text = failureText(r);
     cli::err(QStringLiteral("%1: %2 (%3)%4\n")
-                 .arg(path, storage::loadSaveStateName(state))
-                 .arg(int(state))
-                 .arg(storage::repairErrorText(state).isEmpty() ? QString()
-                                                                : u": " + storage::repairErrorText(state)));
+                 .arg(path, storage::loadSaveStateName(r.state))
+                 .arg(int(r.state))
+                 .arg(text.isEmpty() ? QString() : u": " + text));
 }
 
 } // namespace
@@ -82,7 +89,7 @@ QUILLORY_CLI_COMMAND(storageDump, "dump", "FILE", "print a category file as the 
     }
     const storage::CategoryLoadResult r = storage::loadCategoryFile(args[0], 0, nullptr);
     if (r.state != storage::RESULT_LOADSAVEOKAY) {
-        reportFailure(args[0], r.state);
+        reportFailure(args[0], r);
         return 1;
     }
     cli::out(QString::fromUtf8(QJsonDocument(categoryJson(r.category)).toJson(QJsonDocument::Indented)));
@@ -97,7 +104,7 @@ QUILLORY_CLI_COMMAND(storageResave, "resave", "IN OUT", "load a category file an
     }
     const storage::CategoryLoadResult r = storage::loadCategoryFile(args[0], 0, nullptr);
     if (r.state != storage::RESULT_LOADSAVEOKAY) {
-        reportFailure(args[0], r.state);
+        reportFailure(args[0], r);
         return 1;
     }
     QSaveFile out(args[1]);
@@ -115,7 +122,7 @@ QUILLORY_CLI_COMMAND(storageCheck, "check", "FILE", "report the load result of a
         return 2;
     }
     const storage::CategoryLoadResult r = storage::loadCategoryFile(args[0], 0, nullptr);
-    const QString error = storage::repairErrorText(r.state);
+    const QString error = failureText(r);
     cli::out(QStringLiteral("%1 %2%3\n")
                  .arg(storage::loadSaveStateName(r.state))
                  .arg(int(r.state))

@@ -3,8 +3,11 @@
 #include "storage/DesignCatalogue.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace storage {
 
@@ -413,10 +416,36 @@ namespace {
 enum class KeyKind : quint8 { Page, Field, Position, ContentEnd };
 
 struct Key {
-    qsizetype line;
     int id;
     KeyKind kind;
 };
+
+// The key lines of a file, found in one pass: the first line of every page, and per kind the
+// lines in file order. Every search of the parser is then a binary search into one of these
+// lists, so that many field lines (in one page or over many pages) cost linear time.
+struct KeyLines {
+    std::array<qsizetype, MaxPageCount + 2> page; // first line of page n, -1 when there is none
+    std::vector<qsizetype> fields;                // every field line, whatever its id
+    std::array<std::vector<qsizetype>, MaxFieldCount + 1> fieldsById; // ids 1 to MaxFieldCount
+    std::vector<qsizetype> positions;
+    std::vector<qsizetype> contentEnds;
+
+    KeyLines() { page.fill(-1); }
+};
+
+// The lines of a list that lie in [from, to).
+std::pair<std::vector<qsizetype>::const_iterator, std::vector<qsizetype>::const_iterator>
+linesIn(const std::vector<qsizetype> &lines, qsizetype from, qsizetype to)
+{
+    const auto lo = std::lower_bound(lines.begin(), lines.end(), from);
+    return {lo, std::lower_bound(lo, lines.end(), qMax(from, to))};
+}
+
+bool anyLineIn(const std::vector<qsizetype> &lines, qsizetype from, qsizetype to)
+{
+    const auto [lo, hi] = linesIn(lines, from, to);
+    return lo != hi;
+}
 
 bool startsWithIgnoringCase(QByteArrayView line, qsizetype at, QByteArrayView lowerText)
 {
@@ -504,17 +533,11 @@ public:
         if (info >= 0 && info + 1 < m_lines.size())
             m_category.information = getStringValue(m_lines, info + 1, QString());
 
-        for (qsizetype i = 0; i < m_lines.size(); ++i) {
-            Key key;
-            if (classify(m_lines.line(i), key)) {
-                key.line = i;
-                m_keys.push_back(key);
-            }
-        }
+        collectKeyLines();
         TInternalLoadSaveState result = RESULT_LOADSAVEOKAY;
-        qsizetype start = pageLine(1);
+        qsizetype start = m_keys.page[1];
         for (int n = 1; n <= MaxPageCount; ++n) {
-            const qsizetype next = pageLine(n + 1);
+            const qsizetype next = m_keys.page[size_t(n + 1)];
             const bool lastRound = next < 0 || n == MaxPageCount;
             const qsizetype end = next >= 0 ? next : closing;
             if (start < 0)
@@ -531,33 +554,40 @@ public:
     }
 
 private:
-    qsizetype pageLine(int n) const
+    void collectKeyLines()
     {
-        for (const Key &k : m_keys)
-            if (k.kind == KeyKind::Page && k.id == n)
-                return k.line;
-        return -1;
-    }
-
-    // Keys with line in [from, to).
-    std::pair<size_t, size_t> keyRange(qsizetype from, qsizetype to) const
-    {
-        const auto lo = std::lower_bound(m_keys.begin(), m_keys.end(), from,
-                                         [](const Key &k, qsizetype l) { return k.line < l; });
-        const auto hi = std::lower_bound(lo, m_keys.end(), qMax(from, to),
-                                         [](const Key &k, qsizetype l) { return k.line < l; });
-        return {size_t(lo - m_keys.begin()), size_t(hi - m_keys.begin())};
-    }
-
-    // First line not yet used of the kind (and id) with index in [from, to).
-    qsizetype firstUnused(KeyKind kind, int id, qsizetype from, qsizetype to) const
-    {
-        const auto [lo, hi] = keyRange(from, to);
-        for (size_t i = lo; i < hi; ++i) {
-            const Key &k = m_keys[i];
-            if (k.kind == kind && k.id == id && !m_lines.isUsed(k.line))
-                return k.line;
+        for (qsizetype i = 0; i < m_lines.size(); ++i) {
+            Key key;
+            if (!classify(m_lines.line(i), key))
+                continue;
+            switch (key.kind) {
+            case KeyKind::Page:
+                if (key.id >= 1 && key.id <= MaxPageCount + 1 && m_keys.page[size_t(key.id)] < 0)
+                    m_keys.page[size_t(key.id)] = i;
+                break;
+            case KeyKind::Field:
+                m_keys.fields.push_back(i);
+                if (key.id >= 1 && key.id <= MaxFieldCount)
+                    m_keys.fieldsById[size_t(key.id)].push_back(i);
+                break;
+            case KeyKind::Position:
+                m_keys.positions.push_back(i);
+                break;
+            case KeyKind::ContentEnd:
+                m_keys.contentEnds.push_back(i);
+                break;
+            }
         }
+    }
+
+    // First line of the list not yet used with index in [from, to). Few used lines are ever
+    // passed over: a field id's line is used once per page, and the position and closing
+    // content lines of a field's block only by that field.
+    qsizetype firstUnused(const std::vector<qsizetype> &lines, qsizetype from, qsizetype to) const
+    {
+        for (auto [it, hi] = linesIn(lines, from, to); it != hi; ++it)
+            if (!m_lines.isUsed(*it))
+                return *it;
         return -1;
     }
 
@@ -570,21 +600,15 @@ private:
     }
 
     // A page whose design name is unknown: FREEFORM when its fields carry position blocks,
-    // otherwise the first fixed design with enough fields (FREEFORM above nine).
+    // otherwise the first fixed design with enough fields (FREEFORM above nine). The fields
+    // counted are the ids 1, 2, ... without a gap found in the page, used or not; ids above
+    // the most fields a page holds only matter as "more than nine".
     int chooseDesign(qsizetype start, qsizetype end, bool &positions) const
     {
-        const auto [lo, hi] = keyRange(start, end);
+        positions = anyLineIn(m_keys.positions, start, end);
         int fields = 0;
-        positions = false;
-        for (size_t i = lo; i < hi; ++i)
-            positions = positions || m_keys[i].kind == KeyKind::Position;
-        for (bool found = true; found;) {
-            found = false;
-            for (size_t i = lo; i < hi && !found; ++i)
-                found = m_keys[i].kind == KeyKind::Field && m_keys[i].id == fields + 1;
-            if (found)
-                ++fields;
-        }
+        while (fields < MaxFieldCount && anyLineIn(m_keys.fieldsById[size_t(fields + 1)], start, end))
+            ++fields;
         if (positions)
             return designs::Freeform;
         for (int d = designs::Freeform + 1; d <= designs::Last; ++d)
@@ -618,20 +642,13 @@ private:
         const bool freeform = design == designs::Freeform;
 
         for (int k = 1; k <= MaxFieldCount; ++k) {
-            const qsizetype f = firstUnused(KeyKind::Field, k, start, end);
+            const qsizetype f = firstUnused(m_keys.fieldsById[size_t(k)], start, end);
             if (f < 0)
                 break;
             m_lines.markUsed(f);
             // The field's own block: up to the next field line of the page, or the page's end.
-            qsizetype blockEnd = end;
-            {
-                const auto [lo, hi] = keyRange(f + 1, end);
-                for (size_t i = lo; i < hi; ++i)
-                    if (m_keys[i].kind == KeyKind::Field) {
-                        blockEnd = m_keys[i].line;
-                        break;
-                    }
-            }
+            const auto [nextField, pageEnd] = linesIn(m_keys.fields, f + 1, end);
+            const qsizetype blockEnd = nextField != pageEnd ? *nextField : end;
             page.fields.emplace_back();
             CategoryField &field = page.fields.back();
             field.descriptionVisible = getBooleanValue(m_lines, f + 3, true);
@@ -645,7 +662,7 @@ private:
             field.backgroundColor = colour(f + offset + 5, "ClWhite", clWhite);
             qsizetype emptyLine = f + offset + 9;
             if (freeform) {
-                const qsizetype p = firstUnused(KeyKind::Position, 0, f + 1, blockEnd);
+                const qsizetype p = firstUnused(m_keys.positions, f + 1, blockEnd);
                 if (p >= 0) {
                     m_lines.markUsed(p);
                     field.hasPosition = true;
@@ -657,7 +674,7 @@ private:
                 }
             }
             const bool flaggedEmpty = getBooleanValue(m_lines, emptyLine, true);
-            const qsizetype c = firstUnused(KeyKind::ContentEnd, 0, f + 1, blockEnd);
+            const qsizetype c = firstUnused(m_keys.contentEnds, f + 1, blockEnd);
             if (c >= 0)
                 m_lines.markUsed(c); // also an orphaned closing line of a field flagged empty
             if (!flaggedEmpty && c >= 0) {
@@ -688,7 +705,7 @@ private:
 
     TaggedLines &m_lines;
     Category &m_category;
-    std::vector<Key> m_keys;
+    KeyLines m_keys;
 };
 
 } // namespace
@@ -699,6 +716,8 @@ TInternalLoadSaveState parseCategory(TaggedLines &lines, Category &category)
         return CategoryParser(lines, category).run();
     } catch (const LineIndexError &) {
         return RESULT_ERRORINDEX;
+    } catch (const std::bad_alloc &) {
+        throw;
     } catch (const std::exception &) {
         return RESULT_ERRORINDEX;
     }
@@ -709,14 +728,23 @@ static CategoryLoadResult finishLoad(TaggedFile &file)
     CategoryLoadResult result;
     result.stamp = file.stamp;
     result.state = file.state;
-    if (file.state == RESULT_LOADSAVEOKAY)
+    result.failure = file.failure;
+    if (file.state != RESULT_LOADSAVEOKAY)
+        return result;
+    try {
         result.state = parseCategory(file.lines, result.category);
+    } catch (const std::bad_alloc &) {
+        result.category = Category();
+        result.state = RESULT_ERRORLOCKED;
+        result.failure.problem = ReadProblem::OutOfMemory;
+    }
     return result;
 }
 
-CategoryLoadResult loadCategoryFile(const QString &path, int retryDelayMs, const RetryWait &wait)
+CategoryLoadResult loadCategoryFile(const QString &path, int retryDelayMs, const RetryWait &wait,
+                                    qint64 maxBytes)
 {
-    TaggedFile file = loadTaggedFile(path, u"QuilloryCategory", retryDelayMs, wait);
+    TaggedFile file = loadTaggedFile(path, u"QuilloryCategory", retryDelayMs, wait, maxBytes);
     return finishLoad(file);
 }
 

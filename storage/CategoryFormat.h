@@ -49,17 +49,22 @@ QByteArray emptyCategoryFileBytes();
 // leaves it). Used lines are marked in lines. Returns RESULT_LOADSAVEOKAY,
 // RESULT_ERRORINDEX (a page line is missing, or a line the rules address lies outside the
 // file; category then holds the pages read so far) or RESULT_ERRORPARSE (no page at all).
+// Running out of memory throws std::bad_alloc: the file is not damaged for that.
 TInternalLoadSaveState parseCategory(TaggedLines &lines, Category &category);
 
 struct CategoryLoadResult {
     TInternalLoadSaveState state = RESULT_LOADSAVEOKAY; // of reading, or of parsing
-    Category category; // valid when state is RESULT_LOADSAVEOKAY
-    FileStamp stamp;   // of the file as it was read
+    Category category;   // valid when state is RESULT_LOADSAVEOKAY
+    FileStamp stamp;     // of the file as it was read
+    ReadFailure failure; // why the file could not be read (RESULT_ERRORLOCKED)
 };
 
-// Reads and parses a category file (retry after retryDelayMs as loadTaggedFile does).
+// Reads and parses a category file (retry after retryDelayMs as loadTaggedFile does; at most
+// maxBytes are read, see kMaxTaggedFileBytes). Running out of memory while parsing gives
+// RESULT_ERRORLOCKED with ReadProblem::OutOfMemory.
 CategoryLoadResult loadCategoryFile(const QString &path, int retryDelayMs,
-                                    const RetryWait &wait = blockingWait);
+                                    const RetryWait &wait = blockingWait,
+                                    qint64 maxBytes = kMaxTaggedFileBytes);
 // Parses category file bytes.
 CategoryLoadResult readCategoryBytes(QByteArray bytes);
 

@@ -251,10 +251,14 @@ void MainWindow::LoadCategory()
     CategoryLoadResult r = loadCategoryFile(path, isFirstRun ? 1 : 1000, BusyWait::waitKeepingPainting);
     TInternalLoadSaveState state = r.state;
     switch (state) {
-    case RESULT_ERRORLOCKED:
-        showErrorMessage(messages::loadLocked(path));
+    case RESULT_ERRORLOCKED: {
+        // Why, when it is known: not a regular file, too large, no memory, the system's error.
+        const QString reason = readFailureText(r.failure);
+        showErrorMessage(messages::loadLocked(path)
+                         + (reason.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + reason));
         emergencyExitWithoutSaving(false);
         return;
+    }
     case RESULT_ERRORNOTEXISTS: {
         showErrorMessage(messages::loadNotFound(path));
         const QString chosen = Dialogs::instance().openFileName(

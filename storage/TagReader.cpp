@@ -3,11 +3,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 #include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <new>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace storage {
 
@@ -32,37 +36,134 @@ bool equalsIgnoringAsciiCase(QByteArrayView a, QByteArrayView b)
 
 const QByteArrayView kUsedLine("XXX");
 
-bool readWholeFile(const QString &path, QByteArray &out, FileStamp &stamp)
+// Closes a descriptor on every way out.
+struct Descriptor {
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+bool failWith(ReadFailure &failure, ReadProblem problem, int systemError = 0)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    failure.problem = problem;
+    failure.systemError = systemError;
+    return false;
+}
+
+// Reads the regular file at path into out, at most maxBytes of it. Nothing blocks: opening a
+// named pipe would otherwise wait for a writer, a terminal line for its carrier.
+bool readWholeFile(const QString &path, QByteArray &out, FileStamp &stamp, qint64 maxBytes,
+                   ReadFailure &failure)
+{
+    failure = ReadFailure();
+    out.clear();
+    const Descriptor file{::open(QFile::encodeName(path).constData(),
+                                 O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+    if (file.fd < 0)
+        return failWith(failure, ReadProblem::SystemError, errno);
+    struct stat st;
+    if (::fstat(file.fd, &st) != 0)
+        return failWith(failure, ReadProblem::SystemError, errno);
+    if (!S_ISREG(st.st_mode)) {
+        failure.fileType = unsigned(st.st_mode & S_IFMT);
+        return failWith(failure, ReadProblem::NotRegularFile);
+    }
+    failure.sizeLimit = maxBytes;
+    if (st.st_size > maxBytes)
+        return failWith(failure, ReadProblem::TooLarge);
     // The stamp of the very file read: a save replaces the file by a rename, so what this
     // descriptor reads is one version of it.
-    stamp = fileTimestampOf(fd);
-    qint64 capacity = qMax<qint64>(stamp.size + 1, 4096);
+    stamp = fileTimestampOf(file.fd);
+    if (!stamp.exists)
+        return failWith(failure, ReadProblem::SystemError, errno);
+
+    // One byte above the reported size shows the end of the file without growing the buffer.
+    // A file that grows while it is read, or reports a size of 0 as those below /proc do,
+    // grows the buffer, but never beyond one byte above the limit.
+    const qint64 bound = maxBytes + 1;
+    qint64 capacity = qMin(bound, qMax<qint64>(qint64(st.st_size) + 1, 4096));
     out = QByteArray(capacity, Qt::Uninitialized);
     qint64 length = 0;
-    bool ok = stamp.exists;
-    while (ok) {
+    for (;;) {
         if (length == capacity) {
-            capacity *= 2;
+            if (capacity == bound)
+                break;
+            capacity = qMin(bound, capacity * 2);
             out.resize(capacity);
         }
-        const ssize_t n = ::read(fd, out.data() + length, size_t(capacity - length));
+        const ssize_t n = ::read(file.fd, out.data() + length, size_t(capacity - length));
         if (n < 0 && errno == EINTR)
             continue;
-        ok = n >= 0;
-        if (n <= 0)
+        // The descriptor stays non-blocking: that changes nothing for the files of a file
+        // system, but some of the kernel's files pose as regular ones and wait for data
+        // (/proc/kmsg): those answer "try again" instead of stopping the program.
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            out.clear();
+            return failWith(failure, ReadProblem::WouldBlock);
+        }
+        if (n < 0) {
+            out.clear();
+            return failWith(failure, ReadProblem::SystemError, errno);
+        }
+        if (n == 0)
             break;
         length += n;
     }
-    ::close(fd);
+    if (length > maxBytes) {
+        out.clear();
+        return failWith(failure, ReadProblem::TooLarge);
+    }
     out.truncate(length);
-    return ok;
+    return true;
+}
+
+QString sizeText(qint64 bytes)
+{
+    constexpr qint64 megabyte = 1024 * 1024;
+    if (bytes >= megabyte && bytes % megabyte == 0)
+        return QStringLiteral("%1 MB").arg(bytes / megabyte);
+    return QStringLiteral("%1 bytes").arg(bytes);
 }
 
 } // namespace
+
+QString readFailureText(const ReadFailure &failure)
+{
+    switch (failure.problem) {
+    case ReadProblem::None:
+        return QString();
+    case ReadProblem::SystemError:
+        if (failure.systemError == 0)
+            return QString();
+        return QStringLiteral("The system reports: %1.")
+            .arg(QString::fromLocal8Bit(std::strerror(failure.systemError)));
+    case ReadProblem::NotRegularFile: {
+        QString what;
+        switch (failure.fileType) {
+        case S_IFDIR: what = QStringLiteral("a folder"); break;
+        case S_IFIFO: what = QStringLiteral("a named pipe"); break;
+        case S_IFCHR:
+        case S_IFBLK: what = QStringLiteral("a device"); break;
+        case S_IFSOCK: what = QStringLiteral("a socket"); break;
+        default: what = QStringLiteral("something else"); break;
+        }
+        return QStringLiteral("It is not a regular file but %1; Quillory reads notes only from regular files.")
+            .arg(what);
+    }
+    case ReadProblem::WouldBlock:
+        return QStringLiteral("It is a special file that waits for data; Quillory reads notes only from regular "
+                              "files.");
+    case ReadProblem::TooLarge:
+        return QStringLiteral("The file is larger than %1, the largest file Quillory reads.")
+            .arg(sizeText(failure.sizeLimit));
+    case ReadProblem::OutOfMemory:
+        return QStringLiteral("There is not enough memory to read the file.");
+    }
+    return QString();
+}
 
 QString loadSaveStateName(TInternalLoadSaveState state)
 {
@@ -78,6 +179,25 @@ QString loadSaveStateName(TInternalLoadSaveState state)
 }
 
 // --- TaggedLines ----------------------------------------------------------------------
+
+// The number of lines the constructor below makes of bytes [from, n). Every byte before the
+// last that ends a line counts: an LF, or a CR not followed by an LF; the last byte ends the
+// last line or belongs to it, one line either way. Sums over blocks of 255 bytes fit a byte,
+// which lets the compiler test many bytes at once.
+static qsizetype lineCount(const char *p, qsizetype from, qsizetype n)
+{
+    if (from >= n)
+        return 0;
+    qsizetype count = 1;
+    for (const char *b = p + from, *e = p + n - 1; b < e;) {
+        const char *blockEnd = b + std::min<qsizetype>(e - b, 255);
+        unsigned char inBlock = 0;
+        for (; b < blockEnd; ++b)
+            inBlock += (b[0] == '\n') | ((b[0] == '\r') & (b[1] != '\n'));
+        count += inBlock;
+    }
+    return count;
+}
 
 TaggedLines::TaggedLines(QByteArray fileBytes) : m_bytes(std::move(fileBytes))
 {
@@ -105,46 +225,58 @@ TaggedLines::TaggedLines(QByteArray fileBytes) : m_bytes(std::move(fileBytes))
 
     const qsizetype n = m_bytes.size();
     const char *p = m_bytes.constData();
-    m_lines.reserve(size_t(n / 48 + 16));
-    const auto push = [this](qsizetype off, qsizetype len, qsizetype next) {
-        m_lines.push_back(Span{off, len, next});
+    // Room for lines of 32 bytes and more, as a category's are. A file of shorter lines has a
+    // line list several times its size, which must not be copied over and over while it
+    // grows: when that room is used up, the lines still to come are counted, and the list
+    // grows once to its final size.
+    m_lines.reserve(size_t(n / 32 + 16));
+    const auto push = [this, p, n](qsizetype off, qsizetype len, qsizetype next) {
+        if (m_lines.size() == m_lines.capacity())
+            m_lines.reserve(m_lines.size() + size_t(lineCount(p, off, n)));
+        Span s;
+        s.offset = off;
+        s.length = quint64(len);
+        s.lineBreak = quint64(next - off - len);
+        m_lines.push_back(s);
     };
+    // The next CR and the next LF are each looked up again only once they have been passed,
+    // so that every byte is searched once whatever the line ends.
+    const auto find = [p, n](qsizetype from, char c) {
+        const void *at = std::memchr(p + from, c, size_t(n - from));
+        return at ? qsizetype(static_cast<const char *>(at) - p) : n;
+    };
+    qsizetype cr = -1;
+    qsizetype lf = -1;
     while (pos < n) {
-        const char *nl = static_cast<const char *>(std::memchr(p + pos, '\n', size_t(n - pos)));
-        const qsizetype segEnd = nl ? qsizetype(nl - p) : n;
-        bool done = false;
-        for (;;) {
-            const char *cr = static_cast<const char *>(std::memchr(p + pos, '\r', size_t(segEnd - pos)));
-            if (!cr)
-                break;
-            const qsizetype c = qsizetype(cr - p);
-            if (c + 1 == segEnd && nl) { // CR LF
-                push(pos, c - pos, segEnd + 1);
-                pos = segEnd + 1;
-                done = true;
-                break;
+        if (cr < pos)
+            cr = find(pos, '\r');
+        if (lf < pos)
+            lf = find(pos, '\n');
+        if (cr < lf) {
+            if (cr + 1 == lf && lf < n) { // CR LF
+                push(pos, cr - pos, lf + 1);
+                pos = lf + 1;
+            } else {
+                push(pos, cr - pos, cr + 1);
+                pos = cr + 1;
             }
-            push(pos, c - pos, c + 1);
-            pos = c + 1;
-        }
-        if (done)
             continue;
-        if (!nl) {
-            if (pos < n)
-                push(pos, n - pos, n);
+        }
+        if (lf == n) {
+            push(pos, n - pos, n);
             break;
         }
-        push(pos, segEnd - pos, segEnd + 1);
-        pos = segEnd + 1;
+        push(pos, lf - pos, lf + 1);
+        pos = lf + 1;
     }
 }
 
 QByteArrayView TaggedLines::line(qsizetype i) const
 {
-    const Span &s = m_lines[size_t(i)];
+    const Span &s = span(i);
     if (s.offset < 0)
         return kUsedLine;
-    return QByteArrayView(m_bytes.constData() + s.offset, s.length);
+    return QByteArrayView(m_bytes.constData() + s.offset, qsizetype(s.length));
 }
 
 QString TaggedLines::text(qsizetype i) const
@@ -154,19 +286,18 @@ QString TaggedLines::text(qsizetype i) const
 
 bool TaggedLines::endsWithCrLf(qsizetype i) const
 {
-    const Span &s = m_lines[size_t(i)];
-    return s.offset >= 0 && s.next - (s.offset + s.length) == 2;
+    const Span &s = span(i);
+    return s.offset >= 0 && s.lineBreak == 2;
 }
 
 void TaggedLines::markUsed(qsizetype i)
 {
-    m_lines[size_t(i)].offset = -1;
+    m_lines[size_t(m_first + i)].offset = -1;
 }
 
 void TaggedLines::removeFirst(qsizetype count)
 {
-    count = qBound(qsizetype(0), count, size());
-    m_lines.erase(m_lines.begin(), m_lines.begin() + count);
+    m_first += qBound(qsizetype(0), count, size());
 }
 
 void TaggedLines::appendRawLines(qsizetype first, qsizetype last, QByteArray &out) const
@@ -176,14 +307,13 @@ void TaggedLines::appendRawLines(qsizetype first, qsizetype last, QByteArray &ou
     // Fast path: a run of untouched CR LF lines is one piece of the file.
     bool contiguous = true;
     for (qsizetype i = first; i < last && contiguous; ++i) {
-        const Span &s = m_lines[size_t(i)];
-        contiguous = s.offset >= 0 && s.next - (s.offset + s.length) == 2 &&
-                     m_bytes[s.offset + s.length] == '\r' &&
-                     (i + 1 == last || m_lines[size_t(i + 1)].offset == s.next);
+        const Span &s = span(i);
+        contiguous =
+            s.offset >= 0 && s.lineBreak == 2 && (i + 1 == last || span(i + 1).offset == s.next());
     }
     if (contiguous) {
-        const qsizetype from = m_lines[size_t(first)].offset;
-        out.append(m_bytes.constData() + from, m_lines[size_t(last - 1)].next - from);
+        const qsizetype from = span(first).offset;
+        out.append(m_bytes.constData() + from, span(last - 1).next() - from);
         return;
     }
     for (qsizetype i = first; i < last; ++i) {
@@ -224,32 +354,50 @@ TaggedFile loadTaggedBytes(QByteArray bytes, QStringView rootTag)
 }
 
 TaggedFile loadTaggedFile(const QString &path, QStringView rootTag, int retryDelayMs,
-                          const RetryWait &wait)
+                          const RetryWait &wait, qint64 maxBytes)
 {
     TaggedFile result;
     QByteArray bytes;
-    auto readOnce = [&]() -> TInternalLoadSaveState {
+    maxBytes = qBound<qint64>(0, maxBytes, std::numeric_limits<qint64>::max() - 1);
+    const auto readOnce = [&]() -> TInternalLoadSaveState {
+        result.failure = ReadFailure();
         if (!QFileInfo::exists(path))
             return RESULT_ERRORNOTEXISTS;
-        return readWholeFile(path, bytes, result.stamp) ? RESULT_LOADSAVEOKAY : RESULT_ERRORLOCKED;
+        try {
+            if (!readWholeFile(path, bytes, result.stamp, maxBytes, result.failure))
+                return RESULT_ERRORLOCKED;
+            result.lines = TaggedLines(std::move(bytes));
+        } catch (const std::bad_alloc &) {
+            bytes.clear();
+            result.lines = TaggedLines();
+            failWith(result.failure, ReadProblem::OutOfMemory);
+            return RESULT_ERRORLOCKED;
+        }
+        return RESULT_LOADSAVEOKAY;
+    };
+    // Only an error of the system may pass (the file held by another program); a file of the
+    // wrong kind or too large stays so, and is not tried again.
+    const auto lasting = [&] {
+        return result.state == RESULT_ERRORLOCKED && result.failure.problem != ReadProblem::SystemError;
     };
     result.state = readOnce();
     if (result.state != RESULT_LOADSAVEOKAY) {
+        if (lasting())
+            return result;
         if (wait)
             wait(retryDelayMs);
         result.state = readOnce();
         if (result.state != RESULT_LOADSAVEOKAY)
             return result;
     }
-    result.lines = TaggedLines(bytes);
     if (result.lines.size() < 3) {
         if (wait)
             wait(retryDelayMs);
-        if (!readWholeFile(path, bytes, result.stamp)) {
+        result.state = readOnce();
+        if (result.state == RESULT_ERRORNOTEXISTS)
             result.state = RESULT_ERRORLOCKED;
+        if (result.state != RESULT_LOADSAVEOKAY)
             return result;
-        }
-        result.lines = TaggedLines(bytes);
         if (result.lines.size() < 3) {
             result.state = RESULT_ERROREMPTY;
             return result;

@@ -40,8 +40,8 @@ public:
     // one makes the text be converted to UTF-8 first.
     explicit TaggedLines(QByteArray fileBytes);
 
-    qsizetype size() const { return qsizetype(m_lines.size()); }
-    bool isEmpty() const { return m_lines.empty(); }
+    qsizetype size() const { return qsizetype(m_lines.size()) - m_first; }
+    bool isEmpty() const { return size() == 0; }
     TextEncoding encoding() const { return m_encoding; }
 
     // The raw bytes of line i without its line end ("XXX" once marked used).
@@ -51,11 +51,11 @@ public:
     // True when line i exists and ends with CR LF (false for the last line without a line end).
     bool endsWithCrLf(qsizetype i) const;
     // Byte offset of line i in bytes() (undefined for marked lines).
-    qsizetype offset(qsizetype i) const { return m_lines[size_t(i)].offset; }
+    qsizetype offset(qsizetype i) const { return span(i).offset; }
     const QByteArray &bytes() const { return m_bytes; }
 
     void markUsed(qsizetype i);
-    bool isUsed(qsizetype i) const { return m_lines[size_t(i)].offset < 0; }
+    bool isUsed(qsizetype i) const { return span(i).offset < 0; }
     // Drops lines [0, count).
     void removeFirst(qsizetype count);
 
@@ -63,13 +63,19 @@ public:
     void appendRawLines(qsizetype first, qsizetype last, QByteArray &out) const;
 
 private:
+    // Sixteen bytes a line: a file of short lines takes a line list several times its size.
     struct Span {
-        qsizetype offset; // -1: marked used
-        qsizetype length;
-        qsizetype next; // offset of the following line (end of this line's line break)
+        qsizetype offset;      // -1: marked used
+        quint64 length : 62;
+        quint64 lineBreak : 2; // bytes of the line end: 2 for CR LF, 1 for CR or LF, 0 at the end
+        // Offset of the following line.
+        qsizetype next() const { return offset + qsizetype(length) + qsizetype(lineBreak); }
     };
+    const Span &span(qsizetype i) const { return m_lines[size_t(m_first + i)]; }
+
     QByteArray m_bytes;
     std::vector<Span> m_lines;
+    qsizetype m_first = 0; // lines before it have been dropped
     TextEncoding m_encoding = TextEncoding::Windows1252;
 };
 
@@ -77,17 +83,52 @@ private:
 using RetryWait = std::function<void(int milliseconds)>;
 void blockingWait(int milliseconds);
 
+// The largest category or settings file the reader takes: 256 MB. A larger file is refused
+// unread (RESULT_ERRORLOCKED, ReadProblem::TooLarge). Notes stay far below it; the limit
+// bounds the memory a load can take, whatever path it is given (the line list takes 16
+// bytes a line, so a file of empty lines needs 17 times its size).
+inline constexpr qint64 kMaxTaggedFileBytes = qint64(256) * 1024 * 1024;
+
+// Why a file could not be read (the reason behind RESULT_ERRORLOCKED).
+enum class ReadProblem {
+    None,
+    SystemError,    // open or read failed; systemError holds errno
+    NotRegularFile, // a folder, a named pipe, a device or a socket
+    WouldBlock,     // a special file posing as a regular one that waits for data
+    TooLarge,       // more than sizeLimit bytes
+    OutOfMemory,    // the file or its line list did not fit into memory
+};
+
+struct ReadFailure {
+    ReadProblem problem = ReadProblem::None;
+    int systemError = 0;   // errno for SystemError
+    unsigned fileType = 0; // S_IFMT bits for NotRegularFile
+    qint64 sizeLimit = 0;  // the limit that applied, for TooLarge
+};
+
+// One sentence for the user saying why the file could not be read, or an empty text when
+// there is nothing to say beyond "could not be read".
+QString readFailureText(const ReadFailure &failure);
+
 struct TaggedFile {
     TaggedLines lines;
     TInternalLoadSaveState state = RESULT_LOADSAVEOKAY;
-    FileStamp stamp; // of the file as it was read
+    FileStamp stamp;     // of the file as it was read
+    ReadFailure failure; // when state is RESULT_ERRORLOCKED
 };
 
 // Reads path into a line list positioned after the line "<" + rootTag + ">": a missing or
 // unreadable file is tried once more after retryDelayMs; fewer than three lines likewise;
 // the opening and closing root lines must both exist in this order.
+//
+// Only regular files are read, and at most maxBytes of them: the file is opened and read
+// without blocking (a named pipe cannot stall the program), anything but a regular file and
+// a file larger than maxBytes give RESULT_ERRORLOCKED at once, without the retry, as their
+// reason does not pass. The limit also holds for a file that grows while it is read and for
+// files whose size the system reports as 0. Running out of memory gives RESULT_ERRORLOCKED
+// too (ReadProblem::OutOfMemory).
 TaggedFile loadTaggedFile(const QString &path, QStringView rootTag, int retryDelayMs,
-                          const RetryWait &wait = blockingWait);
+                          const RetryWait &wait = blockingWait, qint64 maxBytes = kMaxTaggedFileBytes);
 // The same steps on bytes already in memory (no retry).
 TaggedFile loadTaggedBytes(QByteArray bytes, QStringView rootTag);
 

@@ -241,7 +241,8 @@ TEST(CategoryFormat, SearchesStayInsideTheFieldBlock)
     // Field 1 of page 2 flagged empty but still holding its content lines.
     const qsizetype at = file.indexOf("<FieldIsEmpty> = \"FALSE\"", file.indexOf("<Page id = \"2\" >"));
     file.replace(at, 24, "<FieldIsEmpty> = \"TRUE\" ");
-    file.replace("Ideas", "Ideas");
+    // Field 2's description gets a text of its own: it is read from field 2's block.
+    file.replace("\"Ideas\"", "\"Ideas of field 2\"");
     // ... and field 2 of page 2 holding content too.
     QByteArray f2 = file;
     const qsizetype last = f2.lastIndexOf("                <FieldIsEmpty> = \"TRUE\" </FieldIsEmpty>");
@@ -250,6 +251,8 @@ TEST(CategoryFormat, SearchesStayInsideTheFieldBlock)
     const Category c = load(f2);
     ASSERT_EQ(c.pages[1].fields.size(), 2u);
     EXPECT_TRUE(c.pages[1].fields[0].isEmpty); // a field flagged empty loads no content
+    EXPECT_EQ(c.pages[1].fields[1].descriptionText, QStringLiteral("Ideas of field 2"));
+    EXPECT_EQ(c.pages[1].fields[1].rect, (TRelativeRect{5000, 0, 5000, 10000}));
     EXPECT_EQ(c.pages[1].fields[1].content, QByteArray("{\\rtf1 second\\par\r\n}\r\n"));
 
     // A FREEFORM field without a position block does not take the next field's.
@@ -292,6 +295,75 @@ TEST(CategoryFormat, UnknownDesignKeepsFields)
         EXPECT_EQ(load(serializeCategory(back)).pages[0].fields.size(), size_t(cs.fields));
         for (size_t k = 0; k < back.pages[0].fields.size(); ++k)
             EXPECT_EQ(back.pages[0].fields[k].content, c.pages[0].fields[k].content);
+    }
+}
+
+// Pages with a great many field lines load as the rules say (how fast is measured by the
+// storage benchmarks). Fields 1 to 64 have whole blocks, written by hand from the rules; the
+// other ids are bare field lines.
+TEST(CategoryFormat, PagesWithManyFieldLines)
+{
+    const auto page = [](int n, const char *design) -> QByteArray {
+        return "        <Page id = \"" + QByteArray::number(n) + "\" >\r\n            <PageConfiguration>\r\n"
+               "                <PageName>                              = \"P" + QByteArray::number(n) + "\" </PageName>\r\n"
+               "                           <PageDescriptionLineVisible> = \"FALSE\" </PageDescriptionLineVisible>\r\n"
+               "                <PageDesign>                            = \"" + design + "\" </PageDesign>\r\n"
+               "                <PageFloating>                          = \"FALSE\" </PageFloating>\r\n"
+               "            </PageConfiguration>\r\n";
+    };
+    const auto fieldLine = [](int id) -> QByteArray { return "            <Field id = \"" + QByteArray::number(id) + "\" >\r\n"; };
+    const auto content = [](int page, int id) -> QByteArray {
+        return "{\\rtf1 page " + QByteArray::number(page) + " field " + QByteArray::number(id) + "\\par}\r\n";
+    };
+    const auto block = [&](int page, int id) -> QByteArray {
+        return fieldLine(id) + "                <FieldConfiguration>\r\n"
+               "                    <FieldFieldType>                     = \"RICHEDIT\" </FieldFieldType>\r\n"
+               "                    <FieldDescriptionLineVisible>         = \"FALSE\" </FieldDescriptionLineVisible>\r\n"
+               "                    <FieldFontColor>                     = \"ClBlack\" </FieldFontColor>\r\n"
+               "                    <FieldBackgroundColor>               = \"clAqua\" </FieldBackgroundColor>\r\n"
+               "                    <FieldImportance>                    = \"AVERAGE\" </FieldImportance>\r\n"
+               "                    <FieldWordWrap>                      = \"AUTOMATIC\" </FieldWordWrap>\r\n"
+               "                </FieldConfiguration>\r\n"
+               "                <FieldIsEmpty> = \"FALSE\" </FieldIsEmpty>\r\n                <FieldContent>\r\n" +
+               content(page, id) + "                </FieldContent>\r\n            </Field>\r\n";
+    };
+    constexpr int ids = 20000;
+    struct Case {
+        const char *name;
+        const char *design;
+        bool descending; // ids written from the highest down
+        int missingId;   // 0: none
+        int expectedDesign;
+        size_t expectedFields;
+    } cases[] = {
+        {"unknown design", "MY_OWN_DESIGN", false, 0, designs::Freeform, 64},
+        {"unknown design, ids from the highest down", "MY_OWN_DESIGN", true, 0, designs::Freeform, 64},
+        {"unknown design, id 8 missing", "MY_OWN_DESIGN", false, 8, 24, 7},
+        {"FOUR_FIELDS_SQUARES", "FOUR_FIELDS_SQUARES", false, 0, designs::FourFieldsSquares, 64},
+    };
+    for (const Case &c : cases) {
+        QByteArray t = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<QuilloryCategory>\r\n"
+                       "<QuilloryCategoryIsEmpty> = \"FALSE\" </QuilloryCategoryIsEmpty>\r\n    <CategoryContent>\r\n" +
+                       page(1, c.design);
+        for (int i = 1; i <= ids; ++i) {
+            const int id = c.descending ? ids + 1 - i : i;
+            if (id != c.missingId)
+                t += id <= MaxFieldCount ? block(1, id) : fieldLine(id);
+        }
+        t += "        </Page>\r\n" + page(2, "ONE_FIELD") + block(2, 1) +
+             "        </Page>\r\n    </CategoryContent>\r\n</QuilloryCategory>\r\n";
+
+        const Category back = load(t);
+        ASSERT_EQ(back.pages.size(), 2u) << c.name;
+        const CategoryPage &first = back.pages[0];
+        EXPECT_EQ(first.design, c.expectedDesign) << c.name;
+        ASSERT_EQ(first.fields.size(), c.expectedFields) << c.name;
+        for (size_t k = 0; k < first.fields.size(); ++k) {
+            EXPECT_EQ(first.fields[k].content, content(1, int(k + 1))) << c.name << " field " << k + 1;
+            EXPECT_EQ(first.fields[k].backgroundColor, 0xFFFF00u) << c.name << " field " << k + 1;
+        }
+        ASSERT_EQ(back.pages[1].fields.size(), 1u) << c.name;
+        EXPECT_EQ(back.pages[1].fields[0].content, content(2, 1)) << c.name;
     }
 }
 

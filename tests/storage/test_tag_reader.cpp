@@ -1,5 +1,6 @@
 #include "storage/TagReader.h"
 
+#include <QList>
 #include <gtest/gtest.h>
 
 using namespace storage;
@@ -60,6 +61,33 @@ TEST(TagReader, LinesAndSearch)
     EXPECT_EQ(TaggedLines(QByteArray("x\r\n")).size(), 1);
     EXPECT_EQ(TaggedLines(QByteArray("\xEF\xBB\xBFx\r\ny")).encoding(), TextEncoding::Utf8);
     EXPECT_EQ(TaggedLines(QByteArray("\xEF\xBB\xBFx\r\ny")).line(0), QByteArrayView("x"));
+}
+
+// CR LF, LF and a lone CR each end a line; a last line needs no line end.
+TEST(TagReader, LineEnds)
+{
+    struct Case {
+        QByteArray bytes;
+        QList<QByteArray> lines;
+        QList<bool> crLf;
+    } cases[] = {
+        {"", {}, {}},
+        {"x", {"x"}, {false}},
+        {"x\r", {"x"}, {false}},
+        {"x\r\n", {"x"}, {true}},
+        {"\r\r\n\n", {"", "", ""}, {false, true, false}},
+        {"a\rb\r\rc\n\rd", {"a", "b", "", "c", "", "d"}, {false, false, false, false, false, false}},
+        {"\n\r\n\r", {"", "", ""}, {false, true, false}},
+        {QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0\r\0", 12), {"a", "b"}, {true, false}},
+    };
+    for (const Case &c : cases) {
+        const TaggedLines lines(c.bytes);
+        ASSERT_EQ(lines.size(), c.lines.size()) << c.bytes.toHex().toStdString();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines.line(i), c.lines[i]) << c.bytes.toHex().toStdString() << " line " << i;
+            EXPECT_EQ(lines.endsWithCrLf(i), c.crLf[i]) << c.bytes.toHex().toStdString() << " line " << i;
+        }
+    }
 }
 
 TEST(TagReader, RootLines)

@@ -12,6 +12,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/storage/HangWatchdog.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -23,6 +24,8 @@
 #include <QTimer>
 #include <QApplication>
 #include <gtest/gtest.h>
+#include <new>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -479,4 +482,67 @@ TEST_F(CategoryWindow, LeftoversOfACutShortSaveAreRecovered)
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->shown[0].text.contains(copies[0]));
     EXPECT_FALSE(form->isExiting);
+}
+
+TEST_F(CategoryWindow, PathThatIsNoFileEndsTheLoadWithTheReason)
+{
+    // A named pipe as the category (from the settings, the history or a dropped file): opening
+    // it must not wait for a writer.
+    const QString pipe = dir.filePath(QStringLiteral("Pipe.qlw"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    path = pipe;
+    std::unique_ptr<MainWindow> form;
+    {
+        storagetest::HangWatchdog watchdog("loading a named pipe in the window");
+        form = open();
+    }
+    EXPECT_EQ(dialogs->texts(),
+              QStringList{QStringLiteral("Load Error! File %1 is in use and locked. Close the program that uses the "
+                                         "file and try again. Quillory will exit now.\r\n\r\nIt is not a regular "
+                                         "file but a named pipe; Quillory reads notes only from regular files.")
+                              .arg(pipe)});
+    EXPECT_TRUE(form->isExiting);
+    EXPECT_TRUE(form->hasQuit());
+}
+
+TEST_F(CategoryWindow, WhatEscapesTheFirstLoadEndsTheProgramWithoutWriting)
+{
+    // Memory runs out in the middle of the first load (here while the repair of a damaged
+    // file shows its first message).
+    struct OutOfMemoryOnce : ScriptedDialogs {
+        bool thrown = false;
+        void message(Kind kind, const QString &text, QWidget *parent) override
+        {
+            if (!thrown) {
+                thrown = true;
+                throw std::bad_alloc();
+            }
+            ScriptedDialogs::message(kind, text, parent);
+        }
+    };
+    auto owned = std::make_unique<OutOfMemoryOnce>();
+    OutOfMemoryOnce *failing = owned.get();
+    Dialogs::install(std::move(owned));
+    const QByteArray damaged("<?xml version=\"1.0\"?>\r\n<QuilloryCategory>\r\njunk\r\njunk\r\n");
+    writeAll(path, damaged);
+
+    MainWindow form;
+    form.Storage.setTempPath(QStringLiteral("AUTOMATIC"));
+    form.Storage.settingsFolder = dir.path() + u'/';
+    form.setEDITORCategoryFileAndPath(path);
+    form.settingsChanged = true;
+    form.isStarting = true;
+    form.startupTimerTimeout();
+
+    EXPECT_TRUE(failing->thrown);
+    ASSERT_EQ(failing->texts().size(), 1) << failing->texts().join(u'|').toStdString();
+    EXPECT_EQ(failing->texts()[0],
+              QStringLiteral("Load Error! There is not enough memory to load the file %1. Quillory will exit now; "
+                             "no file has been changed.")
+                  .arg(path));
+    EXPECT_TRUE(form.isExiting);
+    EXPECT_TRUE(form.hasQuit());
+    EXPECT_EQ(readAll(path), damaged);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("UserEditor.xml"))));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Notes.qlw")});
 }
