@@ -351,6 +351,9 @@ private:
     void createControls();
     void createNavigationControls();
     void createSearchControls();
+    // Leaves the special modes and the search and saves the category on screen; false (after
+    // saying so) when its notes could not be saved, so it must stay on screen.
+    bool saveBeforeLeavingCategory();
     // Saves and leaves the category on screen, then loads path. False when the save failed
     // and the category on screen stays.
     bool switchCategory(const QString &path, int historySlot = 0);

@@ -131,10 +131,8 @@ bool MainWindow::isFixedNameCategory(const QString &path)
 
 // ------------------------------------------------------------------ the category switch
 
-bool MainWindow::switchCategory(const QString &path, int historySlot)
+bool MainWindow::saveBeforeLeavingCategory()
 {
-    if (renameMode != 0)
-        finishRename();
     leaveSpecialModes();
     searchState = 0;
     SaveCategory();
@@ -146,6 +144,15 @@ bool MainWindow::switchCategory(const QString &path, int historySlot)
                              .arg(displayPath(currentCategoryPath())));
         return false;
     }
+    return true;
+}
+
+bool MainWindow::switchCategory(const QString &path, int historySlot)
+{
+    if (renameMode != 0)
+        finishRename();
+    if (!saveBeforeLeavingCategory())
+        return false;
     rememberSelectedPage();
     if (historySlot > 0)
         m_history.setHistoryPosition(historySlot);
@@ -370,10 +377,7 @@ void MainWindow::mnuFolderFileClick(int tag)
 
 void MainWindow::mnuNewFileClick()
 {
-    leaveSpecialModes();
-    searchState = 0;
-    SaveCategory();
-    if (isExiting || categoryChanged)
+    if (!saveBeforeLeavingCategory())
         return;
     suspendStayOnTop();
     QString path = Dialogs::instance().newFileName(this, QStringLiteral("New Quillory File"), QStringLiteral("New"),
@@ -407,10 +411,7 @@ void MainWindow::mnuNewFileClick()
 
 void MainWindow::mnuOpenFileClick()
 {
-    leaveSpecialModes();
-    searchState = 0;
-    SaveCategory();
-    if (isExiting || categoryChanged)
+    if (!saveBeforeLeavingCategory())
         return;
     suspendStayOnTop();
     const QString chosen = Dialogs::instance().openFileName(this, kOpenTitle,

@@ -5,6 +5,7 @@
 #include "platform/RichEdit.h"
 #include "storage/CategoryFiles.h"
 #include "storage/CategoryFormat.h"
+#include "tests/support/CategoryWindowHelpers.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestFiles.h"
 
@@ -73,27 +74,14 @@ protected:
     // A window showing path, as after start-up.
     std::unique_ptr<MainWindow> open(const QString &path)
     {
-        auto form = std::make_unique<MainWindow>();
-        form->Storage.setTempPath(QStringLiteral("AUTOMATIC"));
-        form->resize(1000, 700);
-        form->layoutWindow();
-        form->setEDITORCategoryFileAndPath(path);
-        form->LoadCategory();
+        auto form = windowtest::openCategoryWindow(path);
         form->addActualCategoryToHistory();
         return form;
     }
 
     static bool typeInto(MainWindow &form, int page, int field, const QString &text)
     {
-        RichEdit *t = form.getTextField(page, field);
-        bool allow = true;
-        Q_EMIT t->aboutToEdit(&allow);
-        if (!allow)
-            return false;
-        QTextCursor c(t->document());
-        c.movePosition(QTextCursor::End);
-        c.insertText(text);
-        return true;
+        return windowtest::typeInto(form, page, field, text);
     }
 
     ScriptedDialogs *dialogs = nullptr;

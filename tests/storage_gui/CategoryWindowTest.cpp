@@ -9,6 +9,7 @@
 #include "storage/CategoryFormat.h"
 #include "storage/CategoryFiles.h"
 #include "storage/SafeSave.h"
+#include "tests/support/CategoryWindowHelpers.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -89,29 +90,10 @@ protected:
         writeAll(path, original);
     }
 
-    std::unique_ptr<MainWindow> open()
-    {
-        auto form = std::make_unique<MainWindow>();
-        form->Storage.setTempPath(QStringLiteral("AUTOMATIC"));
-        form->resize(1000, 700);
-        form->layoutWindow();
-        form->setEDITORCategoryFileAndPath(path);
-        form->LoadCategory();
-        return form;
-    }
-
-    // Types into a text field the way a user does: the edit asks for the lock first.
+    std::unique_ptr<MainWindow> open() { return windowtest::openCategoryWindow(path); }
     static bool typeInto(MainWindow &form, int page, int field, const QString &text)
     {
-        RichEdit *t = form.getTextField(page, field);
-        bool allow = true;
-        Q_EMIT t->aboutToEdit(&allow);
-        if (!allow)
-            return false;
-        QTextCursor c(t->document());
-        c.movePosition(QTextCursor::End);
-        c.insertText(text);
-        return true;
+        return windowtest::typeInto(form, page, field, text);
     }
 
     ScriptedDialogs *dialogs = nullptr;
