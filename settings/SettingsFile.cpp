@@ -389,11 +389,14 @@ void readUserLines(TUser &user, const TaggedLines &lines, const QString &program
     UserReader(user, lines, programFolder).run();
 }
 
-void readUserFile(TUser &user, const QString &path, const QString &programFolder, const RetryWait &wait)
+void readUserFile(TUser &user, const QString &path, const QString &programFolder, const RetryWait &wait,
+                  ReadFailure *failure)
 {
     setUserDefaults(user);
     const TaggedFile file = loadTaggedFile(path, userRootTag, settingsReadRetryMs, wait);
     user.userInternalLoadSaveState = file.state;
+    if (failure)
+        *failure = file.failure;
     if (file.state != RESULT_LOADSAVEOKAY)
         return;
     readUserLines(user, file.lines, programFolder);

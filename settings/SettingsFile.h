@@ -44,10 +44,12 @@ QString resolvedPath(const QString &path, const QString &programFolder);
 // ends early (the values read up to there are kept, the rest stay at their defaults).
 // History and home paths are resolved against programFolder; userLastSelectedFileAndPath and
 // userTempPath are left in stored form (they are resolved when the storage settings are
-// applied, see applyStorageSettings).
+// applied, see applyStorageSettings). failure, when given, receives why a file that could not
+// be read (RESULT_ERRORLOCKED) was refused.
 void readUserFile(TUser &user, const QString &path,
                   const QString &programFolder = storage::getProgramFolder(),
-                  const storage::RetryWait &wait = storage::blockingWait);
+                  const storage::RetryWait &wait = storage::blockingWait,
+                  storage::ReadFailure *failure = nullptr);
 // The same on lines already read (positioned after the root line).
 void readUserLines(TUser &user, const storage::TaggedLines &lines, const QString &programFolder);
 

@@ -49,15 +49,19 @@ void MainWindow::loadSettings()
 {
     const QString path = Storage.getSettingsFileAndPath();
     TUser fresh;
-    readUserFile(fresh, path, storage::getProgramFolder(), BusyWait::waitKeepingPainting);
+    storage::ReadFailure failure;
+    readUserFile(fresh, path, storage::getProgramFolder(), BusyWait::waitKeepingPainting, &failure);
     User = fresh;
     switch (User.userInternalLoadSaveState) {
     case RESULT_LOADSAVEOKAY:
         return;
-    case RESULT_ERRORLOCKED:
-        showErrorMessage(settingsLockedText(path));
+    case RESULT_ERRORLOCKED: {
+        // Why, when it is known: not a regular file, too large, no memory, the system's error.
+        const QString reason = storage::readFailureText(failure);
+        showErrorMessage(settingsLockedText(path) + (reason.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + reason));
         emergencyExitWithoutSaving(false);
         return;
+    }
     case RESULT_ERRORNOTEXISTS:
         showErrorMessage(settingsNotFoundText() + Identity::bugReportSuffix());
         emergencyExitWithoutSaving(false);

@@ -132,8 +132,11 @@ TEST_F(LoadSettings, AFileThatCannotBeReadOrIsGoneEndsTheProgramWritingNothing)
         QString message;
     };
     const Case cases[] = {
-        // A folder where the file should be: it exists but cannot be read, also not by root.
-        {"unreadable", true, settingsLockedText(settingsPath)},
+        // A folder where the file should be: it exists but cannot be read, also not by root;
+        // the message says why.
+        {"unreadable", true,
+         settingsLockedText(settingsPath) + QStringLiteral("\r\n\r\nIt is not a regular file but a folder; Quillory "
+                                                           "reads notes only from regular files.")},
         {"vanished", false, settingsNotFoundText() + Identity::bugReportSuffix()},
     };
     for (const Case &c : cases) {
