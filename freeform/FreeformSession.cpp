@@ -7,6 +7,7 @@
 #include "layout/Coordinates.h"
 #include "layout/PageDesigns.h"
 #include "layout/WindowScaling.h"
+#include "platform/Icons.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
@@ -67,20 +68,26 @@ void FreeformSession::createPanel()
     m_panel->setObjectName(QStringLiteral("pnlFreeform"));
     m_panel->setAutoFillBackground(true);
     m_panel->setFocusPolicy(Qt::StrongFocus);
-    auto tool = [this](const char *name, const QString &text, const QString &hint) {
+    // Pictures with their hints; the text names the button for screen readers.
+    auto tool = [this](const char *name, Icons::Kind icon, const QString &text, const QString &hint) {
         auto *b = new QToolButton(m_panel);
         b->setObjectName(QLatin1String(name));
+        b->setIcon(Icons::icon(icon));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setText(text);
+        b->setAccessibleName(text);
         b->setToolTip(hint);
+        b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         return b;
     };
-    m_insert = tool("imgFreeformInsertField", QStringLiteral("Insert"),
+    m_insert = tool("imgFreeformInsertField", Icons::Kind::InsertField, QStringLiteral("Insert"),
                     QStringLiteral("Insert new field at next free position [INSERT]"));
-    m_split = tool("imgFreeformSplitField", QStringLiteral("Split"),
+    m_split = tool("imgFreeformSplitField", Icons::Kind::SplitField, QStringLiteral("Split"),
                    QStringLiteral("The activated field will be split into two fields [END]"));
-    m_delete = tool("imgFreeformDeleteField", QStringLiteral("Delete"), QStringLiteral("Delete selected field [DEL]"));
-    m_toggle = tool("imgFreeformToggleDescription", QStringLiteral("Description"),
+    m_delete = tool("imgFreeformDeleteField", Icons::Kind::DeleteField, QStringLiteral("Delete"),
+                    QStringLiteral("Delete selected field [DEL]"));
+    m_toggle = tool("imgFreeformToggleDescription", Icons::Kind::ToggleDescription, QStringLiteral("Description"),
                     QStringLiteral("Toggle Description Line of actual field on/off [HOME]"));
     m_ok = new QPushButton(m_panel);
     m_ok->setObjectName(QStringLiteral("ButtonFreeformOkay"));
@@ -110,6 +117,10 @@ void FreeformSession::placePanel()
     m_split->setGeometry(WindowScaling::getControlRect(u"imgFreeformSplitField", s));
     m_delete->setGeometry(WindowScaling::getControlRect(u"imgFreeformDeleteField", s));
     m_toggle->setGeometry(WindowScaling::getControlRect(u"imgFreeformToggleDescription", s));
+    for (QToolButton *b : {m_insert, m_split, m_delete, m_toggle}) {
+        const int side = std::max(1, std::min(b->width(), b->height()) - 6);
+        b->setIconSize(QSize(side, side));
+    }
     m_ok->setGeometry(WindowScaling::getControlRect(u"ButtonFreeformOkay", s));
     m_cancel->setGeometry(WindowScaling::getControlRect(u"ButtonFreeformCancel", s));
     m_label->setGeometry(WindowScaling::getControlRect(u"sttFreeformLabel", s));

@@ -93,6 +93,37 @@ void drawShape(QPainter &p, Icons::Kind kind, bool disabled)
         p.setPen(pen);
         p.drawLine(QPointF(12, 32), QPointF(52, 32));
         break;
+    case Icons::Kind::InsertField:
+    case Icons::Kind::SplitField:
+    case Icons::Kind::DeleteField:
+    case Icons::Kind::ToggleDescription: {
+        // A text field with its description line above; the command's mark in the accent.
+        pen.setWidth(4);
+        p.setPen(pen);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(10, 22, 44, 32));
+        if (kind == Icons::Kind::ToggleDescription) {
+            p.setBrush(accent);
+            p.drawRect(QRectF(10, 8, 44, 8));
+            break;
+        }
+        p.drawRect(QRectF(10, 8, 44, 8));
+        QPen mark(accent, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(mark);
+        if (kind == Icons::Kind::InsertField) {
+            p.drawLine(QPointF(32, 28), QPointF(32, 48));
+            p.drawLine(QPointF(22, 38), QPointF(42, 38));
+        } else if (kind == Icons::Kind::SplitField) {
+            mark.setStyle(Qt::DashLine);
+            mark.setWidth(4);
+            p.setPen(mark);
+            p.drawLine(QPointF(32, 24), QPointF(32, 52));
+        } else {
+            p.drawLine(QPointF(22, 28), QPointF(42, 48));
+            p.drawLine(QPointF(42, 28), QPointF(22, 48));
+        }
+        break;
+    }
     case Icons::Kind::AppIcon: {
         p.setBrush(QColor(0xff, 0xf4, 0xc8));
         p.drawRoundedRect(QRectF(8, 6, 48, 52), 6, 6);

@@ -3,6 +3,10 @@
 #include <QIcon>
 
 namespace Icons {
-enum class Kind { CategoryMenu, Home, Back, Forward, Search, Settings, NewPage, DeletePage, AppIcon };
+enum class Kind {
+    CategoryMenu, Home, Back, Forward, Search, Settings, NewPage, DeletePage, AppIcon,
+    // The field commands of freeform editing.
+    InsertField, SplitField, DeleteField, ToggleDescription,
+};
 QIcon icon(Kind kind);
 } // namespace Icons
