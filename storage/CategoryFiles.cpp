@@ -10,6 +10,8 @@
 
 #include <QRegularExpression>
 
+#include <utility>
+
 #include <cerrno>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -60,11 +62,6 @@ FileStamp fileTimestampOf(int fd)
     return stampOf(st);
 }
 
-bool fileStampChanged(const QString &path, const FileStamp &recorded)
-{
-    return getFileTimestamp(path) != recorded;
-}
-
 QString repairErrorText(TInternalLoadSaveState state)
 {
     switch (state) {
@@ -103,7 +100,7 @@ bool setWriteProtection(const QString &path)
     return ::chmod(name.constData(), mode & ~kWriteBits) == 0;
 }
 
-bool removeWriteMark(const QString &path)
+bool clearWriteProtection(const QString &path)
 {
     const QByteArray name = native(path);
     struct stat st;
@@ -236,22 +233,27 @@ QStringList recoverSaveLeftovers(const QString &folder, qint64 minimumAgeSeconds
         QFile file(leftover.absoluteFilePath());
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        const QByteArray bytes = file.read(qint64(256) * 1024 * 1024);
-        file.close();
         if (!categoriesListed) {
             categories = dir.entryInfoList({QStringLiteral("*.qlw")}, QDir::Files | QDir::Hidden);
             categoriesListed = true;
         }
+        // Only a category of the same size can hold the same bytes: the leftover is read once,
+        // and only when there is one.
+        QByteArray bytes;
+        bool read = false;
         bool duplicate = false;
         for (const QFileInfo &category : std::as_const(categories)) {
             if (category.size() != leftover.size())
                 continue;
+            if (!std::exchange(read, true))
+                bytes = file.read(qint64(256) * 1024 * 1024);
             QFile other(category.absoluteFilePath());
             if (other.open(QIODevice::ReadOnly) && other.readAll() == bytes) {
                 duplicate = true;
                 break;
             }
         }
+        file.close();
         if (duplicate) {
             QFile::remove(leftover.absoluteFilePath());
             continue;

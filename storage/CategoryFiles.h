@@ -17,10 +17,8 @@ namespace storage {
 // "XML parsing error", "The file is empty or too short"; empty for the other results.
 QString repairErrorText(TInternalLoadSaveState state);
 
-// --- Change detection ---
-// (getFileTimestamp, see FileStamp.h.) True when the file's stamp is not exactly the recorded one.
-bool fileStampChanged(const QString &path, const FileStamp &recorded);
-
+// --- Change detection: a file changed when its stamp (getFileTimestamp, see FileStamp.h) is
+// not exactly the recorded one ---
 // True when the file can be looked at (stat succeeds): false when it is missing, or its
 // folder is on a drive or share that is away.
 bool isFileReachable(const QString &path);
@@ -35,8 +33,7 @@ bool setWriteProtection(const QString &path);
 // Removes the mark: the mode kept by setWriteProtection comes back; without it (a file system
 // without extended attributes) the owner, and the group and others that may read and whom the
 // umask lets write, get write permission. True for a missing file.
-bool removeWriteMark(const QString &path);
-inline bool clearWriteProtection(const QString &path) { return removeWriteMark(path); }
+bool clearWriteProtection(const QString &path);
 
 // --- Folders and files ---
 // Creates the folder and its missing parents; true when it exists afterwards.

@@ -495,8 +495,8 @@ bool MainWindow::isCategoryTimestampChanged()
     try {
         // A file that cannot be looked at (gone, or its drive or share away) has not been
         // changed by anybody: that is isCategoryReachable's question.
-        const QString path = currentCategoryPath();
-        return isFileReachable(path) && fileStampChanged(path, categoryStamp);
+        const FileStamp now = getFileTimestamp(currentCategoryPath());
+        return now.exists && now != categoryStamp;
     } catch (const std::exception &) {
         showException(QStringLiteral("AktuelleKategorieZeitstempelGeändert"));
         return true;

@@ -140,7 +140,7 @@ bool SaveFileSystem::copyPermissions(const QString &path, int fd)
 
 bool SaveFileSystem::clearReadOnly(const QString &path)
 {
-    return removeWriteMark(path);
+    return clearWriteProtection(path);
 }
 
 SaveFileSystem &realFileSystem()
@@ -235,17 +235,16 @@ bool FaultyFileSystem::sameFileSystem(const QString &folderA, const QString &fol
 
 // --- The save ------------------------------------------------------------------------------
 
-bool writeNewFile(SaveFileSystem &fs, SaveStep step, const QString &path, QByteArrayView content,
-                  const QString &permissionsOf, FileStamp *stamp)
+// Fills a new, open file: writes content, gives it the permissions of permissionsOf (when set),
+// syncs it, takes its stamp and closes it. False when any of this failed; the file stays.
+static bool fillNewFile(SaveFileSystem &fs, SaveStep writeStep, SaveStep syncStep, int fd, QByteArrayView content,
+                        const QString &permissionsOf, FileStamp *stamp)
 {
-    const int fd = fs.createFile(step, path);
-    if (fd < 0)
-        return false;
     bool ok = true;
     const char *p = content.data();
     qint64 left = content.size();
     while (ok && left > 0) {
-        const qint64 n = fs.write(step, fd, p, left);
+        const qint64 n = fs.write(writeStep, fd, p, left);
         ok = n > 0;
         if (ok) {
             p += n;
@@ -254,10 +253,19 @@ bool writeNewFile(SaveFileSystem &fs, SaveStep step, const QString &path, QByteA
     }
     if (ok && !permissionsOf.isEmpty())
         fs.copyPermissions(permissionsOf, fd);
-    ok = ok && fs.sync(step, fd);
+    ok = ok && fs.sync(syncStep, fd);
     if (ok && stamp)
         *stamp = fileTimestampOf(fd);
-    ok = fs.close(step, fd) && ok;
+    return fs.close(writeStep, fd) && ok;
+}
+
+bool writeNewFile(SaveFileSystem &fs, SaveStep step, const QString &path, QByteArrayView content,
+                  const QString &permissionsOf, FileStamp *stamp)
+{
+    const int fd = fs.createFile(step, path);
+    if (fd < 0)
+        return false;
+    const bool ok = fillNewFile(fs, step, step, fd, content, permissionsOf, stamp);
     if (!ok)
         fs.remove(SaveStep::Cleanup, path);
     return ok;
@@ -281,10 +289,13 @@ SaveOutcome saveFileSafely(const QString &path, QByteArrayView content, const QS
     // 0. A folder that cannot be reached (a drive or share that is away for now), a file that
     //    has gone since it was read, or links in a loop: nothing is touched, the changes stay
     //    where they are.
-    if (target.isEmpty() || !folderExists(categoryFolder) || (expectedStamp && expectedStamp->exists && !getFileTimestamp(target).exists))
+    if (target.isEmpty() || !folderExists(categoryFolder))
+        return notSaved();
+    const FileStamp before = getFileTimestamp(target);
+    if (expectedStamp && expectedStamp->exists && !before.exists)
         return notSaved();
     // Somebody else saved the file since: their version stays, ours goes into a copy.
-    const auto replacedByOthers = [&]() { return expectedStamp && getFileTimestamp(target) != *expectedStamp; };
+    const auto replacedByOthers = [&](const FileStamp &now) { return expectedStamp && now != *expectedStamp; };
     const auto conflict = [&]() {
         SaveOutcome o;
         o.conflictCopy = writeCopyBeside(target, content, u"conflict", tempFolder);
@@ -293,7 +304,7 @@ SaveOutcome saveFileSafely(const QString &path, QByteArrayView content, const QS
         o.status = SaveOutcome::Conflict;
         return o;
     };
-    if (replacedByOthers())
+    if (replacedByOthers(before))
         return conflict();
     // The write mark goes (restoring the file's own mode, which the new file takes over).
     fs.clearReadOnly(target);
@@ -322,24 +333,7 @@ SaveOutcome saveFileSafely(const QString &path, QByteArrayView content, const QS
     // 2. Write the content, give it the old file's permissions and sync it; a failure leaves
     //    the category file untouched. The new stamp is taken from this very file.
     FileStamp newStamp;
-    bool ok = true;
-    const char *p = content.data();
-    qint64 left = content.size();
-    while (ok && left > 0) {
-        const qint64 n = fs.write(SaveStep::Write, fd, p, left);
-        ok = n > 0;
-        if (ok) {
-            p += n;
-            left -= n;
-        }
-    }
-    if (ok)
-        fs.copyPermissions(target, fd);
-    ok = ok && fs.sync(SaveStep::SyncTemp, fd);
-    if (ok)
-        newStamp = fileTimestampOf(fd);
-    ok = fs.close(SaveStep::Write, fd) && ok;
-    if (!ok) {
+    if (!fillNewFile(fs, SaveStep::Write, SaveStep::SyncTemp, fd, content, target, &newStamp)) {
         fs.remove(SaveStep::Cleanup, temp);
         SaveOutcome o = notSaved();
         o.tempFolder = folder;
@@ -372,7 +366,8 @@ SaveOutcome saveFileSafely(const QString &path, QByteArrayView content, const QS
         return fatalKeepingTemp(messages::saveMoveFailed());
 
     // Replaced by somebody else while we wrote?
-    if (replacedByOthers()) {
+    const FileStamp now = getFileTimestamp(target);
+    if (replacedByOthers(now)) {
         removeCopyBeside();
         fs.remove(SaveStep::Cleanup, temp);
         SaveOutcome o = conflict();
@@ -382,7 +377,7 @@ SaveOutcome saveFileSafely(const QString &path, QByteArrayView content, const QS
 
     // 4. The old file keeps a second name until the new one is in place.
     QString backup;
-    if (getFileTimestamp(target).exists) {
+    if (now.exists) {
         backup = categoryFolder + generateTemporaryFilename(QStringLiteral("QuilloryTempFile"));
         const int linkError = fs.hardLink(SaveStep::LinkBackup, target, backup);
         if (linkError != 0 && (linkError == ENOENT || !copyVia(fs, SaveStep::CopyBackup, target, backup, QString()))) {

@@ -130,26 +130,26 @@ TEST(ChangeDetection, NanosecondTimeAndSize)
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/c.qlw");
     EXPECT_FALSE(getFileTimestamp(path).exists);
-    EXPECT_FALSE(fileStampChanged(path, FileStamp())); // missing both times
+    EXPECT_EQ(getFileTimestamp(path), FileStamp()); // missing both times
     storagetest::writeAll(path, "first");
     const FileStamp first = getFileTimestamp(path);
     EXPECT_TRUE(first.exists);
-    EXPECT_FALSE(fileStampChanged(path, first));
+    EXPECT_EQ(getFileTimestamp(path), first);
     // Same size, a moment later: a different nanosecond time (the file system clock ticks
     // every few milliseconds).
     QThread::msleep(20);
     storagetest::writeAll(path, "secnd");
-    EXPECT_TRUE(fileStampChanged(path, first));
+    EXPECT_NE(getFileTimestamp(path), first);
     // Same time, other size.
     FileStamp sameTime = getFileTimestamp(path);
     sameTime.size += 1;
-    EXPECT_TRUE(fileStampChanged(path, sameTime));
+    EXPECT_NE(getFileTimestamp(path), sameTime);
     // Write protection does not count as a change.
     const FileStamp now = getFileTimestamp(path);
     setWriteProtection(path);
-    EXPECT_FALSE(fileStampChanged(path, now));
+    EXPECT_EQ(getFileTimestamp(path), now);
     QFile::remove(path);
-    EXPECT_TRUE(fileStampChanged(path, now));
+    EXPECT_NE(getFileTimestamp(path), now);
 }
 
 TEST(ConflictCopy, WrittenBesideTheCategory)
