@@ -313,6 +313,27 @@ public:
     void stayOnTopOn();
     void stayOnTopOff();
 
+    // ---------------------------------------------------------------- commands shared between subsystems
+    // Each is implemented by its subsystem; app/PendingOperations.cpp holds the least that is
+    // correct until then.
+    void pasteTextOnly();                       // editing: paste the clipboard as plain text
+    void performWordWrap();                     // editing: userWordWrap to every text field
+    void TurnMaximizeModeOn(QWidget *element);  // layout: the field fills the page
+    void TurnMaximizeModeOff();
+    void openDocument(const QString &target);   // editing: open a file or address on the desktop
+    void copyPageToClipboard();                 // clipboard
+    void PastePage();
+    void PasteCategory();
+    bool clipboardHoldsPage();
+    bool clipboardHoldsCategory();
+    void mnuStayOnTopClick();                   // settings menus
+    void mnuOnlineHelpClick();
+    void minimizeApplication();
+    void applySingleInstanceSetting();          // platform: listen for second starts or not
+    void applyHotkeySetting();                  // platform: register userHotkey anew
+    void mnuFindInAllCategoriesClick();         // navigation: search every category of the folder
+    void setAutosaveInterval(int seconds);      // recovery: 0 is off
+
     // ---------------------------------------------------------------- element events
     void ctlOnChangeSaveTest(QWidget *element);
     void ctlDescriptionMouseDown(QWidget *element, Qt::MouseButton button);

@@ -44,3 +44,50 @@ void MainWindow::ctlDescriptionMouseDown(QWidget *element, Qt::MouseButton butto
     if (button == Qt::LeftButton)
         searchState = 0;
 }
+
+void MainWindow::pasteTextOnly() {}
+
+void MainWindow::performWordWrap() {}
+
+void MainWindow::TurnMaximizeModeOn(QWidget *element)
+{
+    Q_UNUSED(element);
+}
+
+void MainWindow::TurnMaximizeModeOff() {}
+
+void MainWindow::openDocument(const QString &target)
+{
+    Q_UNUSED(target);
+}
+
+void MainWindow::copyPageToClipboard() {}
+void MainWindow::PastePage() {}
+void MainWindow::PasteCategory() {}
+bool MainWindow::clipboardHoldsPage() { return false; }
+bool MainWindow::clipboardHoldsCategory() { return false; }
+
+void MainWindow::mnuStayOnTopClick()
+{
+    User.userWindowStayOnTop = !User.userWindowStayOnTop;
+    settingsChanged = true;
+    if (User.userWindowStayOnTop)
+        stayOnTopOn();
+    else
+        stayOnTopOff();
+}
+
+void MainWindow::mnuOnlineHelpClick() {}
+
+void MainWindow::minimizeApplication()
+{
+    showMinimized();
+}
+
+void MainWindow::applySingleInstanceSetting() {}
+void MainWindow::applyHotkeySetting() {}
+void MainWindow::mnuFindInAllCategoriesClick() {}
+void MainWindow::setAutosaveInterval(int seconds)
+{
+    Q_UNUSED(seconds);
+}

@@ -41,6 +41,7 @@ struct TUser {
     TBrowserFilesList userBrowserFilesList;
     QString userHomeFileAndPath;
     quint8 userHomeSelectedPage = 1;
+    int userAutosaveSeconds = 30;        // 0: off
     TInternalLoadSaveState userInternalLoadSaveState = RESULT_LOADSAVEOKAY; // never written
 };
 
