@@ -75,7 +75,7 @@ int trimTrailing(QStringView line, int start, int end)
 }
 
 // Where a path that starts at `start` must end: a tab, two blanks in a row, a blank before
-// another path, or the end of the line.
+// another path or before a web or mail address, or the end of the line.
 int pathHardEnd(QStringView line, int start)
 {
     const int n = int(line.size());
@@ -87,16 +87,36 @@ int pathHardEnd(QStringView line, int start)
                 return i;
             if (isPathStart(line.mid(i + 1)) || (isOpening(line[i + 1]) && isPathStart(line.mid(i + 2))))
                 return i;
+            // A web or mail address after the path is a link of its own.
+            qsizetype wordEnd = i + 1;
+            while (wordEnd < n && !isBlank(line[wordEnd]))
+                ++wordEnd;
+            const QStringView next = line.mid(i + 1, wordEnd - i - 1);
+            if (isWebStart(next) || next.indexOf(u'@') >= 1)
+                return i;
         }
     }
     return n;
 }
 
 // The path written at [start, hardEnd): the longest of its ends at single blanks (without
-// trailing punctuation) that exists, else the whole run.
+// trailing punctuation) that exists; when none does, it runs to the end of its last word that
+// holds a folder separator (so "C:\My Files\a.txt" stays whole but the words after it do not).
 int pathEnd(QStringView line, int start, int hardEnd, const ExistsTest &exists)
 {
-    const int whole = trimTrailing(line, start, hardEnd);
+    int lastWordEnd = hardEnd;
+    for (int wordStart = hardEnd; wordStart > start;) {
+        int ws = wordStart - 1;
+        while (ws > start && line[ws - 1] != u' ')
+            --ws;
+        const QStringView word = line.mid(ws, lastWordEnd - ws);
+        if (ws == start || word.contains(u'\\') || word.contains(u'/'))
+            break;
+        // This word has no separator: the path ends before its blank.
+        lastWordEnd = ws - 1;
+        wordStart = ws - 1;
+    }
+    const int whole = trimTrailing(line, start, std::max(lastWordEnd, start + 1));
     if (!exists)
         return whole;
     QList<int> ends;

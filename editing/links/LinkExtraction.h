@@ -33,7 +33,7 @@ struct LinkAtCaret
 
 // The link under the caret of `line`. position is the 1-based position of the character at
 // the caret (caret column + 1); a caret right after the last character of a word counts as on
-// it. A path runs to a tab, two blanks in a row or the start of another path, and may hold
+// it. A path runs to a tab, two blanks in a row or the start of another link, and may hold
 // single blanks: of the ends at its blanks the longest that exists is taken, the whole run
 // when none does. Web and mail addresses end at any blank; enclosing brackets, quotes and
 // trailing punctuation are not part of a link.
