@@ -49,6 +49,9 @@ public:
     QPushButton *okayButton() const { return m_okay; }
     QPushButton *cancelButton() const { return m_cancel; }
 
+    // Esc and closing the window cancel: the current design stays.
+    void reject() override;
+
     // Shows the dialog modally and returns the chosen design.
     static int getDesignPage(int currentDesign, const QString &fontName, bool stayOnTop, QWidget *owner);
 
@@ -61,7 +64,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
-    void reject() override;
 
 private:
     void buttonClick(int design);
