@@ -35,6 +35,24 @@ const std::array<std::array<int, 6>, 4> DesignChooser::kDesignRows = {{
 
 // ------------------------------------------------------------------ pictures
 
+namespace {
+QHash<QString, QPixmap> &pictureCache()
+{
+    static QHash<QString, QPixmap> cache;
+    return cache;
+}
+} // namespace
+
+void DesignChooser::clearPictureCache()
+{
+    pictureCache().clear();
+}
+
+int DesignChooser::cachedPictureCount()
+{
+    return int(pictureCache().size());
+}
+
 QPixmap DesignChooser::designPicture(int design, QSize size, bool highlighted, qreal devicePixelRatio)
 {
     const QString key = QStringLiteral("%1/%2x%3/%4/%5")
@@ -43,7 +61,7 @@ QPixmap DesignChooser::designPicture(int design, QSize size, bool highlighted, q
                             .arg(size.height())
                             .arg(int(highlighted))
                             .arg(devicePixelRatio);
-    static QHash<QString, QPixmap> cache;
+    QHash<QString, QPixmap> &cache = pictureCache();
     if (const auto it = cache.constFind(key); it != cache.constEnd())
         return *it;
 

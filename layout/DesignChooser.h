@@ -57,6 +57,9 @@ public:
 
     // The picture of a design, size pixels, normal or highlighted.
     static QPixmap designPicture(int design, QSize size, bool highlighted, qreal devicePixelRatio = 1.0);
+    // Pictures are drawn once per size and kept; this forgets them (the next dialog draws anew).
+    static void clearPictureCache();
+    static int cachedPictureCount();
 
 protected:
     void showEvent(QShowEvent *event) override;
