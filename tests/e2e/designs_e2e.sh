@@ -73,7 +73,7 @@ click_in "$win" $((ww * 3 / 4)) $((wh * 2 / 5))
 sleep 0.3
 xdotool type --delay 20 "Second field"
 sleep 0.3
-read -r min_before max_before < <(size_hints "$win")
+# Frozen: the window asks for one size only (minimum = maximum).
 xdotool key ctrl+space
 sleep 0.6
 read -r min_on max_on < <(size_hints "$win")
