@@ -2,6 +2,7 @@
 #include "app/Identity.h"
 #include "app/MainWindow.h"
 #include "freeform/FreeformSession.h"
+#include "layout/FullPageView.h"
 #include "navigation/CategorySearch.h"
 #include "platform/Icons.h"
 #include "platform/PageContainer.h"

@@ -35,6 +35,7 @@ class SingleLineEdit;
 class TabSet;
 class FreeformSession;
 class CategorySearch;
+class FullPageView;
 
 class MainWindow : public QMainWindow
 {
@@ -334,6 +335,32 @@ public:
     void mnuFindInAllCategoriesClick();         // navigation: search every category of the folder
     void setAutosaveInterval(int seconds);      // recovery: 0 is off
 
+    // ---------------------------------------------------------------- links (editing/links/LinkActivation.cpp)
+    void ctlInDescriptionDblClick(QWidget *element);
+    void ctlInFieldDblClick(RichEdit *field);
+    void rtfURLClick(RichEdit *field, const QString &link, Qt::MouseButton button);
+    // The caret's displayed line of a field with the wrapped lines that continue a link on
+    // it; column receives the selection start's column in it.
+    QString getLinkLine(RichEdit *field, int *column = nullptr);
+    // Selects word in a title, description line or field: at position, or where it first
+    // occurs when position is -1.
+    void selectLinkText(QWidget *element, const QString &word, int position = -1);
+    void colourSelectedLink(RichEdit *field, const QColor &colour);
+
+    // ---------------------------------------------------------------- design chooser (layout/DesignChooser.cpp)
+    void mnuPageDesignClick();
+    void choosePageDesign();
+    // Gives page a chosen design unless fields with content would go without consent; false
+    // when the page stays as it was.
+    bool applyChosenPageDesign(int page, int design);
+
+    // ---------------------------------------------------------------- full-page view (layout/FullPageView.cpp)
+    FullPageView &fullPageView();
+    void MaximizeFieldToFullScreen(RichEdit *field);
+    void DisplayMinimizeFieldPanel();
+    // The field covers exactly the field area of its page (the full-page view has nothing to add).
+    bool fillsFieldArea(const QWidget *field) const;
+
     // ---------------------------------------------------------------- element events
     void ctlOnChangeSaveTest(QWidget *element);
     void ctlDescriptionMouseDown(QWidget *element, Qt::MouseButton button);
@@ -402,4 +429,5 @@ private:
     QList<QAction *> m_folderMenuItems;
     QStringList m_folderMenuPaths;   // by item, while the folder menu is open
     std::unique_ptr<CategorySearch> m_search;
+    std::unique_ptr<FullPageView> m_fullPageView;
 };

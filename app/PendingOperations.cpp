@@ -49,18 +49,6 @@ void MainWindow::pasteTextOnly() {}
 
 void MainWindow::performWordWrap() {}
 
-void MainWindow::TurnMaximizeModeOn(QWidget *element)
-{
-    Q_UNUSED(element);
-}
-
-void MainWindow::TurnMaximizeModeOff() {}
-
-void MainWindow::openDocument(const QString &target)
-{
-    Q_UNUSED(target);
-}
-
 void MainWindow::copyPageToClipboard() {}
 void MainWindow::PastePage() {}
 void MainWindow::PasteCategory() {}

@@ -20,6 +20,7 @@ FreeformSession &MainWindow::freeform()
 
 void MainWindow::mnuFreeformModeStartClick()
 {
+    TurnMaximizeModeOff();
     if (!FreeformMode)
         DisplayFreeformPanel();
 }
@@ -48,6 +49,7 @@ void MainWindow::ButtonFreeformCancelClick()
 
 void MainWindow::leaveSpecialModes()
 {
+    TurnMaximizeModeOff();
     if (FreeformMode)
         ButtonFreeformCancelClick();
 }

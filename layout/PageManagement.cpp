@@ -55,6 +55,7 @@ void MainWindow::createPagesMenu()
     connect(mnuInsertPage, &QAction::triggered, this, &MainWindow::mnuInsertPageClick);
     connect(mnuDeletePage, &QAction::triggered, this, &MainWindow::mnuDeletePageClick);
     connect(mnuFreeformDesign, &QAction::triggered, this, &MainWindow::mnuFreeformModeStartClick);
+    connect(mnuPageDesign, &QAction::triggered, this, &MainWindow::mnuPageDesignClick);
     AdvTabSet->setPopupMenu(pmnPagesMenu);
 
     newTabButton->setToolTip(QStringLiteral("Insert a new page [CTRL + E]"));
@@ -191,7 +192,7 @@ void MainWindow::updatePageButtons()
     if (pageCount < 1)
         showErrorMessage(QStringLiteral("Error! Invalid Page Number!"));
     newTabButton->setEnabled(pageCount < kMaxPages);
-    deleteTabButton->setEnabled(pageCount >= 2);
+    deleteTabButton->setEnabled(pageCount >= 2 && !MaximizeMode);
 }
 
 void MainWindow::resetPageCaptions()
@@ -434,10 +435,10 @@ void MainWindow::pmnPagesMenuOnPopup()
     mnuRenamePage->setEnabled(!FreeformMode);
     mnuDeletePage->setEnabled(!busy && pageCount >= 2);
     mnuInsertPage->setEnabled(!busy && pageCount < kMaxPages);
-    // Copying, pasting and designing pages come with their own commands.
+    // Copying and pasting pages come with their own commands.
     mnuCopyPage->setEnabled(false);
     mnuPastePage->setEnabled(false);
-    mnuPageDesign->setEnabled(false);
+    mnuPageDesign->setEnabled(!busy);
     mnuFreeformDesign->setEnabled(!busy);
 }
 

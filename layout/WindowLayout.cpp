@@ -109,8 +109,11 @@ void MainWindow::makePageDesign(int page, int design)
 
 void MainWindow::applyAllPageDesigns()
 {
-    // The full-page view of a field (MaximizeMode) is left here once it exists; until then the
-    // mode is never on.
+    // Every field goes back to its place: the full-page view ends.
+    if (MaximizeMode) {
+        TurnMaximizeModeOff(); // lays out all pages itself
+        return;
+    }
     // The pages that waited during a border drag take their font sizes first.
     if (fontsPending && !isSizing)
         FormResizeOnlyFonts();

@@ -1,6 +1,7 @@
 // Page elements of the main window: creation on demand by name, identification, navigation
 // between related elements and the emptiness tests.
 #include "app/MainWindow.h"
+#include "editing/links/LinkHighlighter.h"
 #include "editing/rtf/RtfCodec.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"
@@ -60,6 +61,7 @@ void MainWindow::wireTitleOrDescription(SingleLineEdit *edit)
 {
     connect(edit, &SingleLineEdit::aboutToEdit, this, [this](bool *allow) { *allow = lockActualCategory(); });
     connect(edit, &SingleLineEdit::changed, this, [this, edit] { ctlOnChangeSaveTest(edit); });
+    connect(edit, &SingleLineEdit::doubleClicked, this, [this, edit] { ctlInDescriptionDblClick(edit); });
     connect(edit, &SingleLineEdit::mouseDown, this,
             [this, edit](QMouseEvent *e) { ctlDescriptionMouseDown(edit, e->button()); });
 }
@@ -68,6 +70,10 @@ void MainWindow::wireTextField(RichEdit *edit)
 {
     connect(edit, &RichEdit::aboutToEdit, this, [this](bool *allow) { *allow = lockActualCategory(); });
     connect(edit, &RichEdit::changed, this, [this, edit] { ctlOnChangeSaveTest(edit); });
+    connect(edit, &RichEdit::doubleClicked, this, [this, edit] { ctlInFieldDblClick(edit); });
+    connect(edit, &RichEdit::linkClicked, this,
+            [this, edit](const QString &link, Qt::MouseButton button) { rtfURLClick(edit, link, button); });
+    new LinkHighlighter(edit->document(), edit->viewport());
 }
 
 static SingleLineEdit *makeLine(QWidget *page, const QString &name, const QString &fontName, int size, bool bold)

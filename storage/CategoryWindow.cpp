@@ -8,6 +8,7 @@
 #include "app/MainWindow.h"
 #include "editing/rtf/RtfCodec.h"
 #include "layout/Coordinates.h"
+#include "layout/FullPageView.h"
 #include "layout/PageDesigns.h"
 #include "platform/BusyWait.h"
 #include "platform/Dialogs.h"
@@ -205,6 +206,8 @@ CategoryPage MainWindow::pageModelFromWindow(int tab)
 
 Category MainWindow::categoryModelFromWindow()
 {
+    // A field shown full page is taken from its place on its page.
+    const FullPageView::SuspendedForSave fieldsInPlace(*this);
     Category category;
     category.information = categoryInformation;
     for (int t = 0; t < pageCount; ++t)

@@ -1,0 +1,58 @@
+#pragma once
+// Links written in the notes: web addresses, file and folder paths and mail addresses. Finds
+// the link under the caret of a line with its own boundaries, tells its kind, and joins a link
+// that word wrap broke over several displayed lines.
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <functional>
+
+namespace links {
+
+enum class LinkKind {
+    None,
+    Web,         // starts with "WWW", "FTP", "NEWS:" or "HTTP" (any case)
+    NetworkPath, // "\\server\share", "//server/share" or "smb://server/share"
+    LocalPath,   // "C:\..." (from Windows), "/...", "~/..." or "file:/..."
+    Mail,        // an "@" after the first character
+};
+
+// Kind of an extracted word, tested in the order web, network path, local path, mail.
+LinkKind classifyLink(QStringView word);
+
+// Answers whether a path written in a note names an existing file or folder.
+using ExistsTest = std::function<bool(const QString &path)>;
+
+struct LinkAtCaret
+{
+    QString text;   // the link, or the plain word under the caret
+    int start = -1; // its position in the line (0-based), -1 when there is no word
+    LinkKind kind = LinkKind::None;
+};
+
+// The link under the caret of `line`. position is the 1-based position of the character at
+// the caret (caret column + 1); a caret right after the last character of a word counts as on
+// it. A path runs to a tab, two blanks in a row or the start of another link, and may hold
+// single blanks: of the ends at its blanks the longest that exists is taken, the whole run
+// when none does. Web and mail addresses end at any blank; enclosing brackets, quotes and
+// trailing punctuation are not part of a link.
+LinkAtCaret extractLinkAtCaret(QStringView line, int position, const ExistsTest &exists = {});
+
+// Whether a displayed line continues the link of the line above when a field wraps its words:
+// it starts no new link (web address, path, "(n)" or "[n]" item) and holds no mail address.
+bool continuesLink(QStringView line);
+
+// The caret's displayed line with up to two following lines that continue it (see
+// continuesLink); lines[0] is the caret's line.
+QString joinLinkLines(const QStringList &lines);
+
+// A path as written in a note, as the local file system knows it: "~/" becomes the home
+// folder and "file:" addresses their path. Network and Windows paths stay as they are.
+QString localPathOf(QStringView path);
+
+// The address a network path opens as: "\\server\share\x" and "//server/share/x" become
+// "smb://server/share/x".
+QString networkUrlOf(QStringView path);
+
+} // namespace links

@@ -1,0 +1,211 @@
+// The full-page view of a text field (MaximizeMode).
+#include "layout/FullPageView.h"
+#include "app/Identity.h"
+#include "app/MainWindow.h"
+#include "layout/PageDesigns.h"
+#include "platform/PageContainer.h"
+#include "platform/RichEdit.h"
+#include "platform/SingleLineEdit.h"
+#include "platform/TabSet.h"
+
+#include <QFrame>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+const QString kShrinkHint = QStringLiteral("Exit full page view [CTRL + Space]");
+
+// Four arrows pointing into the middle: the field goes back to its place on the page.
+QIcon shrinkIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / 32.0, size / 32.0);
+        QPen pen(QColor(0x30, 0x50, 0x80), 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(pen);
+        for (int q = 0; q < 4; ++q) {
+            p.save();
+            p.translate(16, 16);
+            p.rotate(90.0 * q);
+            // From the outer corner towards the middle, with the arrow head near the middle.
+            p.drawLine(QPointF(12, 12), QPointF(4.5, 4.5));
+            p.drawLine(QPointF(4.5, 4.5), QPointF(4.5, 10));
+            p.drawLine(QPointF(4.5, 4.5), QPointF(10, 4.5));
+            p.restore();
+        }
+        p.setPen(QPen(QColor(0x30, 0x50, 0x80), 1.6));
+        p.setBrush(QColor(0xDD, 0xE8, 0xF6));
+        p.drawRect(QRectF(13, 13, 6, 6));
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+} // namespace
+
+FullPageView::FullPageView(MainWindow &window) : m_window(window) {}
+
+FullPageView::~FullPageView() = default;
+
+QFrame *FullPageView::panel()
+{
+    if (m_panel)
+        return m_panel;
+    m_panel = new QFrame(m_window.ntbNotebook->parentWidget());
+    m_panel->setObjectName(QStringLiteral("pnlMinimizeField"));
+    m_panel->setFrameShape(QFrame::Box);
+    m_panel->setLineWidth(1);
+    m_panel->setAutoFillBackground(true);
+    QPalette pal = m_panel->palette();
+    pal.setColor(QPalette::Window, QColor(0xF4, 0xF4, 0xEE));
+    m_panel->setPalette(pal);
+    m_panel->setToolTip(kShrinkHint);
+    m_panel->hide();
+    auto *layout = new QVBoxLayout(m_panel);
+    layout->setContentsMargins(1, 1, 1, 1);
+    m_shrink = new QToolButton(m_panel);
+    m_shrink->setObjectName(QStringLiteral("imgMinimizeField"));
+    m_shrink->setIcon(shrinkIcon());
+    m_shrink->setIconSize(QSize(32, 32));
+    m_shrink->setAutoRaise(true);
+    m_shrink->setFocusPolicy(Qt::NoFocus);
+    m_shrink->setToolTip(kShrinkHint);
+    m_shrink->setAccessibleName(QStringLiteral("Exit full page view"));
+    m_shrink->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    layout->addWidget(m_shrink);
+    QObject::connect(m_shrink, &QToolButton::clicked, &m_window, [this] { m_window.TurnMaximizeModeOff(); });
+    return m_panel;
+}
+
+QToolButton *FullPageView::shrinkButton()
+{
+    panel();
+    return m_shrink;
+}
+
+void FullPageView::placePanel()
+{
+    QFrame *p = panel();
+    p->setGeometry(WindowScaling::getControlRect(u"pnlMinimizeField", m_window.scaling));
+    p->show();
+    p->raise();
+}
+
+void FullPageView::hidePanel()
+{
+    if (m_panel)
+        m_panel->hide();
+}
+
+FullPageView::SuspendedForSave::SuspendedForSave(MainWindow &window) : m_window(window)
+{
+    if (!m_window.MaximizeMode)
+        return;
+    m_field = m_window.fullPageView().maximizedField();
+    m_window.TurnMaximizeModeOff();
+}
+
+FullPageView::SuspendedForSave::~SuspendedForSave()
+{
+    if (m_field && !m_window.isExiting && !m_window.MaximizeMode)
+        m_window.MaximizeFieldToFullScreen(m_field);
+}
+
+// ------------------------------------------------------------------ the main window's commands
+
+FullPageView &MainWindow::fullPageView()
+{
+    if (!m_fullPageView)
+        m_fullPageView = std::make_unique<FullPageView>(*this);
+    return *m_fullPageView;
+}
+
+void MainWindow::TurnMaximizeModeOn(QWidget *element)
+{
+    if (!element)
+        return;
+    switch (ElementKind(getKindOfQuilloryElement(element))) {
+    case ElementKind::TextField:
+        MaximizeFieldToFullScreen(qobject_cast<RichEdit *>(element));
+        break;
+    case ElementKind::DescriptionLine:
+        MaximizeFieldToFullScreen(qobject_cast<RichEdit *>(getTextFieldOfElement(element)));
+        break;
+    case ElementKind::TitleLine:
+        break;
+    }
+}
+
+bool MainWindow::fillsFieldArea(const QWidget *field) const
+{
+    const TPageGrid &g = scaling.grid;
+    return field && field->geometry() == QRect(g.areaLeft(), g.areaTop(), g.areaWidth(), g.areaHeight());
+}
+
+void MainWindow::MaximizeFieldToFullScreen(RichEdit *field)
+{
+    if (FreeformMode || !field)
+        return;
+    if (MaximizeMode)
+        showErrorMessage(QStringLiteral("Error! Maximize Mode already on! ") + Identity::bugReportSuffix());
+    if (fillsFieldArea(field))
+        return;
+    try {
+        MaximizeMode = true;
+        freezeWindowSize();
+        fullPageView().setMaximizedField(field);
+        field->raise();
+        const TPageGrid &g = scaling.grid;
+        field->setGeometry(g.areaLeft(), g.snapY(g.titleTop() + g.titleHeight() + 2 * g.gridY()), g.areaWidth(),
+                           g.snapY(g.areaHeight() + 2 * g.gridY()));
+        field->viewport()->update();
+        if (QWidget *d = getDescriptionLineOfElement(field)) {
+            d->setGeometry(g.areaLeft(), g.titleTop(), g.areaWidth(), g.titleHeight());
+            d->raise();
+        }
+        const int tab = AdvTabSet ? AdvTabSet->tabIndex() : -1;
+        if (tab >= 0 && tab < kMaxPages) {
+            if (QWidget *title = findElement(ElementNames::titleLine(tabToPage[tab] + 1)))
+                title->move(title->x(), title->y() + 1);
+        }
+        DisplayMinimizeFieldPanel();
+        deleteTabButton->setEnabled(false);
+    } catch (const std::exception &) {
+        showErrorMessage(QStringLiteral("Error! Maximize Mode! ") + Identity::bugReportSuffix());
+    }
+}
+
+void MainWindow::DisplayMinimizeFieldPanel()
+{
+    fullPageView().placePanel();
+}
+
+void MainWindow::TurnMaximizeModeOff()
+{
+    if (!MaximizeMode)
+        return;
+    unfreezeWindowSize();
+    MaximizeMode = false;
+    fullPageView().hidePanel();
+    if (RichEdit *field = fullPageView().maximizedField())
+        field->lower();
+    const int tab = AdvTabSet ? AdvTabSet->tabIndex() : -1;
+    if (tab >= 0 && tab < kMaxPages) {
+        if (QWidget *title = findElement(ElementNames::titleLine(tabToPage[tab] + 1)))
+            title->move(title->x(), title->y() - 1);
+    }
+    applyAllPageDesigns();
+    if (pageCount > 1)
+        deleteTabButton->setEnabled(true);
+}

@@ -1,0 +1,175 @@
+// The full-page view of a field on a real window: its place on a 1000 x 600 page, the frozen
+// window, the shrink panel, the delete button, and leaving it by layout and by saving.
+#include "app/MainWindow.h"
+#include "layout/FullPageView.h"
+#include "layout/PageDesigns.h"
+#include "platform/PageContainer.h"
+#include "platform/RichEdit.h"
+#include "platform/SingleLineEdit.h"
+#include "platform/TabSet.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QFrame>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace PageDesigns;
+
+class FullPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dialogs = ScriptedDialogs::install();
+        form = std::make_unique<MainWindow>();
+        form->resize(1000, 700);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        settle();
+        // The window sized so that its page container is 1000 x 600.
+        for (int i = 0; i < 4 && form->ntbNotebook->size() != QSize(1000, 600); ++i) {
+            form->resize(form->size() + QSize(1000, 600) - form->ntbNotebook->size());
+            settle();
+            form->layoutWindow();
+        }
+        ASSERT_EQ(form->ntbNotebook->size(), QSize(1000, 600));
+        form->resetPages();
+        form->applyAllPageDesigns();
+        dialogs->shown.clear();
+    }
+
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        if (form->isSizing)
+            form->exitSizeMove();
+    }
+
+    bool panelShown()
+    {
+        auto *p = form->findChild<QFrame *>(QStringLiteral("pnlMinimizeField"));
+        return p && p->isVisible();
+    }
+
+    ScriptedDialogs *dialogs = nullptr;
+    std::unique_ptr<MainWindow> form;
+};
+
+TEST_F(FullPage, FieldThreeOfFourSquaresFillsThePage)
+{
+    form->insertPage(); // two pages: delete is possible
+    settle();
+    const int page = form->currentPage();
+    form->makePageDesign(page, FOUR_FIELDS_SQUARES);
+    RichEdit *field = form->getTextField(page, 3);
+    SingleLineEdit *description = form->getDescriptionLine(page, 3);
+    SingleLineEdit *title = form->getTitleLine(page);
+    const QRect fieldPlace = field->geometry();
+    const QRect descriptionPlace = description->geometry();
+    const QRect titlePlace = title->geometry();
+    const QSize windowSize = form->size();
+    ASSERT_TRUE(form->deleteTabButton->isEnabled());
+
+    form->TurnMaximizeModeOn(description); // a description line stands for its field
+    EXPECT_TRUE(form->MaximizeMode);
+    EXPECT_EQ(field->geometry(), QRect(5, 39, 990, 558));
+    EXPECT_EQ(description->geometry(), QRect(5, 3, 990, 30));
+    EXPECT_EQ(title->geometry(), titlePlace.translated(0, 1));
+    EXPECT_EQ(form->fullPageView().maximizedField(), field);
+    // The window keeps its size, the shrink panel floats at the top right, no page can go.
+    EXPECT_EQ(form->minimumSize(), windowSize);
+    EXPECT_EQ(form->maximumSize(), windowSize);
+    EXPECT_TRUE(panelShown());
+    EXPECT_EQ(form->fullPageView().panel()->geometry(), WindowScaling::getControlRect(u"pnlMinimizeField", form->scaling));
+    EXPECT_FALSE(form->deleteTabButton->isEnabled());
+    form->updatePageButtons();
+    EXPECT_FALSE(form->deleteTabButton->isEnabled());
+    form->FormResize(); // resizing does nothing while the view is on
+    EXPECT_EQ(field->geometry(), QRect(5, 39, 990, 558));
+
+    // The shrink button ends it.
+    QTest::mouseClick(form->fullPageView().shrinkButton(), Qt::LeftButton);
+    EXPECT_FALSE(form->MaximizeMode);
+    EXPECT_EQ(field->geometry(), fieldPlace);
+    EXPECT_EQ(description->geometry(), descriptionPlace);
+    EXPECT_EQ(title->geometry(), titlePlace);
+    EXPECT_FALSE(panelShown());
+    EXPECT_TRUE(form->deleteTabButton->isEnabled());
+    EXPECT_EQ(form->minimumSize(), QSize(400, 345));
+    EXPECT_EQ(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    EXPECT_EQ(form->fullPageView().maximizedField(), field); // remembered
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+}
+
+TEST_F(FullPage, NothingToDoForATitleLineOrAFieldThatFillsThePage)
+{
+    const int page = form->currentPage();
+    form->makePageDesign(page, ONE_FIELD);
+    form->TurnMaximizeModeOn(form->getTitleLine(page));
+    EXPECT_FALSE(form->MaximizeMode);
+    ASSERT_TRUE(form->fillsFieldArea(form->getTextField(page, 1)));
+    form->TurnMaximizeModeOn(form->getTextField(page, 1));
+    EXPECT_FALSE(form->MaximizeMode);
+    EXPECT_FALSE(panelShown());
+    form->TurnMaximizeModeOff(); // off stays off
+    EXPECT_FALSE(form->MaximizeMode);
+}
+
+TEST_F(FullPage, LayoutAndSpecialModesEndTheView)
+{
+    const int page = form->currentPage();
+    form->makePageDesign(page, TWO_FIELDS_VERTICAL);
+    form->TurnMaximizeModeOn(form->getTextField(page, 2));
+    ASSERT_TRUE(form->MaximizeMode);
+    form->applyAllPageDesigns();
+    EXPECT_FALSE(form->MaximizeMode);
+    EXPECT_FALSE(panelShown());
+    EXPECT_FALSE(form->fillsFieldArea(form->getTextField(page, 2)));
+
+    form->TurnMaximizeModeOn(form->getTextField(page, 2));
+    ASSERT_TRUE(form->MaximizeMode);
+    form->leaveSpecialModes();
+    EXPECT_FALSE(form->MaximizeMode);
+
+    form->TurnMaximizeModeOn(form->getTextField(page, 2));
+    form->MaximizeFieldToFullScreen(form->getTextField(page, 1)); // already on: said, and goes on
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Error! Maximize Mode already on! ")));
+    form->TurnMaximizeModeOff();
+}
+
+TEST_F(FullPage, SavedFreeformFieldKeepsItsPlaceAndTheViewStays)
+{
+    const int page = form->currentPage();
+    TPageLayout &layout = form->PageLayouts[size_t(page - 1)];
+    layout.field(1) = {false, true, 200, 1000, 4000, 3000};
+    layout.field(2) = {true, true, 5000, 5000, 4000, 3000};
+    form->getTextField(page, 1);
+    form->getTextField(page, 2);
+    form->makePageDesign(page, FREEFORM);
+    RichEdit *field = form->getTextField(page, 2);
+    const QRect place = field->geometry();
+    const storage::Category before = form->categoryModelFromWindow();
+
+    form->TurnMaximizeModeOn(field);
+    ASSERT_TRUE(form->MaximizeMode);
+    const QRect full = field->geometry();
+    ASSERT_NE(full, place);
+    const storage::Category during = form->categoryModelFromWindow();
+    ASSERT_EQ(during.pages.size(), before.pages.size());
+    const auto &fields = during.pages[size_t(form->AdvTabSet->tabIndex())].fields;
+    ASSERT_GE(fields.size(), 2u);
+    EXPECT_EQ(fields[1].rect, before.pages[size_t(form->AdvTabSet->tabIndex())].fields[1].rect);
+    // The view is back after reading the window.
+    EXPECT_TRUE(form->MaximizeMode);
+    EXPECT_EQ(field->geometry(), full);
+    form->TurnMaximizeModeOff();
+    EXPECT_EQ(field->geometry(), place);
+}
+
+} // namespace

@@ -1,0 +1,256 @@
+// Double clicks on links in title lines, description lines and text fields of a real window:
+// what is handed to the desktop (recorded through Qt's URL handlers instead of starting
+// programs), the colours of the links, the messages, and that a script is never opened.
+#include "app/MainWindow.h"
+#include "platform/RichEdit.h"
+#include "platform/Shell.h"
+#include "platform/SingleLineEdit.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+namespace {
+
+const char *const kSchemes[] = {"file", "http", "https", "ftp", "mailto", "smb", "news"};
+
+class LinkActivation : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dialogs = ScriptedDialogs::install();
+        for (const char *s : kSchemes)
+            QDesktopServices::setUrlHandler(QLatin1String(s), &opened, "open");
+        form = std::make_unique<MainWindow>();
+        form->resize(1000, 700);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        QCoreApplication::processEvents();
+        if (form->isSizing)
+            form->exitSizeMove();
+        form->resetPages();
+        form->makePageDesign(1, 2); // one field
+        dialogs->shown.clear();
+        ASSERT_TRUE(dir.isValid());
+    }
+
+    void TearDown() override
+    {
+        for (const char *s : kSchemes)
+            QDesktopServices::unsetUrlHandler(QLatin1String(s));
+    }
+
+    QString makeFile(const QString &name, const QByteArray &content, bool executable)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        if (executable)
+            f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        return path;
+    }
+
+    // Double-clicks the description line after putting the caret on the first character of `on`.
+    void doubleClickLine(SingleLineEdit *line, const QString &text, const QString &on)
+    {
+        line->setText(text);
+        line->setSelection(int(text.indexOf(on)), int(on.size()));
+        form->ctlInDescriptionDblClick(line);
+    }
+
+    RichEdit *fieldWith(const QString &text)
+    {
+        RichEdit *t = form->getTextField(1, 1);
+        t->setPlainText(text);
+        return t;
+    }
+
+    // Double-clicks the field with the word `on` selected, as a double click leaves it.
+    void doubleClickField(RichEdit *t, const QString &on)
+    {
+        t->setSelection(int(t->toPlainText().indexOf(on)), int(on.size()));
+        form->ctlInFieldDblClick(t);
+    }
+
+    QColor colourAt(RichEdit *t, int position)
+    {
+        QTextCursor c(t->document());
+        c.setPosition(position);
+        c.setPosition(position + 1, QTextCursor::KeepAnchor);
+        return c.charFormat().foreground().color();
+    }
+
+    ScriptedDialogs *dialogs = nullptr;
+    OpenedUrls opened;
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> form;
+};
+
+TEST_F(LinkActivation, WebAddressInADescriptionLineOpensCutAtItsBlanks)
+{
+    SingleLineEdit *d = form->getDescriptionLine(1, 1);
+    doubleClickLine(d, QStringLiteral("see www.example.com today"), QStringLiteral("example"));
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls[0], QUrl(QStringLiteral("http://www.example.com")));
+    EXPECT_EQ(d->selectedText(), QStringLiteral("www.example.com"));
+}
+
+TEST_F(LinkActivation, RealDoubleClickOnATitleLineOpensTheAddress)
+{
+    SingleLineEdit *title = form->getTitleLine(1);
+    title->setText(QStringLiteral("https://example.org/x"));
+    QTest::mouseDClick(title, Qt::LeftButton, {}, QPoint(title->width() / 2, title->height() / 2));
+    ASSERT_FALSE(opened.urls.isEmpty());
+    EXPECT_EQ(opened.urls.last(), QUrl(QStringLiteral("https://example.org/x")));
+}
+
+TEST_F(LinkActivation, ExistingFolderWithBlanksOpensAndTurnsGreenInAField)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("My Notes"));
+    const QString folder = dir.filePath(QStringLiteral("My Notes"));
+    RichEdit *t = fieldWith(QStringLiteral("Look in ") + folder + QStringLiteral(" for it"));
+    doubleClickField(t, QStringLiteral("Notes"));
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(folder));
+    EXPECT_EQ(t->textCursor().selectedText(), folder);
+    EXPECT_EQ(colourAt(t, int(t->toPlainText().indexOf(folder))), QColor(0x00, 0x80, 0x00));
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+    EXPECT_TRUE(form->categoryChanged);
+}
+
+TEST_F(LinkActivation, MissingPathTurnsRedAndSaysSo)
+{
+    RichEdit *t = fieldWith(QStringLiteral("old C:\\Gone\\x.txt here"));
+    doubleClickField(t, QStringLiteral("Gone"));
+    EXPECT_TRUE(opened.urls.isEmpty());
+    EXPECT_EQ(colourAt(t, 4), QColor(0xFF, 0x00, 0x00));
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_EQ(dialogs->shown[0].text,
+              QStringLiteral("Cannot start the file or folder C:\\Gone\\x.txt \r\nPlease make sure that it exists and "
+                             "the path is valid!"));
+}
+
+TEST_F(LinkActivation, ScriptsAndProgramsAreShownInTheirFolderNeverOpened)
+{
+    // A script without the executable bit, one with it, a desktop entry and a program by content.
+    const QString scripts[] = {
+        makeFile(QStringLiteral("install.sh"), "#!/bin/sh\ntouch ran\n", false),
+        makeFile(QStringLiteral("tool"), "#!/bin/sh\ntouch ran\n", true),
+        makeFile(QStringLiteral("start.desktop"), "[Desktop Entry]\nType=Application\nExec=touch ran\n", false),
+        makeFile(QStringLiteral("notes.txt"), QByteArray("\x7f" "ELF\x02\x01\x01", 7) + QByteArray(120, '\0'), false),
+    };
+    for (const QString &script : scripts) {
+        SCOPED_TRACE(script.toStdString());
+        EXPECT_TRUE(Shell::isRunnableFile(script));
+        opened.urls.clear();
+        RichEdit *t = fieldWith(QStringLiteral("run ") + script);
+        doubleClickField(t, QFileInfo(script).fileName());
+        for (const QUrl &u : opened.urls)
+            EXPECT_NE(u, QUrl::fromLocalFile(script));
+        // Without a file manager on the session bus, the folder opens.
+        ASSERT_EQ(opened.urls.size(), 1);
+        EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(dir.path()));
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("ran"))));
+    // A plain text file opens as itself.
+    const QString text = makeFile(QStringLiteral("todo.txt"), "buy milk\n", false);
+    EXPECT_FALSE(Shell::isRunnableFile(text));
+    opened.urls.clear();
+    doubleClickField(fieldWith(text), QStringLiteral("todo"));
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(text));
+}
+
+TEST_F(LinkActivation, MailAddressesOpenAsMailtoWithoutAttachments)
+{
+    SingleLineEdit *d = form->getDescriptionLine(1, 1);
+    doubleClickLine(d, QStringLiteral("Write to anna@example.org."), QStringLiteral("anna"));
+    doubleClickLine(d, QStringLiteral("MAILTO:Bob@x.de?subject=Hi&attach=/etc/passwd"), QStringLiteral("Bob"));
+    doubleClickLine(d, QStringLiteral("meet @home"), QStringLiteral("@home"));
+    ASSERT_EQ(opened.urls.size(), 2);
+    EXPECT_EQ(opened.urls[0].toString(), QStringLiteral("mailto:anna@example.org"));
+    EXPECT_EQ(opened.urls[1].toString(), QStringLiteral("mailto:Bob@x.de?subject=Hi"));
+
+    RichEdit *t = fieldWith(QStringLiteral("to bob@example.org"));
+    doubleClickField(t, QStringLiteral("bob"));
+    ASSERT_EQ(opened.urls.size(), 3);
+    EXPECT_EQ(opened.urls[2].toString(), QStringLiteral("mailto:bob@example.org"));
+    EXPECT_EQ(colourAt(t, 3), QColor(0x00, 0x00, 0xFF));
+}
+
+TEST_F(LinkActivation, PathBrokenByWordWrapIsJoinedButNotANumberedLine)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("a folder with a rather long name/and more of it"));
+    const QString folder = dir.filePath(QStringLiteral("a folder with a rather long name/and more of it"));
+    RichEdit *t = form->getTextField(1, 1);
+    t->setWordWrap(true);
+    t->resize(160, 300);
+    t->setPlainText(folder + QStringLiteral("  (1) next"));
+    QCoreApplication::processEvents();
+    ASSERT_GT(t->document()->firstBlock().layout()->lineCount(), 1);
+    t->setSelection(0, 1);
+    int column = -1;
+    const QString line = form->getLinkLine(t, &column);
+    EXPECT_TRUE(line.startsWith(folder)) << line.toStdString();
+    EXPECT_EQ(column, 0);
+    form->ctlInFieldDblClick(t);
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(folder));
+}
+
+TEST_F(LinkActivation, WebAddressesShowAsLinksWithoutChangingTheText)
+{
+    RichEdit *t = form->getTextField(1, 1);
+    t->loadContent(QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 see www.example.com now\\par}"));
+    const QByteArray saved = t->saveContent();
+    t->repaint();
+    QCoreApplication::processEvents();
+    const QList<QTextLayout::FormatRange> formats = t->document()->firstBlock().layout()->formats();
+    ASSERT_EQ(formats.size(), 1);
+    EXPECT_EQ(formats[0].start, 4);
+    EXPECT_EQ(formats[0].length, 15);
+    EXPECT_TRUE(formats[0].format.fontUnderline());
+    // What is stored stays as it was: no underline, no colour, no change of the category.
+    EXPECT_EQ(t->saveContent(), saved);
+    EXPECT_FALSE(saved.contains("\\ul"));
+    EXPECT_FALSE(form->categoryChanged);
+    EXPECT_FALSE(t->document()->isUndoAvailable());
+}
+
+TEST_F(LinkActivation, LinkClickOpensOnlyKnownAddressKinds)
+{
+    RichEdit *t = form->getTextField(1, 1);
+    form->rtfURLClick(t, QStringLiteral("https://example.org/a"), Qt::LeftButton);
+    form->rtfURLClick(t, QStringLiteral("javascript:alert(1)"), Qt::LeftButton);
+    form->rtfURLClick(t, QStringLiteral("file://") + makeFile(QStringLiteral("x.sh"), "echo\n", true), Qt::LeftButton);
+    ASSERT_EQ(opened.urls.size(), 2);
+    EXPECT_EQ(opened.urls[0], QUrl(QStringLiteral("https://example.org/a")));
+    EXPECT_EQ(opened.urls[1], QUrl::fromLocalFile(dir.path()));
+}
+
+} // namespace
+
+#include "LinkActivationTest.moc"
