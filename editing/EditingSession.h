@@ -4,6 +4,8 @@
 // had the focus, and the element menu with the element it was opened on. The session also
 // shows the window every key before the focused control sees it.
 #include "editing/KeyTable.h"
+#include "platform/RichEdit.h"
+#include "platform/SingleLineEdit.h"
 
 #include <QColor>
 #include <QObject>
@@ -14,8 +16,6 @@ class MainWindow;
 class QAction;
 class QKeyEvent;
 class QMenu;
-class RichEdit;
-class SingleLineEdit;
 class QWidget;
 
 class EditingSession : public QObject
