@@ -43,6 +43,15 @@ xdotool key ctrl+b
 xdotool key ctrl+r
 xdotool key End
 sleep 0.2
+# The element menu of the field (right click), with its colour submenu; ESC closes it.
+read -r wx wy ww wh < <(window_geometry "$win")
+xdotool mousemove $((wx + ww / 4)) $((wy + wh / 3)) click 3
+sleep 0.5
+xdotool key c
+sleep 0.5
+import -window root "$out/editing_keys_menu.png"
+xdotool key Escape Escape
+sleep 0.3
 xdotool key ctrl+s
 sleep 0.5
 import -window root "$out/editing_keys_formatted.png"
