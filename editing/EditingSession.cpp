@@ -210,8 +210,6 @@ bool EditingSession::eventFilter(QObject *watched, QEvent *event)
     QWidget *focus = QApplication::focusWidget();
     if (w != (focus ? focus : static_cast<QWidget *>(&m_window)))
         return false;
-    // (A filter installed while the key is handled here, as entering freeform mode with F5
-    // does, brings the key back once more; the window then consumes it for that mode.)
     auto *key = static_cast<QKeyEvent *>(event);
     if (m_window.FormKeyDown(key)) {
         m_window.FormKeyPress(key);

@@ -110,8 +110,9 @@ WindowKeyDecision decideWindowKey(const KeyStroke &k, const WindowKeyState &s)
         return passed(A::RenamePage);
     if (key == Qt::Key_S && m.ctrl)
         return consumed(A::Save, true, true);
+    // Freeform mode takes every key of the window once it is on, this one too if it went on.
     if (key == Qt::Key_F5)
-        return passed(A::StartFreeform);
+        return consumed(A::StartFreeform);
     if (key == Qt::Key_I && m.ctrl)
         return consumed(A::ItalicInField, true);
     if (key == Qt::Key_C && m.ctrl && m.shift)

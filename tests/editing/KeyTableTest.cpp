@@ -73,7 +73,7 @@ const WindowCase windowCases[] = {
     {"row 10 Ctrl+Shift+T", Qt::Key_T, CtrlShift, idle(), A::InsertPage, true, true, false},
     {"row 11 F2", Qt::Key_F2, None, idle(), A::RenamePage, false, false, false},
     {"row 12 Ctrl+S", Qt::Key_S, Ctrl, idle(), A::Save, true, true, true},
-    {"row 13 F5", Qt::Key_F5, None, idle(), A::StartFreeform, false, false, false},
+    {"row 13 F5 (consumed: freeform mode would take it)", Qt::Key_F5, None, idle(), A::StartFreeform, true, false, false},
     {"row 14 Ctrl+I", Qt::Key_I, Ctrl, idle(), A::ItalicInField, true, true, false},
     {"row 15 Ctrl+Shift+C", Qt::Key_C, CtrlShift, idle(), A::CopyPage, true, true, false},
     {"Ctrl+C is the field's copy", Qt::Key_C, Ctrl, idle(), A::None, false, false, false},

@@ -6,6 +6,7 @@
 #include "editing/EditingSession.h"
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
+#include "platform/TabSet.h"
 #include "storage/CategoryFiles.h"
 #include "storage/CategoryFormat.h"
 #include "tests/support/CategoryWindowHelpers.h"
@@ -435,6 +436,37 @@ TEST_F(Editing, MovingBetweenTheFieldsOfAFourFieldPage)
     press(t, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     EXPECT_EQ(QApplication::focusWidget(), t);
     EXPECT_EQ(t->document()->blockCount(), 4);
+}
+
+TEST_F(Editing, WindowKeysReachTheWindowFromAnyField)
+{
+    RichEdit *t = field(1);
+    ASSERT_EQ(form->pageCount, 2);
+    // Ctrl+T inserts a page after the current one, Alt+Left and Alt+Right change the page,
+    // Alt+Right on the last page does nothing.
+    press(t, Qt::Key_T, Qt::ControlModifier, QString(QChar(20)));
+    EXPECT_EQ(form->pageCount, 3);
+    EXPECT_EQ(form->AdvTabSet->tabIndex(), 1);
+    press(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(form->AdvTabSet->tabIndex(), 0);
+    for (int i = 0; i < 3; ++i)
+        press(field(1), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(form->AdvTabSet->tabIndex(), 2);
+    // Ctrl+S saves: the change mark goes.
+    ASSERT_TRUE(form->categoryChanged);
+    press(form->getTextField(form->currentPage(), 1), Qt::Key_S, Qt::ControlModifier, QString(QChar(19)));
+    EXPECT_FALSE(form->categoryChanged);
+}
+
+TEST_F(Editing, F5EntersFreeformModeWhoseKeysComeFirst)
+{
+    press(field(1), Qt::Key_F5);
+    ASSERT_TRUE(form->FreeformMode) << dialogs->texts().join(u'|').toStdString();
+    // ESC now cancels freeform mode instead of minimizing the window.
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_FALSE(form->FreeformMode);
+    EXPECT_FALSE(form->windowState() & Qt::WindowMinimized);
 }
 
 TEST_F(Editing, EnterOnAShownHitContinuesTheSearch)
