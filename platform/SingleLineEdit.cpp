@@ -6,11 +6,15 @@
 #include <QMenu>
 #include <QMetaMethod>
 
+#include <limits>
 #include <memory>
 
 SingleLineEdit::SingleLineEdit(QWidget *parent) : QLineEdit(parent)
 {
     setFrame(true);
+    // A line holds whatever the category file gives it; Qt's default limit would cut a long
+    // title short without a word, and the next save would lose the rest.
+    setMaxLength(std::numeric_limits<int>::max());
     setBackgroundColor(Qt::white);
     setFontColor(Qt::black);
     connect(this, &QLineEdit::textChanged, this, &SingleLineEdit::changed);

@@ -291,7 +291,21 @@ TEST_F(Editing, FontSizeKeysOnMainKeyboardAndKeypad)
     press(t, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, QStringLiteral("-"));
     press(t, Qt::Key_Minus, Qt::ControlModifier, QStringLiteral("-"));
     EXPECT_DOUBLE_EQ(t->selectionCharFormat().size, 12);
+    press(t, Qt::Key_Tab, Qt::ControlModifier, QStringLiteral("\t"));
+    EXPECT_DOUBLE_EQ(t->paragraphFormat().firstIndent, 10);
+    press(t, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("\t"));
+    EXPECT_DOUBLE_EQ(t->paragraphFormat().firstIndent, 0);
     EXPECT_EQ(t->plainText(), QStringLiteral("second field"));
+    EXPECT_EQ(QApplication::focusWidget(), t);
+}
+
+TEST_F(Editing, LongTitlesAndDescriptionsKeepEveryCharacter)
+{
+    const QString text(40000, u'x');
+    title()->setText(text);
+    description(1)->setText(text);
+    EXPECT_EQ(title()->text().size(), text.size());
+    EXPECT_EQ(description(1)->text().size(), text.size());
 }
 
 TEST_F(Editing, CopyFormatThenPasteFormat)
