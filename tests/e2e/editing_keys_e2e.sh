@@ -86,8 +86,8 @@ assert plain is None or not re.search(r'\\b(?![a-z])(?!0)', plain.group(1)), 'th
 print('bold and red:', codes)
 PY
 
-# 3. A German layout: "ä" on its own key, "é" with the dead acute key and e, "@" and "€" with
-#    AltGr (AltGr+Q and AltGr+E).
+# 3. Other layouts. German: "ä" on its own key, "é" with the dead acute key and e, "@" and "€"
+#    with AltGr (AltGr+Q and AltGr+E).
 setxkbmap -layout de || fail "setxkbmap de failed"
 read -r wx wy ww wh < <(window_geometry "$win")
 click_in "$win" $((ww / 4)) $((wh * 2 / 5))
@@ -95,12 +95,19 @@ sleep 0.3
 xdotool key ctrl+End
 xdotool key space adiaeresis space dead_acute e space ISO_Level3_Shift+q ISO_Level3_Shift+e
 sleep 0.3
+# French: "é" on its own key, "€" with AltGr+E; US International: "ú" from the dead acute and u.
+setxkbmap -layout fr || fail "setxkbmap fr failed"
+xdotool key space eacute ISO_Level3_Shift+e
+setxkbmap -layout us -variant intl || fail "setxkbmap us intl failed"
+xdotool key space dead_acute u
+sleep 0.3
+setxkbmap -layout us
 xdotool key ctrl+s
 sleep 0.5
 import -window root "$out/editing_keys_layout.png"
 text=$(field_text)
 echo "field text: $text"
-[[ "$text" == "Plain words and important ä é @€" ]] || fail "the German keys typed '$text'"
+[[ "$text" == "Plain words and important ä é @€ é€ ú" ]] || fail "the layouts typed '$text'"
 "$xclose" "$win"
 wait_exit $pid || fail "the program did not end after the layout test"
 echo "editing keys e2e passed"
