@@ -94,12 +94,14 @@ void MainWindow::wireEditingEvents(QWidget *element)
 
 void MainWindow::rtfOnEnter(RichEdit *field)
 {
-    editing().setLastTextField(field);
+    if (m_editing) // not while the window is taken down
+        m_editing->setLastTextField(field);
 }
 
 void MainWindow::ctlOnEnter(SingleLineEdit *line)
 {
-    editing().setLastLine(line);
+    if (m_editing)
+        m_editing->setLastLine(line);
 }
 
 void MainWindow::rtfOnProtectChange(RichEdit *field)
