@@ -1,6 +1,7 @@
 // Construction of the main window's controls and its window events.
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "editing/EditingSession.h"
 #include "freeform/FreeformSession.h"
 #include "layout/FullPageView.h"
 #include "navigation/CategorySearch.h"
@@ -105,6 +106,7 @@ void MainWindow::createControls()
     createPagesMenu();
     createNavigationControls();
     createSearchControls();
+    createEditingControls();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

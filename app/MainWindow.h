@@ -36,6 +36,8 @@ class TabSet;
 class FreeformSession;
 class CategorySearch;
 class FullPageView;
+class EditingSession;
+class QKeyEvent;
 
 class MainWindow : public QMainWindow
 {
@@ -360,6 +362,33 @@ public:
     void DisplayMinimizeFieldPanel();
     // The field covers exactly the field area of its page (the full-page view has nothing to add).
     bool fillsFieldArea(const QWidget *field) const;
+    // ---------------------------------------------------------------- text editing (editing/)
+    // The window sees every key before the focused control (EditingSession); the element
+    // handler runs for the keys the window passed on (editing/KeyboardCommands.cpp).
+    EditingSession &editing();
+    void createEditingControls();
+    bool FormKeyDown(QKeyEvent *event);                     // true: the key is consumed
+    bool FormKeyPress(QKeyEvent *event);                    // true: its character is dropped
+    bool ctlOnKeyDown(QWidget *element, QKeyEvent *event);  // true: the key is consumed
+    void focusElement(QWidget *element);
+    // Element events, the element menu and the rich-text commands (editing/RichTextCommands.cpp).
+    void wireEditingEvents(QWidget *element);
+    void rtfOnEnter(RichEdit *field);
+    void ctlOnEnter(SingleLineEdit *line);
+    void rtfOnProtectChange(RichEdit *field);
+    void pmnRichTextMenuOnPopup();
+    void toggleStyle(RichEdit *field, int styleFlag);     // RichEdit::StyleFlag
+    void changeFontSize(RichEdit *field, bool bigger);
+    void changeFirstIndent(RichEdit *field, bool indent);
+    void setAlignment(RichEdit *field, int alignment);    // RichEdit::Alignment
+    void toggleBullets(RichEdit *field);
+    void setTextColor(QWidget *element, const QColor &color);
+    void setBackgroundColor(QWidget *element, const QColor &color);
+    void restoreStandardFormat(RichEdit *field);
+    void mnuCopyFormatClick();
+    void mnuPasteFormatClick();
+    void mnuPasteClick();
+    void tbnPasteTextOnlyClick();
 
     // ---------------------------------------------------------------- element events
     void ctlOnChangeSaveTest(QWidget *element);
@@ -430,4 +459,5 @@ private:
     QStringList m_folderMenuPaths;   // by item, while the folder menu is open
     std::unique_ptr<CategorySearch> m_search;
     std::unique_ptr<FullPageView> m_fullPageView;
+    std::unique_ptr<EditingSession> m_editing;
 };

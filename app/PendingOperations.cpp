@@ -32,12 +32,6 @@ void MainWindow::updateTitleBar()
     ComboBoxBrowserHistory->setToolTip(path);
 }
 
-void MainWindow::ctlOnChangeSaveTest(QWidget *element)
-{
-    // The category is locked before a user edit is accepted (aboutToEdit); nothing more to do.
-    Q_UNUSED(element);
-}
-
 void MainWindow::ctlDescriptionMouseDown(QWidget *element, Qt::MouseButton button)
 {
     Q_UNUSED(element);
@@ -45,9 +39,6 @@ void MainWindow::ctlDescriptionMouseDown(QWidget *element, Qt::MouseButton butto
         searchState = 0;
 }
 
-void MainWindow::pasteTextOnly() {}
-
-void MainWindow::performWordWrap() {}
 
 void MainWindow::copyPageToClipboard() {}
 void MainWindow::PastePage() {}

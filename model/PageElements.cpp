@@ -64,6 +64,7 @@ void MainWindow::wireTitleOrDescription(SingleLineEdit *edit)
     connect(edit, &SingleLineEdit::doubleClicked, this, [this, edit] { ctlInDescriptionDblClick(edit); });
     connect(edit, &SingleLineEdit::mouseDown, this,
             [this, edit](QMouseEvent *e) { ctlDescriptionMouseDown(edit, e->button()); });
+    wireEditingEvents(edit);
 }
 
 void MainWindow::wireTextField(RichEdit *edit)
@@ -74,6 +75,7 @@ void MainWindow::wireTextField(RichEdit *edit)
     connect(edit, &RichEdit::linkClicked, this,
             [this, edit](const QString &link, Qt::MouseButton button) { rtfURLClick(edit, link, button); });
     new LinkHighlighter(edit->document(), edit->viewport());
+    wireEditingEvents(edit);
 }
 
 static SingleLineEdit *makeLine(QWidget *page, const QString &name, const QString &fontName, int size, bool bold)

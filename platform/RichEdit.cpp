@@ -4,6 +4,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMenu>
 #include <QMimeData>
 #include <QPaintDevice>
@@ -80,9 +81,7 @@ bool isEditingKey(const QKeyEvent *event)
     default:
         break;
     }
-    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
-        return false;
-    return !event->text().isEmpty() && event->text().at(0).isPrint();
+    return EditMenu::typesText(event);
 }
 
 } // namespace
@@ -568,20 +567,50 @@ void RichEdit::dropEvent(QDropEvent *event)
 
 void RichEdit::contextMenuEvent(QContextMenuEvent *event)
 {
+    if (isSignalConnected(QMetaMethod::fromSignal(&RichEdit::contextMenuRequested))) {
+        event->accept();
+        Q_EMIT contextMenuRequested(event->globalPos());
+        return;
+    }
     // The standard menu, but its editing commands ask before they change the text, as typing
-    // does. Undo and redo may touch any part of the text.
+    // does.
     std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
-    const auto permitSelection = [this] {
-        const QTextCursor c = textCursor();
-        return c.hasSelection() ? permitEdit(c.selectionStart(), c.selectionEnd()) : permitEdit(0, textLength());
-    };
-    EditMenu::guardActions(menu.get(), this, permitSelection,
-                           {{"edit-undo", [this] { undo(); }},
-                            {"edit-redo", [this] { redo(); }},
-                            {"edit-cut", [this] { cut(); }},
-                            {"edit-paste", [this] { paste(); }},
-                            {"edit-delete", [this] { textCursor().removeSelectedText(); }}});
+    EditMenu::guardActions(menu.get(), this, [] { return true; },
+                           {{"edit-undo", [this] { undoEdit(); }},
+                            {"edit-redo", [this] { redoEdit(); }},
+                            {"edit-cut", [this] { cutEdit(); }},
+                            {"edit-paste", [this] { pasteEdit(); }},
+                            {"edit-delete", [this] {
+                                 const QTextCursor c = textCursor();
+                                 if (permitEdit(c.selectionStart(), c.selectionEnd()))
+                                     textCursor().removeSelectedText();
+                             }}});
     menu->exec(event->globalPos());
+}
+
+void RichEdit::undoEdit()
+{
+    if (permitEdit(0, textLength()))
+        undo();
+}
+
+void RichEdit::redoEdit()
+{
+    if (permitEdit(0, textLength()))
+        redo();
+}
+
+void RichEdit::cutEdit()
+{
+    const QTextCursor c = textCursor();
+    if (c.hasSelection() && permitEdit(c.selectionStart(), c.selectionEnd()))
+        cut();
+}
+
+void RichEdit::pasteEdit()
+{
+    // insertFromMimeData asks before it inserts.
+    paste();
 }
 
 void RichEdit::mouseDoubleClickEvent(QMouseEvent *event)

@@ -97,6 +97,12 @@ public:
     void setZoomPercent(int percent);
     int zoomPercent() const { return m_zoom; }
 
+    // Editing commands that ask first, as typing does; nothing happens when refused.
+    void undoEdit();
+    void redoEdit();
+    void cutEdit();
+    void pasteEdit();
+
 Q_SIGNALS:
     void changed();
     void doubleClicked();
@@ -109,6 +115,8 @@ Q_SIGNALS:
     void protectChange(int start, int end, bool *allow);
     // Raised when the user clicks a link the field recognises in its text.
     void linkClicked(const QString &link, Qt::MouseButton button);
+    // Raised instead of opening the standard context menu, when something is connected.
+    void contextMenuRequested(const QPoint &globalPos);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -4,12 +4,17 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaMethod>
 
+#include <limits>
 #include <memory>
 
 SingleLineEdit::SingleLineEdit(QWidget *parent) : QLineEdit(parent)
 {
     setFrame(true);
+    // A line holds whatever the category file gives it; Qt's default limit would cut a long
+    // title short without a word, and the next save would lose the rest.
+    setMaxLength(std::numeric_limits<int>::max());
     setBackgroundColor(Qt::white);
     setFontColor(Qt::black);
     connect(this, &QLineEdit::textChanged, this, &SingleLineEdit::changed);
@@ -66,9 +71,7 @@ void SingleLineEdit::keyPressEvent(QKeyEvent *event)
     }
     const bool edits = event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste)
         || event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)
-        || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete
-        || (!(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) && !event->text().isEmpty()
-            && event->text().at(0).isPrint());
+        || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete || EditMenu::typesText(event);
     if (edits && !isReadOnly() && !permitEdit()) {
         event->accept();
         return;
@@ -85,6 +88,11 @@ bool SingleLineEdit::permitEdit()
 
 void SingleLineEdit::contextMenuEvent(QContextMenuEvent *event)
 {
+    if (isSignalConnected(QMetaMethod::fromSignal(&SingleLineEdit::contextMenuRequested))) {
+        event->accept();
+        Q_EMIT contextMenuRequested(event->globalPos());
+        return;
+    }
     // The standard menu, but its editing commands ask before they change the text.
     std::unique_ptr<QMenu> menu(createStandardContextMenu());
     EditMenu::guardActions(menu.get(), this, [this] { return permitEdit(); },
@@ -94,6 +102,24 @@ void SingleLineEdit::contextMenuEvent(QContextMenuEvent *event)
                             {"edit-paste", [this] { paste(); }},
                             {"edit-delete", [this] { del(); }}});
     menu->exec(event->globalPos());
+}
+
+void SingleLineEdit::undoEdit()
+{
+    if (isUndoAvailable() && permitEdit())
+        undo();
+}
+
+void SingleLineEdit::cutEdit()
+{
+    if (hasSelectedText() && permitEdit())
+        cut();
+}
+
+void SingleLineEdit::pasteEdit()
+{
+    if (permitEdit())
+        paste();
 }
 
 void SingleLineEdit::inputMethodEvent(QInputMethodEvent *event)

@@ -22,6 +22,11 @@ public:
     int selLength() const;
     void setSelection(int start, int length) { QLineEdit::setSelection(start, length); }
 
+    // Editing commands that ask first, as typing does; nothing happens when refused.
+    void undoEdit();
+    void cutEdit();
+    void pasteEdit();
+
 Q_SIGNALS:
     void changed();
     void doubleClicked();
@@ -30,6 +35,8 @@ Q_SIGNALS:
     // Raised before a user edit changes the text; set *allow to false to refuse it.
     void aboutToEdit(bool *allow);
     void mouseDown(QMouseEvent *event);
+    // Raised instead of opening the standard context menu, when something is connected.
+    void contextMenuRequested(const QPoint &globalPos);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -1,0 +1,390 @@
+// The keys of the main window and of its page elements, the element change test and word wrap.
+#include "app/Identity.h"
+#include "app/MainWindow.h"
+#include "editing/EditingSession.h"
+#include "editing/KeyTable.h"
+#include "editing/TextFormatRules.h"
+#include "navigation/CategorySearch.h"
+#include "platform/EditMenu.h"
+#include "platform/RichEdit.h"
+#include "platform/SingleLineEdit.h"
+#include "platform/TabSet.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <stdexcept>
+
+namespace {
+
+const QString kPageLimitText = QStringLiteral(
+    "It is not possible to insert a new page because\r\nthe maximum of %s pages has been reached.");
+const QString kFieldFullText = QStringLiteral("Text field is full! Delete some lines or use another one!");
+const QString kTextExceptionText = QStringLiteral(
+    "A text exception has occurred: 32KB limit of this text field is reached!\r\n"
+    "This is a bug of your system and NOT of Quillory.\r\n"
+    "The problem lies in your version of riched20.dll and riched32.dll!\r\n"
+    "We strongly recommend to replace them!");
+// A text field holds at most this many characters; lines have no limit.
+constexpr qint64 kTextFieldMaxLength = 2147483645;
+
+keys::KeyStroke strokeOf(const QKeyEvent *event)
+{
+    return {event->key(), event->modifiers()};
+}
+
+bool isCaretKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+EditingSession &MainWindow::editing()
+{
+    return *m_editing;
+}
+
+void MainWindow::createEditingControls()
+{
+    m_editing = std::make_unique<EditingSession>(*this);
+    // A click on a tab forgets the element that last had the focus.
+    connect(AdvTabSet, &TabSet::onClick, this, [this] { m_editing->clearLastElements(); });
+}
+
+// ------------------------------------------------------------------ window keys
+
+bool MainWindow::FormKeyDown(QKeyEvent *event)
+{
+    using A = keys::WindowAction;
+    EditingSession::KeyFlags &flags = editing().keyFlags();
+    // The character of an earlier key that never came (arrows, function keys) must not take
+    // this key's character with it.
+    flags.swallowChar = false;
+
+    const keys::KeyStroke stroke = strokeOf(event);
+    keys::WindowKeyState state;
+    state.starting = isStarting;
+    state.renameMode = renameMode;
+    state.freeformMode = FreeformMode;
+    state.searchBoxHasText = !edtSearchBox->text().isEmpty();
+    if (keys::readsClipboard(stroke)) {
+        state.clipboardHoldsCategory = clipboardHoldsCategory();
+        state.clipboardHoldsPage = !state.clipboardHoldsCategory && clipboardHoldsPage();
+    }
+    const keys::WindowKeyDecision d = keys::decideWindowKey(stroke, state);
+    if (d.action == A::None)
+        return false;
+    if (d.swallow)
+        flags.swallowChar = true;
+    if (d.keepSwallow)
+        flags.keepSwallow = true;
+
+    const int tab = AdvTabSet->tabIndex();
+    auto showTab = [this](int t) {
+        AdvTabSet->setTabIndex(t);
+        advTabSetClick();
+    };
+    switch (d.action) {
+    case A::None:
+        break;
+    case A::RenameCancel:
+    case A::RenameFinish:
+        // The in-place editor puts the old text back on ESC and ends the edit itself.
+        if (QApplication::focusWidget() == edtRename)
+            return false;
+        finishRename();
+        break;
+    case A::FreeformKey:
+        break;
+    case A::FirstTabOrHome:
+        if (tab != 0 && pageCount > 0)
+            showTab(0);
+        else
+            goHome();
+        break;
+    case A::HistoryForward:
+        if (forwardButton->isEnabled())
+            goForward();
+        break;
+    case A::HistoryBack:
+        if (backButton->isEnabled())
+            goBack();
+        break;
+    case A::MovePageLeft:
+        MovePageLeftWithKey();
+        break;
+    case A::MovePageRight:
+        MovePageRightWithKey();
+        break;
+    case A::PreviousTab:
+        if (tab > 0 && pageCount > 1)
+            showTab(tab - 1);
+        break;
+    case A::NextTab:
+        if (tab >= 0 && tab + 1 < pageCount)
+            showTab(tab + 1);
+        break;
+    case A::ToggleMaximized:
+        leaveSpecialModes();
+        if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) {
+            showNormal();
+            raise();
+            activateWindow();
+        } else {
+            showMaximized();
+        }
+        break;
+    case A::DeletePage: {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && (focus == ComboBoxBrowserHistory || ComboBoxBrowserHistory->isAncestorOf(focus))) {
+            edtSearchBox->setFocus();
+            QCoreApplication::processEvents();
+        }
+        if (!MaximizeMode && pageCount > 1)
+            mnuDeletePageClick();
+        break;
+    }
+    case A::InsertPage:
+        if (!MaximizeMode && pageCount < kMaxPages)
+            insertPage();
+        break;
+    case A::RenamePage:
+        startPageRename();
+        break;
+    case A::Save:
+        SaveCategory();
+        break;
+    case A::StartFreeform:
+        DisplayFreeformPanel();
+        break;
+    case A::ItalicInField:
+        if (auto *t = qobject_cast<RichEdit *>(QApplication::focusWidget()); t && findElement(t->objectName()) == t)
+            toggleStyle(t, RichEdit::Italic);
+        break;
+    case A::CopyPage:
+        leaveSpecialModes();
+        copyPageToClipboard();
+        break;
+    case A::PasteCategory:
+        leaveSpecialModes();
+        searchState = 0;
+        PasteCategory();
+        break;
+    case A::PastePage:
+        if (pageCount >= kMaxPages) {
+            showErrorMessage(QString(kPageLimitText).replace(QLatin1String("%s"), QString::number(kMaxPages)));
+        } else {
+            leaveSpecialModes();
+            searchState = 0;
+            PastePage();
+        }
+        break;
+    case A::PasteTextOnly:
+        pasteTextOnly();
+        break;
+    case A::StayOnTop:
+        mnuStayOnTopClick();
+        break;
+    case A::OnlineHelp:
+        mnuOnlineHelpClick();
+        break;
+    case A::Search:
+        if (searchState != CategorySearch::Running)
+            StartSearchClick();
+        break;
+    case A::Exit:
+        ExitQuillory();
+        break;
+    case A::FocusSearchBox:
+        if (searchState != CategorySearch::Running && isVisible()) {
+            edtSearchBox->setFocus();
+            edtSearchBox->selectAll();
+            QPalette p = edtSearchBox->palette();
+            p.setColor(QPalette::Base, QColor::fromRgb(textformat::kSearchBoxFocused));
+            edtSearchBox->setPalette(p);
+        }
+        break;
+    case A::Minimize:
+        minimizeApplication();
+        break;
+    case A::Escape:
+        if (searchState == CategorySearch::Running)
+            searchState = CategorySearch::Idle;
+        else if (User.userClosingWithESC)
+            ExitQuillory();
+        else
+            minimizeApplication();
+        break;
+    case A::FindInAllCategories:
+        mnuFindInAllCategoriesClick();
+        break;
+    }
+    return d.consumed;
+}
+
+bool MainWindow::FormKeyPress(QKeyEvent *event)
+{
+    EditingSession::KeyFlags &flags = editing().keyFlags();
+    const bool drop = flags.swallowChar && EditMenu::typesText(event);
+    flags.swallowChar = false;
+    return drop;
+}
+
+// ------------------------------------------------------------------ element keys
+
+bool MainWindow::ctlOnKeyDown(QWidget *element, QKeyEvent *event)
+{
+    using A = keys::ElementAction;
+    auto *field = qobject_cast<RichEdit *>(element);
+    auto *line = qobject_cast<SingleLineEdit *>(element);
+    if (!field && !line)
+        return false;
+    const keys::KeyStroke stroke = strokeOf(event);
+    keys::ElementKeyState state;
+    state.starting = isStarting;
+    state.freeformMode = FreeformMode;
+    state.renameMode = renameMode;
+    state.kind = ElementKind(getKindOfQuilloryElement(element));
+    state.searchState = searchState;
+    // Where the caret stands is read only for the keys that move it.
+    if (isCaretKey(event->key())) {
+        if (field) {
+            state.lineCount = field->lineCount();
+            state.caretLine = field->caretLine();
+            state.caretColumn = field->caretColumn();
+            state.caretLineLength = int(field->lineText(state.caretLine).size());
+            const QString last = field->lineText(state.lineCount - 1);
+            state.lastLineBlank = last.isEmpty() || last == QLatin1String(" ");
+        } else {
+            state.lineCount = 1;
+            state.caretLine = 0;
+            state.caretColumn = line->selStart();
+            state.caretLineLength = int(line->text().size());
+        }
+    }
+    const keys::ElementKeyDecision d = keys::decideElementKey(stroke, state);
+    if (d.ignored)
+        return false;
+
+    EditingSession::KeyFlags &flags = editing().keyFlags();
+    if (flags.swallowChar && flags.keepSwallow)
+        flags.keepSwallow = false;
+    else
+        flags.swallowChar = false;
+    if (d.swallow)
+        flags.swallowChar = true;
+
+    switch (d.action) {
+    case A::None:
+    case A::Stay:
+        break;
+    case A::ToggleBold: toggleStyle(field, RichEdit::Bold); break;
+    case A::ToggleStrikeOut: toggleStyle(field, RichEdit::StrikeOut); break;
+    case A::ToggleItalic: toggleStyle(field, RichEdit::Italic); break;
+    case A::ToggleUnderline: toggleStyle(field, RichEdit::Underline); break;
+    case A::FontSmaller: changeFontSize(field, false); break;
+    case A::FontBigger: changeFontSize(field, true); break;
+    case A::UnIndent: changeFirstIndent(field, false); break;
+    case A::Indent: changeFirstIndent(field, true); break;
+    case A::ToggleFullPage:
+        if (MaximizeMode)
+            TurnMaximizeModeOff();
+        else
+            TurnMaximizeModeOn(element);
+        break;
+    case A::LightRedBackground: setBackgroundColor(element, QColor::fromRgb(textformat::kLightRedBackground)); break;
+    case A::SilverBackground: setBackgroundColor(element, QColor::fromRgb(textformat::kSilverBackground)); break;
+    case A::RedText: setTextColor(element, QColor::fromRgb(textformat::kRed)); break;
+    case A::SilverText: setTextColor(element, QColor::fromRgb(textformat::kSilver)); break;
+    case A::StandardFormat:
+        if (field)
+            restoreStandardFormat(field);
+        else if (lockActualCategory())
+            line->setFontColor(Qt::black);
+        break;
+    case A::SelectAll:
+        if (field)
+            field->selectAll();
+        else
+            line->selectAll();
+        break;
+    case A::FocusUpper: focusElement(getUpperQuilloryElement(element)); break;
+    case A::FocusLower: focusElement(getLowerQuilloryElement(element)); break;
+    case A::FocusLeft: focusElement(getLeftQuilloryElement(element)); break;
+    case A::FocusRight: focusElement(getRightQuilloryElement(element)); break;
+    case A::ContinueSearch: StartSearchClick(); break;
+    }
+    if (d.endSearch)
+        searchState = CategorySearch::Idle;
+    return d.consumed;
+}
+
+void MainWindow::focusElement(QWidget *element)
+{
+    if (auto *field = qobject_cast<RichEdit *>(element)) {
+        field->setSelection(0, 1);
+        field->setSelection(0, 0);
+        field->scrollCaretIntoView();
+        field->setFocus(Qt::OtherFocusReason);
+    } else if (auto *line = qobject_cast<SingleLineEdit *>(element)) {
+        const int end = int(line->text().size());
+        line->setSelection(end, 1);
+        line->setCursorPosition(end);
+        line->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+// ------------------------------------------------------------------ change test and word wrap
+
+void MainWindow::ctlOnChangeSaveTest(QWidget *element)
+{
+    if (isLoadingCategory || isApplyingFonts || isStarting)
+        return;
+    try {
+        if (!categoryChanged)
+            lockActualCategory();
+        qint64 length = 0;
+        qint64 maximum = 0;
+        if (auto *field = qobject_cast<RichEdit *>(element)) {
+            length = field->textLength();
+            maximum = kTextFieldMaxLength;
+        }
+        if (maximum > 0 && length >= maximum)
+            showErrorMessage(kFieldFullText);
+    } catch (const std::exception &) {
+        EditingSession::KeyFlags &flags = editing().keyFlags();
+        if (!flags.wrapWarningShown) {
+            flags.wrapWarningShown = true;
+            showErrorMessage(kTextExceptionText);
+        }
+    }
+}
+
+void MainWindow::performWordWrap()
+{
+    try {
+        // Only fields that exist: pages kept as data take the setting when they are built.
+        for (int page = 1; page <= kMaxPages; ++page) {
+            for (int n = 1; n <= kMaxFields; ++n) {
+                RichEdit *t = findPageTextField(page, n);
+                if (!t)
+                    break;
+                t->setWordWrap(User.userWordWrap);
+            }
+        }
+    } catch (const std::exception &) {
+        showException(QStringLiteral("performWordWrap"));
+    }
+}
