@@ -8,6 +8,7 @@
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"
+#include "settings/SettingsMenus.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -104,6 +105,7 @@ void MainWindow::createControls()
     createPagesMenu();
     createNavigationControls();
     createSearchControls();
+    createSettingsMenus();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -35,6 +35,7 @@ class SingleLineEdit;
 class TabSet;
 class FreeformSession;
 class CategorySearch;
+class SettingsMenus;
 
 class MainWindow : public QMainWindow
 {
@@ -334,6 +335,24 @@ public:
     void mnuFindInAllCategoriesClick();         // navigation: search every category of the folder
     void setAutosaveInterval(int seconds);      // recovery: 0 is off
 
+    // ---------------------------------------------------------------- settings menus, window options, About (settings/SettingsMenus.cpp, settings/WindowOptions.cpp)
+    SettingsMenus &settingsMenus();
+    // Gives every menu item and button its final text and hint (once, at the end of start-up).
+    void setAllCaptions();
+    void pmnSymbolMenuOnPopup();
+    void pmnConfigurationPopup();
+    void mnuFontMainClick(int tag);      // tags 1 to 6: the six font names
+    void mnuHotkeySelectClick(int tag);  // a hotkey code, 0 for none
+    void mnuESCKeyRadioButtonsClick(bool exitsChecked);
+    void mnuConfigurationWordWrapClick();
+    void mnuConfigurationAllowOnlyOneInstanceClick();
+    void mnuAutosaveClick(int seconds);
+    void mnuOpenConfigFolderHereClick();
+    void mnuAboutClick();
+    void mnuMinimizeClick();
+    void mnuExitClick();
+    void showAbout(const QString &versionText, bool stayOnTop, const QString &fontName, QWidget *owner);
+
     // ---------------------------------------------------------------- element events
     void ctlOnChangeSaveTest(QWidget *element);
     void ctlDescriptionMouseDown(QWidget *element, Qt::MouseButton button);
@@ -372,6 +391,7 @@ private:
     void createControls();
     void createNavigationControls();
     void createSearchControls();
+    void createSettingsMenus(); // settings/WindowOptions.cpp
     // Leaves the special modes and the search and saves the category on screen; false (after
     // saying so) when its notes could not be saved, so it must stay on screen.
     bool saveBeforeLeavingCategory();
@@ -402,4 +422,5 @@ private:
     QList<QAction *> m_folderMenuItems;
     QStringList m_folderMenuPaths;   // by item, while the folder menu is open
     std::unique_ptr<CategorySearch> m_search;
+    std::unique_ptr<SettingsMenus> m_settingsMenus;
 };

@@ -434,9 +434,9 @@ void MainWindow::pmnPagesMenuOnPopup()
     mnuRenamePage->setEnabled(!FreeformMode);
     mnuDeletePage->setEnabled(!busy && pageCount >= 2);
     mnuInsertPage->setEnabled(!busy && pageCount < kMaxPages);
-    // Copying, pasting and designing pages come with their own commands.
-    mnuCopyPage->setEnabled(false);
-    mnuPastePage->setEnabled(false);
+    mnuCopyPage->setEnabled(!busy);
+    mnuPastePage->setEnabled(mnuInsertPage->isEnabled() && clipboardHoldsPage());
+    // Designing pages comes with its own command.
     mnuPageDesign->setEnabled(false);
     mnuFreeformDesign->setEnabled(!busy);
 }
