@@ -51,7 +51,7 @@ AboutBox::AboutBox(const QString &versionText, bool stayOnTop, const QString &fo
     setMouseTracking(true);
 
     placeLabel(this, "lblVersion", QStringLiteral("Version: ") + versionText, 10, 224, 351);
-    placeLabel(this, "lblNotice", QStringLiteral("Copyright \u00A9 2026 The Quillory developers. All rights reserved."),
+    placeLabel(this, "lblNotice", QStringLiteral("\u00A9 2026 The Quillory developers"),
                10, 254, 351);
     placeLabel(this, "lblMaker", QStringLiteral("Made by the Quillory team"), 10, 275, 351);
     m_link = placeLabel(this, "llaGoHome", homepageAddress(), 10, 304, 351);
