@@ -392,6 +392,7 @@ private:
     void createNavigationControls();
     void createSearchControls();
     void createSettingsMenus(); // settings/WindowOptions.cpp
+    storage::CategoryPage pageToCopy(int tab); // editing/clipboard/PageClipboard.cpp
     // Leaves the special modes and the search and saves the category on screen; false (after
     // saying so) when its notes could not be saved, so it must stay on screen.
     bool saveBeforeLeavingCategory();

@@ -69,6 +69,24 @@ bool MainWindow::clipboardHoldsCategory()
     }
 }
 
+CategoryPage MainWindow::pageToCopy(int tab)
+{
+    // Right after a save the file holds what the window shows: its page is taken as it is,
+    // without writing every field's text anew.
+    const QString path = currentCategoryPath();
+    if (!categoryChanged && !isPagePending(tabToPage[tab] + 1) && categoryStamp.exists
+        && getFileTimestamp(path) == categoryStamp) {
+        CategoryLoadResult saved = loadCategoryFile(path, 0);
+        if (saved.state == RESULT_LOADSAVEOKAY && saved.stamp == categoryStamp && !saved.category.loadedEmpty
+            && size_t(tab) < saved.category.pages.size() && int(saved.category.pages.size()) == pageCount) {
+            CategoryPage page = std::move(saved.category.pages[size_t(tab)]);
+            page.caption = AdvTabSet->caption(tab);
+            return page;
+        }
+    }
+    return pageModelFromWindow(tab);
+}
+
 void MainWindow::copyPageToClipboard()
 {
     try {
@@ -81,7 +99,7 @@ void MainWindow::copyPageToClipboard()
             return;
         QString text;
         try {
-            text = clipboardtext::pageText(pageModelFromWindow(tab), tab + 1);
+            text = clipboardtext::pageText(pageToCopy(tab), tab + 1);
         } catch (const std::exception &) {
             showException(QStringLiteral("Copy Page"));
             return;

@@ -28,6 +28,31 @@ bool positionsSound(const CategoryPage &page)
     return true;
 }
 
+// Windows-1252 and Latin-1 agree outside 80..9F: texts without those take Qt's fast
+// Latin-1 conversions.
+bool latin1Compatible(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if ((static_cast<unsigned char>(c) & 0xE0) == 0x80)
+            return false;
+    return true;
+}
+
+bool latin1Compatible(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() > 0xFF || (c.unicode() >= 0x80 && c.unicode() < 0xA0))
+            return false;
+    return true;
+}
+
+QString decodeBlock(QByteArrayView block, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::Windows1252 && latin1Compatible(block))
+        return QString::fromLatin1(block);
+    return decodeText(block, encoding);
+}
+
 } // namespace
 
 bool holdsLine(QStringView text, QLatin1StringView line)
@@ -50,6 +75,8 @@ bool holdsLine(QStringView text, QLatin1StringView line)
 QByteArray fileBytesOf(QStringView text)
 {
     QByteArray out;
+    if (latin1Compatible(text))
+        return text.toLatin1();
     if (fitsWindows1252(text)) {
         out.reserve(text.size());
         appendWindows1252(text, out);
@@ -76,7 +103,7 @@ QString pageText(const CategoryPage &page, int tabPosition)
     text += QLatin1StringView("\r\n    <pageName>  = \"");
     text += page.caption;
     text += QLatin1StringView("\" </pageName>\r\n</QuilloryCategoryPageToClipboard>\r\n \r\n");
-    text += decodeText(block, encoding);
+    text += decodeBlock(block, encoding);
     return text;
 }
 
