@@ -83,6 +83,16 @@ import -window root "$out/clipboard_about.png"
 xdotool key --window "$about" Return
 sleep 0.5
 
+# The window is dragged by its background (the bar beside the search box).
+read -r x y w h < <(window_geometry "$win2")
+xdotool mousemove $((x + w - 140)) $((y + 4)) mousedown 1
+for i in 1 2 3 4 5; do xdotool mousemove $((x + w - 140 - 8 * i)) $((y + 4 + 10 * i)); sleep 0.05; done
+xdotool mouseup 1
+sleep 0.5
+read -r x2 y2 w2 h2 < <(window_geometry "$win2")
+echo "window moved from $x,$y to $x2,$y2"
+(( x2 == x - 40 && y2 == y + 50 )) || fail "dragging the background moved the window from $x,$y to $x2,$y2"
+
 # Each instance writes its settings at exit: the one with the new font ends last.
 "$xclose" "$win1"
 wait_exit $pid1 || fail "the first instance did not end"

@@ -241,3 +241,21 @@ TEST(FontSubstitutes, EveryMenuFontShowsWithAMetricCompatibleFont)
     }
     EXPECT_EQ(FontSubstitutes::table().size(), SettingsMenus::fontNames().size());
 }
+
+TEST_F(SettingsMenusTest, StayOnTopSwitchesTheWindowAndItsIcon)
+{
+    form->User.userWindowStayOnTop = false;
+    form->stayOnTopOff();
+    const QImage normal = form->windowIcon().pixmap(32).toImage();
+    item("mnuStayOnTop")->trigger();
+    EXPECT_TRUE(form->User.userWindowStayOnTop);
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_NE(form->windowIcon().pixmap(32).toImage(), normal);
+    // Message boxes are shown with the topmost state suspended, and it comes back after them.
+    form->showInfoMessage(QStringLiteral("hello"));
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+    item("mnuConfigurationStayOnTop")->trigger();
+    EXPECT_FALSE(form->User.userWindowStayOnTop);
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(form->windowIcon().pixmap(32).toImage(), normal);
+}
