@@ -85,6 +85,7 @@ void MainWindow::startupTimerTimeout()
         // Showing the window at start must not stop the program.
     }
     updateTitleBar();
+    setAllCaptions();
     isStarting = false;
     // The window manager may have given the window another size than asked for.
     layoutWindow();

@@ -10,6 +10,7 @@
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"
+#include "settings/SettingsMenus.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -107,6 +108,7 @@ void MainWindow::createControls()
     createNavigationControls();
     createSearchControls();
     createEditingControls();
+    createSettingsMenus();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -38,6 +38,7 @@ class CategorySearch;
 class FullPageView;
 class EditingSession;
 class QKeyEvent;
+class SettingsMenus;
 
 class MainWindow : public QMainWindow
 {
@@ -389,6 +390,23 @@ public:
     void mnuPasteFormatClick();
     void mnuPasteClick();
     void tbnPasteTextOnlyClick();
+    // ---------------------------------------------------------------- settings menus, window options, About (settings/SettingsMenus.cpp, settings/WindowOptions.cpp)
+    SettingsMenus &settingsMenus();
+    // Gives every menu item and button its final text and hint (once, at the end of start-up).
+    void setAllCaptions();
+    void pmnSymbolMenuOnPopup();
+    void pmnConfigurationPopup();
+    void mnuFontMainClick(int tag);      // tags 1 to 6: the six font names
+    void mnuHotkeySelectClick(int tag);  // a hotkey code, 0 for none
+    void mnuESCKeyRadioButtonsClick(bool exitsChecked);
+    void mnuConfigurationWordWrapClick();
+    void mnuConfigurationAllowOnlyOneInstanceClick();
+    void mnuAutosaveClick(int seconds);
+    void mnuOpenConfigFolderHereClick();
+    void mnuAboutClick();
+    void mnuMinimizeClick();
+    void mnuExitClick();
+    void showAbout(const QString &versionText, bool stayOnTop, const QString &fontName, QWidget *owner);
 
     // ---------------------------------------------------------------- element events
     void ctlOnChangeSaveTest(QWidget *element);
@@ -428,6 +446,8 @@ private:
     void createControls();
     void createNavigationControls();
     void createSearchControls();
+    void createSettingsMenus(); // settings/WindowOptions.cpp
+    storage::CategoryPage pageToCopy(int tab); // editing/clipboard/PageClipboard.cpp
     // Leaves the special modes and the search and saves the category on screen; false (after
     // saying so) when its notes could not be saved, so it must stay on screen.
     bool saveBeforeLeavingCategory();
@@ -460,4 +480,5 @@ private:
     std::unique_ptr<CategorySearch> m_search;
     std::unique_ptr<FullPageView> m_fullPageView;
     std::unique_ptr<EditingSession> m_editing;
+    std::unique_ptr<SettingsMenus> m_settingsMenus;
 };

@@ -63,23 +63,3 @@ QString MainWindow::fileNotFoundText(const QString &path)
                           "If you are working in a network or from a USB stick, check the connection.")
         .arg(path);
 }
-
-void MainWindow::stayOnTopOn()
-{
-    if (windowFlags() & Qt::WindowStaysOnTopHint)
-        return;
-    const bool shown = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    if (shown)
-        show();
-}
-
-void MainWindow::stayOnTopOff()
-{
-    if (!(windowFlags() & Qt::WindowStaysOnTopHint))
-        return;
-    const bool shown = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, false);
-    if (shown)
-        show();
-}

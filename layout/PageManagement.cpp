@@ -435,9 +435,8 @@ void MainWindow::pmnPagesMenuOnPopup()
     mnuRenamePage->setEnabled(!FreeformMode);
     mnuDeletePage->setEnabled(!busy && pageCount >= 2);
     mnuInsertPage->setEnabled(!busy && pageCount < kMaxPages);
-    // Copying and pasting pages come with their own commands.
-    mnuCopyPage->setEnabled(false);
-    mnuPastePage->setEnabled(false);
+    mnuCopyPage->setEnabled(!busy);
+    mnuPastePage->setEnabled(mnuInsertPage->isEnabled() && clipboardHoldsPage());
     mnuPageDesign->setEnabled(!busy);
     mnuFreeformDesign->setEnabled(!busy);
 }

@@ -136,6 +136,16 @@ void drawShape(QPainter &p, Icons::Kind kind, bool disabled)
         p.drawRect(QRectF(8, 6, 48, 8));
         break;
     }
+    case Icons::Kind::AppIconStayOnTop: {
+        // The note sheet with a pin through its top.
+        drawShape(p, Icons::Kind::AppIcon, disabled);
+        p.setPen(QPen(ink, 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(46, 4), QPointF(46, 22));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xc6, 0x28, 0x28));
+        p.drawEllipse(QPointF(46, 8), 9, 9);
+        break;
+    }
     }
 }
 

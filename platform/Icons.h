@@ -5,6 +5,8 @@
 namespace Icons {
 enum class Kind {
     CategoryMenu, Home, Back, Forward, Search, Settings, NewPage, DeletePage, AppIcon,
+    // The application icon while the window stays on top of others.
+    AppIconStayOnTop,
     // The field commands of freeform editing.
     InsertField, SplitField, DeleteField, ToggleDescription,
 };

@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh [--tests]
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6svg6 libgl-dev libxcb1-dev libx11-dev
-          fonts-dejavu-core)
+          fonts-dejavu-core fonts-liberation)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
              clang libclang-rt-14-dev libreoffice-writer-nogui abiword pandoc

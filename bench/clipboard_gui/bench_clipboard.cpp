@@ -1,0 +1,140 @@
+// Pages and categories through the clipboard in the real main window (offscreen): copying and
+// pasting a FREEFORM page of 64 fields with 100 KB of RTF each, and pasting the "big"
+// category (50 x 9) over the category on screen, safe save included.
+#include "app/MainWindow.h"
+#include "editing/clipboard/PageClipboardText.h"
+#include "platform/TabSet.h"
+#include "storage/CategoryFiles.h"
+#include "storage/CategoryFormat.h"
+#include "storage/TextEncoding.h"
+#include "tests/support/GeneratedCategory.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QTemporaryDir *g_dir = nullptr;
+ScriptedDialogs *g_dialogs = nullptr;
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    storage::clearWriteProtection(path);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(bytes);
+}
+
+// One FREEFORM page of 64 fields holding about 100 KB of formatted RTF each.
+storage::Category heavyPage()
+{
+    storage::Category c = generated::makeCategory(64);
+    c.pages.resize(1);
+    for (storage::CategoryField &f : c.pages[0].fields) {
+        const QByteArray one = generated::fieldRtf(7);
+        const QByteArray body = one.mid(one.indexOf("\\viewkind4"));
+        QByteArray rtf = one.left(one.indexOf("\\viewkind4"));
+        while (rtf.size() < 100 * 1024)
+            rtf += body.left(body.size() - 3); // without the closing brace
+        rtf += "}\r\n";
+        f.content = rtf;
+    }
+    return c;
+}
+
+std::unique_ptr<MainWindow> openWindow(const QString &path)
+{
+    auto form = std::make_unique<MainWindow>();
+    form->Storage.setTempPath(QStringLiteral("AUTOMATIC"));
+    form->resize(1280, 800);
+    form->show();
+    form->layoutWindow();
+    form->setEDITORCategoryFileAndPath(path);
+    form->LoadCategory();
+    return form;
+}
+
+void BM_CopyPage(benchmark::State &state)
+{
+    const QString path = g_dir->filePath(QStringLiteral("heavy.qlw"));
+    writeFile(path, storage::serializeCategory(heavyPage()));
+    auto form = openWindow(path);
+    for (auto _ : state)
+        form->copyPageToClipboard();
+    state.counters["text_MB"] = double(QApplication::clipboard()->text().size()) / 1e6;
+}
+
+void BM_PastePage(benchmark::State &state)
+{
+    const QString source = g_dir->filePath(QStringLiteral("heavy.qlw"));
+    writeFile(source, storage::serializeCategory(heavyPage()));
+    {
+        auto from = openWindow(source);
+        from->copyPageToClipboard();
+    }
+    const QString path = g_dir->filePath(QStringLiteral("target.qlw"));
+    writeFile(path, storage::emptyCategoryFileBytes());
+    auto form = openWindow(path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        form->categoryChanged = false;
+        writeFile(path, storage::emptyCategoryFileBytes());
+        form->LoadCategory();
+        state.ResumeTiming();
+        form->PastePage();
+        QCoreApplication::processEvents(); // the page is painted
+    }
+    if (form->AdvTabSet->caption(0) != QStringLiteral("Page 1"))
+        state.SkipWithError("the page was not pasted");
+}
+
+// The reading part of a paste alone: the clipboard text of the page back into its model.
+void BM_ReadPageText(benchmark::State &state)
+{
+    storage::CategoryPage page = heavyPage().pages[0];
+    const QString text = clipboardtext::pageText(page, 1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(clipboardtext::readPageText(text));
+}
+
+void BM_PasteBigCategory(benchmark::State &state)
+{
+    const QByteArray big = storage::serializeCategory(generated::makeCategory(9));
+    QApplication::clipboard()->setText(QStringLiteral("1\r\n<QuilloryCategoryCopyToClipboard>\r\n3\r\n4\r\n5\r\n6\r\n")
+                                       + storage::decodeWindows1252(big));
+    const QString path = g_dir->filePath(QStringLiteral("replaced.qlw"));
+    const storage::Category mine = generated::makeCategory(9);
+    writeFile(path, storage::serializeCategory(mine));
+    auto form = openWindow(path);
+    for (auto _ : state) {
+        g_dialogs->yesNoAnswers = {true};
+        form->PasteCategory();
+        QCoreApplication::processEvents();
+    }
+    state.counters["file_MB"] = double(big.size()) / 1e6;
+}
+
+} // namespace
+
+BENCHMARK(BM_CopyPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PastePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPageText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteBigCategory)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    g_dir = &dir;
+    g_dialogs = ScriptedDialogs::install();
+    qputenv("XDG_STATE_HOME", dir.filePath(QStringLiteral("state")).toUtf8());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

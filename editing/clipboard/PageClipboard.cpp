@@ -1,0 +1,227 @@
+// Copying a page to the clipboard and pasting pages and whole categories from it, also
+// between instances.
+#include "app/Identity.h"
+#include "app/MainWindow.h"
+#include "editing/clipboard/PageClipboardText.h"
+#include "layout/PageDesigns.h"
+#include "platform/TabSet.h"
+#include "storage/CategoryFiles.h"
+#include "storage/CategoryFormat.h"
+#include "storage/SafeSave.h"
+#include "storage/StorageMessages.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <exception>
+
+using namespace storage;
+
+namespace {
+
+QString clipboardText()
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->text() : QString();
+}
+
+QString reportBugTo(const char *text)
+{
+    return QLatin1StringView(text) + Identity::supportAddress();
+}
+
+// The layout record of a pasted page: its design, and a slot for every field it brings.
+void fillPastedLayout(TPageLayout &layout, const CategoryPage &page)
+{
+    layout.Design = page.design;
+    for (int k = 1; k <= kMaxFields; ++k) {
+        TFieldLayout &slot = layout.field(k);
+        if (size_t(k) <= page.fields.size()) {
+            const CategoryField &f = page.fields[size_t(k - 1)];
+            slot.FieldVisible = true;
+            slot.DescriptionVisible = f.descriptionVisible;
+            slot.setRect(f.rect);
+        } else {
+            slot.DescriptionVisible = true;
+            slot.FieldVisible = false;
+        }
+    }
+}
+
+} // namespace
+
+bool MainWindow::clipboardHoldsPage()
+{
+    try {
+        return clipboardtext::holdsLine(clipboardText(), clipboardtext::kPageMarker);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool MainWindow::clipboardHoldsCategory()
+{
+    try {
+        return clipboardtext::holdsLine(clipboardText(), clipboardtext::kCategoryMarker);
+    } catch (...) {
+        return false;
+    }
+}
+
+CategoryPage MainWindow::pageToCopy(int tab)
+{
+    // Right after a save the file holds what the window shows: its page is taken as it is,
+    // without writing every field's text anew.
+    const QString path = currentCategoryPath();
+    if (!categoryChanged && !isPagePending(tabToPage[tab] + 1) && categoryStamp.exists
+        && getFileTimestamp(path) == categoryStamp) {
+        CategoryLoadResult saved = loadCategoryFile(path, 0);
+        if (saved.state == RESULT_LOADSAVEOKAY && saved.stamp == categoryStamp && !saved.category.loadedEmpty
+            && size_t(tab) < saved.category.pages.size() && int(saved.category.pages.size()) == pageCount) {
+            CategoryPage page = std::move(saved.category.pages[size_t(tab)]);
+            page.caption = AdvTabSet->caption(tab);
+            return page;
+        }
+    }
+    return pageModelFromWindow(tab);
+}
+
+void MainWindow::copyPageToClipboard()
+{
+    try {
+        // The file and the clipboard then hold the same page.
+        SaveCategory();
+        if (isExiting)
+            return;
+        const int tab = AdvTabSet->tabIndex();
+        if (tab < 0 || tab >= pageCount)
+            return;
+        QString text;
+        try {
+            text = clipboardtext::pageText(pageToCopy(tab), tab + 1);
+        } catch (const std::exception &) {
+            showException(QStringLiteral("Copy Page"));
+            return;
+        }
+        QGuiApplication::clipboard()->setText(text);
+    } catch (const std::exception &) {
+        showException(QStringLiteral("mnuCopyPageClick"));
+    }
+}
+
+void MainWindow::PastePage()
+{
+    try {
+        if (!lockActualCategory())
+            return;
+        const QString text = clipboardText();
+        if (!clipboardtext::holdsLine(text, clipboardtext::kPageMarker)) {
+            showErrorMessage(reportBugTo("Error! The clipboard does not contain a Quillory Page! Please report us this bug: "));
+            return;
+        }
+        // The whole text is read before the window changes: a text that does not hold a
+        // whole page leaves the category as it is.
+        clipboardtext::PastedPage pasted = clipboardtext::readPageText(text);
+        switch (pasted.status) {
+        case clipboardtext::PastedPage::Ok:
+            break;
+        case clipboardtext::PastedPage::NoPage:
+            showErrorMessage(reportBugTo("Error! The clipboard does not contain a Quillory Page! Please report us this bug: "));
+            return;
+        case clipboardtext::PastedPage::PageNotFound:
+            showErrorMessage(reportBugTo("Paste Error: Page not found! Please report us this bug: "));
+            return;
+        case clipboardtext::PastedPage::Damaged:
+            showErrorMessage(QStringLiteral("Paste Error: The page on the clipboard is incomplete or damaged, so it was "
+                                            "not pasted. Please copy the page again."));
+            return;
+        }
+
+        int tab = AdvTabSet->tabIndex();
+        if (tab < 0 || tab >= pageCount)
+            return;
+        int P = tabToPage[tab] + 1;
+        ensurePageBuilt(P);
+        if (!isPageEmpty(P) || getPageDesign(P) == PageDesigns::FREEFORM) {
+            if (pageCount >= kMaxPages) {
+                showErrorMessage(QStringLiteral("It is not possible to insert a new page because\r\nthe maximum of %1 "
+                                                "pages has been reached.")
+                                     .arg(kMaxPages));
+                return;
+            }
+            insertPage();
+            tab = AdvTabSet->tabIndex();
+            P = tabToPage[tab] + 1;
+        } else {
+            clearPage();
+        }
+        AdvTabSet->setCaption(tab, pasted.caption);
+        fillPastedLayout(PageLayouts[size_t(P - 1)], pasted.page);
+        buildPageFromModel(P, pasted.page);
+        ApplyOnlyFontName();
+    } catch (const std::exception &) {
+        showException(QStringLiteral("PastePage"));
+    }
+}
+
+void MainWindow::PasteCategory()
+{
+    try {
+        const QString text = clipboardText();
+        if (!clipboardtext::holdsLine(text, clipboardtext::kCategoryMarker)) {
+            showErrorMessage(
+                reportBugTo("Error! The clipboard does not contain a Quillory Category! Please report us this bug: "));
+            return;
+        }
+        if (!lockActualCategory())
+            return;
+        const QString path = getEDITORCategoryFileAndPath();
+        const clipboardtext::PastedCategory pasted = clipboardtext::readCategoryText(text);
+        if (pasted.status == clipboardtext::PastedCategory::Empty) {
+            showErrorMessage(QStringLiteral("Paste Error: The category on the clipboard is empty, so it was not pasted."));
+            return;
+        }
+        if (pasted.status != clipboardtext::PastedCategory::Ok) {
+            showErrorMessage(QStringLiteral("Paste Error: The category on the clipboard is incomplete or damaged, so it "
+                                            "was not pasted. The category \"%1\" is unchanged.")
+                                 .arg(path));
+            return;
+        }
+        if (!isCategoryEmpty()
+            && !askYesNo(QStringLiteral("Do you want to insert the Category from the clipboard?\r\nAttention! The "
+                                        "Category \"%1\"\r\nwith all pages will be overwritten!")
+                             .arg(path)))
+            return;
+
+        // The new category replaces the file in one step, as a save does: the old file stays
+        // whole until the new one is complete on disk.
+        SaveFileSystem &fs = saveFileSystem ? *saveFileSystem : realFileSystem();
+        const SaveOutcome outcome =
+            saveFileSafely(path, pasted.fileBytes, Storage.getTempPath(), Storage.automaticTempFolder(), fs, categoryStamp);
+        if (outcome.status == SaveOutcome::Saved) {
+            categoryStamp = outcome.stamp;
+            saveErrorReported = false;
+            for (const SaveMessage &m : outcome.messages)
+                showErrorMessage(m.text);
+            clearCategoryChanged();
+            LoadCategory();
+            return;
+        }
+        // Not replaced: the old file is in place and the window keeps showing it.
+        if (!outcome.tempFile.isEmpty())
+            QFile::remove(outcome.tempFile); // the clipboard still holds the category
+        if (!outcome.conflictCopy.isEmpty())
+            QFile::remove(outcome.conflictCopy);
+        QString reasons;
+        for (const SaveMessage &m : outcome.messages)
+            if (m.kind != SaveMessage::Info)
+                reasons += QStringLiteral("\r\n\r\n") + m.text;
+        if (isFileReachable(path))
+            setWriteProtection(path); // still held for the changes on screen
+        showErrorMessage(QStringLiteral("Error in PasteCategory: Cannot create new category file. ")
+                         + Identity::bugReportSuffix() + reasons);
+    } catch (const std::exception &) {
+        showException(QStringLiteral("PasteCategory"));
+    }
+}

@@ -1,0 +1,354 @@
+// The options of the window switched from the settings menus, the title bar, stay on top,
+// the texts of menus and buttons, the About box and the online manual.
+#include "app/Identity.h"
+#include "app/MainWindow.h"
+#include "navigation/BrowserHistory.h"
+#include "platform/Icons.h"
+#include "platform/PageContainer.h"
+#include "settings/AboutBox.h"
+#include "settings/FontSubstitutes.h"
+#include "settings/SettingsMenus.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+
+// ------------------------------------------------------------------ menus
+
+SettingsMenus &MainWindow::settingsMenus()
+{
+    return *m_settingsMenus;
+}
+
+void MainWindow::createSettingsMenus()
+{
+    FontSubstitutes::install();
+    m_settingsMenus = std::make_unique<SettingsMenus>(*this);
+    for (QWidget *background : {centralWidget(), iconBarBackground, static_cast<QWidget *>(ntbNotebook)})
+        m_settingsMenus->watchBackground(background);
+    m_settingsMenus->watchSettingsButton(settingsButton);
+    // The pages menu's copy and paste.
+    connect(mnuCopyPage, &QAction::triggered, this, [this] {
+        leaveSpecialModes();
+        copyPageToClipboard();
+    });
+    connect(mnuPastePage, &QAction::triggered, this, [this] {
+        leaveSpecialModes();
+        searchState = 0;
+        PastePage();
+    });
+}
+
+void MainWindow::pmnSymbolMenuOnPopup()
+{
+    m_settingsMenus->showSettingsInSymbolMenu();
+}
+
+void MainWindow::pmnConfigurationPopup()
+{
+    m_settingsMenus->showSettingsInConfigurationMenu();
+}
+
+// ------------------------------------------------------------------ option handlers
+
+void MainWindow::mnuStayOnTopClick()
+{
+    User.userWindowStayOnTop = !User.userWindowStayOnTop;
+    settingsChanged = true;
+    if (User.userWindowStayOnTop)
+        stayOnTopOn();
+    else
+        stayOnTopOff();
+}
+
+void MainWindow::mnuFontMainClick(int tag)
+{
+    const auto &names = SettingsMenus::fontNames();
+    if (tag < 1 || tag > int(names.size()))
+        return;
+    User.userFontMain = QLatin1StringView(names[tag - 1]);
+    settingsChanged = true;
+    ApplyOnlyFontName();
+}
+
+void MainWindow::mnuHotkeySelectClick(int tag)
+{
+    User.userHotkey = quint8(tag);
+    settingsChanged = true;
+    applyHotkeySetting();
+}
+
+void MainWindow::mnuESCKeyRadioButtonsClick(bool exitsChecked)
+{
+    User.userClosingWithESC = exitsChecked;
+    settingsChanged = true;
+}
+
+void MainWindow::mnuConfigurationWordWrapClick()
+{
+    User.userWordWrap = !User.userWordWrap;
+    settingsChanged = true;
+    performWordWrap();
+}
+
+void MainWindow::mnuConfigurationAllowOnlyOneInstanceClick()
+{
+    User.userStartOneInstance = !User.userStartOneInstance;
+    settingsChanged = true;
+    updateTitleBar();
+    saveSettings();
+    applySingleInstanceSetting();
+}
+
+void MainWindow::mnuAutosaveClick(int seconds)
+{
+    User.userAutosaveSeconds = seconds;
+    settingsChanged = true;
+    setAutosaveInterval(seconds);
+}
+
+void MainWindow::mnuOpenConfigFolderHereClick()
+{
+    showFileInExplorer(Storage.getSettingsFileAndPath());
+}
+
+void MainWindow::mnuAboutClick()
+{
+    suspendStayOnTop();
+    showAbout(Identity::versionText(), User.userWindowStayOnTop, User.userFontMain, this);
+    resumeStayOnTop();
+}
+
+void MainWindow::showAbout(const QString &versionText, bool stayOnTop, const QString &fontName, QWidget *owner)
+{
+    AboutBox box(versionText, stayOnTop, fontName, owner);
+    connect(&box, &AboutBox::homepageRequested, this, [this] { openDocument(AboutBox::homepageAddress()); });
+    box.exec();
+}
+
+void MainWindow::mnuOnlineHelpClick()
+{
+    openDocument(AboutBox::manualAddress());
+}
+
+void MainWindow::mnuMinimizeClick()
+{
+    minimizeApplication();
+}
+
+void MainWindow::mnuExitClick()
+{
+    ExitQuillory();
+}
+
+void MainWindow::minimizeApplication()
+{
+    // Every window of the program goes down with the main window.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && w->isWindow() && !qobject_cast<QMenu *>(w))
+            w->showMinimized();
+    showMinimized();
+}
+
+// ------------------------------------------------------------------ stay on top
+
+static void setTopmost(MainWindow &w, bool on, Icons::Kind icon)
+{
+    const QIcon picture = Icons::icon(icon);
+    w.setWindowIcon(picture);
+    QApplication::setWindowIcon(picture);
+    if (bool(w.windowFlags() & Qt::WindowStaysOnTopHint) == on)
+        return;
+    // Changing the flag re-creates the native window: keep where and how large it is.
+    const bool shown = w.isVisible();
+    const QRect where = w.geometry();
+    w.setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (shown) {
+        w.setGeometry(where);
+        w.show();
+    }
+}
+
+void MainWindow::stayOnTopOn()
+{
+    setTopmost(*this, true, Icons::Kind::AppIconStayOnTop);
+}
+
+void MainWindow::stayOnTopOff()
+{
+    setTopmost(*this, false, Icons::Kind::AppIcon);
+}
+
+// ------------------------------------------------------------------ title bar
+
+void MainWindow::setCategoryChanged()
+{
+    categoryChanged = true;
+    updateTitleBar();
+}
+
+void MainWindow::clearCategoryChanged()
+{
+    categoryChanged = false;
+    updateTitleBar();
+}
+
+void MainWindow::updateTitleBar()
+{
+    const QString path = currentCategoryPath();
+    const QString name = (!path.isEmpty() && QFileInfo(path).isFile()) ? QFileInfo(path).fileName()
+                                                                       : QStringLiteral("New Quillory Category.qlw");
+    QString info;
+    if (isFixedNameCategory(path) && !categoryInformation.isEmpty()
+        && categoryInformation != navigation::getCategoryNameOfFile(path))
+        info = QStringLiteral(" (") + categoryInformation + u')';
+    QString caption = (categoryChanged ? QStringLiteral("*") : QString()) + name + info + QStringLiteral(" - ")
+        + Identity::applicationTitle();
+    if (User.userStartOneInstance)
+        caption += u' ' + Identity::versionText();
+    setWindowTitle(caption);
+    ComboBoxBrowserHistory->setToolTip(path);
+}
+
+// ------------------------------------------------------------------ texts of menus and buttons
+
+namespace {
+
+struct Caption {
+    const char *names; // object names, separated by blanks
+    const char *text;
+};
+
+// Items of one row get the same text; an item that does not exist is passed over.
+const Caption kCaptions[] = {
+    {"mnuExit", "E&xit"},
+    {"mnuMinimize", "&Minimize"},
+    {"mnuRenamePage", "Re&name"},
+    {"mnuDeletePage", "&Delete page"},
+    {"mnuInsertPage", "&Insert new page"},
+    {"mnuPageDesign mnuPageDesignRichEdit", "Page &Design"},
+    {"mnuFreeformDesign mnuFreeformDesignRichEdit mnuFreeformDesignMenu", "&Freeform Design"},
+    {"mnuOpenFolderHere mnuOpenFolderHereCombo", "Open folder here"},
+    {"mnuStayOnTop mnuStayOnTopSystem mnuConfigurationStayOnTop", "Stay On &Top"},
+    {"mnuAbout mnuAbout2", "&About"},
+    {"mnuNewFile mnuNewFileBrowserHistory", "N&ew..."},
+    {"mnuOpenFile mnuOpenFileBrowserHistory", "O&pen..."},
+    {"mnuRenameCategory mnuRenameCategoryCombo", "Re&name..."},
+    {"mnuRueckgaengig mnuUndo", "&Undo"},
+    {"mnuRedo", "&Redo"},
+    {"mnuFormat", "Fo&nt Format"},
+    {"mnuAusschneiden mnuCut mnuCutComboBox", "&Cut"},
+    {"mnuKopieren mnuCopy mnuCopyComboBox", "C&opy"},
+    {"mnuCopyPage", "C&opy page"},
+    {"mnuPaste mnuPasteComboBox", "&Paste"},
+    {"mnuPastePage", "&Paste page"},
+    {"mnuPastePlainText", "Paste (&Text only)"},
+    {"mnuMaximizeField", "V&iew full page"},
+    {"mnuMinimizeField", "Minimi&ze full page view"},
+    {"mnuColor", "Font &Color"},
+    {"mnuColorRed mnuRedBackgroundColor", "&Red"},
+    {"mnuColorBlue mnuBlueBackgroundColor", "&Blue"},
+    {"mnuColorGreen mnuGreenBackgroundColor", "&Green"},
+    {"mnuColorLime", "&Lime"},
+    {"mnuColorSilver mnuSilverBackgroundColor", "&Silver"},
+    {"mnuColorYellow mnuYellowBackgroundColor", "&Yellow"},
+    {"mnuColorBlack", "Bla&ck"},
+    {"mnuColorPink", "&Pink"},
+    {"mnuColorMaroon", "&Dark Red"},
+    {"mnuColorNavy", "Dark Bl&ue"},
+    {"mnuColorAqua mnuAquaBackgroundColor", "A&qua"},
+    {"mnuColorPurple mnuPurpleBackgroundColor", "&Purple"},
+    {"mnuColorGray", "Gr&ay"},
+    {"mnuColorWhite", "&White"},
+    {"mnuBackgroundColor", "&Background Color"},
+    {"mnuNormalBackgroundColor", "&None (White)"},
+    {"mnuLightRedBackgroundColor", "Light Re&d"},
+    {"mnuLightGreenBackgroundColor", "L&ight Green"},
+    {"mnuLightBlueBackgroundColor", "Light Bl&ue"},
+    {"mnuLightYellowBackgroundColor", "Light Yello&w"},
+    {"mnuLightOrangeBackgroundColor", "Light Oran&ge"},
+    {"mnuLightPurpleBackgroundColor", "&Light Purple"},
+    {"mnuLightAquaBackgroundColor", "Light A&qua"},
+    {"mnuOrangeBackgroundColor", "&Orange"},
+    {"mnuBoldEnglish mnuBold", "&Bold"},
+    {"mnuItalicEnglish mnuItalic", "&Italic"},
+    {"mnuStrikeoutEnglish mnuStrikeout", "&Strike"},
+    {"mnuUnderline", "&Underline"},
+    {"mnuLeftJustified", "&Left justified"},
+    {"mnuCenter", "C&enter"},
+    {"mnuBullets", "Bu&llets"},
+    {"mnuIndent", "&Indent"},
+    {"mnuUnIndent", "U&n-Indent"},
+    {"mnuFontbigger mnuFontBigger", "&Font bigger"},
+    {"mnuFontSmaller", "Font s&maller"},
+    {"mnuFontStandard", "&Restore Standard"},
+    {"mnuConfiguration", "&Configuration"},
+    {"mnuConfigurationFont mnuConfigurationFont2", "&Font"},
+    {"mnuConfigurationHotkey mnuConfigurationHotkey2", "&Hotkey"},
+    {"mnuConfigurationHotkeyNoHotkey mnuConfigurationHotkeyNoHotkey2", "No Hotkey"},
+    {"mnuConfigurationHotkeyESC mnuConfigurationHotkeyESC2", "Esc"},
+    {"mnuConfigurationHotkeyPrint mnuConfigurationHotkeyPrint2", "Print"},
+    {"mnuConfigurationHotkeyScroll mnuConfigurationHotkeyScroll2", "Scroll"},
+    {"mnuConfigurationHotkeyPause mnuConfigurationHotkeyPause2", "Pause"},
+    {"mnuConfigurationESCKey mnuConfigurationESCKey2", "&ESC Key"},
+    {"mnuConfigurationESCExitsQL mnuConfigurationESCExitsQL2", "&Exits Quillory"},
+    {"mnuConfigurationESCMinimizesQL mnuConfigurationESCMinimizesQL2", "&Minimizes Quillory"},
+    {"mnuConfigurationWordWrap mnuConfigurationWordWrap2", "&Word Wrap"},
+    {"mnuConfigurationAllowOnlyOneInstance mnuConfigurationAllowOnlyOneInstance2", "Allow Only One &Instance"},
+    {"mnuOpenConfigFolderHere mnuOpenConfigFolderHere2", "O&pen config file folder"},
+    {"mnuCopyFormat", "Cop&y Format"},
+    {"mnuPasteFormat", "Pas&te Format"},
+    {"mnuConfigurationBrowserHistory mnuConfigurationBrowserHistory2", "&Browser History"},
+    {"mnuEmptyBrowserHistoryList", "E&mpty Browser History"},
+    {"mnuRemoveInvalidLinks", "&Remove Invalid Links"},
+    {"mnuSetHome", "&Select file for home..."},
+    {"mnuSetActualHome", "Make &current home"},
+};
+
+// Hints of buttons and boxes, by the names the window gives them.
+const Caption kHints[] = {
+    {"AdvTabSet", "Right mouse click for more options.\r\nMake a double click to rename a page."},
+    {"edtSearchBox", "Enter text to find"},
+    {"searchButton ButtonStartSearch", "Search for the word in the box [F3] or continue search [F4]"},
+    {"pnlMinimizeField imgMinimizeField", "Exit full page view [CTRL + Space]"},
+    {"newTabButton ButtonNewTab", "Insert a new page [CTRL + E]"},
+    {"deleteTabButton ButtonDeleteTab", "Delete the actual page [CTRL + W]"},
+    {"imgFreeformInsertField", "Insert new field at next free position [INSERT]"},
+    {"imgFreeformSplitField", "The activated field will be split into two fields [END]"},
+    {"imgFreeformDeleteField", "Delete selected field [DEL]"},
+    {"imgFreeformToggleDescription", "Toggle Description Line of actual field on/off [HOME]"},
+    {"designButton ButtonAuswahl", "Select category from actual folder"},
+    {"backButton ButtonPfeilZurueck", "Back"},
+    {"forwardButton ButtonPfeilVor", "Forward"},
+    {"settingsButton ButtonEinstellungen", "Settings"},
+};
+
+} // namespace
+
+void MainWindow::setAllCaptions()
+{
+    for (const Caption &c : kCaptions) {
+        const QString text = QString::fromUtf8(c.text);
+        for (const QString &name : QString::fromLatin1(c.names).split(u' ')) {
+            for (QAction *a : findChildren<QAction *>(name))
+                a->setText(text);
+        }
+    }
+    for (const Caption &c : kHints) {
+        const QString hint = QString::fromUtf8(c.text);
+        for (const QString &name : QString::fromLatin1(c.names).split(u' ')) {
+            for (QWidget *w : findChildren<QWidget *>(name))
+                w->setToolTip(hint);
+            if (objectName() == name)
+                setToolTip(hint);
+        }
+    }
+    for (QLabel *label : findChildren<QLabel *>(QStringLiteral("sttFreeformLabel")))
+        label->setText(QStringLiteral("You have activated the Freeform Mode. You can change the arrangement of the "
+                                      "fields with the mouse."));
+}

@@ -1,0 +1,255 @@
+// Copying and pasting pages and categories through the clipboard between two windows, and a
+// category paste whose file replacement fails at any step.
+#include "app/MainWindow.h"
+#include "editing/rtf/RtfCodec.h"
+#include "platform/RichEdit.h"
+#include "platform/SingleLineEdit.h"
+#include "platform/TabSet.h"
+#include "storage/CategoryFiles.h"
+#include "storage/CategoryFormat.h"
+#include "storage/SafeSave.h"
+#include "tests/support/CategoryWindowHelpers.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestFiles.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+using namespace storage;
+
+namespace {
+
+QByteArray rtfOf(const QString &text)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    c.insertText(text, bold);
+    return rtf::write(&doc);
+}
+
+CategoryPage notesPage(const QString &caption, int design, int fields)
+{
+    CategoryPage page;
+    page.caption = caption;
+    page.titleText = caption + QStringLiteral(" title");
+    page.design = quint8(design);
+    for (int k = 1; k <= fields; ++k) {
+        CategoryField f;
+        f.descriptionText = QStringLiteral("%1 d%2").arg(caption).arg(k);
+        f.backgroundColor = 0x80FFFF;
+        f.isEmpty = false;
+        f.content = rtfOf(QStringLiteral("%1 note %2").arg(caption).arg(k));
+        if (design == 1) {
+            f.rect = {k == 1 ? 0 : 5000, 1000, 5000, 4000};
+            f.hasPosition = true;
+        }
+        page.fields.push_back(f);
+    }
+    return page;
+}
+
+class ClipboardWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dialogs = ScriptedDialogs::install();
+        ASSERT_TRUE(dir.isValid());
+        qputenv("XDG_STATE_HOME", dir.filePath(QStringLiteral("state")).toUtf8());
+        source = dir.filePath(QStringLiteral("Source.qlw"));
+        target = dir.filePath(QStringLiteral("Target.qlw"));
+        Category c;
+        c.pages = {notesPage(QStringLiteral("Plain"), 4, 2), notesPage(QStringLiteral("Board"), 1, 2)};
+        write(source, serializeCategory(c));
+        write(target, emptyCategoryFileBytes());
+        QGuiApplication::clipboard()->clear();
+    }
+
+    static void write(const QString &path, const QByteArray &bytes)
+    {
+        clearWriteProtection(path);
+        ASSERT_TRUE(testfiles::writeAll(path, bytes));
+    }
+
+    // Copies the page at tab of the source category.
+    void copyFromSource(int tab)
+    {
+        auto from = windowtest::openCategoryWindow(source);
+        from->AdvTabSet->setTabIndex(tab);
+        from->copyPageToClipboard();
+        from->ExitQuillory();
+    }
+
+    QString categoryText(const QByteArray &file) const
+    {
+        return QStringLiteral("1\r\n<QuilloryCategoryCopyToClipboard>\r\n3\r\n4\r\n5\r\n6\r\n") + decodeWindows1252(file);
+    }
+
+    ScriptedDialogs *dialogs = nullptr;
+    QTemporaryDir dir;
+    QString source;
+    QString target;
+};
+
+} // namespace
+
+TEST_F(ClipboardWindow, PageGoesIntoAnEmptyPageInPlaceAndAfterAFullOne)
+{
+    copyFromSource(0);
+    auto to = windowtest::openCategoryWindow(target);
+    ASSERT_TRUE(to->clipboardHoldsPage());
+    EXPECT_FALSE(to->clipboardHoldsCategory());
+
+    to->PastePage(); // the fresh page is empty: filled in place
+    EXPECT_EQ(to->pageCount, 1);
+    EXPECT_EQ(to->AdvTabSet->caption(0), QStringLiteral("Plain"));
+    EXPECT_EQ(to->getPageDesign(1), 4);
+    EXPECT_EQ(to->getTextField(1, 2)->plainText(), QStringLiteral("Plain note 2"));
+    EXPECT_EQ(to->getDescriptionLine(1, 1)->text(), QStringLiteral("Plain d1"));
+    EXPECT_EQ(to->getTitleLine(1)->text(), QStringLiteral("Plain title"));
+    EXPECT_TRUE(to->categoryChanged);
+
+    to->PastePage(); // now the page has content: a new page after it
+    EXPECT_EQ(to->pageCount, 2);
+    EXPECT_EQ(to->AdvTabSet->tabIndex(), 1);
+    EXPECT_EQ(to->AdvTabSet->caption(1), QStringLiteral("Plain"));
+
+    to->SaveCategory();
+    const CategoryLoadResult saved = readCategoryBytes(testfiles::readAll(target));
+    ASSERT_EQ(saved.state, RESULT_LOADSAVEOKAY);
+    ASSERT_EQ(saved.category.pages.size(), 2u);
+    const CategoryPage expected = notesPage(QStringLiteral("Plain"), 4, 2);
+    for (const CategoryPage &page : saved.category.pages) {
+        EXPECT_EQ(page.caption, expected.caption);
+        ASSERT_EQ(page.fields.size(), 2u);
+        EXPECT_EQ(page.fields[0].backgroundColor, expected.fields[0].backgroundColor);
+        EXPECT_EQ(rtf::plainText(page.fields[1].content), QStringLiteral("Plain note 2"));
+        EXPECT_TRUE(page.fields[1].content.contains("\\b")) << "formatting comes along";
+    }
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
+}
+
+TEST_F(ClipboardWindow, FreeformPageKeepsItsRectanglesAndIsNeverPastedOver)
+{
+    copyFromSource(1);
+    Category c;
+    c.pages = {notesPage(QStringLiteral("Own"), 4, 1), notesPage(QStringLiteral("-"), 1, 1)};
+    c.pages[1].titleText.clear(); // an empty FREEFORM page
+    c.pages[1].fields[0].isEmpty = true;
+    c.pages[1].fields[0].content.clear();
+    c.pages[1].fields[0].descriptionVisible = false;
+    write(target, serializeCategory(c));
+    auto to = windowtest::openCategoryWindow(target);
+    to->AdvTabSet->setTabIndex(1);
+    ASSERT_TRUE(to->isPageEmpty(to->tabToPage[1] + 1));
+    to->PastePage();
+    ASSERT_EQ(to->pageCount, 3) << "a FREEFORM page is not filled in place";
+    EXPECT_EQ(to->AdvTabSet->tabIndex(), 2);
+    to->SaveCategory();
+    const CategoryLoadResult saved = readCategoryBytes(testfiles::readAll(target));
+    ASSERT_EQ(saved.category.pages.size(), 3u);
+    const CategoryPage &board = saved.category.pages[2];
+    EXPECT_EQ(board.caption, QStringLiteral("Board"));
+    EXPECT_EQ(board.design, 1);
+    ASSERT_EQ(board.fields.size(), 2u);
+    EXPECT_NEAR(board.fields[1].rect.Left, 5000, 60);
+    EXPECT_NEAR(board.fields[1].rect.Width, 5000, 60);
+    EXPECT_NEAR(board.fields[0].rect.Height, 4000, 60);
+}
+
+TEST_F(ClipboardWindow, HostilePageTextChangesNothing)
+{
+    const QString header = QStringLiteral("<!-- x -->\r\n<QuilloryPageCopyToClipboard>\r\n    <pageName>  = \"Evil\" </pageName>\r\nx\r\n \r\n");
+    for (const QString &text : {header, QString(header + QStringLiteral("        <Page id = \"1\" >\r\n            <PageConfiguration>\r\n"))}) {
+        auto to = windowtest::openCategoryWindow(source);
+        dialogs->shown.clear();
+        QGuiApplication::clipboard()->setText(text);
+        to->PastePage();
+        EXPECT_EQ(to->pageCount, 2);
+        EXPECT_EQ(to->AdvTabSet->caption(0), QStringLiteral("Plain"));
+        ASSERT_EQ(dialogs->shown.size(), 1);
+        EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Paste Error: "))) << dialogs->shown[0].text.toStdString();
+        to->ExitQuillory();
+    }
+}
+
+TEST_F(ClipboardWindow, CategoryPasteAsksOnlyOverANonEmptyCategory)
+{
+    const QByteArray pasted = testfiles::readAll(source);
+    QGuiApplication::clipboard()->setText(categoryText(pasted));
+    {
+        auto to = windowtest::openCategoryWindow(target); // empty
+        ASSERT_TRUE(to->clipboardHoldsCategory());
+        to->PasteCategory();
+        EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
+        EXPECT_EQ(testfiles::readAll(target), pasted);
+        EXPECT_EQ(to->pageCount, 2);
+        EXPECT_FALSE(to->categoryChanged);
+        EXPECT_FALSE(isWriteProtected(target));
+        to->ExitQuillory();
+    }
+    Category other;
+    other.pages = {notesPage(QStringLiteral("Mine"), 4, 2)};
+    const QByteArray mine = serializeCategory(other);
+    write(target, mine);
+    auto to = windowtest::openCategoryWindow(target);
+    dialogs->yesNoAnswers = {false};
+    to->PasteCategory();
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_EQ(dialogs->shown[0].text,
+              QStringLiteral("Do you want to insert the Category from the clipboard?\r\nAttention! The Category \"%1\"\r\n"
+                             "with all pages will be overwritten!")
+                  .arg(target));
+    EXPECT_EQ(testfiles::readAll(target), mine);
+    EXPECT_EQ(to->AdvTabSet->caption(0), QStringLiteral("Mine"));
+    dialogs->yesNoAnswers = {true};
+    to->PasteCategory();
+    EXPECT_EQ(testfiles::readAll(target), pasted);
+    EXPECT_EQ(to->AdvTabSet->caption(1), QStringLiteral("Board"));
+}
+
+TEST_F(ClipboardWindow, FailedCategoryPasteLeavesTheOldFileWhole)
+{
+    Category other;
+    other.pages = {notesPage(QStringLiteral("Mine"), 4, 2)};
+    const QByteArray mine = serializeCategory(other);
+    const QByteArray pasted = testfiles::readAll(source);
+    QGuiApplication::clipboard()->setText(categoryText(pasted));
+    for (int s = int(SaveStep::CreateTemp); s <= int(SaveStep::DeleteBackup); ++s) {
+        const SaveStep step = SaveStep(s);
+        write(target, mine);
+        dialogs->shown.clear();
+        auto to = windowtest::openCategoryWindow(target);
+        FaultyFileSystem faulty;
+        faulty.failAt(step);
+        faulty.treatAsOtherFileSystem(step == SaveStep::CopyBeside);
+        to->saveFileSystem = &faulty;
+        dialogs->yesNoAnswers = {true};
+        to->PasteCategory();
+        const QByteArray now = testfiles::readAll(target);
+        ASSERT_TRUE(now == mine || now == pasted) << "step " << s << ": the file is always whole";
+        if (now == mine) {
+            EXPECT_EQ(to->AdvTabSet->caption(0), QStringLiteral("Mine")) << "step " << s;
+            bool told = false;
+            for (const QString &t : dialogs->texts())
+                told = told || t.startsWith(QStringLiteral("Error in PasteCategory: Cannot create new category file. "));
+            EXPECT_TRUE(told) << "step " << s;
+        } else {
+            EXPECT_EQ(to->AdvTabSet->caption(1), QStringLiteral("Board")) << "step " << s;
+        }
+        EXPECT_FALSE(to->isExiting) << "step " << s;
+        // A backup stays (and is named) only when the folder cannot be synced or it cannot be deleted.
+        const QStringList leftovers = QDir(dir.path()).entryList({QStringLiteral("QuilloryTempFile_*")});
+        EXPECT_TRUE(leftovers.isEmpty() || step >= SaveStep::SyncFolder) << "step " << s << ": " << leftovers.join(u' ').toStdString();
+        to->saveFileSystem = nullptr;
+        to->ExitQuillory();
+    }
+}

@@ -1,0 +1,261 @@
+// The symbol and configuration menus: check marks from the settings, what their items change,
+// the title bar, the texts all menus get at start, the About box and the font substitutes.
+#include "app/MainWindow.h"
+#include "platform/TabSet.h"
+#include "settings/AboutBox.h"
+#include "settings/FontSubstitutes.h"
+#include "settings/SettingsMenus.h"
+#include "storage/CategoryFiles.h"
+#include "storage/CategoryFormat.h"
+#include "tests/support/CategoryWindowHelpers.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestFiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace storage;
+
+namespace {
+
+class SettingsMenusTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dialogs = ScriptedDialogs::install();
+        ASSERT_TRUE(dir.isValid());
+        qputenv("XDG_STATE_HOME", dir.filePath(QStringLiteral("state")).toUtf8());
+        path = dir.filePath(QStringLiteral("Notes.qlw"));
+        ASSERT_TRUE(testfiles::writeAll(path, emptyCategoryFileBytes()));
+        form = windowtest::openCategoryWindow(path);
+        form->Storage.settingsFolder = dir.path() + u'/';
+    }
+
+    QAction *item(const char *name) const
+    {
+        QAction *a = form->findChild<QAction *>(QLatin1StringView(name));
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    }
+    // Opens both menus as the user would (without showing them) and returns the marked items.
+    QStringList checkedItems() const
+    {
+        Q_EMIT form->settingsMenus().symbolMenu()->aboutToShow();
+        Q_EMIT form->settingsMenus().configurationMenu()->aboutToShow();
+        QStringList names;
+        for (QAction *a : form->findChildren<QAction *>())
+            if (a->isChecked() && a->objectName().startsWith(QLatin1StringView("mnu")))
+                names.append(a->objectName());
+        names.sort();
+        return names;
+    }
+
+    ScriptedDialogs *dialogs = nullptr;
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<MainWindow> form;
+};
+
+} // namespace
+
+TEST_F(SettingsMenusTest, CheckMarksFollowTheSettingsInBothMenus)
+{
+    TUser &u = form->User;
+    u.userFontMain = QStringLiteral("Verdana");
+    u.userHotkey = 0;
+    u.userClosingWithESC = true;
+    u.userWordWrap = false;
+    u.userStartOneInstance = true;
+    u.userWindowStayOnTop = false;
+    u.userAutosaveSeconds = 120;
+    const QStringList first = checkedItems();
+    for (const char *name : {"mnuConfigurationFontVerdana", "mnuConfigurationFontVerdana2", "mnuConfigurationHotkeyNoHotkey",
+                             "mnuConfigurationHotkeyNoHotkey2", "mnuConfigurationESCExitsQL", "mnuConfigurationESCExitsQL2",
+                             "mnuConfigurationAllowOnlyOneInstance", "mnuConfigurationAllowOnlyOneInstance2",
+                             "mnuConfigurationAutosave120", "mnuConfigurationAutosave1202"})
+        EXPECT_TRUE(first.contains(QLatin1StringView(name))) << name << " in " << first.join(u' ').toStdString();
+    EXPECT_FALSE(first.contains(QStringLiteral("mnuConfigurationWordWrap")));
+    EXPECT_FALSE(first.contains(QStringLiteral("mnuStayOnTop")));
+
+    // A font or hotkey without an item leaves the marks as they were; the others follow.
+    u.userFontMain = QStringLiteral("verdana");
+    u.userHotkey = 13; // F12
+    u.userClosingWithESC = false;
+    u.userWordWrap = true;
+    u.userWindowStayOnTop = true;
+    const QStringList second = checkedItems();
+    EXPECT_TRUE(second.contains(QStringLiteral("mnuConfigurationFontVerdana")));
+    EXPECT_TRUE(second.contains(QStringLiteral("mnuConfigurationHotkeyNoHotkey2")));
+    EXPECT_TRUE(second.contains(QStringLiteral("mnuConfigurationESCMinimizesQL")));
+    EXPECT_TRUE(second.contains(QStringLiteral("mnuConfigurationWordWrap2")));
+    EXPECT_TRUE(second.contains(QStringLiteral("mnuStayOnTop")));
+    EXPECT_TRUE(second.contains(QStringLiteral("mnuConfigurationStayOnTop")));
+
+    u.userHotkey = 12;
+    EXPECT_TRUE(checkedItems().contains(QStringLiteral("mnuConfigurationHotkeyF11_2")));
+}
+
+TEST_F(SettingsMenusTest, ItemsChangeTheSettings)
+{
+    form->settingsChanged = false;
+    item("mnuConfigurationFontCourierNew2")->trigger();
+    EXPECT_EQ(form->User.userFontMain, QStringLiteral("Courier New"));
+    EXPECT_TRUE(form->settingsChanged);
+    item("mnuConfigurationHotkeyPause")->trigger();
+    EXPECT_EQ(form->User.userHotkey, 16);
+    item("mnuConfigurationESCExitsQL2")->trigger();
+    EXPECT_TRUE(form->User.userClosingWithESC);
+    item("mnuConfigurationESCMinimizesQL")->trigger();
+    EXPECT_FALSE(form->User.userClosingWithESC);
+    item("mnuConfigurationAutosave3002")->trigger();
+    EXPECT_EQ(form->User.userAutosaveSeconds, 300);
+    const bool wrap = form->User.userWordWrap;
+    item("mnuConfigurationWordWrap")->trigger();
+    EXPECT_NE(form->User.userWordWrap, wrap);
+
+    // Single instance: the caption tells a second start where to go; written at once.
+    form->User.userStartOneInstance = false;
+    item("mnuConfigurationAllowOnlyOneInstance2")->trigger();
+    EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral(" - Quillory Editor 2.6 Editor English (64bit)")));
+    const QByteArray written = testfiles::readAll(dir.filePath(QStringLiteral("UserEditor.xml")));
+    EXPECT_TRUE(written.contains("Courier New")) << written.left(400).toStdString();
+    EXPECT_FALSE(form->settingsChanged);
+    item("mnuConfigurationAllowOnlyOneInstance")->trigger();
+    EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral("Notes.qlw - Quillory Editor")));
+}
+
+TEST_F(SettingsMenusTest, SymbolMenuItemsFollowTheModes)
+{
+    QAction *rename = item("mnuRenameCategory");
+    Q_EMIT form->settingsMenus().symbolMenu()->aboutToShow();
+    EXPECT_TRUE(rename->isEnabled());
+    EXPECT_TRUE(item("mnuMinimize")->isVisible());
+    form->MaximizeMode = true;
+    form->renameMode = 2;
+    Q_EMIT form->settingsMenus().symbolMenu()->aboutToShow();
+    EXPECT_FALSE(rename->isEnabled());
+    EXPECT_FALSE(item("mnuMinimize")->isVisible());
+    EXPECT_FALSE(item("mnuFreeformDesignMenu")->isEnabled());
+    EXPECT_TRUE(item("mnuConfiguration")->isEnabled());
+    form->MaximizeMode = false;
+    form->renameMode = 0;
+}
+
+TEST_F(SettingsMenusTest, TitleBarCases)
+{
+    const QString fixed = dir.filePath(QStringLiteral("Work-Category.qlw"));
+    Category c;
+    c.information = QStringLiteral("Projects 2026");
+    CategoryPage page = freshPage();
+    page.caption = QStringLiteral("One");
+    c.pages = {page};
+    ASSERT_TRUE(testfiles::writeAll(fixed, serializeCategory(c)));
+    const struct {
+        QString file;
+        bool changed;
+        bool oneInstance;
+        QString information;
+        QString caption;
+    } cases[] = {
+        {path, false, false, {}, QStringLiteral("Notes.qlw - Quillory Editor")},
+        {path, true, false, {}, QStringLiteral("*Notes.qlw - Quillory Editor")},
+        {path, false, true, {}, QStringLiteral("Notes.qlw - Quillory Editor 2.6 Editor English (64bit)")},
+        {path, false, false, QStringLiteral("Other"), QStringLiteral("Notes.qlw - Quillory Editor")},
+        {fixed, true, false, QStringLiteral("Projects 2026"), QStringLiteral("*Work-Category.qlw (Projects 2026) - Quillory Editor")},
+        {fixed, false, false, QStringLiteral("Work-Category"), QStringLiteral("Work-Category.qlw - Quillory Editor")},
+        {dir.filePath(QStringLiteral("Gone.qlw")), false, false, {}, QStringLiteral("New Quillory Category.qlw - Quillory Editor")},
+    };
+    for (const auto &t : cases) {
+        form->setEDITORCategoryFileAndPath(t.file);
+        form->categoryInformation = t.information;
+        form->User.userStartOneInstance = t.oneInstance;
+        if (t.changed)
+            form->setCategoryChanged();
+        else
+            form->clearCategoryChanged();
+        EXPECT_EQ(form->windowTitle(), t.caption);
+        EXPECT_EQ(form->ComboBoxBrowserHistory->toolTip(), form->currentCategoryPath());
+    }
+    form->setEDITORCategoryFileAndPath(path);
+    form->clearCategoryChanged();
+}
+
+TEST_F(SettingsMenusTest, StartUpTextsReachEveryMenu)
+{
+    form->setAllCaptions();
+    EXPECT_EQ(item("mnuCopyPage")->text(), QStringLiteral("C&opy page"));
+    EXPECT_EQ(item("mnuPastePage")->text(), QStringLiteral("&Paste page"));
+    EXPECT_EQ(item("mnuInsertPage")->text(), QStringLiteral("&Insert new page"));
+    EXPECT_EQ(item("mnuConfigurationESCKey2")->text(), QStringLiteral("&ESC Key"));
+    EXPECT_EQ(form->settingsButton->toolTip(), QStringLiteral("Settings"));
+    EXPECT_EQ(form->AdvTabSet->toolTip(),
+              QStringLiteral("Right mouse click for more options.\r\nMake a double click to rename a page."));
+}
+
+TEST_F(SettingsMenusTest, AboutBoxLayoutAndClosingKeys)
+{
+    for (const int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        AboutBox box(QStringLiteral("2.6 Editor English (64bit)"), false, QStringLiteral("Tahoma"), form.get());
+        EXPECT_EQ(box.size(), QSize(479, 530));
+        auto *version = box.findChild<QLabel *>(QStringLiteral("lblVersion"));
+        ASSERT_NE(version, nullptr);
+        EXPECT_EQ(version->text(), QStringLiteral("Version: 2.6 Editor English (64bit)"));
+        EXPECT_EQ(version->pos(), QPoint(10, 224));
+        EXPECT_EQ(box.findChild<QLabel *>(QStringLiteral("llaGoHome"))->pos(), QPoint(10, 304));
+        EXPECT_EQ(box.findChild<QLabel *>(QStringLiteral("llbQLInfo5"))->pos(), QPoint(21, 443));
+        auto *ok = box.findChild<QPushButton *>(QStringLiteral("ButtonOkay"));
+        EXPECT_EQ(ok->geometry(), QRect(139, 483, 200, 38));
+        EXPECT_EQ(box.font().family(), QStringLiteral("Tahoma"));
+        EXPECT_EQ(box.windowTitle(), QStringLiteral("About Quillory"));
+        QTimer::singleShot(0, &box, [&box, key] {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(box.focusWidget() ? box.focusWidget() : &box, &press);
+        });
+        box.exec();
+        EXPECT_FALSE(box.isVisible()) << "key " << key;
+    }
+}
+
+TEST(FontSubstitutes, EveryMenuFontShowsWithAMetricCompatibleFont)
+{
+    FontSubstitutes::install();
+    for (const FontSubstitutes::Substitute &s : FontSubstitutes::table()) {
+        const QString shown = QFontInfo(QFont(s.name)).family();
+        if (QFontDatabase::hasFamily(s.name))
+            EXPECT_EQ(shown, s.name);
+        else
+            EXPECT_EQ(shown, s.substitute) << s.name.toStdString();
+    }
+    EXPECT_EQ(FontSubstitutes::table().size(), SettingsMenus::fontNames().size());
+}
+
+TEST_F(SettingsMenusTest, StayOnTopSwitchesTheWindowAndItsIcon)
+{
+    form->User.userWindowStayOnTop = false;
+    form->stayOnTopOff();
+    const QImage normal = form->windowIcon().pixmap(32).toImage();
+    item("mnuStayOnTop")->trigger();
+    EXPECT_TRUE(form->User.userWindowStayOnTop);
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_NE(form->windowIcon().pixmap(32).toImage(), normal);
+    // Message boxes are shown with the topmost state suspended, and it comes back after them.
+    form->showInfoMessage(QStringLiteral("hello"));
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+    item("mnuConfigurationStayOnTop")->trigger();
+    EXPECT_FALSE(form->User.userWindowStayOnTop);
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(form->windowIcon().pixmap(32).toImage(), normal);
+}
