@@ -3,6 +3,8 @@
 #include "app/MainWindow.h"
 #include "freeform/FreeformSession.h"
 #include "navigation/CategorySearch.h"
+#include "platform/GlobalHotkey.h"
+#include "platform/SingleInstance.h"
 #include "platform/Icons.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"

@@ -35,6 +35,11 @@ class SingleLineEdit;
 class TabSet;
 class FreeformSession;
 class CategorySearch;
+class InstanceListener;
+class GlobalHotkey;
+namespace handoff {
+enum class RecordStatus;
+}
 
 class MainWindow : public QMainWindow
 {
@@ -334,6 +339,25 @@ public:
     void mnuFindInAllCategoriesClick();         // navigation: search every category of the folder
     void setAutosaveInterval(int seconds);      // recovery: 0 is off
 
+    // ---------------------------------------------------------------- second starts, dropped files, hotkey (app/HandOff.cpp)
+    // The parameters a second start handed over: the window comes to the front and the category
+    // files among them open in turn; "--toggle" does what the hotkey does instead.
+    void handOffReceived(const QStringList &parameters);
+    // A record from a process of this user that was refused.
+    void handOffRefused(handoff::RecordStatus why);
+    // The global hotkey: to the front when the window is not the active one, else minimized.
+    void hotkeyPressed();
+    // Registers userHotkey anew; tellWhenTaken: say so when another program holds the key.
+    void registerHotkey(bool tellWhenTaken);
+    // At close: the hotkey is released and second starts are no longer taken.
+    void releaseHotkeyAndListener();
+    // Files dropped on the window; overHome when they were dropped on the home button.
+    void filesDropped(const QStringList &paths, bool overHome);
+    // From the end of start-up on, category files dropped on the window are taken (app/DropHandling.cpp).
+    void enableDroppedFiles();
+    InstanceListener &instanceListener();
+    GlobalHotkey &globalHotkey();
+
     // ---------------------------------------------------------------- element events
     void ctlOnChangeSaveTest(QWidget *element);
     void ctlDescriptionMouseDown(QWidget *element, Qt::MouseButton button);
@@ -402,4 +426,7 @@ private:
     QList<QAction *> m_folderMenuItems;
     QStringList m_folderMenuPaths;   // by item, while the folder menu is open
     std::unique_ptr<CategorySearch> m_search;
+    // second starts and the global hotkey (app/HandOff.cpp)
+    std::unique_ptr<InstanceListener> m_instanceListener;
+    std::unique_ptr<GlobalHotkey> m_globalHotkey;
 };

@@ -84,8 +84,6 @@ void MainWindow::minimizeApplication()
     showMinimized();
 }
 
-void MainWindow::applySingleInstanceSetting() {}
-void MainWindow::applyHotkeySetting() {}
 void MainWindow::mnuFindInAllCategoriesClick() {}
 void MainWindow::setAutosaveInterval(int seconds)
 {
