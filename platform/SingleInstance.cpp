@@ -211,7 +211,14 @@ struct Reception : QObject {
     explicit Reception(QObject *socket) : QObject(socket) { timer.setSingleShot(true); }
 };
 
-Reception *receptionOf(QLocalSocket *socket) { return socket->findChild<Reception *>(QString(), Qt::FindDirectChildrenOnly); }
+Reception *receptionOf(QLocalSocket *socket)
+{
+    for (QObject *child : socket->children()) {
+        if (auto *r = dynamic_cast<Reception *>(child))
+            return r;
+    }
+    return nullptr;
+}
 
 } // namespace
 
