@@ -6,7 +6,8 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6svg6 libgl-dev lib
           fonts-dejavu-core)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
-             clang libclang-rt-14-dev libreoffice-writer-nogui abiword pandoc)
+             clang libclang-rt-14-dev libreoffice-writer-nogui abiword pandoc
+             openbox)
 fi
 missing=()
 for p in "${packages[@]}"; do
