@@ -2,7 +2,7 @@
 # End-to-end: a second start hands its category path to the running window and ends with code 0
 # within 2 seconds, and the running window shows that category; a relative path is taken from the
 # folder the second start ran in. `quillory --toggle` minimizes the active window and brings it
-# back. With "Allow Only One Instance" off a second start opens a window of its own.
+# back, and so does the global hotkey. With "Allow Only One Instance" off a second start opens a window of its own.
 # Runs under a window manager (openbox), which minimizing and activation need.
 # Usage: second_start_e2e.sh QUILLORY XCLOSE OUTDIR QUILLORY-CLI
 set -euo pipefail
@@ -73,7 +73,17 @@ wait_window $pid " - Quillory Editor" > /dev/null || fail "--toggle did not show
 sleep 0.3
 import -window root "$out/second_start_toggle.png"
 
-# 4. The window ends normally and remembers the category handed over last.
+# 4. The global hotkey (F11 by default) does the same from the keyboard.
+xdotool key F11
+for ((i = 0; i < 30; i++)); do
+  xdotool search --onlyvisible --pid $pid --name " - Quillory Editor" > /dev/null 2>&1 || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --pid $pid --name " - Quillory Editor" > /dev/null 2>&1 && fail "F11 did not hide the window"
+xdotool key F11
+wait_window $pid " - Quillory Editor" > /dev/null || fail "F11 did not show the window again"
+
+# 5. The window ends normally and remembers the category handed over last.
 "$xclose" "$win"
 code=0; wait_exit $pid || code=$?
 [[ $code -eq 0 ]] || fail "exit code after closing the window: $code"
@@ -81,7 +91,7 @@ grep -q "Alpha.qlw" "$XDG_CONFIG_HOME/Quillory Editor/UserEditor.xml" || fail "t
 "$cli" dump "$folder/Beta.qlw" | grep -q "Beta milk" || fail "Beta.qlw lost its note"
 [[ ! -e "$XDG_RUNTIME_DIR/quillory-editor-x$DISPLAY" ]] || fail "the socket was left behind at exit"
 
-# 5. With "Allow Only One Instance" off, a second start is a window of its own.
+# 6. With "Allow Only One Instance" off, a second start is a window of its own.
 sed -i 's|<userStartOneInstance> = "TRUE"|<userStartOneInstance> = "FALSE"|' "$XDG_CONFIG_HOME/Quillory Editor/UserEditor.xml"
 grep -q '<userStartOneInstance> = "FALSE"' "$XDG_CONFIG_HOME/Quillory Editor/UserEditor.xml" || fail "could not switch the option off"
 "$quillory" & pid=$!
