@@ -8,6 +8,7 @@
 #include "platform/WindowActivation.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QToolButton>
@@ -31,6 +32,11 @@ InstanceListener &MainWindow::instanceListener()
         m_instanceListener = std::make_unique<InstanceListener>();
         m_instanceListener->setHandler([this](const QStringList &parameters) { handOffReceived(parameters); });
         m_instanceListener->setRefusalHandler([this](handoff::RecordStatus why) { handOffRefused(why); });
+        // Not while a dialog waits for the user or a category is loaded or saved: the files
+        // open once that is over (the second start waits).
+        m_instanceListener->setReadyCheck([this] {
+            return !QApplication::activeModalWidget() && !isStarting && !isLoadingCategory && !isSavingCategory;
+        });
     }
     return *m_instanceListener;
 }

@@ -371,6 +371,18 @@ void InstanceListener::handleQueued()
 {
     if (m_handling)
         return; // the record being handled waits for a message box; this one follows it
+    if (m_queue.empty())
+        return;
+    if (m_ready && !m_ready()) {
+        if (!m_retryPending) {
+            m_retryPending = true;
+            QTimer::singleShot(m_retryMs, this, [this] {
+                m_retryPending = false;
+                handleQueued();
+            });
+        }
+        return;
+    }
     m_handling = true;
     while (!m_queue.empty()) {
         Pending next = std::move(m_queue.front());

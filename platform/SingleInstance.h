@@ -59,6 +59,13 @@ public:
     // still runs (a second refusal meanwhile is dropped silently).
     void setRefusalHandler(RefusalHandler handler) { m_refusalHandler = std::move(handler); }
     void setReadTimeout(int ms) { m_readTimeoutMs = ms; }
+    // Records taken wait while this says no (a modal dialog is open, say); it is asked again
+    // every retryMs.
+    void setReadyCheck(std::function<bool()> ready, int retryMs = 100)
+    {
+        m_ready = std::move(ready);
+        m_retryMs = retryMs;
+    }
 
     // Starts listening at path unless another instance listens there already; a socket that
     // a crashed instance left behind is replaced. False when not listening.
@@ -83,6 +90,9 @@ private:
     QString m_path;
     Handler m_handler;
     RefusalHandler m_refusalHandler;
+    std::function<bool()> m_ready;
+    int m_retryMs = 100;
+    bool m_retryPending = false;
     int m_readTimeoutMs = 3000;
     std::deque<Pending> m_queue;
     bool m_handling = false;

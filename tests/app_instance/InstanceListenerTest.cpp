@@ -168,6 +168,26 @@ TEST(InstanceListener, RecordsWaitWhileOneIsHandled)
                                   u"begin /second.qlw"_s, u"end /second.qlw"_s}));
 }
 
+TEST(InstanceListener, RecordsWaitUntilTheWindowIsReady)
+{
+    // While a dialog waits for the user, a record is taken ('A') but handled only afterwards.
+    Fixture f;
+    bool ready = false;
+    f.listener.setReadyCheck([&ready] { return ready; }, 20);
+    ASSERT_TRUE(f.listener.listen(f.path));
+    QLocalSocket client;
+    client.connectToServer(f.path);
+    ASSERT_TRUE(client.waitForConnected(1000));
+    client.write(handoff::encodeRecord({u"/late.qlw"_s}));
+    QTest::qWait(200);
+    EXPECT_EQ(client.readAll(), "A");
+    EXPECT_TRUE(f.handled.isEmpty());
+    ready = true;
+    QTest::qWait(100);
+    EXPECT_EQ(client.readAll(), "D");
+    EXPECT_EQ(f.handled, QList<QStringList>{{u"/late.qlw"_s}});
+}
+
 TEST(InstanceListener, ReplacesAStaleSocketButNotALiveOne)
 {
     QTemporaryDir dir;
