@@ -232,7 +232,13 @@ bool GlobalHotkey::nativeEventFilter(const QByteArray &eventType, void *message,
         ours = ours || g.keycode == key->detail;
     if (!ours || (key->state & 0xff & ~m_lockMask) != m_modifiers)
         return false;
-    if (type == XCB_KEY_PRESS)
+    if (type == XCB_KEY_RELEASE) {
+        m_lastRelease = key->time;
+        return true;
+    }
+    // A key held down repeats as release and press with one time stamp: only the first press
+    // counts, so that holding the key does not show and hide the window in turn.
+    if (key->time != m_lastRelease)
         QMetaObject::invokeMethod(this, &GlobalHotkey::pressed, Qt::QueuedConnection);
     return true;
 }

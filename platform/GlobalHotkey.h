@@ -56,4 +56,5 @@ private:
     quint16 m_modifiers = 0; // without the lock keys
     quint16 m_lockMask = 0;  // Caps Lock and Num Lock
     bool m_filterInstalled = false;
+    quint32 m_lastRelease = 0; // X server time of the hotkey's last release
 };
