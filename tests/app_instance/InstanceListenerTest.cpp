@@ -14,6 +14,8 @@
 
 #include <future>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -166,6 +168,43 @@ TEST(InstanceListener, RecordsWaitWhileOneIsHandled)
     QTest::qWait(100);
     EXPECT_EQ(order, (QStringList{u"begin /first.qlw"_s, u"accepted meanwhile: A"_s, u"end /first.qlw"_s,
                                   u"begin /second.qlw"_s, u"end /second.qlw"_s}));
+}
+
+TEST(InstanceListener, APeerOfAnotherUserIsDroppedWithoutAWord)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to connect as another user";
+    Fixture f;
+    // Open the folder and the socket to everyone, so that only the peer check stands in the way.
+    ASSERT_TRUE(f.listener.listen(f.path));
+    ::chmod(QFile::encodeName(f.dir.path()).constData(), 0755);
+    ::chmod(QFile::encodeName(f.path).constData(), 0777);
+    const QByteArray record = handoff::encodeRecord({u"/etc/passwd.qlw"_s});
+    const QByteArray encodedPath = QFile::encodeName(f.path);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Plain calls only in the child; its exit code: 2 could not connect, else the bytes answered.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, encodedPath.constData(), size_t(encodedPath.size()));
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            ::_exit(2);
+        if (::write(fd, record.constData(), size_t(record.size())) < 0)
+            ::_exit(4);
+        char answer[4];
+        const ssize_t n = ::read(fd, answer, sizeof answer);
+        ::_exit(n > 0 ? 10 + int(n) : 0);
+    }
+    int status = 0;
+    for (int i = 0; i < 300 && ::waitpid(child, &status, WNOHANG) == 0; ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's process got no answer";
+    EXPECT_TRUE(f.handled.isEmpty());
+    EXPECT_TRUE(f.refused.isEmpty()) << "and no message was shown";
 }
 
 TEST(InstanceListener, RecordsWaitUntilTheWindowIsReady)
