@@ -27,6 +27,7 @@ void MainWindow::FormCreate()
         stayOnTopOn();
     else
         stayOnTopOff();
+    registerHotkey(false);
     ApplyOnlyFontName();
     homeButton->setToolTip(User.userHomeFileAndPath);
     layoutWindow();
@@ -79,6 +80,8 @@ void MainWindow::startupTimerTimeout()
     if (isExiting)
         return; // the load ended the program (a missing or damaged file the user gave up)
     addActualCategoryToHistory();
+    // Second starts are taken from here on; they wait in the event loop until start-up is done.
+    applySingleInstanceSetting();
     try {
         show();
     } catch (...) {
@@ -86,6 +89,7 @@ void MainWindow::startupTimerTimeout()
     }
     updateTitleBar();
     setAllCaptions();
+    enableDroppedFiles();
     isStarting = false;
     // The window manager may have given the window another size than asked for.
     layoutWindow();
@@ -122,7 +126,7 @@ bool MainWindow::FormCloseQuery()
 
 void MainWindow::FormOnClose()
 {
-    // The global hotkey is released here once it exists.
+    releaseHotkeyAndListener();
 }
 
 bool MainWindow::ExitQuillory()

@@ -5,6 +5,8 @@
 #include "freeform/FreeformSession.h"
 #include "layout/FullPageView.h"
 #include "navigation/CategorySearch.h"
+#include "platform/GlobalHotkey.h"
+#include "platform/SingleInstance.h"
 #include "platform/Icons.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"

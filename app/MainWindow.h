@@ -39,6 +39,11 @@ class FullPageView;
 class EditingSession;
 class QKeyEvent;
 class SettingsMenus;
+class InstanceListener;
+class GlobalHotkey;
+namespace handoff {
+enum class RecordStatus;
+}
 
 class MainWindow : public QMainWindow
 {
@@ -407,6 +412,24 @@ public:
     void mnuMinimizeClick();
     void mnuExitClick();
     void showAbout(const QString &versionText, bool stayOnTop, const QString &fontName, QWidget *owner);
+    // ---------------------------------------------------------------- second starts, dropped files, hotkey (app/HandOff.cpp)
+    // The parameters a second start handed over: the window comes to the front and the category
+    // files among them open in turn; "--toggle" does what the hotkey does instead.
+    void handOffReceived(const QStringList &parameters);
+    // A record from a process of this user that was refused.
+    void handOffRefused(handoff::RecordStatus why);
+    // The global hotkey: to the front when the window is not the active one, else minimized.
+    void hotkeyPressed();
+    // Registers userHotkey anew; tellWhenTaken: say so when another program holds the key.
+    void registerHotkey(bool tellWhenTaken);
+    // At close: the hotkey is released and second starts are no longer taken.
+    void releaseHotkeyAndListener();
+    // Files dropped on the window; overHome when they were dropped on the home button.
+    void filesDropped(const QStringList &paths, bool overHome);
+    // From the end of start-up on, category files dropped on the window are taken (app/DropHandling.cpp).
+    void enableDroppedFiles();
+    InstanceListener &instanceListener();
+    GlobalHotkey &globalHotkey();
 
     // ---------------------------------------------------------------- element events
     void ctlOnChangeSaveTest(QWidget *element);
@@ -481,4 +504,7 @@ private:
     std::unique_ptr<FullPageView> m_fullPageView;
     std::unique_ptr<EditingSession> m_editing;
     std::unique_ptr<SettingsMenus> m_settingsMenus;
+    // second starts and the global hotkey (app/HandOff.cpp)
+    std::unique_ptr<InstanceListener> m_instanceListener;
+    std::unique_ptr<GlobalHotkey> m_globalHotkey;
 };

@@ -14,8 +14,6 @@ void MainWindow::ctlDescriptionMouseDown(QWidget *element, Qt::MouseButton butto
         searchState = 0;
 }
 
-void MainWindow::applySingleInstanceSetting() {}
-void MainWindow::applyHotkeySetting() {}
 void MainWindow::mnuFindInAllCategoriesClick() {}
 void MainWindow::setAutosaveInterval(int seconds)
 {

@@ -7,7 +7,8 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6svg6 libgl-dev lib
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
              clang libclang-rt-14-dev libreoffice-writer-nogui abiword pandoc
-             xdg-utils libfile-mimeinfo-perl desktop-file-utils shared-mime-info dpkg-dev file)
+             xdg-utils libfile-mimeinfo-perl desktop-file-utils shared-mime-info dpkg-dev file
+             openbox)
 fi
 missing=()
 for p in "${packages[@]}"; do
