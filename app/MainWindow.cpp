@@ -3,6 +3,8 @@
 #include "app/MainWindow.h"
 #include "freeform/FreeformSession.h"
 #include "navigation/CategorySearch.h"
+#include "navigation/ConflictBar.h"
+#include "navigation/FindInAllDialog.h"
 #include "platform/Icons.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"

@@ -35,6 +35,8 @@ class SingleLineEdit;
 class TabSet;
 class FreeformSession;
 class CategorySearch;
+class FindInAllDialog;
+class ConflictBar;
 
 class MainWindow : public QMainWindow
 {
@@ -304,6 +306,17 @@ public:
     void edtSearchBoxChange();
     CategorySearch &categorySearch() { return *m_search; }
 
+    // ---------------------------------------------------------------- find in all categories, conflict copies
+    // (navigation/FindInAllDialog.cpp, navigation/ConflictBar.cpp)
+    FindInAllDialog &findInAllDialog();
+    ConflictBar &conflictBar();
+    // Looks for conflict copies of the category on screen (away from the window's thread); the
+    // bar above the pages names them.
+    void scanConflictCopies();
+    // Room the conflict bar takes above the pages (0 while it is hidden), and its placement.
+    int conflictBarHeight() const;
+    void placeConflictBar();
+
     // ---------------------------------------------------------------- navigation, settings, modes
     void finishRename();
     void setCategoryChanged();
@@ -402,4 +415,7 @@ private:
     QList<QAction *> m_folderMenuItems;
     QStringList m_folderMenuPaths;   // by item, while the folder menu is open
     std::unique_ptr<CategorySearch> m_search;
+    // find in all categories, conflict copies
+    std::unique_ptr<FindInAllDialog> m_findInAll;
+    std::unique_ptr<ConflictBar> m_conflictBar;
 };

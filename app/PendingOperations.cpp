@@ -86,7 +86,6 @@ void MainWindow::minimizeApplication()
 
 void MainWindow::applySingleInstanceSetting() {}
 void MainWindow::applyHotkeySetting() {}
-void MainWindow::mnuFindInAllCategoriesClick() {}
 void MainWindow::setAutosaveInterval(int seconds)
 {
     Q_UNUSED(seconds);
