@@ -218,8 +218,8 @@ void FindInAllDialog::searchFinished(const SearchSummary &summary)
     } else if (summary.hits == 0) {
         parts.append(QStringLiteral("Not found in %1 categories").arg(summary.filesSearched));
     } else {
-        parts.append(QStringLiteral("%1 lines in %2 of %3 categories")
-                         .arg(summary.hits)
+        parts.append((summary.hits == 1 ? QStringLiteral("1 line in %2 of %3 categories")
+                                        : QStringLiteral("%1 lines in %2 of %3 categories").arg(summary.hits))
                          .arg(m_categories)
                          .arg(summary.filesSearched));
         if (summary.listTruncated)

@@ -41,7 +41,7 @@ expect_title() {
 bar_colour() {
   local x y w h
   read -r x y w h < <(window_geometry "$win")
-  import -window root -crop "1x1+$((x + w - 40))+$((y + 50))" txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -n1
+  import -window root -depth 8 -crop "1x1+$((x + w * 85 / 100))+$((y + 45))" txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -n1
 }
 import -window root "$out/find_all_conflict_bar.png"
 [[ "$(bar_colour)" == "#FFF3CD" ]] || fail "no conflict bar at load (colour $(bar_colour))"
