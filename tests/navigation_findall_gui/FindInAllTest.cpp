@@ -6,6 +6,7 @@
 #include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"
 #include "tests/navigation_gui/NavigationTestSupport.h"
+#include "tests/support/GeneratedCategory.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -141,6 +142,16 @@ TEST_F(FindInAll, ConflictCopiesAreNamedAboveThePagesAndGoToTheTrash)
     EXPECT_EQ(bar.geometry().top(), top);
     EXPECT_EQ(form->ntbNotebook->geometry().top(), top + bar.height());
 
+    // Opened in this window: the copy names its category first, and Back returns.
+    bar.openSelected();
+    EXPECT_EQ(form->currentCategoryPath(), copy);
+    bar.waitForScan();
+    QTRY_VERIFY(bar.copies().size() == 1 && bar.copies().first().isOriginal);
+    form->goBack();
+    EXPECT_EQ(form->currentCategoryPath(), path);
+    bar.waitForScan();
+    QTRY_VERIFY(bar.copies().size() == 1 && !bar.copies().first().isOriginal);
+
     dialogs->yesNoAnswers = {true};
     bar.trashSelected();
     EXPECT_FALSE(QFileInfo::exists(copy));
@@ -149,6 +160,27 @@ TEST_F(FindInAll, ConflictCopiesAreNamedAboveThePagesAndGoToTheTrash)
     bar.waitForScan();
     QTRY_VERIFY(bar.isHidden());
     EXPECT_EQ(form->ntbNotebook->geometry().top(), top);
+}
+
+TEST_F(FindInAll, EscStopsARunningSearch)
+{
+    storage::Category big = generated::makeCategory(9);
+    QString first;
+    for (int i = 0; i < 12; ++i) {
+        const QString p = write(QStringLiteral("Big %1.qlw").arg(i), big);
+        if (first.isEmpty())
+            first = p;
+    }
+    auto form = open(first);
+    FindInAllDialog &d = form->findInAllDialog();
+    d.show();
+    d.searchEdit()->setText(QStringLiteral("plan"));
+    d.startSearch();
+    ASSERT_TRUE(d.isSearching());
+    QTest::keyClick(d.searchEdit(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!d.isSearching(), 20000);
+    EXPECT_TRUE(d.statusLabel()->text().startsWith(QStringLiteral("Search stopped"))) << d.statusLabel()->text().toStdString();
+    EXPECT_TRUE(d.isVisible()); // Esc ended the search, not the dialog
 }
 
 } // namespace
