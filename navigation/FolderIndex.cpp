@@ -559,36 +559,41 @@ std::shared_ptr<const IndexedCategory> FolderIndex::entryFor(const Listed &file,
     if (!file.nameValid)
         return nullptr;
     const QByteArray path = m_nativeFolder + '/' + file.name;
-    struct stat st;
-    // Follows links (a category may be a link into a synced folder); a loop fails with ELOOP.
-    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes)
-        return nullptr;
-    const storage::FileStamp stamp = stampOf(st);
-    {
-        QMutexLocker lock(&m_lock);
-        const auto it = m_entries.constFind(file.name);
-        if (it != m_entries.cend() && it->get()->stamp == stamp)
-            return *it;
-    }
-    if (!m_cacheDir.isEmpty()) {
-        QFile cached(cachePathFor(file.name));
-        if (cached.open(QIODevice::ReadOnly)) {
-            auto entry = std::make_shared<IndexedCategory>();
-            const QByteArray data = cached.size() <= 2 * kMaxFileBytes ? cached.readAll() : QByteArray();
-            if (deserializeIndexEntry(data, *entry) && entry->fileName == file.name && entry->stamp == stamp) {
-                QMutexLocker lock(&m_lock);
-                m_entries.insert(file.name, entry);
-                QMutexLocker count(&summaryLock);
-                ++summary.filesFromCache;
-                return entry;
-            }
-            // Damaged or out of date: built anew below and written over.
-        }
-    }
     QByteArray bytes;
     storage::FileStamp readStamp;
-    if (!readRegularFile(path, st, kMaxFileBytes, bytes, readStamp))
-        return nullptr;
+    // A save that replaces the file between the look and the read is met by a second try.
+    for (int attempt = 0;; ++attempt) {
+        struct stat st;
+        // Follows links (a category may be a link into a synced folder); a loop fails with ELOOP.
+        if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes)
+            return nullptr;
+        const storage::FileStamp stamp = stampOf(st);
+        {
+            QMutexLocker lock(&m_lock);
+            const auto it = m_entries.constFind(file.name);
+            if (it != m_entries.cend() && it->get()->stamp == stamp)
+                return *it;
+        }
+        if (!m_cacheDir.isEmpty()) {
+            QFile cached(cachePathFor(file.name));
+            if (cached.open(QIODevice::ReadOnly)) {
+                auto entry = std::make_shared<IndexedCategory>();
+                const QByteArray data = cached.size() <= 2 * kMaxFileBytes ? cached.readAll() : QByteArray();
+                if (deserializeIndexEntry(data, *entry) && entry->fileName == file.name && entry->stamp == stamp) {
+                    QMutexLocker lock(&m_lock);
+                    m_entries.insert(file.name, entry);
+                    QMutexLocker count(&summaryLock);
+                    ++summary.filesFromCache;
+                    return entry;
+                }
+                // Damaged or out of date: built anew below and written over.
+            }
+        }
+        if (readRegularFile(path, st, kMaxFileBytes, bytes, readStamp))
+            break;
+        if (attempt > 0)
+            return nullptr;
+    }
     auto entry = std::make_shared<IndexedCategory>();
     entry->fileName = file.name;
     entry->stamp = readStamp;
