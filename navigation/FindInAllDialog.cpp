@@ -243,11 +243,11 @@ bool FindInAllDialog::openHit(QTreeWidgetItem *item)
         return false;
     w.raise();
     w.activateWindow();
-    if (item->data(0, TabRole).isValid()) {
-        w.categorySearch().selectMatch(item->data(0, TabRole).toInt(), IndexedPart(item->data(0, PartRole).toInt()),
-                                       item->data(0, FieldRole).toInt(), item->data(0, OccurrenceRole).toInt(),
-                                       m_query);
-    }
+    if (item->data(0, TabRole).isValid()
+        && !w.categorySearch().selectMatch(item->data(0, TabRole).toInt(), IndexedPart(item->data(0, PartRole).toInt()),
+                                           item->data(0, FieldRole).toInt(), item->data(0, OccurrenceRole).toInt(),
+                                           m_query))
+        m_status->setText(QStringLiteral("The text is no longer there; the category changed since the search."));
     return true;
 }
 

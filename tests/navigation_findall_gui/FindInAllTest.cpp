@@ -184,3 +184,26 @@ TEST_F(FindInAll, EscStopsARunningSearch)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FindInAll, AHitThatIsGoneShowsItsPageAndSaysSo)
+{
+    const QString alpha = write(QStringLiteral("Alpha.qlw"), categoryOf({{QStringLiteral("apple"), QStringLiteral("x")}}));
+    const QString beta = write(QStringLiteral("Beta.qlw"), categoryOf({{QStringLiteral("one"), QStringLiteral("y")},
+                                                                      {QStringLiteral("hazel"), QStringLiteral("z")}}));
+    auto form = open(alpha);
+    FindInAllDialog &d = form->findInAllDialog();
+    search(d, QStringLiteral("hazel"));
+    QTreeWidgetItem *hit = firstHit(d, QStringLiteral("Beta"));
+    ASSERT_NE(hit, nullptr);
+    write(QStringLiteral("Beta.qlw"), categoryOf({{QStringLiteral("one"), QStringLiteral("y")},
+                                                  {QStringLiteral("walnut"), QStringLiteral("z")}}));
+    ASSERT_TRUE(d.openHit(hit));
+    EXPECT_EQ(form->currentCategoryPath(), beta);
+    EXPECT_EQ(form->AdvTabSet->tabIndex(), 1);
+    EXPECT_TRUE(d.statusLabel()->text().contains(QStringLiteral("no longer there")));
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'\n').toStdString();
+}
+
+} // namespace
