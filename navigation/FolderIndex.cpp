@@ -410,7 +410,6 @@ bool indexCategoryBytes(QByteArray bytes, IndexedCategory &out)
         }
         out.text.squeeze();
         out.elements.shrink_to_fit();
-        out.asciiOnly = std::all_of(out.text.cbegin(), out.text.cend(), [](char c) { return uchar(c) < 0x80; });
         return true;
     } catch (const std::bad_alloc &) {
         return false;
@@ -428,7 +427,6 @@ QByteArray serializeIndexEntry(const IndexedCategory &entry)
     put<qint64>(out, entry.stamp.modifiedNs);
     put<qint64>(out, entry.stamp.size);
     put<quint64>(out, entry.stamp.inode);
-    put<quint8>(out, entry.asciiOnly ? 1 : 0);
     put<quint32>(out, quint32(entry.elements.size()));
     for (const IndexedElement &e : entry.elements) {
         put<quint32>(out, e.start);
@@ -455,16 +453,14 @@ bool deserializeIndexEntry(QByteArrayView data, IndexedCategory &entry)
         return false;
     Reader r(body.sliced(sizeof kMagic));
     quint32 version = 0, nameLength = 0, count = 0, textLength = 0;
-    quint8 ascii = 0;
     QByteArrayView name, text;
     IndexedCategory e;
     if (!r.get(version) || version != kFormatVersion || !r.get(nameLength) || !r.bytes(nameLength, name)
-        || !r.get(e.stamp.modifiedNs) || !r.get(e.stamp.size) || !r.get(e.stamp.inode) || !r.get(ascii)
+        || !r.get(e.stamp.modifiedNs) || !r.get(e.stamp.size) || !r.get(e.stamp.inode)
         || !r.get(count) || qint64(count) * 12 > r.remaining())
         return false;
     e.stamp.exists = true;
     e.fileName = name.toByteArray();
-    e.asciiOnly = ascii != 0;
     e.elements.resize(count);
     for (IndexedElement &el : e.elements) {
         quint8 part = 0, pad = 0;

@@ -39,7 +39,6 @@ struct IndexedCategory {
     // Every element's plain text in UTF-8, each followed by a NUL byte, in element order.
     QByteArray text;
     std::vector<IndexedElement> elements;
-    bool asciiOnly = true;     // text holds only 7-bit characters
 
     QByteArrayView elementText(const IndexedElement &e) const { return QByteArrayView(text).sliced(e.start, e.length); }
     // Caption of the page at tab (empty when unknown).

@@ -81,10 +81,11 @@ TEST_F(FindInAll, AHitInAnotherCategoryOpensItSelectedAndBackReturns)
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'\n').toStdString();
 }
 
-TEST_F(FindInAll, RegularExpressionsDescriptionsAndPageNames)
+TEST_F(FindInAll, RegularExpressionsDescriptionsAndTitles)
 {
     Category c = categoryOf({{QStringLiteral("order 1234 sent"), QStringLiteral("x")}}, {QStringLiteral("Invoices")});
     c.pages[0].fields[1].descriptionText = QStringLiteral("Remarks");
+    c.pages[0].titleText = QStringLiteral("Open tasks");
     const QString path = write(QStringLiteral("Mail.qlw"), c);
     auto form = open(path);
     FindInAllDialog &d = form->findInAllDialog();
@@ -105,6 +106,15 @@ TEST_F(FindInAll, RegularExpressionsDescriptionsAndPageNames)
     auto *line = qobject_cast<SingleLineEdit *>(form->findElement(ElementNames::descriptionLine(form->tabToPage[0] + 1, 2)));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->selectedText(), QStringLiteral("Remark"));
+
+    search(d, QStringLiteral("TASK"));
+    hit = firstHit(d, QStringLiteral("Mail"));
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->text(0), QStringLiteral("Mail > Invoices > title"));
+    ASSERT_TRUE(d.openHit(hit));
+    auto *title = qobject_cast<SingleLineEdit *>(form->findElement(ElementNames::titleLine(form->tabToPage[0] + 1)));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->selectedText(), QStringLiteral("task"));
 
     search(d, QStringLiteral("(unclosed"), true);
     EXPECT_EQ(d.results()->topLevelItemCount(), 0);
