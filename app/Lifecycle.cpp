@@ -248,6 +248,7 @@ void MainWindow::windowRestored()
     // Another instance may have saved the category while the window was minimized.
     if (isCategoryTimestampChanged())
         reloadAfterOutsideChange();
+    scanConflictCopies();
     recordWindowGeometry();
 }
 

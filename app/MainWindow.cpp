@@ -7,6 +7,8 @@
 #include "navigation/CategorySearch.h"
 #include "platform/GlobalHotkey.h"
 #include "platform/SingleInstance.h"
+#include "navigation/ConflictBar.h"
+#include "navigation/FindInAllDialog.h"
 #include "platform/Icons.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"

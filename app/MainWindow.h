@@ -44,6 +44,8 @@ class GlobalHotkey;
 namespace handoff {
 enum class RecordStatus;
 }
+class FindInAllDialog;
+class ConflictBar;
 
 class MainWindow : public QMainWindow
 {
@@ -313,6 +315,17 @@ public:
     void edtSearchBoxChange();
     CategorySearch &categorySearch() { return *m_search; }
 
+    // ---------------------------------------------------------------- find in all categories, conflict copies
+    // (navigation/FindInAllDialog.cpp, navigation/ConflictBar.cpp)
+    FindInAllDialog &findInAllDialog();
+    ConflictBar &conflictBar();
+    // Looks for conflict copies of the category on screen (away from the window's thread); the
+    // bar above the pages names them.
+    void scanConflictCopies();
+    // Room the conflict bar takes above the pages (0 while it is hidden), and its placement.
+    int conflictBarHeight() const;
+    void placeConflictBar();
+
     // ---------------------------------------------------------------- navigation, settings, modes
     void finishRename();
     void setCategoryChanged();
@@ -507,4 +520,7 @@ private:
     // second starts and the global hotkey (app/HandOff.cpp)
     std::unique_ptr<InstanceListener> m_instanceListener;
     std::unique_ptr<GlobalHotkey> m_globalHotkey;
+    // find in all categories, conflict copies
+    std::unique_ptr<FindInAllDialog> m_findInAll;
+    std::unique_ptr<ConflictBar> m_conflictBar;
 };

@@ -14,7 +14,6 @@ void MainWindow::ctlDescriptionMouseDown(QWidget *element, Qt::MouseButton butto
         searchState = 0;
 }
 
-void MainWindow::mnuFindInAllCategoriesClick() {}
 void MainWindow::setAutosaveInterval(int seconds)
 {
     Q_UNUSED(seconds);

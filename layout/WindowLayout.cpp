@@ -220,7 +220,7 @@ void MainWindow::computeScaling()
     WindowScaling::TScalingInput in;
     in.windowHeight = frameGeometry().height();
     in.clientWidth = width();
-    in.clientHeight = height();
+    in.clientHeight = height() - conflictBarHeight(); // the conflict bar sits above the pages
     const QScreen *s = screen();
     in.screenHeight = s ? s->size().height() : 768;
     in.tabStripHeight = User.userZoomPagesHeight;
@@ -231,7 +231,11 @@ void MainWindow::computeScaling()
 void MainWindow::placeControls()
 {
     const auto &c = scaling.constants();
-    auto place = [this](QWidget *w, QStringView name) { setBounds(w, WindowScaling::getControlRect(name, scaling)); };
+    // Everything below the icon bar moves down by the conflict bar's height.
+    auto place = [this, shift = conflictBarHeight()](QWidget *w, QStringView name) {
+        const QRect r = WindowScaling::getControlRect(name, scaling);
+        setBounds(w, r.top() >= scaling.constants().iconBarHeight ? r.translated(0, shift) : r);
+    };
     place(ntbNotebook, u"ntbNotebook");
     place(AdvTabSet, u"AdvTabSet");
     AdvTabSet->setStartMargin(-8);
@@ -266,6 +270,7 @@ void MainWindow::placeControls()
     deleteTabButton->setIconSize(QSize(32, 32));
     if (QLineEdit *line = ComboBoxBrowserHistory->lineEdit())
         line->deselect();
+    placeConflictBar();
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
+#include <algorithm>
 #include <stdexcept>
 
 using namespace navigation;
@@ -97,9 +98,7 @@ bool CategorySearch::showHit(int tab, const Element &e, qsizetype from)
         const qsizetype at = findInFieldText(t->plainText(), m_word, from);
         if (at < 0)
             return false;
-        t->setFocus();
-        t->setSelection(int(at), int(m_word.size()));
-        t->scrollCaretIntoView();
+        selectInElement(t, at, m_word.size());
         m_offset = at + m_word.size();
         return true;
     }
@@ -109,9 +108,64 @@ bool CategorySearch::showHit(int tab, const Element &e, qsizetype from)
     const qsizetype at = findInLine(d->text(), m_word, from);
     if (at < 0)
         return false;
-    d->setFocus();
-    d->setSelection(int(at), int(m_word.size()));
+    selectInElement(d, at, m_word.size());
     m_offset = at + m_word.size();
+    return true;
+}
+
+void CategorySearch::selectInElement(QWidget *element, qsizetype position, qsizetype length)
+{
+    element->setFocus();
+    if (auto *t = qobject_cast<RichEdit *>(element)) {
+        t->setSelection(int(position), int(length));
+        t->scrollCaretIntoView();
+    } else if (auto *d = qobject_cast<SingleLineEdit *>(element)) {
+        d->setSelection(int(position), int(length));
+    }
+}
+
+bool CategorySearch::selectMatch(int tab, IndexedPart part, int field, int occurrence, const SearchQuery &query)
+{
+    if (tab < 0 || tab >= w.pageCount)
+        return false;
+    showTab(tab);
+    const int N = w.tabToPage[tab] + 1;
+    w.ensurePageBuilt(N);
+    QWidget *element = nullptr;
+    QString text;
+    switch (part) {
+    case IndexedPart::PageName:
+        w.AdvTabSet->setFocus();
+        return true;
+    case IndexedPart::Title:
+        if (auto *e = qobject_cast<SingleLineEdit *>(w.findElement(ElementNames::titleLine(N)))) {
+            element = e;
+            text = e->text();
+        }
+        break;
+    case IndexedPart::Description:
+        if (auto *e = qobject_cast<SingleLineEdit *>(w.findElement(ElementNames::descriptionLine(N, field)))) {
+            element = e;
+            text = e->text();
+        }
+        break;
+    case IndexedPart::Field:
+        if (RichEdit *e = w.findPageTextField(N, field)) {
+            element = e;
+            text = e->plainText();
+        }
+        break;
+    }
+    if (!element || element->isHidden())
+        return false;
+    // The widget's text, not the index's: it is what the user sees (and may differ in details).
+    const auto matches = findMatches(text, query);
+    if (matches.isEmpty()) {
+        element->setFocus();
+        return false;
+    }
+    const auto &m = matches.at(std::clamp<qsizetype>(occurrence, 0, matches.size() - 1));
+    selectInElement(element, m.first, m.second);
     return true;
 }
 

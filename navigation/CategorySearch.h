@@ -2,6 +2,7 @@
 // The search box's search through the category on screen: the fields and description lines
 // of every page in tab order, wrapping round, and the page captions. Pages kept as data are
 // searched in their model and built only when a hit is shown there.
+#include "navigation/FolderIndex.h"
 #include "navigation/SearchText.h"
 
 #include <QElapsedTimer>
@@ -23,6 +24,12 @@ public:
     void performSearchInFields();
     void searchFoundWord();
 
+    // Shows the page at tab and selects, in its element (part and field), the occurrence-th
+    // match of query, or the last one when there are fewer; a page name only shows the page.
+    // False when the element or the match is not there (the page is shown anyway).
+    bool selectMatch(int tab, navigation::IndexedPart part, int field, int occurrence,
+                     const navigation::SearchQuery &query);
+
     // Pending events are handled at most this often while a search runs (0: after every step).
     void setYieldInterval(int milliseconds) { m_yieldMs = milliseconds; }
     navigation::FieldTextCache &textCache() { return m_cache; }
@@ -38,6 +45,8 @@ private:
     QList<Element> elementsOfTab(int tab) const;
     QString elementText(int tab, const Element &e);
     bool showHit(int tab, const Element &e, qsizetype from);
+    // Focuses the element and selects length characters at position.
+    static void selectInElement(QWidget *element, qsizetype position, qsizetype length);
     void arriveAtPage();
     void endRound();
     void showTab(int tab);

@@ -86,6 +86,8 @@ void MainWindow::createNavigationControls()
     add(m_historyMenu, "mnuRenameCategoryCombo", QStringLiteral("Re&name..."), &MainWindow::mnuRenameCategoryClick);
     add(m_historyMenu, "mnuOpenFolderHereCombo", QStringLiteral("Open folder here"),
         &MainWindow::mnuOpenCategoryFolderHereClick);
+    add(m_historyMenu, "mnuFindInAllCategoriesCombo", QStringLiteral("&Find in all categories..."),
+        &MainWindow::mnuFindInAllCategoriesClick);
     m_historyMenu->addSeparator();
     add(m_historyMenu, "mnuRemoveInvalidLinks", QStringLiteral("&Remove Invalid Links"),
         &MainWindow::mnuRemoveInvalidLinksClick);

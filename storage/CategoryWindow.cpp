@@ -348,6 +348,7 @@ void MainWindow::showLoadedCategory()
     updateTitleBar();
     addToBrowserFilesList({currentCategoryPath(), quint8(page)});
     refreshBrowserHistoryComboBox();
+    scanConflictCopies();
 }
 
 void MainWindow::recreateEmptyCategory(const QString &path)

@@ -1,0 +1,298 @@
+#include "navigation/FindInAllDialog.h"
+#include "app/MainWindow.h"
+#include "navigation/CategorySearch.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace navigation;
+
+namespace {
+
+enum Role {
+    PathRole = Qt::UserRole,
+    TabRole,
+    PartRole,
+    FieldRole,
+    OccurrenceRole,
+};
+
+QString partText(const SearchHit &hit)
+{
+    switch (hit.part) {
+    case IndexedPart::PageName:
+        return QStringLiteral("page name");
+    case IndexedPart::Title:
+        return QStringLiteral("title");
+    case IndexedPart::Description:
+        return QStringLiteral("description %1").arg(hit.field);
+    case IndexedPart::Field:
+        return QStringLiteral("field %1").arg(hit.field);
+    }
+    return QString();
+}
+
+QString skippedText(int n)
+{
+    return n == 1 ? QStringLiteral("1 file could not be searched") : QStringLiteral("%1 files could not be searched").arg(n);
+}
+
+bool samePath(const QString &a, const QString &b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() ? ca == QFileInfo(b).canonicalFilePath() : QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
+} // namespace
+
+FindInAllDialog::FindInAllDialog(MainWindow &window) : QDialog(&window), w(window)
+{
+    setObjectName(QStringLiteral("FindInAllDialog"));
+    setWindowTitle(QStringLiteral("Find in all categories"));
+    setModal(false);
+    resize(640, 420);
+
+    m_edit = new QLineEdit(this);
+    m_edit->setObjectName(QStringLiteral("edtFindInAll"));
+    m_edit->setPlaceholderText(QStringLiteral("Enter text to find"));
+    m_expression = new QCheckBox(QStringLiteral("&Regular expression"), this);
+    m_findButton = new QPushButton(QStringLiteral("&Find"), this);
+    m_findButton->setDefault(true);
+    m_results = new QTreeWidget(this);
+    m_results->setObjectName(QStringLiteral("lstFindInAllResults"));
+    m_results->setColumnCount(2);
+    m_results->setHeaderLabels({QStringLiteral("Category > page > field"), QStringLiteral("Line")});
+    m_results->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_results->setUniformRowHeights(true);
+    m_results->setExpandsOnDoubleClick(false);
+    m_status = new QLabel(this);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_edit, 1);
+    top->addWidget(m_expression);
+    top->addWidget(m_findButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_results, 1);
+    layout->addWidget(m_status);
+
+    connect(m_findButton, &QPushButton::clicked, this, &FindInAllDialog::startSearch);
+    connect(m_edit, &QLineEdit::returnPressed, this, &FindInAllDialog::startSearch);
+    // Down in the box goes to the list, where Enter opens the hit.
+    m_edit->installEventFilter(this);
+    connect(m_results, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) { openHit(item); });
+}
+
+FindInAllDialog::~FindInAllDialog()
+{
+    stopSearch();
+}
+
+void FindInAllDialog::showForSearch()
+{
+    if (m_edit->text().isEmpty() && w.edtSearchBox)
+        m_edit->setText(w.edtSearchBox->text().trimmed());
+    show();
+    raise();
+    activateWindow();
+    m_edit->setFocus();
+    m_edit->selectAll();
+}
+
+void FindInAllDialog::stopSearch()
+{
+    if (!m_thread)
+        return;
+    m_cancel->store(true);
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    ++m_generation;
+}
+
+void FindInAllDialog::startSearch()
+{
+    stopSearch();
+    const SearchQuery query{m_edit->text(), m_expression->isChecked()};
+    if (query.text.isEmpty())
+        return;
+    const QString category = w.currentCategoryPath();
+    if (category.isEmpty())
+        return;
+    // The file holds what the window shows before the folder is read.
+    w.leaveSpecialModes();
+    w.SaveCategory();
+    const QString folder = QDir::cleanPath(QFileInfo(category).absolutePath());
+    if (!m_index || m_index->folder() != folder)
+        m_index = std::make_shared<FolderIndex>(folder);
+
+    m_query = query;
+    m_results->clear();
+    m_categories = 0;
+    m_rows = 0;
+    m_status->setText(QStringLiteral("Searching..."));
+    m_cancel = std::make_shared<std::atomic<bool>>(false);
+    const int generation = ++m_generation;
+    m_thread = QThread::create([this, index = m_index, cancel = m_cancel, query, generation] {
+        const SearchSummary summary = index->search(query, *cancel, [this, generation](CategoryHits &&hits) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, hits = std::move(hits)] {
+                    if (generation == m_generation)
+                        addHits(hits);
+                },
+                Qt::QueuedConnection);
+        });
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, summary] {
+                if (generation != m_generation)
+                    return;
+                if (m_thread) {
+                    m_thread->wait();
+                    delete m_thread;
+                    m_thread = nullptr;
+                }
+                searchFinished(summary);
+            },
+            Qt::QueuedConnection);
+    });
+    m_thread->setObjectName(QStringLiteral("Find in all categories"));
+    m_thread->start(QThread::LowPriority);
+}
+
+void FindInAllDialog::addHits(const CategoryHits &hits)
+{
+    // Categories by name, whatever order the threads deliver them in.
+    int at = 0;
+    while (at < m_results->topLevelItemCount()
+           && QString::compare(m_results->topLevelItem(at)->text(0), hits.categoryName, Qt::CaseInsensitive) < 0)
+        ++at;
+    auto *category = new QTreeWidgetItem;
+    category->setText(0, hits.categoryName);
+    category->setText(1, hits.hits.size() == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(hits.hits.size()));
+    category->setData(0, PathRole, hits.path);
+    QFont bold = category->font(0);
+    bold.setBold(true);
+    category->setFont(0, bold);
+    QList<QTreeWidgetItem *> rows;
+    rows.reserve(hits.hits.size());
+    for (const SearchHit &hit : hits.hits) {
+        auto *row = new QTreeWidgetItem;
+        const QString page = hit.tab < hits.pageNames.size() ? hits.pageNames.at(hit.tab) : QString();
+        row->setText(0, hits.categoryName + QStringLiteral(" > ") + page + QStringLiteral(" > ") + partText(hit));
+        row->setText(1, QString(hit.line).replace(u'\t', u' '));
+        row->setData(0, PathRole, hits.path);
+        row->setData(0, TabRole, hit.tab);
+        row->setData(0, PartRole, int(hit.part));
+        row->setData(0, FieldRole, hit.field);
+        row->setData(0, OccurrenceRole, hit.occurrence);
+        rows.append(row);
+    }
+    category->addChildren(rows);
+    m_results->insertTopLevelItem(at, category);
+    category->setExpanded(true);
+    ++m_categories;
+    m_rows += hits.hits.size();
+    m_status->setText(QStringLiteral("Searching... %1 lines in %2 categories so far").arg(m_rows).arg(m_categories));
+}
+
+void FindInAllDialog::searchFinished(const SearchSummary &summary)
+{
+    QStringList parts;
+    if (!summary.problem.isEmpty()) {
+        parts.append(summary.problem);
+    } else if (summary.cancelled) {
+        parts.append(QStringLiteral("Search stopped: %1 lines in %2 categories").arg(m_rows).arg(m_categories));
+    } else if (summary.hits == 0) {
+        parts.append(QStringLiteral("Not found in %1 categories").arg(summary.filesSearched));
+    } else {
+        parts.append((summary.hits == 1 ? QStringLiteral("1 line in %2 of %3 categories")
+                                        : QStringLiteral("%1 lines in %2 of %3 categories").arg(summary.hits))
+                         .arg(m_categories)
+                         .arg(summary.filesSearched));
+        if (summary.listTruncated)
+            parts.append(QStringLiteral("the first %1 are listed").arg(m_rows));
+    }
+    if (summary.filesSkipped > 0)
+        parts.append(skippedText(summary.filesSkipped));
+    m_status->setText(parts.join(QStringLiteral("; ")) + u'.');
+    if (QTreeWidgetItem *first = m_results->topLevelItem(0))
+        m_results->setCurrentItem(first->child(0) ? first->child(0) : first);
+}
+
+bool FindInAllDialog::openHit(QTreeWidgetItem *item)
+{
+    if (!item)
+        return false;
+    const QString path = item->data(0, PathRole).toString();
+    if (path.isEmpty())
+        return false;
+    if (!samePath(path, w.currentCategoryPath()) && !w.openCategoryFile(path))
+        return false;
+    w.raise();
+    w.activateWindow();
+    if (item->data(0, TabRole).isValid()
+        && !w.categorySearch().selectMatch(item->data(0, TabRole).toInt(), IndexedPart(item->data(0, PartRole).toInt()),
+                                           item->data(0, FieldRole).toInt(), item->data(0, OccurrenceRole).toInt(),
+                                           m_query))
+        m_status->setText(QStringLiteral("The text is no longer there; the category changed since the search."));
+    return true;
+}
+
+bool FindInAllDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_edit && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down && m_results->topLevelItemCount() > 0) {
+        if (!m_results->currentItem())
+            m_results->setCurrentItem(m_results->topLevelItem(0)->child(0));
+        m_results->setFocus();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void FindInAllDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Esc stops a running search; otherwise it closes the dialog.
+    if (event->key() == Qt::Key_Escape && isSearching()) {
+        m_cancel->store(true);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void FindInAllDialog::closeEvent(QCloseEvent *event)
+{
+    if (m_cancel)
+        m_cancel->store(true);
+    QDialog::closeEvent(event);
+}
+
+// ------------------------------------------------------------------ the main window's command
+
+FindInAllDialog &MainWindow::findInAllDialog()
+{
+    if (!m_findInAll)
+        m_findInAll = std::make_unique<FindInAllDialog>(*this);
+    return *m_findInAll;
+}
+
+void MainWindow::mnuFindInAllCategoriesClick()
+{
+    if (renameMode != 0)
+        finishRename();
+    findInAllDialog().showForSearch();
+}
