@@ -406,6 +406,8 @@ public:
     void restoreStandardFormat(RichEdit *field);
     void mnuCopyFormatClick();
     void mnuPasteFormatClick();
+    // Gives t's selection and paragraph the copied format (after asking for the lock).
+    void pasteCopiedFormat(RichEdit *t);
     void mnuPasteClick();
     void tbnPasteTextOnlyClick();
     // ---------------------------------------------------------------- settings menus, window options, About (settings/SettingsMenus.cpp, settings/WindowOptions.cpp)

@@ -55,6 +55,7 @@ public:
     CopiedFormat &copiedFormat() { return m_copied; }
     bool formatCopied() const { return m_formatCopied; }
     void setFormatCopied() { m_formatCopied = true; }
+    void clearFormatCopied() { m_formatCopied = false; }
 
     // The text field or line that last had the focus (the other is then none).
     RichEdit *lastTextField() const { return m_lastTextField; }

@@ -317,7 +317,11 @@ void MainWindow::mnuCopyFormatClick()
 
 void MainWindow::mnuPasteFormatClick()
 {
-    auto *t = qobject_cast<RichEdit *>(editing().popupElement());
+    pasteCopiedFormat(qobject_cast<RichEdit *>(editing().popupElement()));
+}
+
+void MainWindow::pasteCopiedFormat(RichEdit *t)
+{
     if (!t || !editing().formatCopied() || !lockActualCategory())
         return;
     const EditingSession::CopiedFormat &c = editing().copiedFormat();

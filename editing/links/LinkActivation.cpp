@@ -3,6 +3,7 @@
 // folders and addresses on the desktop.
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "editing/EditingSession.h"
 #include "editing/links/LinkExtraction.h"
 #include "platform/RichEdit.h"
 #include "platform/Shell.h"
@@ -299,8 +300,11 @@ void MainWindow::ctlInFieldDblClick(RichEdit *field)
             // The field's own link click opens web addresses.
             break;
         case links::LinkKind::None:
-            // A plain word takes a copied format once; the format commands come with the
-            // context menu.
+            // A plain word takes a copied format once.
+            if (editing().formatCopied()) {
+                pasteCopiedFormat(field);
+                editing().clearFormatCopied();
+            }
             break;
         }
     } catch (const std::exception &) {

@@ -2,6 +2,7 @@
 // what is handed to the desktop (recorded through Qt's URL handlers instead of starting
 // programs), the colours of the links, the messages, and that a script is never opened.
 #include "app/MainWindow.h"
+#include "editing/EditingSession.h"
 #include "platform/RichEdit.h"
 #include "platform/Shell.h"
 #include "platform/SingleLineEdit.h"
@@ -9,6 +10,7 @@
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QDesktopServices>
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -254,3 +256,31 @@ TEST_F(LinkActivation, LinkClickOpensOnlyKnownAddressKinds)
 } // namespace
 
 #include "LinkActivationTest.moc"
+
+TEST_F(LinkActivation, PlainWordTakesACopiedFormatOnce)
+{
+    RichEdit *t = fieldWith(QStringLiteral("alpha beta gamma"));
+    auto boldAt = [&](int position) {
+        QTextCursor c(t->document());
+        c.setPosition(position + 1);
+        return c.charFormat().fontWeight() >= QFont::Bold;
+    };
+    // Without a copied format a plain word stays as it is.
+    doubleClickField(t, QStringLiteral("alpha"));
+    EXPECT_FALSE(boldAt(0));
+    // Copy Format from a bold word, then double-click plain words.
+    t->setSelection(6, 4);
+    RichEdit::CharFormat bold;
+    bold.style = RichEdit::Bold;
+    t->setSelectionCharFormat(bold, RichEdit::FieldStyle);
+    t->setSelection(6, 4);
+    form->editing().popup(t, t->mapToGlobal(QPoint(5, 5)), false);
+    form->mnuCopyFormatClick();
+    form->editing().menu()->close();
+    ASSERT_TRUE(form->editing().formatCopied());
+    doubleClickField(t, QStringLiteral("alpha"));
+    EXPECT_TRUE(boldAt(0));
+    EXPECT_FALSE(form->editing().formatCopied());
+    doubleClickField(t, QStringLiteral("gamma"));
+    EXPECT_FALSE(boldAt(11));
+}
