@@ -89,6 +89,7 @@ void MainWindow::startupTimerTimeout()
     // The window manager may have given the window another size than asked for.
     layoutWindow();
     applyAllPageDesigns();
+    recoveryAtStart();
 }
 
 void MainWindow::LoadParameters()
@@ -134,6 +135,7 @@ bool MainWindow::ExitQuillory()
         finishRename();
     try {
         saveAllBeforeExit();
+        recoveryBeforeExit();
         startupTimer->stop();
         QCoreApplication::processEvents();
         quitApplication();
@@ -171,6 +173,7 @@ void MainWindow::saveAllBeforeExit()
 
 void MainWindow::emergencyExitWithoutSaving(bool IsShowMessage)
 {
+    recoveryBeforeExit(); // nothing more is saved: the journal keeps what the window holds
     if (renameMode == 1) // nothing is renamed any more
         edtRename->setText(navigation::getCategoryNameOfFile(currentCategoryPath()));
     if (renameMode != 0)

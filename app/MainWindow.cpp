@@ -8,6 +8,8 @@
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"
+#include "recovery/Autosave.h"
+#include "recovery/CrashJournal.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

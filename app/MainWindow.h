@@ -35,6 +35,8 @@ class SingleLineEdit;
 class TabSet;
 class FreeformSession;
 class CategorySearch;
+class Autosave;
+class CrashJournal;
 
 class MainWindow : public QMainWindow
 {
@@ -334,6 +336,18 @@ public:
     void mnuFindInAllCategoriesClick();         // navigation: search every category of the folder
     void setAutosaveInterval(int seconds);      // recovery: 0 is off
 
+    // ---------------------------------------------------------------- autosave and crash journal (recovery/RecoveryWindow.cpp)
+    Autosave &autosave();
+    CrashJournal &crashJournal();
+    // An element changed (nullptr: a command changed the page on screen): the autosave pause
+    // and the journal's burst of edits start again.
+    void noteCategoryEdit(QWidget *element);
+    void recoveryAfterLoad();   // a category was loaded: a journal of it is offered
+    void recoveryBeforeSave();  // a save begins: what an autosave held back is shown
+    void recoveryAfterSave();   // the category was saved: its journal goes
+    void recoveryAtStart();     // the window shows for the first time
+    void recoveryBeforeExit();  // the last unsaved state reaches the journal
+
     // ---------------------------------------------------------------- element events
     void ctlOnChangeSaveTest(QWidget *element);
     void ctlDescriptionMouseDown(QWidget *element, Qt::MouseButton button);
@@ -402,4 +416,6 @@ private:
     QList<QAction *> m_folderMenuItems;
     QStringList m_folderMenuPaths;   // by item, while the folder menu is open
     std::unique_ptr<CategorySearch> m_search;
+    std::unique_ptr<Autosave> m_autosave;         // recovery/
+    std::unique_ptr<CrashJournal> m_crashJournal; // recovery/
 };

@@ -87,7 +87,3 @@ void MainWindow::minimizeApplication()
 void MainWindow::applySingleInstanceSetting() {}
 void MainWindow::applyHotkeySetting() {}
 void MainWindow::mnuFindInAllCategoriesClick() {}
-void MainWindow::setAutosaveInterval(int seconds)
-{
-    Q_UNUSED(seconds);
-}

@@ -60,6 +60,7 @@ void MainWindow::wireTitleOrDescription(SingleLineEdit *edit)
 {
     connect(edit, &SingleLineEdit::aboutToEdit, this, [this](bool *allow) { *allow = lockActualCategory(); });
     connect(edit, &SingleLineEdit::changed, this, [this, edit] { ctlOnChangeSaveTest(edit); });
+    connect(edit, &SingleLineEdit::changed, this, [this, edit] { noteCategoryEdit(edit); });
     connect(edit, &SingleLineEdit::mouseDown, this,
             [this, edit](QMouseEvent *e) { ctlDescriptionMouseDown(edit, e->button()); });
 }
@@ -68,6 +69,7 @@ void MainWindow::wireTextField(RichEdit *edit)
 {
     connect(edit, &RichEdit::aboutToEdit, this, [this](bool *allow) { *allow = lockActualCategory(); });
     connect(edit, &RichEdit::changed, this, [this, edit] { ctlOnChangeSaveTest(edit); });
+    connect(edit, &RichEdit::changed, this, [this, edit] { noteCategoryEdit(edit); });
 }
 
 static SingleLineEdit *makeLine(QWidget *page, const QString &name, const QString &fontName, int size, bool bold)
