@@ -63,11 +63,16 @@ ls "$journals"/*.journal > /dev/null 2>&1 || fail "no journal after the pause in
 box=$(wait_window $pid "Confirm") || fail "no restore question at the start"
 sleep 0.5
 import -window root "$out/recovery_question.png"
-click_in "$box" 20 20 # focus the box; Yes is its default button
+read -r _ _ bw _ < <(window_geometry "$box")
+click_in "$box" $((bw / 2)) 12 # focus the box (on its text); Yes is its default button
 sleep 0.2
 xdotool key Return
-sleep 0.5
-xdotool search --onlyvisible --pid $pid --name "^Confirm$" > /dev/null 2>&1 && fail "the question is still open"
+for ((i = 0; i < 30; i++)); do
+  [[ "$(xdotool getwindowname "$box" 2>/dev/null || true)" == "Confirm" ]] \
+    && xdotool search --onlyvisible --pid $pid --name "^Confirm$" 2>/dev/null | grep -qx "$box" || break
+  sleep 0.1
+done
+((i < 30)) || fail "the question is still open"
 win=$(wait_window $pid " - Quillory Editor") || fail "no main window after the question"
 sleep 1
 title=$(xdotool getwindowname "$win")
