@@ -1,6 +1,11 @@
 #include "recovery/CrashJournal.h"
 
 #include "app/MainWindow.h"
+#include "layout/Coordinates.h"
+#include "layout/PageDesigns.h"
+#include "platform/PageContainer.h"
+#include "platform/RichEdit.h"
+#include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"
 #include "recovery/Autosave.h"
 #include "storage/CategoryFiles.h"
@@ -109,6 +114,63 @@ void CrashJournal::noteEdit(int N)
     m_idle->start(int(std::clamp<qint64>(left, 0, kIdleMs)));
 }
 
+QByteArray CrashJournal::contentOf(RichEdit *field)
+{
+    const QTextDocument *doc = field->document();
+    CachedContent &c = m_contents[field];
+    if (c.document != doc || c.revision != doc->revision() || c.font != doc->defaultFont()) {
+        c.rtf = field->saveContent();
+        c.document = doc;
+        c.revision = doc->revision();
+        c.font = doc->defaultFont();
+    }
+    return c.rtf;
+}
+
+storage::CategoryPage CrashJournal::pageModel(int tab)
+{
+    // As MainWindow::pageModelFromWindow builds it; only the RTF of unchanged fields is reused.
+    const int N = w.tabToPage[tab] + 1;
+    if (w.isPagePending(N))
+        return w.pageModelFromWindow(tab);
+    storage::CategoryPage page;
+    page.caption = w.AdvTabSet->caption(tab);
+    if (SingleLineEdit *title = w.getTitleLine(N)) {
+        page.titleVisible = !title->isHidden();
+        page.titleText = title->text();
+        page.titleTextColor = storage::colorValueFromQColor(title->fontColor());
+        page.titleBackgroundColor = storage::colorValueFromQColor(title->backgroundColor());
+    }
+    page.design = quint8(w.getPageDesign(N));
+    const int maximum = std::max(1, PageDesigns::getNumberOfFields(page.design));
+    const bool freeform = page.design == PageDesigns::FREEFORM;
+    for (int m = 1; m <= maximum; ++m) {
+        RichEdit *t = w.findPageTextField(N, m);
+        if (!t)
+            break;
+        if (t->isHidden())
+            continue;
+        storage::CategoryField f;
+        if (auto *d = qobject_cast<SingleLineEdit *>(w.getDescriptionLineOfElement(t))) {
+            f.descriptionVisible = !d->isHidden();
+            f.descriptionText = d->text();
+            f.descriptionTextColor = storage::colorValueFromQColor(d->fontColor());
+            f.descriptionBackgroundColor = storage::colorValueFromQColor(d->backgroundColor());
+        }
+        f.backgroundColor = storage::colorValueFromQColor(t->palette().color(QPalette::Base));
+        if (freeform) {
+            f.rect = Coordinates::pixelToRelativeRect(t->geometry(), w.ntbNotebook->width(), w.ntbNotebook->height(),
+                                                      true);
+            f.hasPosition = true;
+        }
+        f.isEmpty = w.isTextFieldEmpty(t);
+        if (!f.isEmpty)
+            f.content = contentOf(t);
+        page.fields.push_back(std::move(f));
+    }
+    return page;
+}
+
 JournalSnapshot CrashJournal::snapshot()
 {
     JournalSnapshot s;
@@ -126,7 +188,7 @@ JournalSnapshot CrashJournal::snapshot()
         const int N = w.tabToPage[t] + 1;
         const QString caption = w.AdvTabSet->caption(t);
         if (m_dirty[size_t(N)] || m_origin[size_t(N)] == 0) {
-            s.pages.push_back(w.pageModelFromWindow(t));
+            s.pages.push_back(pageModel(t));
             s.tabs.push_back({true, int(s.pages.size()), caption});
         } else {
             s.tabs.push_back({false, m_origin[size_t(N)], caption});

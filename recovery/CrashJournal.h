@@ -17,11 +17,15 @@
 #include "recovery/JournalWriter.h"
 #include "recovery/RecoveryClock.h"
 
+#include <QFont>
 #include <QString>
 #include <array>
 #include <memory>
+#include <unordered_map>
 
 class MainWindow;
+class QTextDocument;
+class RichEdit;
 
 class CrashJournal
 {
@@ -58,6 +62,10 @@ private:
     bool apply(const recovery::Journal &journal, storage::Category composed);
     void resetBase(bool fromTabs);
     recovery::JournalSnapshot snapshot();
+    // The page at tab position tab as the category file would hold it (what the save writes),
+    // serializing only the fields whose text changed since the last snapshot.
+    storage::CategoryPage pageModel(int tab);
+    QByteArray contentOf(RichEdit *field);
 
     MainWindow &w;
     std::unique_ptr<recovery::RecoveryTimer> m_idle;
@@ -71,4 +79,13 @@ private:
     qint64 m_burstStartMs = -1;
     bool m_offerAfterStart = false;
     bool m_offering = false;
+    // A field's content as last serialized, valid while its document has the same revision
+    // (which grows with every change, undo included) and default font.
+    struct CachedContent {
+        const QTextDocument *document = nullptr;
+        int revision = -1;
+        QFont font;
+        QByteArray rtf;
+    };
+    std::unordered_map<const RichEdit *, CachedContent> m_contents;
 };

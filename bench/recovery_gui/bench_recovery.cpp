@@ -49,8 +49,7 @@ std::unique_ptr<MainWindow> openWindow(int fields)
 void edit(MainWindow &form, int n)
 {
     RichEdit *field = form.getTextField(1, 1);
-    bool allow = true;
-    Q_EMIT field->aboutToEdit(&allow);
+    form.setCategoryChanged(); // as the lock before an edit does, without the file's write mark
     QTextCursor c(field->document());
     c.insertText(QString::number(n));
 }

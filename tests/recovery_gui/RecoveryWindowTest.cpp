@@ -194,6 +194,16 @@ TEST_F(Recovery, JournalIsWrittenAfterABurstAndRemovedBySaving)
     EXPECT_TRUE(r.journal.tabs[0].fromJournal);
     EXPECT_FALSE(r.journal.tabs[1].fromJournal) << "an unchanged page is named, not copied";
     EXPECT_EQ(r.journal.baseChecksum, recovery::contentChecksum(savedText(path)));
+    // The changed page as a save writes it; the next burst takes the newest text, also where
+    // a field kept its text (its content is reused from the burst before).
+    EXPECT_EQ(r.journal.pages, recovery::journalPages({form->pageModelFromWindow(0)}));
+    ASSERT_TRUE(typeInto(*form, 1, 2, QStringLiteral("burst three")));
+    clock->advance(CrashJournal::kIdleMs);
+    form->crashJournal().waitForWriter();
+    const recovery::JournalReadResult r2 = recovery::readJournal(testfiles::readAll(journal));
+    ASSERT_EQ(r2.problem, recovery::JournalProblem::None);
+    EXPECT_TRUE(r2.journal.pages.contains("burst three"));
+    EXPECT_EQ(r2.journal.pages, recovery::journalPages({form->pageModelFromWindow(0)}));
 
     form->SaveCategory();
     form->crashJournal().waitForWriter();
