@@ -33,8 +33,12 @@ void MainWindow::noteCategoryEdit(QWidget *element)
     // the category is marked changed.
     if (isLoadingCategory || isApplyingFonts || !categoryChanged || isExiting)
         return;
-    crashJournal().noteEdit(element ? getPageNumberOfQuilloryElement(element) : 0);
-    autosave().noteEdit();
+    // Both exist from the first load on. Never made here: fields still report changes while
+    // the window is being destroyed, after these are gone.
+    if (!m_crashJournal || !m_autosave)
+        return;
+    m_crashJournal->noteEdit(element ? getPageNumberOfQuilloryElement(element) : 0);
+    m_autosave->noteEdit();
 }
 
 void MainWindow::recoveryAfterLoad()
