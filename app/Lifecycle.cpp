@@ -94,6 +94,7 @@ void MainWindow::startupTimerTimeout()
     // The window manager may have given the window another size than asked for.
     layoutWindow();
     applyAllPageDesigns();
+    recoveryAtStart();
 }
 
 void MainWindow::LoadParameters()
@@ -139,6 +140,7 @@ bool MainWindow::ExitQuillory()
         finishRename();
     try {
         saveAllBeforeExit();
+        recoveryBeforeExit();
         startupTimer->stop();
         QCoreApplication::processEvents();
         quitApplication();
@@ -176,6 +178,7 @@ void MainWindow::saveAllBeforeExit()
 
 void MainWindow::emergencyExitWithoutSaving(bool IsShowMessage)
 {
+    recoveryBeforeExit(); // nothing more is saved: the journal keeps what the window holds
     if (renameMode == 1) // nothing is renamed any more
         edtRename->setText(navigation::getCategoryNameOfFile(currentCategoryPath()));
     if (renameMode != 0)

@@ -15,6 +15,8 @@
 #include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"
 #include "settings/SettingsMenus.h"
+#include "recovery/Autosave.h"
+#include "recovery/CrashJournal.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

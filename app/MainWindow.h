@@ -46,6 +46,8 @@ enum class RecordStatus;
 }
 class FindInAllDialog;
 class ConflictBar;
+class Autosave;
+class CrashJournal;
 
 class MainWindow : public QMainWindow
 {
@@ -336,8 +338,7 @@ public:
     void stayOnTopOff();
 
     // ---------------------------------------------------------------- commands shared between subsystems
-    // Each is implemented by its subsystem; app/PendingOperations.cpp holds the least that is
-    // correct until then.
+    // Each is implemented in the folder of its subsystem.
     void pasteTextOnly();                       // editing: paste the clipboard as plain text
     void performWordWrap();                     // editing: userWordWrap to every text field
     void TurnMaximizeModeOn(QWidget *element);  // layout: the field fills the page
@@ -445,6 +446,17 @@ public:
     void enableDroppedFiles();
     InstanceListener &instanceListener();
     GlobalHotkey &globalHotkey();
+    // ---------------------------------------------------------------- autosave and crash journal (recovery/RecoveryWindow.cpp)
+    Autosave &autosave();
+    CrashJournal &crashJournal();
+    // An element changed (nullptr: a command changed the page on screen): the autosave pause
+    // and the journal's burst of edits start again.
+    void noteCategoryEdit(QWidget *element);
+    void recoveryAfterLoad();   // a category was loaded: a journal of it is offered
+    void recoveryBeforeSave();  // a save begins: what an autosave held back is shown
+    void recoveryAfterSave();   // the category was saved: its journal goes
+    void recoveryAtStart();     // the window shows for the first time
+    void recoveryBeforeExit();  // the last unsaved state reaches the journal
 
     // ---------------------------------------------------------------- element events
     void ctlOnChangeSaveTest(QWidget *element);
@@ -525,4 +537,6 @@ private:
     // find in all categories, conflict copies
     std::unique_ptr<FindInAllDialog> m_findInAll;
     std::unique_ptr<ConflictBar> m_conflictBar;
+    std::unique_ptr<Autosave> m_autosave;         // recovery/
+    std::unique_ptr<CrashJournal> m_crashJournal; // recovery/
 };

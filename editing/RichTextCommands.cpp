@@ -394,3 +394,10 @@ void MainWindow::pasteTextOnly()
         l->pasteEdit();
     }
 }
+
+void MainWindow::ctlDescriptionMouseDown(QWidget *element, Qt::MouseButton button)
+{
+    Q_UNUSED(element);
+    if (button == Qt::LeftButton)
+        searchState = 0;
+}

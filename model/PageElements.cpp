@@ -62,6 +62,7 @@ void MainWindow::wireTitleOrDescription(SingleLineEdit *edit)
     connect(edit, &SingleLineEdit::aboutToEdit, this, [this](bool *allow) { *allow = lockActualCategory(); });
     connect(edit, &SingleLineEdit::changed, this, [this, edit] { ctlOnChangeSaveTest(edit); });
     connect(edit, &SingleLineEdit::doubleClicked, this, [this, edit] { ctlInDescriptionDblClick(edit); });
+    connect(edit, &SingleLineEdit::changed, this, [this, edit] { noteCategoryEdit(edit); });
     connect(edit, &SingleLineEdit::mouseDown, this,
             [this, edit](QMouseEvent *e) { ctlDescriptionMouseDown(edit, e->button()); });
     wireEditingEvents(edit);
@@ -76,6 +77,7 @@ void MainWindow::wireTextField(RichEdit *edit)
             [this, edit](const QString &link, Qt::MouseButton button) { rtfURLClick(edit, link, button); });
     new LinkHighlighter(edit->document(), edit->viewport());
     wireEditingEvents(edit);
+    connect(edit, &RichEdit::changed, this, [this, edit] { noteCategoryEdit(edit); });
 }
 
 static SingleLineEdit *makeLine(QWidget *page, const QString &name, const QString &fontName, int size, bool bold)

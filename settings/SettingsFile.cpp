@@ -44,6 +44,9 @@ constexpr ValueLine kEntryFile{"            <FileAndPath>  = \"", "\" </FileAndP
 constexpr ValueLine kEntryPage{"            <SelectedPage> = \"", "\" </SelectedPage>"};
 constexpr ValueLine kHomeFile{"        <FileAndPath>  = \"", "\" </FileAndPath>"};
 constexpr ValueLine kHomePage{"        <SelectedPage> = \"", "\" </SelectedPage>"};
+// The autosave block follows the last block of the classic layout: readers that do not know it
+// find every block by its opening line and pass over it.
+constexpr ValueLine kAutosave{"        <userAutosaveSeconds>             = \"", "\" </userAutosaveSeconds>"};
 
 const char *booleanLine(bool value, const char *ifTrue, const char *ifFalse)
 {
@@ -230,6 +233,9 @@ QByteArray formatUserFile(const TUser &user, const TUserFileSources &sources, co
     w.text(kHomeFile, homeFile);
     w.number(kHomePage, user.userHomeSelectedPage);
     w.line("    </Home>");
+    w.line("    <Recovery>");
+    w.number(kAutosave, user.userAutosaveSeconds);
+    w.line("    </Recovery>");
     w.line("</QuilloryUser>");
     return w.take();
 }
@@ -320,6 +326,9 @@ public:
         // Without a Home block the home fields stay as they were; the page must still be one.
         if (!hasHome && (u.userHomeSelectedPage < 1 || u.userHomeSelectedPage > 50))
             u.userHomeSelectedPage = 1;
+        // Files written before autosave existed have no Recovery block: the default stands.
+        block("    <Recovery>", false,
+              [this](qsizetype at) { u.userAutosaveSeconds = number(at + 1, 30, 0, 3600); });
     }
 
 private:

@@ -17,6 +17,7 @@
 #include "platform/Shell.h"
 #include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"
+#include "recovery/Autosave.h"
 #include "storage/CategoryFormat.h"
 #include "storage/CategoryFiles.h"
 #include "storage/SafeSave.h"
@@ -321,6 +322,7 @@ void MainWindow::LoadCategory()
             names.append(QFileInfo(copy).fileName());
         showInfoMessage(messages::leftoversRecovered(QDir::toNativeSeparators(folder), names));
     }
+    recoveryAfterLoad();
 }
 
 void MainWindow::showLoadedCategory()
@@ -400,6 +402,7 @@ void MainWindow::showFileInExplorer(const QString &path)
 
 void MainWindow::SaveCategory()
 {
+    recoveryBeforeSave();
     if (!categoryChanged)
         return;
     if (isSavingCategory) {
@@ -432,14 +435,17 @@ void MainWindow::SaveCategory()
         clearCategoryChanged();
         saveErrorReported = false;
         isSavingCategory = false;
+        recoveryAfterSave();
         for (const SaveMessage &m : outcome.messages)
-            showErrorMessage(m.text);
+            if (!autosave().holdMessage(m.text))
+                showErrorMessage(m.text);
         return;
     case SaveOutcome::Conflict:
         // Our changes are in the conflict copy; the window shows the other version from now on.
         isSavingCategory = false;
         clearCategoryChanged();
         saveErrorReported = false;
+        recoveryAfterSave();
         showErrorMessage(messages::saveConflict(path, outcome.conflictCopy));
         if (!isExiting)
             reloadCategory();
@@ -579,6 +585,7 @@ bool MainWindow::lockActualCategory()
             showErrorMessage(messages::writeMarkNotSet(path));
         }
         setCategoryChanged();
+        noteCategoryEdit(nullptr);
         return true;
     } catch (const std::exception &) {
         showException(QStringLiteral("lockActualCategory"));

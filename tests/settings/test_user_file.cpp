@@ -52,6 +52,7 @@ QStringList dump(const TUser &u)
         add("entry", h.BrowserFilesList[size_t(r)].FileAndPath + u'#' + num(h.BrowserFilesList[size_t(r)].SelectedPage));
     add("userHomeFileAndPath", u.userHomeFileAndPath);
     add("userHomeSelectedPage", num(u.userHomeSelectedPage));
+    add("userAutosaveSeconds", num(u.userAutosaveSeconds));
     add("state", num(u.userInternalLoadSaveState));
     return d;
 }
@@ -84,6 +85,7 @@ TUser fullRecord()
     u.userBrowserFilesList.BrowserFilesList[3] = {QStringLiteral("/data/archive/Old notes.qlw"), 50};
     u.userHomeFileAndPath = QStringLiteral("/data/notes/Home.qlw");
     u.userHomeSelectedPage = 2;
+    u.userAutosaveSeconds = 120;
     return u;
 }
 

@@ -1,0 +1,350 @@
+#include "recovery/CrashJournal.h"
+
+#include "app/MainWindow.h"
+#include "layout/Coordinates.h"
+#include "layout/PageDesigns.h"
+#include "platform/PageContainer.h"
+#include "platform/RichEdit.h"
+#include "platform/SingleLineEdit.h"
+#include "platform/TabSet.h"
+#include "recovery/Autosave.h"
+#include "storage/CategoryFiles.h"
+#include "storage/CategoryFormat.h"
+#include "storage/RealPath.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+using namespace recovery;
+
+namespace {
+
+QString restoreQuestion(const QString &time)
+{
+    return QStringLiteral("Quillory found unsaved notes of this category from %1. Restore them?").arg(time);
+}
+
+QString damagedText(const QString &keptAs)
+{
+    return QStringLiteral("Quillory found unsaved notes of this category, but the file that holds them is damaged "
+                          "(it may have been cut short). Nothing of it was applied; it has been kept as:\r\n%1")
+        .arg(QDir::toNativeSeparators(keptAs));
+}
+
+QString foreignText(const QString &category, const QString &keptAs)
+{
+    return QStringLiteral("Quillory found unsaved notes for %1, but they were taken from another version of the "
+                          "category file, or from another file. Nothing of them was applied; they have been kept "
+                          "as:\r\n%2")
+        .arg(QDir::toNativeSeparators(category), QDir::toNativeSeparators(keptAs));
+}
+
+// The whole file, or nothing when it is not a regular file of a sensible size.
+bool readSmallFile(const QString &path, QByteArray &out)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > storage::kMaxTaggedFileBytes)
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    out = f.readAll();
+    return f.error() == QFileDevice::NoError;
+}
+
+} // namespace
+
+CrashJournal::CrashJournal(MainWindow &window)
+    : w(window), m_idle(RecoveryClock::instance().createTimer()), m_writer(std::make_unique<JournalWriter>())
+{
+    m_idle->timeout = [this] { writeNow(); };
+}
+
+CrashJournal::~CrashJournal() = default;
+
+QString CrashJournal::journalPath() const
+{
+    return m_lock.isHeld() ? m_lock.journalPath() : QString();
+}
+
+QString CrashJournal::timeText(qint64 writtenMs)
+{
+    return QDateTime::fromMSecsSinceEpoch(writtenMs).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+bool CrashJournal::bindToCurrentCategory()
+{
+    const QString path = w.currentCategoryPath();
+    const QString real = path.isEmpty() ? QString() : storage::resolveRealPath(path);
+    if (real.isEmpty()) {
+        m_lock.release();
+        m_categoryPath.clear();
+        return false;
+    }
+    if (m_lock.isHeld() && m_categoryPath == real)
+        return true;
+    m_lock.release();
+    m_categoryPath = real;
+    return m_lock.acquire(journalPathFor(real));
+}
+
+void CrashJournal::resetBase(bool fromTabs)
+{
+    m_dirty.fill(false);
+    m_origin.fill(0);
+    for (int t = 0; t < w.pageCount && t < kMaxPages; ++t)
+        m_origin[size_t(fromTabs ? w.tabToPage[t] + 1 : t + 1)] = t + 1;
+}
+
+void CrashJournal::noteEdit(int N)
+{
+    if (N == 0)
+        N = w.currentPage();
+    if (N >= 1 && N <= kMaxPages)
+        m_dirty[size_t(N)] = true;
+    if (!w.categoryChanged)
+        return;
+    const qint64 now = RecoveryClock::instance().nowMs();
+    if (m_burstStartMs < 0)
+        m_burstStartMs = now;
+    const qint64 left = kMaxDelayMs - (now - m_burstStartMs);
+    m_idle->start(int(std::clamp<qint64>(left, 0, kIdleMs)));
+}
+
+QByteArray CrashJournal::contentOf(RichEdit *field)
+{
+    const QTextDocument *doc = field->document();
+    CachedContent &c = m_contents[field];
+    if (c.document != doc || c.revision != doc->revision() || c.font != doc->defaultFont()) {
+        c.rtf = field->saveContent();
+        c.document = doc;
+        c.revision = doc->revision();
+        c.font = doc->defaultFont();
+    }
+    return c.rtf;
+}
+
+storage::CategoryPage CrashJournal::pageModel(int tab)
+{
+    // As MainWindow::pageModelFromWindow builds it; only the RTF of unchanged fields is reused.
+    const int N = w.tabToPage[tab] + 1;
+    if (w.isPagePending(N))
+        return w.pageModelFromWindow(tab);
+    storage::CategoryPage page;
+    page.caption = w.AdvTabSet->caption(tab);
+    if (SingleLineEdit *title = w.getTitleLine(N)) {
+        page.titleVisible = !title->isHidden();
+        page.titleText = title->text();
+        page.titleTextColor = storage::colorValueFromQColor(title->fontColor());
+        page.titleBackgroundColor = storage::colorValueFromQColor(title->backgroundColor());
+    }
+    page.design = quint8(w.getPageDesign(N));
+    const int maximum = std::max(1, PageDesigns::getNumberOfFields(page.design));
+    const bool freeform = page.design == PageDesigns::FREEFORM;
+    for (int m = 1; m <= maximum; ++m) {
+        RichEdit *t = w.findPageTextField(N, m);
+        if (!t)
+            break;
+        if (t->isHidden())
+            continue;
+        storage::CategoryField f;
+        if (auto *d = qobject_cast<SingleLineEdit *>(w.getDescriptionLineOfElement(t))) {
+            f.descriptionVisible = !d->isHidden();
+            f.descriptionText = d->text();
+            f.descriptionTextColor = storage::colorValueFromQColor(d->fontColor());
+            f.descriptionBackgroundColor = storage::colorValueFromQColor(d->backgroundColor());
+        }
+        f.backgroundColor = storage::colorValueFromQColor(t->palette().color(QPalette::Base));
+        if (freeform) {
+            f.rect = Coordinates::pixelToRelativeRect(t->geometry(), w.ntbNotebook->width(), w.ntbNotebook->height(),
+                                                      true);
+            f.hasPosition = true;
+        }
+        f.isEmpty = w.isTextFieldEmpty(t);
+        if (!f.isEmpty)
+            f.content = contentOf(t);
+        page.fields.push_back(std::move(f));
+    }
+    return page;
+}
+
+JournalSnapshot CrashJournal::snapshot()
+{
+    JournalSnapshot s;
+    s.journalPath = m_lock.journalPath();
+    s.categoryPath = m_categoryPath;
+    s.baseStamp = w.categoryStamp;
+    s.writtenMs = RecoveryClock::instance().nowMs();
+    s.information = w.categoryInformation;
+    // Commands that change a page without an element's help (a design, a new page) work on
+    // the page on screen.
+    const int shown = w.currentPage();
+    if (shown >= 1 && shown <= kMaxPages)
+        m_dirty[size_t(shown)] = true;
+    for (int t = 0; t < w.pageCount && t < kMaxPages; ++t) {
+        const int N = w.tabToPage[t] + 1;
+        const QString caption = w.AdvTabSet->caption(t);
+        if (m_dirty[size_t(N)] || m_origin[size_t(N)] == 0) {
+            s.pages.push_back(pageModel(t));
+            s.tabs.push_back({true, int(s.pages.size()), caption});
+        } else {
+            s.tabs.push_back({false, m_origin[size_t(N)], caption});
+        }
+    }
+    return s;
+}
+
+void CrashJournal::writeNow()
+{
+    m_burstStartMs = -1;
+    if (!w.categoryChanged || w.isExiting)
+        return;
+    if (w.isLoadingCategory || w.isSavingCategory) {
+        m_idle->start(kIdleMs); // after the load or save, whatever is still unsaved
+        return;
+    }
+    if (!bindToCurrentCategory())
+        return;
+    m_writer->write(snapshot());
+}
+
+void CrashJournal::waitForWriter()
+{
+    m_writer->waitForIdle();
+}
+
+void CrashJournal::categoryLoaded()
+{
+    m_idle->stop();
+    m_burstStartMs = -1;
+    resetBase(false);
+    if (!bindToCurrentCategory())
+        return;
+    m_writer->learnBase(m_categoryPath, w.categoryStamp);
+    if (m_offering)
+        return;
+    if (w.isStarting) {
+        m_offerAfterStart = true;
+        return;
+    }
+    offer();
+}
+
+void CrashJournal::offerAfterStart()
+{
+    if (!std::exchange(m_offerAfterStart, false) || w.isExiting)
+        return;
+    offer();
+}
+
+void CrashJournal::categorySaved()
+{
+    m_idle->stop();
+    m_burstStartMs = -1;
+    resetBase(true);
+    if (!bindToCurrentCategory())
+        return;
+    m_writer->remove(m_lock.journalPath());
+    m_writer->learnBase(m_categoryPath, w.categoryStamp);
+}
+
+void CrashJournal::finishBeforeExit()
+{
+    m_idle->stop();
+    if (w.categoryChanged && !w.isLoadingCategory && !w.isExiting && bindToCurrentCategory())
+        m_writer->write(snapshot());
+    m_writer->waitForIdle();
+}
+
+void CrashJournal::offer()
+{
+    if (!m_lock.isHeld())
+        return;
+    const QString journal = m_lock.journalPath();
+    if (!QFileInfo::exists(journal) && !QFileInfo(journal).isSymLink())
+        return;
+    // Whatever was written for this category before is finished first.
+    m_writer->waitForIdle();
+    m_offering = true;
+    const auto done = qScopeGuard([this] { m_offering = false; });
+
+    QByteArray bytes;
+    JournalReadResult read;
+    if (!readSmallFile(journal, bytes) || (read = readJournal(bytes)).problem != JournalProblem::None) {
+        const QString kept = setJournalAside(journal, u"damaged");
+        w.showErrorMessage(damagedText(kept.isEmpty() ? journal : kept));
+        return;
+    }
+    const Journal &j = read.journal;
+    const QString category = m_categoryPath;
+    const auto foreign = [&] {
+        const QString kept = setJournalAside(journal, u"foreign");
+        w.showErrorMessage(foreignText(category, kept.isEmpty() ? journal : kept));
+    };
+    if (QDir::cleanPath(j.categoryPath) != category) {
+        foreign();
+        return;
+    }
+    const storage::FileStamp stamp = storage::getFileTimestamp(category);
+    if (!stamp.exists || stamp != w.categoryStamp)
+        return; // the window does not show the file as it is now; the next load looks again
+    // Saved after the journal was written: what it holds reached the file, or was given up.
+    if (j.writtenMs * 1000000 <= stamp.modifiedNs) {
+        setJournalAside(journal, u"older");
+        return;
+    }
+    QByteArray file;
+    if (!readSmallFile(category, file) || file.size() != j.baseSize || contentChecksum(file) != j.baseChecksum) {
+        foreign();
+        return;
+    }
+    storage::CategoryLoadResult base = storage::readCategoryBytes(file);
+    storage::Category composed;
+    if (base.state != storage::RESULT_LOADSAVEOKAY || !composeCategory(j, base.category, composed)) {
+        const QString kept = setJournalAside(journal, u"damaged");
+        w.showErrorMessage(damagedText(kept.isEmpty() ? journal : kept));
+        return;
+    }
+    if (!w.askYesNo(restoreQuestion(timeText(j.writtenMs)))) {
+        setJournalAside(journal, u"declined");
+        return;
+    }
+    apply(j, std::move(composed));
+}
+
+bool CrashJournal::apply(const Journal &journal, storage::Category composed)
+{
+    const QString path = w.currentCategoryPath();
+    // The window that wrote the journal has ended (its lock is ours now): a write mark it
+    // left on the file is stale.
+    if (storage::isWriteProtected(path))
+        storage::clearWriteProtection(path);
+    if (!w.lockActualCategory())
+        return false; // the journal stays for the next load
+    const int tab = w.AdvTabSet->tabIndex();
+    const bool wasLoading = w.isLoadingCategory;
+    w.isLoadingCategory = true; // filling the pages is not an edit
+    for (auto &p : w.pendingPages)
+        p.reset();
+    w.ClearWholeCategory();
+    w.showCategoryModel(std::move(composed));
+    w.isLoadingCategory = wasLoading;
+    w.showLoadedCategory();
+    if (tab >= 0 && tab < w.pageCount && tab != w.AdvTabSet->tabIndex()) {
+        w.AdvTabSet->setTabIndex(tab);
+        w.advTabSetClick();
+    }
+    // Pages from the base keep their place in the file; the journal's own pages are new to it.
+    m_dirty.fill(false);
+    m_origin.fill(0);
+    for (size_t t = 0; t < journal.tabs.size() && t < size_t(kMaxPages); ++t)
+        if (!journal.tabs[t].fromJournal)
+            m_origin[t + 1] = journal.tabs[t].page;
+    w.setCategoryChanged();
+    w.autosave().noteEdit();
+    noteEdit(0);
+    return true;
+}

@@ -1,0 +1,71 @@
+// Autosave and the crash journal on the main window: the edit notification, the autosave
+// interval, and the hooks of loading, saving, start and exit.
+#include "app/MainWindow.h"
+#include "recovery/Autosave.h"
+#include "recovery/CrashJournal.h"
+
+#include <algorithm>
+
+Autosave &MainWindow::autosave()
+{
+    if (!m_autosave)
+        m_autosave = std::make_unique<Autosave>(*this);
+    return *m_autosave;
+}
+
+CrashJournal &MainWindow::crashJournal()
+{
+    if (!m_crashJournal)
+        m_crashJournal = std::make_unique<CrashJournal>(*this);
+    return *m_crashJournal;
+}
+
+void MainWindow::setAutosaveInterval(int seconds)
+{
+    User.userAutosaveSeconds = std::clamp(seconds, 0, 3600);
+    settingsChanged = true;
+    autosave().restart();
+}
+
+void MainWindow::noteCategoryEdit(QWidget *element)
+{
+    // Filling pages while loading or laying them out is not an edit; nor is anything before
+    // the category is marked changed.
+    if (isLoadingCategory || isApplyingFonts || !categoryChanged || isExiting)
+        return;
+    // Both exist from the first load on. Never made here: fields still report changes while
+    // the window is being destroyed, after these are gone.
+    if (!m_crashJournal || !m_autosave)
+        return;
+    m_crashJournal->noteEdit(element ? getPageNumberOfQuilloryElement(element) : 0);
+    m_autosave->noteEdit();
+}
+
+void MainWindow::recoveryAfterLoad()
+{
+    autosave().categorySaved();
+    crashJournal().categoryLoaded();
+}
+
+void MainWindow::recoveryBeforeSave()
+{
+    // What an autosave could not say itself is said when the user saves.
+    for (const QString &text : autosave().takeHeldMessages())
+        showErrorMessage(text);
+}
+
+void MainWindow::recoveryAfterSave()
+{
+    autosave().categorySaved();
+    crashJournal().categorySaved();
+}
+
+void MainWindow::recoveryAtStart()
+{
+    crashJournal().offerAfterStart();
+}
+
+void MainWindow::recoveryBeforeExit()
+{
+    crashJournal().finishBeforeExit();
+}
