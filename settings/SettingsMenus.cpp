@@ -2,7 +2,12 @@
 
 #include "app/MainWindow.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QActionGroup>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabBar>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -276,6 +281,22 @@ void SettingsMenus::openConfigurationMenu(QWidget *button, const QPoint &globalP
         tool->setDown(false);
 }
 
+namespace {
+
+// A press that a control below the pointer passed on (a text field ignores the right button,
+// say) is not a press on the background.
+bool isOnBackground(QWidget *watched, const QPoint &pos)
+{
+    for (QWidget *w = watched->childAt(pos); w && w != watched; w = w->parentWidget()) {
+        if (qobject_cast<QAbstractScrollArea *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractButton *>(w)
+            || qobject_cast<QComboBox *>(w) || qobject_cast<QTabBar *>(w))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool SettingsMenus::eventFilter(QObject *watched, QEvent *event)
 {
     auto *widget = qobject_cast<QWidget *>(watched);
@@ -294,6 +315,8 @@ bool SettingsMenus::eventFilter(QObject *watched, QEvent *event)
         auto *mouse = static_cast<QMouseEvent *>(event);
         // In freeform mode the page area belongs to the handles.
         if (m_window.FreeformMode && widget != m_window.iconBarBackground && widget != m_window.centralWidget())
+            return false;
+        if (!isOnBackground(widget, mouse->position().toPoint()))
             return false;
         if (mouse->button() == Qt::RightButton) {
             m_symbolMenu->popup(mouse->globalPosition().toPoint());

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QTextCharFormat>
 #include <QTextDocument>
 
@@ -11,9 +12,19 @@ LinkHighlighter::LinkHighlighter(QTextDocument *document, QObject *display) : QS
     // last tells a paint whether text arrived without one.
     connect(document, &QTextDocument::contentsChange, this,
             [this, document] { m_highlightedRevision = document->revision(); });
-    m_highlightedRevision = document->revision();
+    // The first pass now, unseen: a pass the highlighter would otherwise run from the event
+    // loop tells the field's watchers that the text changed, which would mark the category.
+    refresh();
     if (display)
         display->installEventFilter(this);
+}
+
+void LinkHighlighter::refresh()
+{
+    // Only the shown formats change; nobody is told the text did.
+    const QSignalBlocker quiet(document());
+    rehighlight();
+    m_highlightedRevision = document()->revision();
 }
 
 const QRegularExpression &LinkHighlighter::linkPattern()
@@ -44,9 +55,7 @@ void LinkHighlighter::highlightBlock(const QString &text)
 
 bool LinkHighlighter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Paint && document() && document()->revision() != m_highlightedRevision) {
-        m_highlightedRevision = document()->revision();
-        rehighlight();
-    }
+    if (event->type() == QEvent::Paint && document() && document()->revision() != m_highlightedRevision)
+        refresh();
     return QSyntaxHighlighter::eventFilter(watched, event);
 }

@@ -23,5 +23,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Highlights the whole document without reporting a change of its text.
+    void refresh();
+
     int m_highlightedRevision = -1;
 };

@@ -1,6 +1,9 @@
 // The symbol and configuration menus: check marks from the settings, what their items change,
 // the title bar, the texts all menus get at start, the About box and the font substitutes.
 #include "app/MainWindow.h"
+#include "platform/PageContainer.h"
+#include "platform/RichEdit.h"
+#include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"
 #include "settings/AboutBox.h"
 #include "settings/FontSubstitutes.h"
@@ -20,7 +23,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -258,4 +263,32 @@ TEST_F(SettingsMenusTest, StayOnTopSwitchesTheWindowAndItsIcon)
     EXPECT_FALSE(form->User.userWindowStayOnTop);
     EXPECT_FALSE(form->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(form->windowIcon().pixmap(32).toImage(), normal);
+}
+
+// A right press on the background opens the symbol menu; one that a text field or line passed on
+// leaves it to the element's own menu.
+TEST_F(SettingsMenusTest, SymbolMenuOpensOnTheBackgroundOnly)
+{
+    form->resize(1000, 700);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QMenu *menu = form->settingsMenus().symbolMenu();
+    auto rightPress = [&](QWidget *target, QPoint at) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        const bool shown = menu->isVisible();
+        menu->hide();
+        return shown;
+    };
+    // Received by the window's background after the field (or line) ignored it.
+    QWidget *background = form->centralWidget();
+    auto at = [&](QWidget *w, QPoint p) { return background->mapFromGlobal(w->mapToGlobal(p)); };
+    RichEdit *field = form->getTextField(1, 1);
+    ASSERT_TRUE(field->isVisible());
+    ASSERT_TRUE(background->isAncestorOf(field));
+    EXPECT_FALSE(rightPress(background, at(field, QPoint(10, 10))));
+    EXPECT_FALSE(rightPress(background, at(form->getTitleLine(1), QPoint(5, 5))));
+    // The gap beside the field is the page's own background.
+    EXPECT_TRUE(rightPress(background, at(field, QPoint(field->width() + 4, 10))));
 }
