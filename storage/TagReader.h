@@ -61,6 +61,9 @@ public:
 
     // Appends lines [first, last) to out, each followed by CR LF, as raw bytes.
     void appendRawLines(qsizetype first, qsizetype last, QByteArray &out) const;
+    // Lines [first, last) as appendRawLines gives them. When they are untouched CR LF lines
+    // followed by a used line, without a copy: the result shares the file's bytes.
+    QByteArray takeRawLines(qsizetype first, qsizetype last);
 
 private:
     // Sixteen bytes a line: a file of short lines takes a line list several times its size.

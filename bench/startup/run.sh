@@ -39,7 +39,7 @@ build=$(cd "$build" && pwd)
 if ((do_build)); then
   cmake --build "$build" --target quillory startup_bare startup_fixtures startup_watch >/dev/null
 fi
-quillory="$build/quillory"
+quillory="${QUILLORY:-$build/quillory}"
 bare="$build/bench/startup/startup_bare"
 watch="$build/bench/startup/startup_watch"
 fixtures="$build/bench/startup/startup_fixtures"
@@ -71,9 +71,11 @@ done
 [[ -s "$display_file" ]] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(tr -d '[:space:]' < "$display_file")"
 unset QT_QPA_PLATFORM QT_LOGGING_RULES
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # The bare window gets the size the main window takes on this screen by default.
-width=1152 height=720
+width=1152 height=922
 
 names=(bare-9 big-empty big bare-64 huge-empty huge)
 
