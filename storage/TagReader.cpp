@@ -328,17 +328,24 @@ QByteArray TaggedLines::takeRawLines(qsizetype first, qsizetype last)
         contiguous = s.offset >= 0 && s.lineBreak == 2 && (i + 1 == last || span(i + 1).offset == s.next());
     }
     QByteArray::DataPointer &whole = m_bytes.data_ptr();
+    const qsizetype from = contiguous ? span(first).offset : 0;
+    const qsizetype end = contiguous ? span(last - 1).next() : 0;
+    if (contiguous) {
+        // In a damaged file the used line may lie inside a piece taken before (a line of
+        // text that looks like a key line): its byte stays, and this piece is copied.
+        auto after = m_pieces.upper_bound(end);
+        contiguous = after == m_pieces.begin() || std::prev(after)->second <= end;
+    }
     if (!contiguous || !whole.isMutable()) {
         appendRawLines(first, last, out);
         return out;
     }
+    m_pieces.emplace(from, end);
     // The piece shares the file's buffer instead of copying it, so loading a category copies
     // none of its text; the buffer lives as long as a piece of it does. The used line after
     // the piece is never read again: its first byte becomes the NUL that ends the piece, as
     // every QByteArray's data ends. Other pieces may share the buffer already, so the byte is
     // written in place, without a detach: it belongs to none of them.
-    const qsizetype from = span(first).offset;
-    const qsizetype end = span(last - 1).next();
     whole.ptr[end] = '\0';
     QByteArray::DataPointer piece(whole);
     piece.ptr += from;

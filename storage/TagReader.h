@@ -14,6 +14,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace storage {
@@ -79,6 +80,7 @@ private:
     QByteArray m_bytes;
     std::vector<Span> m_lines;
     qsizetype m_first = 0; // lines before it have been dropped
+    std::map<qsizetype, qsizetype> m_pieces; // byte ranges handed out by takeRawLines
     TextEncoding m_encoding = TextEncoding::Windows1252;
 };
 

@@ -10,8 +10,10 @@
 # rounds in which every program runs once (in a rotating order). Prints the medians and the
 # ratios of the category runs to the bare program with the same field count.
 #
-# Usage: bench/startup/run.sh [-b BUILD_DIR] [-r RUNS] [-n] [-k]
+# Usage: bench/startup/run.sh [-b BUILD_DIR] [-r RUNS] [-c OTHER_QUILLORY] [-n] [-k]
 #   -b  build folder (default: build-release when it exists, else build)
+#   -c  also time another build of the program on the same categories, in the same rounds
+#       (rows "<category>@other"), to compare a change with the state before it
 #   -r  rounds after the warm-up (default 7)
 #   -n  do not build the programs first
 #   -k  keep the generated homes and the raw figures (their folder is printed)
@@ -22,10 +24,12 @@ build=""
 runs=7
 do_build=1
 keep=0
-while getopts "b:r:nk" opt; do
+other=""
+while getopts "b:r:c:nk" opt; do
   case $opt in
     b) build=$OPTARG ;;
     r) runs=$OPTARG ;;
+    c) other=$(realpath "$OPTARG") ;;
     n) do_build=0 ;;
     k) keep=1 ;;
     *) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
@@ -78,16 +82,18 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 width=1152 height=922
 
 names=(bare-9 big-empty big bare-64 huge-empty huge)
+[[ -n "$other" ]] && names+=(big-empty@other big@other huge-empty@other huge@other)
 
 # Runs program $1 once under the watcher; appends "map first done rss" to $work/<name>.
 run_one() {
   local name=$1 home line
   case $name in
     bare-*) home="$work/homes/big" ;;
-    *) home="$work/homes/$name"
+    *) home="$work/homes/${name%@other}"
        cp "$home/settings.pristine" "$home/.config/Quillory Editor/UserEditor.xml" ;;
   esac
   local cmd=("$quillory")
+  [[ $name == *@other ]] && cmd=("$other")
   [[ $name == bare-* ]] && cmd=("$bare" "${name#bare-}" "$width" "$height")
   line=$(env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
              XDG_STATE_HOME="$home/.local/state" XDG_CONFIG_DIRS="$home/etc/xdg" \
@@ -116,12 +122,12 @@ done
 echo
 
 declare -A done_ms rss
-printf '%-12s %10s %14s %10s %10s   (medians of %d runs, %d cores, load %s)\n' \
+printf '%-17s %10s %14s %10s %10s   (medians of %d runs, %d cores, load %s)\n' \
   program "map ms" "first paint ms" "done ms" "peak MiB" "$runs" "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)"
 for name in "${names[@]}"; do
   done_ms[$name]=$(median "$work/$name" 3)
   rss[$name]=$(median "$work/$name" 4)
-  printf '%-12s %10s %14s %10s %10.1f\n' "$name" "$(median "$work/$name" 1)" "$(median "$work/$name" 2)" \
+  printf '%-17s %10s %14s %10s %10.1f\n' "$name" "$(median "$work/$name" 1)" "$(median "$work/$name" 2)" \
     "${done_ms[$name]}" "$(awk -v k="${rss[$name]}" 'BEGIN { print k / 1024 }')"
 done
 ratio() { awk -v a="${done_ms[$1]}" -v b="${done_ms[$2]}" 'BEGIN { printf "%.2f", a / b }'; }
@@ -131,3 +137,10 @@ printf '  big-empty  / bare-9   %s  (<= 1.15)\n' "$(ratio big-empty bare-9)"
 printf '  big        / bare-9   %s  (<= 1.25)\n' "$(ratio big bare-9)"
 printf '  huge-empty / bare-64  %s  (<= 1.15)\n' "$(ratio huge-empty bare-64)"
 printf '  huge       / bare-64  %s  (<= 1.50)\n' "$(ratio huge bare-64)"
+if [[ -n "$other" ]]; then
+  echo "the other build ($other):"
+  printf '  big-empty  / bare-9   %s\n' "$(ratio big-empty@other bare-9)"
+  printf '  big        / bare-9   %s\n' "$(ratio big@other bare-9)"
+  printf '  huge-empty / bare-64  %s\n' "$(ratio huge-empty@other bare-64)"
+  printf '  huge       / bare-64  %s\n' "$(ratio huge@other bare-64)"
+fi
