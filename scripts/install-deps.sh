@@ -8,7 +8,7 @@ if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
              clang libclang-rt-14-dev libreoffice-writer-nogui abiword pandoc
              xdg-utils libfile-mimeinfo-perl desktop-file-utils shared-mime-info dpkg-dev file
-             openbox)
+             openbox libxcb-damage0-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -678,7 +678,7 @@ private:
             if (c >= 0)
                 m_lines.markUsed(c); // also an orphaned closing line of a field flagged empty
             if (!flaggedEmpty && c >= 0) {
-                m_lines.appendRawLines(emptyLine + 2, c, field.content);
+                field.content = m_lines.takeRawLines(emptyLine + 2, c);
                 field.isEmpty = field.content.isEmpty();
             }
         }

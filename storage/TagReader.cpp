@@ -10,6 +10,7 @@
 #include <limits>
 #include <new>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,19 @@ bool failWith(ReadFailure &failure, ReadProblem problem, int systemError = 0)
     return false;
 }
 
+// A buffer of some megabytes is filled in one go: large pages take one page fault where small
+// ones take hundreds, which is most of what reading a large category costs.
+void adviseLargePages(QByteArray &buffer)
+{
+    constexpr quintptr huge = 2 * 1024 * 1024;
+    if (buffer.size() < qsizetype(2 * huge))
+        return;
+    const quintptr begin = (quintptr(buffer.data()) + huge - 1) & ~(huge - 1);
+    const quintptr end = (quintptr(buffer.data()) + quintptr(buffer.size())) & ~(huge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), size_t(end - begin), MADV_HUGEPAGE); // a hint only
+}
+
 // Reads the regular file at path into out, at most maxBytes of it. Nothing blocks: opening a
 // named pipe would otherwise wait for a writer, a terminal line for its carrier.
 bool readWholeFile(const QString &path, QByteArray &out, FileStamp &stamp, qint64 maxBytes,
@@ -86,6 +100,7 @@ bool readWholeFile(const QString &path, QByteArray &out, FileStamp &stamp, qint6
     const qint64 bound = maxBytes + 1;
     qint64 capacity = qMin(bound, qMax<qint64>(qint64(st.st_size) + 1, 4096));
     out = QByteArray(capacity, Qt::Uninitialized);
+    adviseLargePages(out);
     qint64 length = 0;
     for (;;) {
         if (length == capacity) {
@@ -223,6 +238,8 @@ TaggedLines::TaggedLines(QByteArray fileBytes) : m_bytes(std::move(fileBytes))
         m_encoding = TextEncoding::Utf8;
     }
 
+    // The buffer is the line list's own: takeRawLines writes into the lines it has used.
+    m_bytes.detach();
     const qsizetype n = m_bytes.size();
     const char *p = m_bytes.constData();
     // Room for lines of 32 bytes and more, as a category's are. A file of shorter lines has a
@@ -300,6 +317,42 @@ void TaggedLines::removeFirst(qsizetype count)
     m_first += qBound(qsizetype(0), count, size());
 }
 
+QByteArray TaggedLines::takeRawLines(qsizetype first, qsizetype last)
+{
+    QByteArray out;
+    if (first >= last)
+        return out;
+    bool contiguous = last < size() && isUsed(last);
+    for (qsizetype i = first; i < last && contiguous; ++i) {
+        const Span &s = span(i);
+        contiguous = s.offset >= 0 && s.lineBreak == 2 && (i + 1 == last || span(i + 1).offset == s.next());
+    }
+    QByteArray::DataPointer &whole = m_bytes.data_ptr();
+    const qsizetype from = contiguous ? span(first).offset : 0;
+    const qsizetype end = contiguous ? span(last - 1).next() : 0;
+    if (contiguous) {
+        // In a damaged file the used line may lie inside a piece taken before (a line of
+        // text that looks like a key line): its byte stays, and this piece is copied.
+        auto after = m_pieces.upper_bound(end);
+        contiguous = after == m_pieces.begin() || std::prev(after)->second <= end;
+    }
+    if (!contiguous || !whole.isMutable()) {
+        appendRawLines(first, last, out);
+        return out;
+    }
+    m_pieces.emplace(from, end);
+    // The piece shares the file's buffer instead of copying it, so loading a category copies
+    // none of its text; the buffer lives as long as a piece of it does. The used line after
+    // the piece is never read again: its first byte becomes the NUL that ends the piece, as
+    // every QByteArray's data ends. Other pieces may share the buffer already, so the byte is
+    // written in place, without a detach: it belongs to none of them.
+    whole.ptr[end] = '\0';
+    QByteArray::DataPointer piece(whole);
+    piece.ptr += from;
+    piece.size = end - from;
+    return QByteArray(std::move(piece));
+}
+
 void TaggedLines::appendRawLines(qsizetype first, qsizetype last, QByteArray &out) const
 {
     if (first >= last)
@@ -313,7 +366,8 @@ void TaggedLines::appendRawLines(qsizetype first, qsizetype last, QByteArray &ou
     }
     if (contiguous) {
         const qsizetype from = span(first).offset;
-        out.append(m_bytes.constData() + from, span(last - 1).next() - from);
+        const qsizetype length = span(last - 1).next() - from;
+        out.append(m_bytes.constData() + from, length);
         return;
     }
     for (qsizetype i = first; i < last; ++i) {

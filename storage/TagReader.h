@@ -14,6 +14,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace storage {
@@ -61,6 +62,9 @@ public:
 
     // Appends lines [first, last) to out, each followed by CR LF, as raw bytes.
     void appendRawLines(qsizetype first, qsizetype last, QByteArray &out) const;
+    // Lines [first, last) as appendRawLines gives them. When they are untouched CR LF lines
+    // followed by a used line, without a copy: the result shares the file's bytes.
+    QByteArray takeRawLines(qsizetype first, qsizetype last);
 
 private:
     // Sixteen bytes a line: a file of short lines takes a line list several times its size.
@@ -76,6 +80,7 @@ private:
     QByteArray m_bytes;
     std::vector<Span> m_lines;
     qsizetype m_first = 0; // lines before it have been dropped
+    std::map<qsizetype, qsizetype> m_pieces; // byte ranges handed out by takeRawLines
     TextEncoding m_encoding = TextEncoding::Windows1252;
 };
 

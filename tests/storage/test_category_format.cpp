@@ -224,6 +224,31 @@ TEST(CategoryFormat, ContentBytesAreKept)
     EXPECT_EQ(out, QByteArray("{a\r\nb\r\nc}\r\n"));
 }
 
+// The contents of a loaded category share the file's bytes: each stays whole once the file's
+// lines are gone, and changing one changes neither the others nor a copy of it.
+TEST(CategoryFormat, LoadedContentsStandAlone)
+{
+    const Category model = twoPagesModel();
+    Category c;
+    {
+        QByteArray file = serializeCategory(model);
+        c = load(file);
+        file.fill('X');
+    }
+    ASSERT_EQ(c.pages.size(), 2u);
+    const QByteArray first = model.pages[0].fields[0].content;
+    const QByteArray other = model.pages[1].fields[0].content;
+    EXPECT_EQ(c.pages[0].fields[0].content, first);
+    EXPECT_EQ(c.pages[1].fields[0].content, other);
+    const QByteArray copy = c.pages[0].fields[0].content;
+    c.pages[0].fields[0].content.append("more");
+    c.pages[0].fields[0].content[0] = '[';
+    EXPECT_EQ(copy, first);
+    EXPECT_EQ(c.pages[1].fields[0].content, other);
+    EXPECT_EQ(QByteArray(c.pages[1].fields[0].content.constData()), other); // ends in a NUL
+    EXPECT_EQ(c.pages[0].fields[0].content, "[" + first.mid(1) + "more");
+}
+
 TEST(CategoryFormat, LongAndMultiLineValues)
 {
     Category c = twoPagesModel();
