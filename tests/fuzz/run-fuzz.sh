@@ -16,7 +16,11 @@ if ! cmake -G Ninja -S "$root" -B "$build" -DQUILLORY_FUZZ=ON -DCMAKE_BUILD_TYPE
     build="$build-standalone"
     cmake -G Ninja -S "$root/tests/fuzz/standalone" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-targets=$(ninja -C "$build" -t targets all | sed -n 's/^\(fuzz_[a-z_]*\): .*EXECUTABLE.*/\1/p' | sort -u)
+targets=$(ninja -C "$build" -t targets all | sed -n 's/^\(fuzz_[a-z_]*\): phony$/\1/p' | grep -v '_autogen' | sort -u)
+if [ -z "$targets" ]; then
+    echo "run-fuzz: no fuzz targets found in $build" >&2
+    exit 1
+fi
 ninja -C "$build" -j "${QUILLORY_FUZZ_JOBS:-2}" $targets
 
 export QT_QPA_PLATFORM=offscreen
