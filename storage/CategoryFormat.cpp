@@ -70,6 +70,23 @@ bool colorFromText(QStringView text, TColorValue &colour)
     return true;
 }
 
+void fillLayoutRecord(TPageLayout &layout, const CategoryPage &page)
+{
+    layout.Design = page.design;
+    for (int k = 1; k <= MaxFieldCount; ++k) {
+        TFieldLayout &slot = layout.field(k);
+        if (size_t(k) <= page.fields.size()) {
+            const CategoryField &f = page.fields[size_t(k - 1)];
+            slot.FieldVisible = true;
+            slot.DescriptionVisible = f.descriptionVisible;
+            slot.setRect(f.rect);
+        } else {
+            slot.DescriptionVisible = true;
+            slot.FieldVisible = false;
+        }
+    }
+}
+
 CategoryPage freshPage()
 {
     CategoryPage page;

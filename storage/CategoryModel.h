@@ -82,6 +82,10 @@ struct Category {
 // fields.
 CategoryPage freshPage();
 
+// The layout record of a page from its model: its design, and a slot for every field (the
+// FREEFORM rectangles with them).
+void fillLayoutRecord(TPageLayout &layout, const CategoryPage &page);
+
 // Emptiness as the save sees it: the title is hidden or blank, the caption is blank or "-",
 // and every field is empty with a hidden or blank description.
 bool isFieldEmpty(const CategoryField &field);

@@ -141,24 +141,6 @@ void MainWindow::buildPageFromModel(int N, const CategoryPage &page)
     isApplyingFonts = wasApplying;
 }
 
-// The layout record of a page from its model: design and FREEFORM slots.
-static void fillLayoutRecord(TPageLayout &layout, const CategoryPage &page)
-{
-    layout.Design = page.design;
-    for (int k = 1; k <= kMaxFields; ++k) {
-        TFieldLayout &slot = layout.field(k);
-        if (size_t(k) <= page.fields.size()) {
-            const CategoryField &f = page.fields[size_t(k - 1)];
-            slot.FieldVisible = true;
-            slot.DescriptionVisible = f.descriptionVisible;
-            slot.setRect(f.rect);
-        } else {
-            slot.DescriptionVisible = true;
-            slot.FieldVisible = false;
-        }
-    }
-}
-
 CategoryPage MainWindow::pageModelFromWindow(int tab)
 {
     const int N = tabToPage[tab] + 1;

@@ -31,24 +31,6 @@ QString reportBugTo(const char *text)
     return QLatin1StringView(text) + Identity::supportAddress();
 }
 
-// The layout record of a pasted page: its design, and a slot for every field it brings.
-void fillPastedLayout(TPageLayout &layout, const CategoryPage &page)
-{
-    layout.Design = page.design;
-    for (int k = 1; k <= kMaxFields; ++k) {
-        TFieldLayout &slot = layout.field(k);
-        if (size_t(k) <= page.fields.size()) {
-            const CategoryField &f = page.fields[size_t(k - 1)];
-            slot.FieldVisible = true;
-            slot.DescriptionVisible = f.descriptionVisible;
-            slot.setRect(f.rect);
-        } else {
-            slot.DescriptionVisible = true;
-            slot.FieldVisible = false;
-        }
-    }
-}
-
 } // namespace
 
 bool MainWindow::clipboardHoldsPage()
@@ -157,7 +139,7 @@ void MainWindow::PastePage()
             clearPage();
         }
         AdvTabSet->setCaption(tab, pasted.caption);
-        fillPastedLayout(PageLayouts[size_t(P - 1)], pasted.page);
+        fillLayoutRecord(PageLayouts[size_t(P - 1)], pasted.page);
         buildPageFromModel(P, pasted.page);
         ApplyOnlyFontName();
     } catch (const std::exception &) {

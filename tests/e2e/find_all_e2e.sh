@@ -27,16 +27,6 @@ win=$(wait_window $pid "Alpha.qlw - Quillory Editor") || fail "no main window on
 sleep 1
 history_box=(270 13) back=(83 16)
 
-expect_title() {
-  local i title
-  for ((i = 0; i < 50; i++)); do
-    title=$(xdotool getwindowname "$win")
-    [[ "$title" == "$1 - "* ]] && return 0
-    sleep 0.1
-  done
-  fail "expected $1 in the title, found: $title"
-}
-
 # The conflict bar lies right below the icon bar, in its own colour (255,243,205).
 bar_colour() {
   local x y w h

@@ -98,3 +98,14 @@ new_home() {
          XDG_STATE_HOME=$home/.local/state XDG_CONFIG_DIRS=$home/etc/xdg
   unset QT_QPA_PLATFORM
 }
+
+# Waits up to 5 seconds until the title of the window $win starts with "$1 - ".
+expect_title() {
+  local i title
+  for ((i = 0; i < 50; i++)); do
+    title=$(xdotool getwindowname "$win")
+    [[ "$title" == "$1 - "* ]] && return 0
+    sleep 0.1
+  done
+  fail "expected $1 in the title, found: $title"
+}

@@ -26,16 +26,6 @@ sleep 0.5
 # Controls of the top bar, relative to the window (1152 x 720 by default).
 history_box=(270 13) back=(83 16) forward=(117 16) search_box=(1025 16)
 
-expect_title() {
-  local i title
-  for ((i = 0; i < 30; i++)); do
-    title=$(xdotool getwindowname "$win")
-    [[ "$title" == "$1 - "* ]] && return 0
-    sleep 0.1
-  done
-  fail "expected $1 in the title, found: $title"
-}
-
 open_through_history_box() {
   click_in "$win" "${history_box[@]}"
   sleep 0.2

@@ -27,16 +27,6 @@ sed 's/Buy milk/Alpha milk/' "$fixture" > "$folder/Alpha.qlw"
 sed 's/Buy milk/Beta milk/' "$fixture" > "$folder/Beta.qlw"
 sleep 0.5
 
-expect_title() {
-  local i title
-  for ((i = 0; i < 30; i++)); do
-    title=$(xdotool getwindowname "$win")
-    [[ "$title" == "$1 - "* ]] && return 0
-    sleep 0.1
-  done
-  fail "expected $1 in the title, found: $title"
-}
-
 # Ends with code 0 within 2 seconds: second_start ARGS...
 second_start() {
   local start=$EPOCHREALTIME second i
