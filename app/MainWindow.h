@@ -355,6 +355,7 @@ public:
     void applySingleInstanceSetting();          // platform: listen for second starts or not
     void applyHotkeySetting();                  // platform: register userHotkey anew
     void mnuFindInAllCategoriesClick();         // navigation: search every category of the folder
+    void mnuExportClick();                      // export: the category as HTML, Markdown or text
     void setAutosaveInterval(int seconds);      // recovery: 0 is off
 
     // ---------------------------------------------------------------- links (editing/links/LinkActivation.cpp)

@@ -188,6 +188,8 @@ void SettingsMenus::createSymbolMenu()
         addAction(m_symbolMenu, QStringLiteral("mnuFindInAllCategories"), QStringLiteral("Find in all categories"));
     showShortcut(findAll, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     connect(findAll, &QAction::triggered, w, &MainWindow::mnuFindInAllCategoriesClick);
+    QAction *exportCategory = addAction(m_symbolMenu, QStringLiteral("mnuExport"), QStringLiteral("Exp&ort..."));
+    connect(exportCategory, &QAction::triggered, w, &MainWindow::mnuExportClick);
     m_symbolMenu->addSeparator();
     QMenu *configuration = m_symbolMenu->addMenu(QStringLiteral("&Configuration"));
     m_configurationItem = configuration->menuAction();

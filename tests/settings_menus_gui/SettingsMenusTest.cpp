@@ -292,3 +292,29 @@ TEST_F(SettingsMenusTest, SymbolMenuOpensOnTheBackgroundOnly)
     // The gap beside the field is the page's own background.
     EXPECT_TRUE(rightPress(background, at(field, QPoint(field->width() + 4, 10))));
 }
+
+// "Export..." writes the category on screen, unsaved text included, in the format of the name
+// chosen; a name without a known ending becomes a web page; a folder that is not there gets a
+// message.
+TEST_F(SettingsMenusTest, ExportWritesTheCategoryOnScreen)
+{
+    form->getTextField(1, 1)->setPlainText(QStringLiteral("Export *me*"));
+    QAction *exportItem = item("mnuExport");
+    ASSERT_NE(exportItem, nullptr);
+    auto read = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    dialogs->fileAnswers = {dir.filePath(QStringLiteral("out.md")), dir.filePath(QStringLiteral("plain")),
+                            QString(), dir.filePath(QStringLiteral("missing/out.txt"))};
+    exportItem->trigger();
+    EXPECT_TRUE(read(dir.filePath(QStringLiteral("out.md"))).contains(QStringLiteral("Export \\*me\\*")));
+    exportItem->trigger();
+    EXPECT_TRUE(read(dir.filePath(QStringLiteral("plain.html"))).contains(QStringLiteral("<p>Export *me*</p>")));
+    dialogs->shown.clear();
+    exportItem->trigger(); // cancelled
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("out.txt"))));
+    exportItem->trigger();
+    ASSERT_FALSE(dialogs->shown.isEmpty());
+    EXPECT_TRUE(dialogs->shown.last().text.startsWith(QStringLiteral("The category could not be exported to")));
+}
