@@ -14,11 +14,7 @@ data="$(cd "$(dirname "$0")/.." && pwd)/data"
 folder="$HOME/Documents/Quillory Editor"
 
 # First run: the welcome's default folder; then both instances may run side by side.
-"$quillory" & pid=$!
-finish_welcome $pid
-wait_window $pid " - Quillory Editor" > /dev/null
-kill -TERM $pid
-wait_exit $pid || fail "the first run did not end"
+first_run_and_exit
 settings=$(find "$HOME" -name UserEditor.xml | head -n1)
 [[ -f "$settings" ]] || fail "no settings file after the first run"
 sed -i 's|<userStartOneInstance> = "TRUE"|<userStartOneInstance> = "FALSE"|' "$settings"

@@ -26,11 +26,7 @@ size_hints() {
                                        END {print min, max}'
 }
 
-"$quillory" & pid=$!
-finish_welcome $pid
-wait_window $pid " - Quillory Editor" > /dev/null
-kill -TERM $pid
-wait_exit $pid || fail "the first run did not end"
+first_run_and_exit
 
 # 1. Text with a web address into the page's one field.
 "$quillory" & pid=$!

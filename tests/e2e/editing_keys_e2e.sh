@@ -24,11 +24,7 @@ print(data[start:start + 4000] if start >= 0 else '')
 PY
 }
 
-"$quillory" & pid=$!
-finish_welcome $pid
-wait_window $pid " - Quillory Editor" > /dev/null
-kill -TERM $pid
-wait_exit $pid || fail "the first run did not end"
+first_run_and_exit
 
 # 1. Type, select the last word with Ctrl+Shift+Left, Ctrl+B, Ctrl+R, save with Ctrl+S.
 "$quillory" & pid=$!

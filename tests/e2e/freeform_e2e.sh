@@ -22,11 +22,7 @@ black_runs() {
     END {if (NR) print s "-" p}'
 }
 
-"$quillory" & pid=$!
-finish_welcome $pid
-wait_window $pid " - Quillory Editor" > /dev/null
-kill -TERM $pid
-wait_exit $pid || fail "the first run did not end"
+first_run_and_exit
 
 # 1. Type into the first field, open freeform mode from the pages menu.
 "$quillory" & pid=$!

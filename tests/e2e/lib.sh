@@ -109,3 +109,14 @@ expect_title() {
   done
   fail "expected $1 in the title, found: $title"
 }
+
+# Starts the program once through the welcome dialog (its defaults) and ends it, so that the
+# next start opens the fresh category at once.
+first_run_and_exit() {
+  local pid
+  "$quillory" & pid=$!
+  finish_welcome $pid
+  wait_window $pid " - Quillory Editor" > /dev/null
+  kill -TERM $pid
+  wait_exit $pid || fail "the first run did not end"
+}
