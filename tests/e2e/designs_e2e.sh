@@ -73,16 +73,12 @@ sleep 0.3
 xdotool key ctrl+space
 sleep 0.6
 read -r min_on max_on < <(size_hints "$win")
-if [[ -n "$max_on" && "$min_on" == "$max_on" ]]; then
-  import -window root "$out/designs_full_page.png"
-  xdotool key ctrl+space
-  sleep 0.6
-  read -r min_off max_off < <(size_hints "$win")
-  [[ "$min_off" != "$max_off" ]] || fail "the window stayed frozen after the full-page view"
-  echo "full-page view: frozen at $min_on, free again ($min_off)"
-else
-  echo "full-page view: this build has no key for it yet (size hints $min_on $max_on)"
-fi
+[[ -n "$max_on" && "$min_on" == "$max_on" ]] || fail "Ctrl+Space did not show the full-page view (size hints $min_on $max_on)"
+import -window root "$out/designs_full_page.png"
+xdotool key ctrl+space
+sleep 0.6
+read -r min_off max_off < <(size_hints "$win")
+[[ "$min_off" != "$max_off" ]] || fail "the window stayed frozen after the full-page view"
 import -window root "$out/designs_back.png"
 
 # 4. Close: the category is saved.
