@@ -2,6 +2,7 @@
 // pasting a FREEFORM page of 64 fields with 100 KB of RTF each, and pasting the "big"
 // category (50 x 9) over the category on screen, safe save included.
 #include "app/MainWindow.h"
+#include "bench/support/BenchWindow.h"
 #include "editing/clipboard/PageClipboardText.h"
 #include "platform/TabSet.h"
 #include "storage/CategoryFiles.h"
@@ -48,12 +49,7 @@ storage::Category heavyPage()
 
 std::unique_ptr<MainWindow> openWindow(const QString &path)
 {
-    auto form = std::make_unique<MainWindow>();
-    form->Storage.setTempPath(QStringLiteral("AUTOMATIC"));
-    form->resize(1280, 800);
-    form->show();
-    form->layoutWindow();
-    form->setEDITORCategoryFileAndPath(path);
+    auto form = benchwindow::showWindowOn(path);
     form->LoadCategory();
     return form;
 }

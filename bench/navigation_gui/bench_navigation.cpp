@@ -3,6 +3,7 @@
 // search whose only hit lies on page 50, and a switch between two big categories through
 // the history (save of the unchanged one, load, first page shown).
 #include "app/MainWindow.h"
+#include "bench/support/BenchWindow.h"
 #include "navigation/CategorySearch.h"
 #include "platform/TabSet.h"
 #include "storage/CategoryFormat.h"
@@ -37,12 +38,7 @@ QString bigCategory(const QString &name, bool wordOnLastPage)
 
 std::unique_ptr<MainWindow> openWindow(const QString &path)
 {
-    auto form = std::make_unique<MainWindow>();
-    form->Storage.setTempPath(QStringLiteral("AUTOMATIC"));
-    form->resize(1280, 800);
-    form->show();
-    form->layoutWindow();
-    form->setEDITORCategoryFileAndPath(path);
+    auto form = benchwindow::showWindowOn(path);
     form->LoadCategory();
     form->addActualCategoryToHistory();
     QCoreApplication::processEvents();

@@ -3,6 +3,7 @@
 //     the user-interface thread, and the whole write until the journal is on disk;
 //   - an autosave of the "big" category (50 x 9) with one page changed.
 #include "app/MainWindow.h"
+#include "bench/support/BenchWindow.h"
 #include "platform/RichEdit.h"
 #include "recovery/Autosave.h"
 #include "recovery/CrashJournal.h"
@@ -34,12 +35,7 @@ QString categoryFile(int fields)
 
 std::unique_ptr<MainWindow> openWindow(int fields)
 {
-    auto form = std::make_unique<MainWindow>();
-    form->Storage.setTempPath(QStringLiteral("AUTOMATIC"));
-    form->resize(1280, 800);
-    form->show();
-    form->layoutWindow();
-    form->setEDITORCategoryFileAndPath(categoryFile(fields));
+    auto form = benchwindow::showWindowOn(categoryFile(fields));
     form->LoadCategory();
     form->crashJournal().waitForWriter(); // the file's checksum is known before the first journal
     return form;

@@ -2,6 +2,7 @@
 // first page on screen, and a save after editing one page, for the "big" (50 x 9) and the
 // "huge" (50 x 64) generated categories.
 #include "app/MainWindow.h"
+#include "bench/support/BenchWindow.h"
 #include "platform/RichEdit.h"
 #include "storage/CategoryFormat.h"
 #include "tests/support/GeneratedCategory.h"
@@ -29,13 +30,7 @@ QString categoryFile(int fields)
 
 std::unique_ptr<MainWindow> openWindow(const QString &path)
 {
-    auto form = std::make_unique<MainWindow>();
-    form->Storage.setTempPath(QStringLiteral("AUTOMATIC"));
-    form->resize(1280, 800);
-    form->show();
-    form->layoutWindow();
-    form->setEDITORCategoryFileAndPath(path);
-    return form;
+    return benchwindow::showWindowOn(path);
 }
 
 void BM_LoadIntoWindow(benchmark::State &state)
