@@ -701,6 +701,35 @@ private:
         }
         if (gridPositions)
             placeOnGrid(page);
+        fitFieldsToDesign(page);
+    }
+
+    // A page with more filled fields than its design shows (a file edited by hand or damaged)
+    // would lose the fields the design hides at the next save. The filled fields are kept:
+    // without the empty ones they may fit the design; otherwise the page takes the first design
+    // that holds them all, or FREEFORM with the fields on an even grid.
+    static void fitFieldsToDesign(CategoryPage &page)
+    {
+        const int room = designs::fieldCount(page.design);
+        if (page.design == designs::Freeform || int(page.fields.size()) <= room)
+            return;
+        if (std::all_of(page.fields.begin() + room, page.fields.end(), isFieldEmpty))
+            return; // the design hides only empty fields
+        std::erase_if(page.fields, isFieldEmpty);
+        page.designChosenOnLoad = true;
+        const int filled = int(page.fields.size());
+        if (filled <= room)
+            return;
+        for (int d = designs::Freeform + 1; d <= designs::Last; ++d) {
+            if (designs::fieldCount(d) >= filled) {
+                page.design = quint8(d);
+                return;
+            }
+        }
+        page.design = quint8(designs::Freeform);
+        for (CategoryField &f : page.fields)
+            f.hasPosition = true;
+        placeOnGrid(page);
     }
 
     // Fields that have no stored position get the cells of an even grid.

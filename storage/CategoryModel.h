@@ -59,7 +59,8 @@ struct CategoryPage {
     TColorValue titleTextColor = clBlack;
     TColorValue titleBackgroundColor = clWhite;
     quint8 design = 0; // design number, see layout/PageDesigns.h
-    // The design name in the file was unknown; design was chosen by the loader.
+    // The loader chose the design: the name in the file was unknown, or the named design shows
+    // fewer fields than the page has filled.
     bool designChosenOnLoad = false;
     // The visible text fields of the page in order (field k = fields[k - 1]).
     std::vector<CategoryField> fields;

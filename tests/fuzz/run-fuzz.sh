@@ -38,6 +38,7 @@ for target in $targets; do
     case $name in
     rtf_reader) cp "$root"/tests/data/rtf/*.rtf "$root"/tests/data/rtf/regress/* "$corpus"/ 2>/dev/null || true ;;
     category_reader) cp "$root"/tests/data/storage/*.qlw "$root"/tests/data/freeform/*.qlw "$corpus"/ 2>/dev/null || true ;;
+    page_clipboard) cp "$root"/tests/data/clipboard/* "$corpus"/ 2>/dev/null || true ;;
     settings_reader) cp "$root"/tests/data/settings/* "$corpus"/ 2>/dev/null || true ;;
     esac
     fuzzer=$(find "$build" -name "$target" -type f -perm -u+x | head -n 1)

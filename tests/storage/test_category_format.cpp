@@ -323,6 +323,57 @@ TEST(CategoryFormat, UnknownDesignKeepsFields)
     }
 }
 
+// A page naming a design with fewer fields than it has filled keeps every filled field: the
+// empty ones go when the rest then fit, otherwise the page takes a design that holds them all.
+TEST(CategoryFormat, FilledFieldsBeyondTheDesignAreKept)
+{
+    struct Case {
+        const char *name;
+        int fields;
+        std::vector<int> filled; // field numbers with text
+        int expectedDesign;
+        std::vector<int> expectedFields; // field numbers of the original page, in order
+    } cases[] = {
+        {"surplus fields empty", 9, {1, 2}, 4, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"filled ones fit without the empty", 9, {1, 7}, 4, {1, 7}},
+        {"five filled", 9, {1, 2, 3, 5, 9}, 16, {1, 2, 3, 5, 9}},
+        {"nine filled", 9, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 25, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"more than any grid holds", 12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, designs::Freeform,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+    };
+    for (const Case &cs : cases) {
+        Category c = storagetest::sampleCategory(1, cs.fields, 2, 25);
+        std::vector<CategoryField> &fields = c.pages[0].fields;
+        for (int k = 1; k <= cs.fields; ++k) {
+            CategoryField &f = fields[size_t(k - 1)];
+            if (std::find(cs.filled.begin(), cs.filled.end(), k) == cs.filled.end()) {
+                f.isEmpty = true;
+                f.content.clear();
+                f.descriptionText.clear();
+            }
+        }
+        // Written with a design that shows them all, then renamed to TWO_FIELDS_VERTICAL.
+        const bool freeform = cs.fields > 9;
+        c.pages[0].design = quint8(freeform ? designs::Freeform : 25);
+        QByteArray bytes = serializeCategory(c);
+        bytes.replace(freeform ? "\"FREEFORM\"" : "\"NINE_FIELDS_THREE_COLUMNS\"", "\"TWO_FIELDS_VERTICAL\"");
+        for (qsizetype p; (p = bytes.indexOf("                <FieldPositon>")) >= 0;)
+            bytes.remove(p, bytes.indexOf("</FieldPositon>\r\n", p) + 17 - p);
+        const Category back = load(bytes);
+        const CategoryPage &page = back.pages[0];
+        EXPECT_EQ(page.design, cs.expectedDesign) << cs.name;
+        ASSERT_EQ(page.fields.size(), cs.expectedFields.size()) << cs.name;
+        for (size_t i = 0; i < cs.expectedFields.size(); ++i)
+            EXPECT_EQ(page.fields[i].content, fields[size_t(cs.expectedFields[i] - 1)].content) << cs.name;
+        // Saved and read again, every filled field is still there.
+        const Category again = load(serializeCategory(back));
+        int texts = 0;
+        for (const CategoryField &f : again.pages[0].fields)
+            texts += f.isEmpty ? 0 : 1;
+        EXPECT_EQ(texts, int(cs.filled.size())) << cs.name;
+    }
+}
+
 // Pages with a great many field lines load as the rules say (how fast is measured by the
 // storage benchmarks). Fields 1 to 64 have whole blocks, written by hand from the rules; the
 // other ids are bare field lines.
@@ -364,7 +415,8 @@ TEST(CategoryFormat, PagesWithManyFieldLines)
         {"unknown design", "MY_OWN_DESIGN", false, 0, designs::Freeform, 64},
         {"unknown design, ids from the highest down", "MY_OWN_DESIGN", true, 0, designs::Freeform, 64},
         {"unknown design, id 8 missing", "MY_OWN_DESIGN", false, 8, 24, 7},
-        {"FOUR_FIELDS_SQUARES", "FOUR_FIELDS_SQUARES", false, 0, designs::FourFieldsSquares, 64},
+        // 64 filled fields do not fit four squares: the page keeps them all as FREEFORM.
+        {"FOUR_FIELDS_SQUARES", "FOUR_FIELDS_SQUARES", false, 0, designs::Freeform, 64},
     };
     for (const Case &c : cases) {
         QByteArray t = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<QuilloryCategory>\r\n"
