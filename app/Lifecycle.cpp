@@ -101,7 +101,8 @@ void MainWindow::LoadParameters()
 {
     for (const QString &param : std::as_const(m_parameters)) {
         try {
-            if (param == QLatin1String("-m") || param == QLatin1String("-r"))
+            // An empty parameter (a launcher's empty field code) names no file.
+            if (param.isEmpty() || param == QLatin1String("-m") || param == QLatin1String("-r"))
                 continue;
             const QString &path = param;
             if (QFileInfo(path).isFile()) {

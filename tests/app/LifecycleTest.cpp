@@ -28,7 +28,7 @@ TEST(Lifecycle, LoadParametersSkipsSwitchesAndLastExistingFileWins)
     const QString b = touch(dir, QStringLiteral("b.qlw"));
     const QString missing = dir.filePath(QStringLiteral("missing.qlw"));
 
-    MainWindow form({QStringLiteral("-m"), a, missing, QStringLiteral("-r"), b});
+    MainWindow form({QStringLiteral("-m"), a, missing, QString(), QStringLiteral("-r"), b});
     form.User.userLastSelectedFileAndPath = a;
     form.User.userLastPage = 7;
     form.LoadParameters();
