@@ -10,6 +10,7 @@ deb=$(realpath "$1")
 shot=${2:-}
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 root=$(mktemp -d /tmp/clean-debian.XXXXXX)
+chmod 755 "$root" # the chroot's own root folder, entered by a plain user too
 xvfb_pid=""
 cleanup() {
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
