@@ -29,6 +29,9 @@ sleep 0.3
 xdotool windowmove "$win" 100 80
 xdotool windowsize "$win" 900 600
 sleep 1
+read -r x y w h < <(window_geometry "$win")
+placed="$x $y $w $h"
+[[ "$w $h" == "900 600" ]] || fail "the window did not take the size 900 x 600: $placed"
 import -window root "$out/first_run.png"
 "$xclose" "$win"
 code=0; wait_exit $pid || code=$?
@@ -43,7 +46,7 @@ grep -q '<Page id = "2" >' "$category" || fail "the inserted page was not saved"
 win=$(wait_window $pid "New Quillory Category.qlw - Quillory Editor") || fail "no main window on the second start"
 sleep 0.5
 read -r x y w h < <(window_geometry "$win")
-[[ "$x $y $w $h" == "100 80 900 600" ]] || fail "window restored at $x $y $w $h instead of 100 80 900 600"
+[[ "$x $y $w $h" == "$placed" ]] || fail "window restored at $x $y $w $h instead of $placed"
 click_in "$win" $((w / 2)) $((h / 2))
 xdotool type --delay 20 "restored"
 sleep 0.3

@@ -1,29 +1,36 @@
 # Helpers of the end-to-end scripts (sourced). They run under Xvfb with xdotool.
 
 # The start of every script, called as `e2e_begin "$@"` with the arguments QUILLORY XCLOSE
-# OUTDIR: sets $quillory, $xclose and $out, runs the script under its own Xvfb, and gives it a
-# fresh home that is removed at exit.
+# OUTDIR: sets $quillory, $xclose and $out, runs the script under its own Xvfb with openbox as
+# its window manager (E2E_NO_WM=1 leaves the window manager out), and gives it a fresh home that
+# is removed at exit. A command that fails unchecked ends the script like `fail`, screenshot
+# included.
 e2e_begin() {
   quillory=$1 xclose=$2 out=$3
   run_under_xvfb "$@"
   mkdir -p "$out"
   new_home
   trap 'rm -rf "$home"' EXIT
+  trap 'fail "line $LINENO: \"$BASH_COMMAND\" failed"' ERR
 }
 
 # Ends the script with a message and a screenshot named after it.
 fail() {
+  trap - ERR
   echo "$*" >&2
   import -window root "$out/$(basename "$0" _e2e.sh)_failure.png" || true
+  echo "screenshot: $out/$(basename "$0" _e2e.sh)_failure.png" >&2
   exit 1
 }
 
 # Runs the calling script again under its own Xvfb server unless it already is. The server
 # picks a free display itself (-displayfd), so scripts running at the same time never share one.
+# openbox runs on it with the scripts' own configuration (no key bindings of its own) and a home
+# of its own.
 run_under_xvfb() {
   if [[ -z "${E2E_INNER:-}" ]]; then
     export E2E_INNER=1
-    local display_file xvfb_pid rc=0 i
+    local display_file xvfb_pid wm_pid= wm_home= rc=0 i
     display_file=$(mktemp)
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
     xvfb_pid=$!
@@ -34,7 +41,20 @@ run_under_xvfb() {
     [[ -s "$display_file" ]] || { echo "Xvfb did not start" >&2; kill "$xvfb_pid" 2>/dev/null; exit 1; }
     export DISPLAY=":$(tr -d '[:space:]' < "$display_file")"
     rm -f "$display_file"
+    if [[ -z "${E2E_NO_WM:-}" ]]; then
+      command -v openbox > /dev/null || { echo "openbox is missing (scripts/install-deps.sh --tests installs it)" >&2; exit 1; }
+      wm_home=$(mktemp -d)
+      HOME=$wm_home XDG_CONFIG_HOME=$wm_home XDG_CACHE_HOME=$wm_home XDG_DATA_HOME=$wm_home \
+        openbox --sm-disable --config-file "$(dirname "$0")/openbox-rc.xml" > /dev/null 2>&1 &
+      wm_pid=$!
+      for ((i = 0; i < 100; i++)); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        sleep 0.05
+      done
+      ((i < 100)) || echo "warning: openbox did not announce itself within 5 seconds" >&2
+    fi
     "$0" "$@" || rc=$?
+    [[ -n "$wm_pid" ]] && { kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; rm -rf "$wm_home"; }
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
     exit "$rc"
@@ -68,10 +88,11 @@ wait_exit() {
   return 99
 }
 
-# Window position and size as "x y w h".
+# Position on the screen and size of window $1's client area as "x y w h". (xdotool's own
+# getwindowgeometry counts the frame of a window manager twice.)
 window_geometry() {
-  xdotool getwindowgeometry "$1" | awk '/Position/ {split($2, p, ","); x = p[1]; y = p[2]}
-                                       /Geometry/ {split($2, s, "x"); print x, y, s[1], s[2]}'
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+                           /^ *Width:/ {w = $NF} /^ *Height:/ {h = $NF} END {print x, y, w, h}'
 }
 
 # Clicks at x y relative to window $1.
