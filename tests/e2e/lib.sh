@@ -45,7 +45,7 @@ run_under_xvfb() {
       command -v openbox > /dev/null || { echo "openbox is missing (scripts/install-deps.sh --tests installs it)" >&2; exit 1; }
       wm_home=$(mktemp -d)
       HOME=$wm_home XDG_CONFIG_HOME=$wm_home XDG_CACHE_HOME=$wm_home XDG_DATA_HOME=$wm_home \
-        openbox --sm-disable --config-file "$(dirname "$0")/openbox-rc.xml" > /dev/null 2>&1 &
+        openbox --sm-disable --config-file "$(cd "$(dirname "$0")" && pwd)/openbox-rc.xml" > /dev/null 2>&1 &
       wm_pid=$!
       for ((i = 0; i < 100; i++)); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
@@ -129,6 +129,18 @@ expect_title() {
     sleep 0.1
   done
   fail "expected $1 in the title, found: $title"
+}
+
+# Saves the category of the window $win with Ctrl+S and waits up to 5 seconds for the title to
+# lose its "*".
+save_with_keys() {
+  local i
+  xdotool key ctrl+s
+  for ((i = 0; i < 50; i++)); do
+    [[ "$(xdotool getwindowname "$win")" != \** ]] && return 0
+    sleep 0.1
+  done
+  fail "Ctrl+S did not save: the title is still $(xdotool getwindowname "$win")"
 }
 
 # Starts the program once through the welcome dialog (its defaults) and ends it, so that the
