@@ -61,16 +61,58 @@ run_under_xvfb() {
   fi
 }
 
-# First visible window of process $1 whose name contains $2; waits up to 5 seconds.
+# First visible window of process $1 whose name contains $2 (both must match); waits up to 5
+# seconds.
 wait_window() {
   local i id
   for ((i = 0; i < 50; i++)); do
-    id=$(xdotool search --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n1 || true)
+    id=$(xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n1 || true)
     [[ -n "$id" ]] && { echo "$id"; return 0; }
     sleep 0.1
   done
   echo "no window named '$2' within 5 seconds" >&2
   return 1
+}
+
+# Presses key $3 in the window of process $1 named $2 (a message box): the window is looked up
+# afresh and activated, then gets the key.
+key_in_window() {
+  local id
+  id=$(wait_window "$1" "$2") || fail "no window named '$2'"
+  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" 2>/dev/null || true
+  xdotool key "$3"
+}
+
+# Waits up to 5 seconds until process $1 shows no window whose name contains $2.
+wait_window_gone() {
+  local i
+  for ((i = 0; i < 50; i++)); do
+    xdotool search --all --onlyvisible --pid "$1" --name "$2" > /dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  echo "the window named '$2' is still open after 5 seconds" >&2
+  return 1
+}
+
+# Minimizes window $2 of process $1 through the window manager, checks that it is hidden and
+# marked hidden (_NET_WM_STATE), then activates it again and checks that it is back.
+minimize_and_restore() {
+  local i
+  xdotool windowminimize --sync "$2"
+  for ((i = 0; i < 50; i++)); do
+    xprop -id "$2" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN && break
+    sleep 0.1
+  done
+  xprop -id "$2" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN || fail "the minimized window is not marked hidden"
+  xdotool search --all --onlyvisible --pid "$1" --name " - Quillory Editor" 2>/dev/null | grep -qx "$2" \
+    && fail "the minimized window is still visible"
+  xdotool windowactivate --sync "$2"
+  wait_window "$1" " - Quillory Editor" > /dev/null || fail "the window did not come back"
+  for ((i = 0; i < 50; i++)); do
+    xprop -id "$2" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN || return 0
+    sleep 0.1
+  done
+  fail "the restored window is still marked hidden"
 }
 
 # Waits up to 10 seconds for process $1 to end and returns its exit code (99 if it hangs).
@@ -93,6 +135,32 @@ wait_exit() {
 window_geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
                            /^ *Width:/ {w = $NF} /^ *Height:/ {h = $NF} END {print x, y, w, h}'
+}
+
+# Moves window $1 to $2 $3 (its frame's corner) and gives it the size $4 x $5, again until it
+# keeps that size (a window that has just appeared may still be placing itself); up to 5 seconds.
+place_window() {
+  local i x y w h
+  for ((i = 0; i < 25; i++)); do
+    xdotool windowmove "$1" "$2" "$3" windowsize "$1" "$4" "$5"
+    sleep 0.2
+    read -r x y w h < <(window_geometry "$1")
+    [[ "$w $h" == "$4 $5" ]] && return 0
+  done
+  fail "window $1 did not take the size $4 x $5: $x $y $w $h"
+}
+
+# Waits up to 5 seconds until the title of window $1 starts with "*" (the category has unsaved
+# changes), or with $2 = clean until it does not.
+wait_changed_mark() {
+  local i title
+  for ((i = 0; i < 50; i++)); do
+    title=$(xdotool getwindowname "$1")
+    if [[ "${2:-}" == clean ]]; then [[ "$title" != \** ]] && return 0
+    else [[ "$title" == \** ]] && return 0; fi
+    sleep 0.1
+  done
+  fail "expected the title ${2:+without }with the changed mark, found: $title"
 }
 
 # Clicks at x y relative to window $1.
@@ -131,16 +199,24 @@ expect_title() {
   fail "expected $1 in the title, found: $title"
 }
 
-# Saves the category of the window $win with Ctrl+S and waits up to 5 seconds for the title to
+# Saves the category of the window $win (activated first) with Ctrl+S and waits up to 5 seconds for the title to
 # lose its "*".
 save_with_keys() {
   local i
+  xdotool windowactivate --sync "$win" 2>/dev/null || true
   xdotool key ctrl+s
   for ((i = 0; i < 50; i++)); do
     [[ "$(xdotool getwindowname "$win")" != \** ]] && return 0
     sleep 0.1
   done
   fail "Ctrl+S did not save: the title is still $(xdotool getwindowname "$win")"
+}
+
+# Switches "Allow Only One Instance" off in the settings file of the first run.
+allow_many_instances() {
+  local settings="$XDG_CONFIG_HOME/Quillory Editor/UserEditor.xml"
+  sed -i 's|<userStartOneInstance> = "TRUE"|<userStartOneInstance> = "FALSE"|' "$settings"
+  grep -q '<userStartOneInstance> = "FALSE"' "$settings" || fail "could not switch single instance off"
 }
 
 # Starts the program once through the welcome dialog (its defaults) and ends it, so that the

@@ -75,10 +75,10 @@ import -window root "$out/pages_moved.png"
 
 # 4. Ctrl+W on the dragged page (it is the one shown) asks first; Yes deletes it.
 xdotool key ctrl+w
-box=$(wait_window $pid "Confirm") || fail "no question before deleting a page with text"
+wait_window $pid "Confirm" > /dev/null || fail "no question before deleting a page with text"
 sleep 0.3
 import -window root "$out/pages_delete_question.png"
-xdotool key --window "$box" Return
+key_in_window $pid "Confirm" Return
 sleep 0.5
 [[ "$(page_captions)" == "Later Ideas" ]] || fail "pages after deleting: $(page_captions)"
 import -window root "$out/pages_deleted.png"

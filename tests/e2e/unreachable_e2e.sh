@@ -20,10 +20,10 @@ sleep 0.3
 
 mv "$folder" "$folder.away"
 xdotool type --delay 20 "x"
-box=$(wait_window $pid "Error") || fail "no message while the folder is away"
+wait_window $pid "Error" > /dev/null || fail "no message while the folder is away"
 sleep 0.3
 import -window root "$out/unreachable_message.png"
-xdotool key --window "$box" Return
+key_in_window $pid "Error" Return
 sleep 0.3
 [[ ! -e "$folder" ]] || fail "the program recreated the folder while it was away"
 title=$(xdotool getwindowname "$win")
