@@ -47,11 +47,11 @@ run_under_xvfb() {
       HOME=$wm_home XDG_CONFIG_HOME=$wm_home XDG_CACHE_HOME=$wm_home XDG_DATA_HOME=$wm_home \
         openbox --sm-disable --config-file "$(cd "$(dirname "$0")" && pwd)/openbox-rc.xml" > /dev/null 2>&1 &
       wm_pid=$!
-      for ((i = 0; i < 100; i++)); do
+      for ((i = 0; i < 300; i++)); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
         sleep 0.05
       done
-      ((i < 100)) || echo "warning: openbox did not announce itself within 5 seconds" >&2
+      ((i < 300)) || { echo "openbox did not start within 15 seconds" >&2; kill "$wm_pid" "$xvfb_pid"; exit 1; }
     fi
     "$0" "$@" || rc=$?
     [[ -n "$wm_pid" ]] && { kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; rm -rf "$wm_home"; }
