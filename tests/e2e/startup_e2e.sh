@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # End-to-end: the real program under Xvfb shows its main window within 5 seconds, takes typed
 # text, and exits with code 0 both when its window is closed and on SIGTERM.
-# Usage: startup_e2e.sh QUILLORY XCLOSE OUTDIR   (runs itself under its own Xvfb)
+# Usage: startup_e2e.sh QUILLORY XCLOSE OUTDIR QUILLORY-CLI
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$@"
+cli=$4
 
 # 0. The first start asks where notes live; take the default.
 "$quillory" & pid=$!
@@ -29,7 +30,7 @@ import -window root "$out/startup.png"
 "$xclose" "$win"
 code=0; wait_exit $pid || code=$?
 [[ $code -eq 0 ]] || fail "exit code after closing the window: $code"
-grep -q "Hello from xdotool" "$HOME/Documents/Quillory Editor/New Quillory Category.qlw" \
+"$cli" dump "$HOME/Documents/Quillory Editor/New Quillory Category.qlw" | grep -q "Hello from xdotool" \
   || fail "the typed note was not saved"
 
 # 2. Start again and send SIGTERM.
