@@ -73,13 +73,12 @@ sleep 1
 read -r x y w h < <(window_geometry "$win")
 [[ "$x $y $w $h" == "$placed" ]] || fail "the window came back at $x $y $w $h instead of $placed"
 import -window root -crop "${w}x${h}+${x}+${y}" "$out/restore_after.png"
-# The same page, fields and colours. Glyphs may be drawn a pixel apart (and the caret blinks),
-# which stays far below the difference another page or category makes (above 0.1).
-differ=$(compare -metric RMSE "$out/restore_before.png" "$out/restore_after.png" "$out/restore_difference.png" 2>&1 || true)
-differ=${differ#*(}; differ=${differ%)*}
-echo "difference after the restart (normalised RMSE): $differ"
-python3 -c "import sys; sys.exit(0 if float('$differ') < 0.05 else 1)" \
-  || fail "the window looks different after the restart ($differ, see restore_difference.png)"
+# The same page, fields, fonts and colours, pixel for pixel, but for the blinking caret, which
+# may stand elsewhere after the restart (two lines of at most 20 pixels).
+differ=$(compare -metric AE "$out/restore_before.png" "$out/restore_after.png" "$out/restore_difference.png" 2>&1 || true)
+echo "pixels that differ after the restart: $differ"
+[[ "$differ" =~ ^[0-9]+$ ]] && ((differ <= 40)) \
+  || fail "the window looks different after the restart ($differ pixels, see restore_difference.png)"
 click_in "$win" 83 16
 expect_title "Alpha.qlw"
 "$xclose" "$win"
