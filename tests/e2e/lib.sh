@@ -42,16 +42,8 @@ run_under_xvfb() {
     export DISPLAY=":$(tr -d '[:space:]' < "$display_file")"
     rm -f "$display_file"
     if [[ -z "${E2E_NO_WM:-}" ]]; then
-      command -v openbox > /dev/null || { echo "openbox is missing (scripts/install-deps.sh --tests installs it)" >&2; exit 1; }
       wm_home=$(mktemp -d)
-      HOME=$wm_home XDG_CONFIG_HOME=$wm_home XDG_CACHE_HOME=$wm_home XDG_DATA_HOME=$wm_home \
-        openbox --sm-disable --config-file "$(cd "$(dirname "$0")" && pwd)/openbox-rc.xml" > /dev/null 2>&1 &
-      wm_pid=$!
-      for ((i = 0; i < 300; i++)); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-        sleep 0.05
-      done
-      ((i < 300)) || { echo "openbox did not start within 15 seconds" >&2; kill "$wm_pid" "$xvfb_pid"; exit 1; }
+      start_openbox || { kill "$xvfb_pid"; rm -rf "$wm_home"; exit 1; }
     fi
     "$0" "$@" || rc=$?
     [[ -n "$wm_pid" ]] && { kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; rm -rf "$wm_home"; }
@@ -59,6 +51,28 @@ run_under_xvfb() {
     wait "$xvfb_pid" 2>/dev/null || true
     exit "$rc"
   fi
+}
+
+# Starts openbox on $DISPLAY with the scripts' configuration and $wm_home as its home, sets
+# $wm_pid, and waits up to 15 seconds until it has taken the screen. An openbox that ends
+# before that is started again, up to three times.
+start_openbox() {
+  local attempt i
+  command -v openbox > /dev/null || { echo "openbox is missing (scripts/install-deps.sh --tests installs it)" >&2; return 1; }
+  for ((attempt = 1; attempt <= 3; attempt++)); do
+    HOME=$wm_home XDG_CONFIG_HOME=$wm_home XDG_CACHE_HOME=$wm_home XDG_DATA_HOME=$wm_home \
+      openbox --sm-disable --config-file "$(cd "$(dirname "$0")" && pwd)/openbox-rc.xml" > "$wm_home/log" 2>&1 &
+    wm_pid=$!
+    for ((i = 0; i < 150; i++)); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+      kill -0 "$wm_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    echo "openbox did not start (attempt $attempt): $(tail -n 3 "$wm_home/log")" >&2
+    kill "$wm_pid" 2>/dev/null || true
+    wait "$wm_pid" 2>/dev/null || true
+  done
+  return 1
 }
 
 # First visible window of process $1 whose name contains $2 (both must match); waits up to 5
