@@ -19,6 +19,7 @@
 #include "recovery/CrashJournal.h"
 
 #include <QCloseEvent>
+#include <QMoveEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -140,6 +141,17 @@ void MainWindow::changeEvent(QEvent *event)
     else if (m_lastState & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
         windowRestored();
     m_lastState = state;
+}
+
+void MainWindow::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    // A window manager reports its frame only after the window is shown: the scaling counts the
+    // frame, so it is computed again once the frame is known.
+    if (!isStarting && isVisible() && !isSizing && scaledFrameHeight != 0
+        && frameGeometry().height() != scaledFrameHeight
+        && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        FormResize();
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

@@ -214,6 +214,7 @@ public:
     int descFontSize = 16;
     int textFontSize = 10;
     int textZoom = 100;
+    int scaledFrameHeight = 0; // the window height (frame included) the scaling was computed for
     bool isApplyingFonts = false;
     // While the border is dragged only the shown page takes new font sizes; the others are
     // marked here and catch up when all pages are laid out at the end of the drag.
@@ -492,6 +493,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     void createControls();

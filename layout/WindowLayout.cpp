@@ -219,6 +219,7 @@ void MainWindow::computeScaling()
 {
     WindowScaling::TScalingInput in;
     in.windowHeight = frameGeometry().height();
+    scaledFrameHeight = in.windowHeight;
     in.clientWidth = width();
     in.clientHeight = height() - conflictBarHeight(); // the conflict bar sits above the pages
     const QScreen *s = screen();

@@ -73,10 +73,10 @@ sleep 0.3
 xdotool mousemove $((x + w - 140)) $((y + 4)) click 3
 sleep 0.5
 xdotool key a
-about=$(wait_window $pid2 "About Quillory") || fail "no About box"
+wait_window $pid2 "About Quillory" > /dev/null || fail "no About box"
 sleep 0.5
 import -window root "$out/clipboard_about.png"
-xdotool key --window "$about" Return
+key_in_window $pid2 "About Quillory" Return
 sleep 0.5
 
 # The window is dragged by its background (the bar beside the search box).

@@ -44,7 +44,7 @@ open_chooser() {
   xdotool key Up Return
   chooser=$(window_named $pid "Please choose a new design for the page") || fail "the design chooser did not open"
   sleep 0.8
-  # A click on the dialog's body gives it the keyboard (there is no window manager).
+  # A click on the dialog's body makes sure it has the keyboard.
   click_in "$chooser" 20 400
   sleep 0.3
 }

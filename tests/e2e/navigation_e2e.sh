@@ -2,10 +2,11 @@
 # End-to-end: two categories opened by typing their paths into the history box, back and forward
 # between them, and a search for a word that lies on another page: that page is shown with the
 # word selected, so typing replaces it.
-# Usage: navigation_e2e.sh QUILLORY XCLOSE OUTDIR
+# Usage: navigation_e2e.sh QUILLORY XCLOSE OUTDIR QUILLORY-CLI
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$@"
+cli=$4
 folder="$HOME/Documents/Quillory Editor"
 fixture="$(dirname "$0")/../data/storage/two_pages.qlw"
 
@@ -62,6 +63,6 @@ done
 "$xclose" "$win"
 code=0; wait_exit $pid || code=$?
 [[ $code -eq 0 ]] || fail "exit code $code"
-grep -q "Free pecan note" "$folder/Beta.qlw" || fail "the found word was not selected on the other page"
-grep -q "Alpha milk" "$folder/Alpha.qlw" || fail "Alpha lost its note"
+"$cli" dump "$folder/Beta.qlw" | grep -q "Free pecan note" || fail "the found word was not selected on the other page"
+"$cli" dump "$folder/Alpha.qlw" | grep -q "Alpha milk" || fail "Alpha lost its note"
 echo "navigation e2e passed"

@@ -3,7 +3,7 @@
 # within 2 seconds, and the running window shows that category; a relative path is taken from the
 # folder the second start ran in. `quillory --toggle` minimizes the active window and brings it
 # back, and so does the global hotkey. With "Allow Only One Instance" off a second start opens a window of its own.
-# Runs under a window manager (openbox), which minimizing and activation need.
+# Minimizing and activation need the window manager the scripts run under.
 # Usage: second_start_e2e.sh QUILLORY XCLOSE OUTDIR QUILLORY-CLI
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -13,11 +13,6 @@ folder="$HOME/Documents/Quillory Editor"
 fixture="$(dirname "$0")/../data/storage/two_pages.qlw"
 export XDG_RUNTIME_DIR="$home/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-
-command -v openbox > /dev/null || fail "openbox is missing (scripts/install-deps.sh --tests installs it)"
-openbox --sm-disable > /dev/null 2>&1 & wm=$!
-trap 'kill $wm 2>/dev/null || true; rm -rf "$home"' EXIT
-sleep 0.5
 
 # The first start creates the folders and the settings.
 "$quillory" & pid=$!

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # End-to-end: the real program under Xvfb shows its main window within 5 seconds, takes typed
 # text, and exits with code 0 both when its window is closed and on SIGTERM.
-# Usage: startup_e2e.sh QUILLORY XCLOSE OUTDIR   (runs itself under xvfb-run when no display is set)
+# Usage: startup_e2e.sh QUILLORY XCLOSE OUTDIR QUILLORY-CLI
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$@"
+cli=$4
 
 # 0. The first start asks where notes live; take the default.
 "$quillory" & pid=$!
@@ -12,7 +13,7 @@ finish_welcome $pid
 wait_window $pid " - Quillory Editor" > /dev/null
 kill -TERM $pid
 code=0; wait_exit $pid || code=$?
-[[ $code -eq 0 ]] || { echo "exit code after the first run: $code" >&2; exit 1; }
+[[ $code -eq 0 ]] || fail "exit code after the first run: $code"
 
 # 1. Start, type into the page, close the window.
 "$quillory" & pid=$!
@@ -24,18 +25,18 @@ sleep 0.3
 xdotool type --delay 20 "Hello from xdotool"
 sleep 0.5
 title=$(xdotool getwindowname "$win")
-[[ "$title" == "*"* ]] || { echo "typing did not mark the category as changed: $title" >&2; exit 1; }
+[[ "$title" == "*"* ]] || fail "typing did not mark the category as changed: $title"
 import -window root "$out/startup.png"
 "$xclose" "$win"
 code=0; wait_exit $pid || code=$?
-[[ $code -eq 0 ]] || { echo "exit code after closing the window: $code" >&2; exit 1; }
-grep -q "Hello from xdotool" "$HOME/Documents/Quillory Editor/New Quillory Category.qlw" \
-  || { echo "the typed note was not saved" >&2; exit 1; }
+[[ $code -eq 0 ]] || fail "exit code after closing the window: $code"
+"$cli" dump "$HOME/Documents/Quillory Editor/New Quillory Category.qlw" | grep -q "Hello from xdotool" \
+  || fail "the typed note was not saved"
 
 # 2. Start again and send SIGTERM.
 "$quillory" & pid=$!
 wait_window $pid " - Quillory Editor" > /dev/null
 kill -TERM $pid
 code=0; wait_exit $pid || code=$?
-[[ $code -eq 0 ]] || { echo "exit code after SIGTERM: $code" >&2; exit 1; }
+[[ $code -eq 0 ]] || fail "exit code after SIGTERM: $code"
 echo "startup e2e passed"
