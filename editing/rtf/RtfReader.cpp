@@ -667,28 +667,26 @@ void readInto(QByteArrayView data, QTextDocument *doc, bool *truncated)
         return;
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
+    // One edit block for the clearing and the whole read: cursors then skip layout queries
+    // after every insertion, and the layout sees the document as new at the end. It then
+    // lays out the beginning at once and the rest in small steps from the event loop,
+    // instead of the whole text before the field can be painted.
+    QTextCursor block(doc);
+    block.beginEditBlock();
     doc->clear();
     if (isRtf(data)) {
-        // One edit block for the whole read: cursors then skip layout queries
-        // after every insertion, and the layout sees one change at the end.
-        QTextCursor block(doc);
-        block.beginEditBlock();
-        {
-            DocumentSink sink(doc);
-            Parser parser(data, &sink);
-            sink.setParser(&parser);
-            parser.run();
-            if (truncated)
-                *truncated = parser.truncated();
-        }
-        block.endEditBlock();
+        DocumentSink sink(doc);
+        Parser parser(data, &sink);
+        sink.setParser(&parser);
+        parser.run();
+        if (truncated)
+            *truncated = parser.truncated();
     } else {
         const QString text = decodePlain(data);
-        if (!text.isEmpty()) {
-            QTextCursor cur(doc);
-            cur.insertText(text);
-        }
+        if (!text.isEmpty())
+            block.insertText(text);
     }
+    block.endEditBlock();
     doc->setUndoRedoEnabled(undo);
     doc->setModified(false);
 }

@@ -1,6 +1,7 @@
 // Everything the formatting commands produce survives a write and a read.
 #include "RtfTestSupport.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextList>
@@ -224,3 +225,28 @@ TEST(RtfWriter, EmptyParagraphsAndFormatsAtTheEndSurvive)
 }
 
 } // namespace
+
+TEST(RtfReader, LongTextIsLaidOutFromTheTopAsItIsShown)
+{
+    // A document shown at some width: reading lays out the beginning, not the whole text,
+    // and the rest follows when it is asked for.
+    QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\f0\\fs20 ";
+    for (int i = 0; i < 3000; ++i)
+        rtf += "line " + QByteArray::number(i) + " with \\b some\\b0  words\\par\r\n";
+    rtf += "}";
+    for (const QByteArray &data : {rtf, QByteArray("plain text line\r\n").repeated(3000)}) {
+        QTextDocument doc;
+        doc.setTextWidth(200);
+        ASSERT_NE(doc.documentLayout(), nullptr);
+        rtf::readInto(data, &doc);
+        ASSERT_GE(doc.blockCount(), 3000);
+        QTextBlock last = doc.lastBlock();
+        if (last.text().isEmpty())
+            last = last.previous();
+        EXPECT_TRUE(last.text().startsWith(data.startsWith("{") ? u"line 2999" : u"plain"));
+        EXPECT_GT(doc.firstBlock().layout()->lineCount(), 0);
+        EXPECT_EQ(last.layout()->lineCount(), 0) << "the end is laid out when needed";
+        EXPECT_GT(doc.documentLayout()->documentSize().height(), 3000 * 10);
+        EXPECT_GT(last.layout()->lineCount(), 0);
+    }
+}
