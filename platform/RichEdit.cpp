@@ -113,6 +113,10 @@ void RichEdit::loadContent(QByteArrayView data)
         // the whole text is replaced, it only needs to hear about the result.
         const QSignalBlocker blockEditor(this);
         const QSignalBlocker blockDocument(document());
+        // Nor does the editor's cursor ride along: pushed to the end of the new text it
+        // would make the editor lay out the whole text at once to repaint where it was.
+        // The text is then laid out from the top, a step at a time, as it is shown.
+        setTextCursor(QTextCursor());
         rtf::readInto(data, document());
         document()->clearUndoRedoStacks();
     }
