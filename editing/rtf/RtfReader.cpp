@@ -142,6 +142,7 @@ class DocumentSink final : public Sink
 public:
     explicit DocumentSink(QTextDocument *doc) : m_doc(doc), m_cur(doc) {}
     void setParser(const Parser *p) { m_parser = p; }
+    QTextCursor &cursor() { return m_cur; }
 
     void text(const QString &s, const CharState &c, const ParaState &p) override { insertRun(s, charFormat(c), p); }
     void note(const QByteArray &raw, const QString &shown, const CharState &c, const ParaState &p) override
@@ -671,22 +672,27 @@ void readInto(QByteArrayView data, QTextDocument *doc, bool *truncated)
     // after every insertion, and the layout sees the document as new at the end. It then
     // lays out the beginning at once and the rest in small steps from the event loop,
     // instead of the whole text before the field can be painted.
-    QTextCursor block(doc);
-    block.beginEditBlock();
-    doc->clear();
+    // The edit block is held through the cursor that writes: every further cursor on the
+    // document is one more to move along with each insertion.
     if (isRtf(data)) {
         DocumentSink sink(doc);
+        sink.cursor().beginEditBlock();
+        doc->clear();
         Parser parser(data, &sink);
         sink.setParser(&parser);
         parser.run();
         if (truncated)
             *truncated = parser.truncated();
+        sink.cursor().endEditBlock();
     } else {
+        QTextCursor cur(doc);
+        cur.beginEditBlock();
+        doc->clear();
         const QString text = decodePlain(data);
         if (!text.isEmpty())
-            block.insertText(text);
+            cur.insertText(text);
+        cur.endEditBlock();
     }
-    block.endEditBlock();
     doc->setUndoRedoEnabled(undo);
     doc->setModified(false);
 }
