@@ -2,6 +2,7 @@
 #include "RtfTestSupport.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextList>
@@ -249,4 +250,36 @@ TEST(RtfReader, LongTextIsLaidOutFromTheTopAsItIsShown)
         EXPECT_GT(doc.documentLayout()->documentSize().height(), 3000 * 10);
         EXPECT_GT(last.layout()->lineCount(), 0);
     }
+}
+
+TEST(RtfReader, RestOfALongTextIsLaidOutFromTheEventLoop)
+{
+    // What is not laid out at once follows from the event loop, also for a document read
+    // again meanwhile, and the layout then reports the document's full size.
+    QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\f0\\fs20 ";
+    for (int i = 0; i < 20000; ++i)
+        rtf += "line " + QByteArray::number(i) + " with \\i some\\i0  words\\par\r\n";
+    rtf += "}";
+    auto gone = std::make_unique<QTextDocument>();
+    gone->setTextWidth(200);
+    rtf::readInto(rtf, gone.get());
+    QTextDocument doc;
+    doc.setTextWidth(200);
+    QSizeF reported;
+    QObject::connect(doc.documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                     [&reported](const QSizeF &size) { reported = size; });
+    rtf::readInto(rtf, &doc);
+    QCoreApplication::processEvents();
+    rtf::readInto(rtf, &doc); // read anew while it is being laid out
+    gone.reset();             // a document that goes away meanwhile is let go
+    const QTextBlock last = doc.lastBlock();
+    ASSERT_TRUE(last.text().startsWith(u"line 19999"));
+    ASSERT_EQ(last.layout()->lineCount(), 0);
+    for (int i = 0; i < 1000000 && last.layout()->lineCount() == 0; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_GT(last.layout()->lineCount(), 0);
+    for (int i = 0; i < 100; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(reported, doc.documentLayout()->documentSize());
+    EXPECT_GT(reported.height(), 20000 * 10);
 }
