@@ -149,6 +149,7 @@ int RichEdit::textLength() const
 
 int RichEdit::lineCount() const
 {
+    document()->documentLayout()->documentSize(); // a long text may not be laid out to its end yet
     int count = 0;
     for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
         const QTextLayout *layout = b.layout();
@@ -161,6 +162,7 @@ QString RichEdit::lineText(int line) const
 {
     if (line < 0)
         return {};
+    document()->documentLayout()->documentSize(); // a long text may not be laid out to its end yet
     for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
         const QTextLayout *layout = b.layout();
         const int lines = (layout && layout->lineCount() > 0) ? layout->lineCount() : 1;
