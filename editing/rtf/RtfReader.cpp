@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QThread>
@@ -631,8 +632,10 @@ class LayoutPacer final : public QObject
 public:
     static void add(QTextDocument *doc)
     {
-        QCoreApplication *app = QCoreApplication::instance();
-        if (!doc || !app || doc->pageSize().isNull() || doc->thread() != QThread::currentThread()
+        // Only a document laid out at a width, in a program that shows text: a document
+        // nobody lays out keeps without a layout (and without fonts).
+        auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+        if (!doc || !app || !(doc->pageSize().width() > 0) || doc->thread() != QThread::currentThread()
             || app->thread() != QThread::currentThread())
             return;
         QAbstractTextDocumentLayout *layout = doc->documentLayout();
