@@ -113,6 +113,10 @@ void RichEdit::loadContent(QByteArrayView data)
         // the whole text is replaced, it only needs to hear about the result.
         const QSignalBlocker blockEditor(this);
         const QSignalBlocker blockDocument(document());
+        // Nor does the editor's cursor ride along: pushed to the end of the new text it
+        // would make the editor lay out the whole text at once to repaint where it was.
+        // The text is then laid out from the top, a step at a time, as it is shown.
+        setTextCursor(QTextCursor());
         rtf::readInto(data, document());
         document()->clearUndoRedoStacks();
     }
@@ -145,6 +149,7 @@ int RichEdit::textLength() const
 
 int RichEdit::lineCount() const
 {
+    document()->documentLayout()->documentSize(); // a long text may not be laid out to its end yet
     int count = 0;
     for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
         const QTextLayout *layout = b.layout();
@@ -157,6 +162,7 @@ QString RichEdit::lineText(int line) const
 {
     if (line < 0)
         return {};
+    document()->documentLayout()->documentSize(); // a long text may not be laid out to its end yet
     for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
         const QTextLayout *layout = b.layout();
         const int lines = (layout && layout->lineCount() > 0) ? layout->lineCount() : 1;

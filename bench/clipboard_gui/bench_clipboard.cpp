@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -75,6 +77,8 @@ void BM_PastePage(benchmark::State &state)
     const QString path = g_dir->filePath(QStringLiteral("target.qlw"));
     writeFile(path, storage::emptyCategoryFileBytes());
     auto form = openWindow(path);
+    double longestPass = 0;
+    double settled = 0;
     for (auto _ : state) {
         state.PauseTiming();
         form->categoryChanged = false;
@@ -83,7 +87,28 @@ void BM_PastePage(benchmark::State &state)
         state.ResumeTiming();
         form->PastePage();
         QCoreApplication::processEvents(); // the page is painted
+        state.PauseTiming();
+        // The fields lay out the rest of their text from the event loop afterwards: the
+        // longest single pass of the loop is how long a keystroke may wait meanwhile.
+        QElapsedTimer total;
+        total.start();
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 200) {
+            QElapsedTimer pass;
+            pass.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            const double ms = pass.nsecsElapsed() / 1e6;
+            longestPass = std::max(longestPass, ms);
+            if (ms > 1)
+                quiet.restart();
+            QThread::msleep(1);
+        }
+        settled = std::max(settled, double(total.elapsed() - 200));
+        state.ResumeTiming();
     }
+    state.counters["longest_pass_ms"] = longestPass;
+    state.counters["settled_ms"] = settled;
     if (form->AdvTabSet->caption(0) != QStringLiteral("Page 1"))
         state.SkipWithError("the page was not pasted");
 }

@@ -5,6 +5,8 @@
 #include "storage/TagReader.h"
 #include "storage/TextEncoding.h"
 
+#include <cstring>
+
 using namespace storage;
 
 namespace clipboardtext {
@@ -32,25 +34,51 @@ bool positionsSound(const CategoryPage &page)
 // Latin-1 conversions.
 bool latin1Compatible(QByteArrayView bytes)
 {
-    for (const char c : bytes)
-        if ((static_cast<unsigned char>(c) & 0xE0) == 0x80)
+    // Eight bytes at a time: most texts are plain ASCII, which has no high bit set.
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (!(word & 0x8080808080808080ull))
+            continue;
+        for (int i = 0; i < 8; ++i)
+            if ((static_cast<unsigned char>(p[i]) & 0xE0) == 0x80)
+                return false;
+    }
+    for (; p < end; ++p)
+        if ((static_cast<unsigned char>(*p) & 0xE0) == 0x80)
             return false;
     return true;
 }
 
 bool latin1Compatible(QStringView text)
 {
-    for (const QChar c : text)
-        if (c.unicode() > 0xFF || (c.unicode() >= 0x80 && c.unicode() < 0xA0))
+    // Four characters at a time past the ASCII ones.
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+    for (; end - p >= 4; p += 4) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (!(word & 0xFF80FF80FF80FF80ull))
+            continue;
+        for (int i = 0; i < 4; ++i)
+            if (p[i] > 0xFF || (p[i] >= 0x80 && p[i] < 0xA0))
+                return false;
+    }
+    for (; p < end; ++p)
+        if (*p > 0xFF || (*p >= 0x80 && *p < 0xA0))
             return false;
     return true;
 }
 
-QString decodeBlock(QByteArrayView block, TextEncoding encoding)
+// Appends the text of a block of the category file, without a second copy of it in between.
+void appendDecoded(QByteArrayView block, TextEncoding encoding, QString &text)
 {
     if (encoding == TextEncoding::Windows1252 && latin1Compatible(block))
-        return QString::fromLatin1(block);
-    return decodeText(block, encoding);
+        text += QLatin1StringView(block);
+    else
+        text += decodeText(block, encoding);
 }
 
 } // namespace
@@ -103,7 +131,7 @@ QString pageText(const CategoryPage &page, int tabPosition)
     text += QLatin1StringView("\r\n    <pageName>  = \"");
     text += page.caption;
     text += QLatin1StringView("\" </pageName>\r\n</QuilloryCategoryPageToClipboard>\r\n \r\n");
-    text += decodeBlock(block, encoding);
+    appendDecoded(block, encoding, text);
     return text;
 }
 

@@ -119,11 +119,57 @@ const std::unordered_map<std::string_view, int> &keywords()
     return table;
 }
 
+// The keyword table as an open-addressed array: a control word is looked up for almost every
+// few bytes of a document, so the lookup hashes the word once and compares it at most a few
+// times, without a node to chase.
+class KeywordIndex
+{
+public:
+    KeywordIndex()
+    {
+        for (const auto &[word, kw] : keywords()) {
+            size_t i = hash(word) & kMask;
+            while (!m_slots[i].word.empty())
+                i = (i + 1) & kMask;
+            m_slots[i] = {word, kw};
+        }
+    }
+
+    int find(std::string_view w) const
+    {
+        if (w.empty() || w.size() > kLongest)
+            return KwUnknown;
+        for (size_t i = hash(w) & kMask;; i = (i + 1) & kMask) {
+            const Slot &s = m_slots[i];
+            if (s.word.empty())
+                return KwUnknown;
+            if (s.word == w)
+                return s.kw;
+        }
+    }
+
+private:
+    static constexpr size_t kSize = 1024; // more than twice the number of keywords
+    static constexpr size_t kMask = kSize - 1;
+    static constexpr size_t kLongest = 32;
+    struct Slot {
+        std::string_view word;
+        int kw = KwUnknown;
+    };
+    static size_t hash(std::string_view w)
+    {
+        quint32 h = 2166136261u;
+        for (const char c : w)
+            h = (h ^ quint8(c)) * 16777619u;
+        return h ^ (h >> 15);
+    }
+    Slot m_slots[kSize];
+};
+
 int lookup(QByteArrayView w)
 {
-    const auto &t = keywords();
-    const auto it = t.find(std::string_view(w.data(), size_t(w.size())));
-    return it == t.end() ? KwUnknown : it->second;
+    static const KeywordIndex index;
+    return index.find(std::string_view(w.data(), size_t(w.size())));
 }
 
 constexpr int8_t kHex[256] = {

@@ -1,8 +1,16 @@
 #include "editing/rtf/RtfCodec.h"
 #include "editing/rtf/RtfReader.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QBasicTimer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QStringDecoder>
+#include <QThread>
+#include <QTimerEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -142,6 +150,7 @@ class DocumentSink final : public Sink
 public:
     explicit DocumentSink(QTextDocument *doc) : m_doc(doc), m_cur(doc) {}
     void setParser(const Parser *p) { m_parser = p; }
+    QTextCursor &cursor() { return m_cur; }
 
     void text(const QString &s, const CharState &c, const ParaState &p) override { insertRun(s, charFormat(c), p); }
     void note(const QByteArray &raw, const QString &shown, const CharState &c, const ParaState &p) override
@@ -611,6 +620,113 @@ private:
     std::vector<std::vector<QString>> m_grid;
 };
 
+// Lays out the text of documents that were read for an editor on screen, a slice at a time
+// from the event loop. The layout itself lays out what is shown at once and the rest in steps
+// that double in size, every document on its own timer: after a page of long fields those
+// steps would keep the event loop, and the keys typed meanwhile, waiting for a long time. Its
+// steps are held back while the document is here; every pass of the event loop lays out a
+// few thousand characters of each document in turn, for a few milliseconds in all. What asks
+// for more (painting, the cursor, the document's size) still gets it laid out at once.
+class LayoutPacer final : public QObject
+{
+public:
+    static void add(QTextDocument *doc)
+    {
+        // Only a document laid out at a width, in a program that shows text: a document
+        // nobody lays out keeps without a layout (and without fonts).
+        auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+        if (!doc || !app || !(doc->pageSize().width() > 0) || doc->thread() != QThread::currentThread()
+            || app->thread() != QThread::currentThread())
+            return;
+        QAbstractTextDocumentLayout *layout = doc->documentLayout();
+        if (!layout || doc->characterCount() <= kStep)
+            return;
+        static QPointer<LayoutPacer> pacer;
+        if (!pacer)
+            pacer = new LayoutPacer(app);
+        pacer->track(doc, layout);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Only the layout's own timers reach here: its steps and its size reports, which
+        // follow once its document is laid out.
+        return event->type() == QEvent::Timer && isTracked(watched);
+    }
+
+    void timerEvent(QTimerEvent *event) override
+    {
+        if (event->timerId() != m_timer.timerId())
+            return QObject::timerEvent(event);
+        QElapsedTimer spent;
+        spent.start();
+        while (!m_docs.empty() && spent.nsecsElapsed() < kBudgetNs) {
+            m_next %= m_docs.size();
+            Entry &e = m_docs[m_next];
+            if (!e.doc || !e.layout || e.doc->documentLayout() != e.layout) {
+                release(m_next);
+                continue;
+            }
+            e.position += kStep;
+            if (e.position >= e.doc->characterCount() - 1) {
+                e.layout->documentSize(); // lays out what is left and reports the size
+                release(m_next);
+                continue;
+            }
+            e.layout->blockBoundingRect(e.doc->findBlock(e.position));
+            ++m_next;
+        }
+        if (m_docs.empty())
+            m_timer.stop();
+    }
+
+private:
+    static constexpr int kStep = 1000;               // characters of one document at a time
+    static constexpr qint64 kBudgetNs = 4'000'000;   // per pass of the event loop
+
+    struct Entry {
+        QPointer<QTextDocument> doc;
+        QPointer<QAbstractTextDocumentLayout> layout;
+        int position = 0;
+    };
+
+    explicit LayoutPacer(QObject *parent) : QObject(parent) {}
+
+    bool isTracked(const QObject *layout) const
+    {
+        for (const Entry &e : m_docs)
+            if (e.layout == layout)
+                return true;
+        return false;
+    }
+
+    void track(QTextDocument *doc, QAbstractTextDocumentLayout *layout)
+    {
+        for (Entry &e : m_docs) {
+            if (e.doc == doc && e.layout == layout) {
+                e.position = 0; // read anew: laid out from the top again
+                return;
+            }
+        }
+        m_docs.push_back({doc, layout, 0});
+        layout->installEventFilter(this);
+        if (!m_timer.isActive())
+            m_timer.start(0, this);
+    }
+
+    void release(size_t i)
+    {
+        if (m_docs[i].layout)
+            m_docs[i].layout->removeEventFilter(this);
+        m_docs.erase(m_docs.begin() + qsizetype(i));
+    }
+
+    std::vector<Entry> m_docs;
+    size_t m_next = 0;
+    QBasicTimer m_timer;
+};
+
 // Plain text input: UTF-8 if valid, otherwise Windows-1252.
 QString decodePlain(QByteArrayView data)
 {
@@ -667,30 +783,34 @@ void readInto(QByteArrayView data, QTextDocument *doc, bool *truncated)
         return;
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
-    doc->clear();
+    // One edit block for the clearing and the whole read: cursors then skip layout queries
+    // after every insertion, and the layout sees the document as new at the end. It then
+    // lays out the beginning at once and the rest in small steps from the event loop,
+    // instead of the whole text before the field can be painted.
+    // The edit block is held through the cursor that writes: every further cursor on the
+    // document is one more to move along with each insertion.
     if (isRtf(data)) {
-        // One edit block for the whole read: cursors then skip layout queries
-        // after every insertion, and the layout sees one change at the end.
-        QTextCursor block(doc);
-        block.beginEditBlock();
-        {
-            DocumentSink sink(doc);
-            Parser parser(data, &sink);
-            sink.setParser(&parser);
-            parser.run();
-            if (truncated)
-                *truncated = parser.truncated();
-        }
-        block.endEditBlock();
+        DocumentSink sink(doc);
+        sink.cursor().beginEditBlock();
+        doc->clear();
+        Parser parser(data, &sink);
+        sink.setParser(&parser);
+        parser.run();
+        if (truncated)
+            *truncated = parser.truncated();
+        sink.cursor().endEditBlock();
     } else {
+        QTextCursor cur(doc);
+        cur.beginEditBlock();
+        doc->clear();
         const QString text = decodePlain(data);
-        if (!text.isEmpty()) {
-            QTextCursor cur(doc);
+        if (!text.isEmpty())
             cur.insertText(text);
-        }
+        cur.endEditBlock();
     }
     doc->setUndoRedoEnabled(undo);
     doc->setModified(false);
+    LayoutPacer::add(doc);
 }
 
 QString plainText(QByteArrayView data, bool *truncated)

@@ -158,3 +158,27 @@ TEST(ClipboardText, CategoryTextDropsSixLinesAndMustHoldACategory)
     EXPECT_EQ(readCategoryText(QString(header + file.left(file.size() / 2))).status, PastedCategory::Damaged) << "cut short";
     EXPECT_EQ(readCategoryText(file).status, PastedCategory::NoCategory);
 }
+
+TEST(ClipboardText, EveryCharacterComesBackWhereverItStands)
+{
+    // Characters of Windows-1252 outside Latin-1, of Latin-1, and of neither, at every offset
+    // within a stretch of plain ASCII: the page reads back as it was written.
+    CategoryPage page;
+    page.caption = QStringLiteral("Page");
+    page.design = 2; // ONE_FIELD
+    CategoryField f;
+    f.isEmpty = false;
+    f.content = "{\\rtf1\\ansi plain\\par\r\n}\r\n";
+    page.fields.push_back(f);
+    for (const QString &special : {QStringLiteral("\u20AC"), QStringLiteral("\u0178"), QStringLiteral("\u00E9"),
+                                   QStringLiteral("\u4E2D")}) {
+        for (int pad = 0; pad <= 9; ++pad) {
+            page.fields[0].descriptionText = QString(pad, u'x') + special + QStringLiteral("tail of the line");
+            const QString text = pageText(page, 1);
+            EXPECT_TRUE(text.contains(page.fields[0].descriptionText));
+            const PastedPage p = readPageText(text);
+            ASSERT_EQ(p.status, PastedPage::Ok);
+            EXPECT_EQ(p.page, page) << "U+" << std::hex << int(special.at(0).unicode()) << " after " << std::dec << pad;
+        }
+    }
+}

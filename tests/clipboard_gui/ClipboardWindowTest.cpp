@@ -17,6 +17,9 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -252,4 +255,42 @@ TEST_F(ClipboardWindow, FailedCategoryPasteLeavesTheOldFileWhole)
         to->saveFileSystem = nullptr;
         to->ExitQuillory();
     }
+}
+
+TEST_F(ClipboardWindow, LongPastedFieldShowsItsStartAndTakesTypingThere)
+{
+    // A field of a few thousand lines: pasted, its editor rests at the start, the text is
+    // laid out from the top as it is shown, and a keystroke goes in where the cursor stands.
+    QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\f0\\fs20 ";
+    for (int i = 0; i < 3000; ++i)
+        rtf += "line " + QByteArray::number(i) + " with \\b some\\b0  words\\par\r\n";
+    rtf += "}\r\n";
+    Category c;
+    c.pages = {notesPage(QStringLiteral("Long"), 2, 1)};
+    c.pages[0].fields[0].content = rtf;
+    write(source, serializeCategory(c));
+    copyFromSource(0);
+
+    auto to = windowtest::openCategoryWindow(target);
+    to->show();
+    to->PastePage();
+    RichEdit *t = to->getTextField(1, 1);
+    ASSERT_NE(t, nullptr);
+    const QTextDocument *doc = t->document();
+    ASSERT_GE(doc->blockCount(), 3000);
+    EXPECT_EQ(t->textCursor().position(), 0);
+    EXPECT_FALSE(t->textCursor().hasSelection());
+    EXPECT_EQ(doc->lastBlock().layout()->lineCount(), 0) << "the end is laid out when needed";
+
+    t->setFocus();
+    QTest::keyClicks(t, QStringLiteral("ab"));
+    EXPECT_TRUE(doc->firstBlock().text().startsWith(u"abline 0 with some words")) << doc->firstBlock().text().toStdString();
+    EXPECT_EQ(t->textCursor().position(), 2);
+    EXPECT_TRUE(to->categoryChanged);
+    to->SaveCategory();
+    const CategoryLoadResult saved = readCategoryBytes(testfiles::readAll(target));
+    ASSERT_EQ(saved.category.pages.size(), 1u);
+    const QString text = rtf::plainText(saved.category.pages[0].fields[0].content);
+    EXPECT_TRUE(text.startsWith(u"abline 0 with some words\nline 1 with"));
+    EXPECT_TRUE(text.endsWith(u"line 2999 with some words"));
 }

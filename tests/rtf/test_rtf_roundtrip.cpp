@@ -1,6 +1,8 @@
 // Everything the formatting commands produce survives a write and a read.
 #include "RtfTestSupport.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextList>
@@ -224,3 +226,60 @@ TEST(RtfWriter, EmptyParagraphsAndFormatsAtTheEndSurvive)
 }
 
 } // namespace
+
+TEST(RtfReader, LongTextIsLaidOutFromTheTopAsItIsShown)
+{
+    // A document shown at some width: reading lays out the beginning, not the whole text,
+    // and the rest follows when it is asked for.
+    QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\f0\\fs20 ";
+    for (int i = 0; i < 3000; ++i)
+        rtf += "line " + QByteArray::number(i) + " with \\b some\\b0  words\\par\r\n";
+    rtf += "}";
+    for (const QByteArray &data : {rtf, QByteArray("plain text line\r\n").repeated(3000)}) {
+        QTextDocument doc;
+        doc.setTextWidth(200);
+        ASSERT_NE(doc.documentLayout(), nullptr);
+        rtf::readInto(data, &doc);
+        ASSERT_GE(doc.blockCount(), 3000);
+        QTextBlock last = doc.lastBlock();
+        if (last.text().isEmpty())
+            last = last.previous();
+        EXPECT_TRUE(last.text().startsWith(data.startsWith("{") ? u"line 2999" : u"plain"));
+        EXPECT_GT(doc.firstBlock().layout()->lineCount(), 0);
+        EXPECT_EQ(last.layout()->lineCount(), 0) << "the end is laid out when needed";
+        EXPECT_GT(doc.documentLayout()->documentSize().height(), 3000 * 10);
+        EXPECT_GT(last.layout()->lineCount(), 0);
+    }
+}
+
+TEST(RtfReader, RestOfALongTextIsLaidOutFromTheEventLoop)
+{
+    // What is not laid out at once follows from the event loop, also for a document read
+    // again meanwhile, and the layout then reports the document's full size.
+    QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\f0\\fs20 ";
+    for (int i = 0; i < 20000; ++i)
+        rtf += "line " + QByteArray::number(i) + " with \\i some\\i0  words\\par\r\n";
+    rtf += "}";
+    auto gone = std::make_unique<QTextDocument>();
+    gone->setTextWidth(200);
+    rtf::readInto(rtf, gone.get());
+    QTextDocument doc;
+    doc.setTextWidth(200);
+    QSizeF reported;
+    QObject::connect(doc.documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                     [&reported](const QSizeF &size) { reported = size; });
+    rtf::readInto(rtf, &doc);
+    QCoreApplication::processEvents();
+    rtf::readInto(rtf, &doc); // read anew while it is being laid out
+    gone.reset();             // a document that goes away meanwhile is let go
+    const QTextBlock last = doc.lastBlock();
+    ASSERT_TRUE(last.text().startsWith(u"line 19999"));
+    ASSERT_EQ(last.layout()->lineCount(), 0);
+    for (int i = 0; i < 1000000 && last.layout()->lineCount() == 0; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_GT(last.layout()->lineCount(), 0);
+    for (int i = 0; i < 100; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(reported, doc.documentLayout()->documentSize());
+    EXPECT_GT(reported.height(), 20000 * 10);
+}
