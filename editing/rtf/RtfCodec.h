@@ -65,6 +65,8 @@ enum Property : int {
     // Notes (footnotes and comments), on the characters of their bracketed text.
     NoteRtfProperty,         // QByteArray: the note's group as it was read
     NoteTextProperty,        // QString: the bracketed text the note was read as
+    // Block formats.
+    ListHangingIndentProperty, // int: \fi (twips, negative) of a list item; its marker hangs there
 };
 
 enum PictureKind : int { PictureNone, PicturePng, PictureJpeg, PictureDib, PictureWmf, PictureEmf };

@@ -333,7 +333,13 @@ private:
             bf.setLeftMargin(p.li / 15.0);
         if (p.ri)
             bf.setRightMargin(p.ri / 15.0);
-        if (p.fi)
+        // A list item's negative first-line indent is where its marker hangs: the text of
+        // every line starts at the left indent. Drawn as a first-line indent, the text would
+        // start in the marker's place and the marker left of the field's edge.
+        const ListKind kind = m_parser->listKind(p);
+        if (kind != ListNone && p.fi < 0)
+            bf.setProperty(ListHangingIndentProperty, p.fi);
+        else if (p.fi)
             bf.setTextIndent(p.fi / 15.0);
         if (p.sb)
             bf.setTopMargin(p.sb / 15.0);
@@ -350,7 +356,6 @@ private:
         m_cur.setBlockFormat(bf);
         if (m_cur.block().length() <= 1)
             m_cur.setBlockCharFormat(charFormat(c));
-        const ListKind kind = m_parser->listKind(p);
         if (kind == ListNone) {
             m_list = nullptr;
             return;

@@ -301,6 +301,8 @@ private:
         k.li = twips(left);
         k.ri = twips(bf.rightMargin());
         k.fi = twips(bf.textIndent());
+        if (list)
+            k.fi += bf.intProperty(ListHangingIndentProperty);
         k.sb = twips(bf.topMargin());
         k.sa = twips(bf.bottomMargin());
         switch (bf.lineHeightType()) {

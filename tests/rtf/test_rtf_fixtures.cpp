@@ -1,6 +1,7 @@
 // Hand-written RichEdit-style files, and what the reader makes of them.
 #include "RtfTestSupport.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QDir>
 #include <QMimeData>
@@ -95,10 +96,22 @@ TEST(RtfFixtures, BulletsInBothListStyles)
         EXPECT_FALSE(doc->toPlainText().contains(QChar(0xB7)));
         const auto back = roundTrip(*doc);
         EXPECT_EQ(back->toPlainText(), doc->toPlainText());
+        // The marker hangs left of the text: every line of an item starts at its left
+        // indent, which leaves the marker room inside the field.
+        doc->setTextWidth(400);
+        doc->documentLayout()->documentSize();
+        for (const QTextBlock &item : {milk, first}) {
+            ASSERT_GT(item.layout()->lineCount(), 0);
+            EXPECT_NEAR(item.layout()->lineAt(0).x(), item.blockFormat().leftMargin(), 0.5);
+            EXPECT_GE(item.blockFormat().leftMargin(), 13.0);
+        }
     }
     const QByteArray out = rtf::write(read(fixture(QStringLiteral("bullets_pn.rtf"))).get());
     EXPECT_TRUE(out.contains("{\\pntext\\f")) << out.constData();
     EXPECT_TRUE(out.contains("{\\*\\pn\\pnlvlblt")) << out.constData();
+    // The hanging indent goes back out as it came in.
+    EXPECT_TRUE(out.contains("\\fi-200\\li200")) << out.constData();
+    EXPECT_TRUE(out.contains("\\fi-360\\li360")) << out.constData();
 }
 
 TEST(RtfFixtures, TableIsKeptAsTable)
