@@ -27,6 +27,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTextCursor>
 #include <stdexcept>
 
 using namespace storage;
@@ -577,6 +579,14 @@ bool MainWindow::lockActualCategory()
 
 void MainWindow::reloadCategory()
 {
+    // Whoever was typing keeps their place: the same field and the caret where it was, as
+    // far as the other version's text reaches. The key that set off the reload lands there.
+    QPointer<QWidget> focused = focusWidget();
+    int caret = -1;
+    if (auto *rich = qobject_cast<RichEdit *>(focused.data()))
+        caret = rich->textCursor().position();
+    else if (auto *line = qobject_cast<QLineEdit *>(focused.data()))
+        caret = line->cursorPosition();
     try {
         const int tab = AdvTabSet->tabIndex();
         LoadCategory();
@@ -586,5 +596,15 @@ void MainWindow::reloadCategory()
         }
     } catch (...) {
         // A failed reload leaves the window as the load left it.
+    }
+    if (!focused || caret < 0 || !focused->isVisibleTo(this))
+        return;
+    focused->setFocus();
+    if (auto *rich = qobject_cast<RichEdit *>(focused.data())) {
+        QTextCursor c(rich->document());
+        c.setPosition(std::min(caret, rich->textLength()));
+        rich->setTextCursor(c);
+    } else if (auto *line = qobject_cast<QLineEdit *>(focused.data())) {
+        line->setCursorPosition(caret);
     }
 }

@@ -24,6 +24,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <new>
 #include <sys/stat.h>
@@ -223,6 +224,26 @@ TEST_F(CategoryWindow, SecondInstanceIsRefusedWhileTheFirstHoldsTheFile)
     EXPECT_TRUE(dialogs->shown.isEmpty());
     EXPECT_EQ(second->getTextField(1, 1)->plainText(), QStringLiteral("note 1.1!"));
     EXPECT_TRUE(isWriteProtected(path));
+}
+
+// The key that finds the other instance's save reloads the category first and then lands
+// where it was typed, in the field and at the place the caret was.
+TEST_F(CategoryWindow, KeyThatReloadsLandsWhereTheCaretWas)
+{
+    auto first = open();
+    auto second = open();
+    ASSERT_TRUE(typeInto(*first, 1, 1, QStringLiteral("!")));
+    first->SaveCategory();
+
+    RichEdit *field = second->getTextField(1, 2);
+    field->setFocus();
+    QTextCursor c(field->document());
+    c.setPosition(3); // "not|e 1.2"
+    field->setTextCursor(c);
+    QTest::keyClicks(field, QStringLiteral("X"));
+    EXPECT_EQ(second->getTextField(1, 1)->plainText(), QStringLiteral("note 1.1!")) << "reloaded";
+    EXPECT_EQ(field->plainText(), QStringLiteral("notXe 1.2"));
+    EXPECT_EQ(second->focusWidget(), field);
 }
 
 TEST_F(CategoryWindow, IgnoreRemovesAStaleMark)
