@@ -3,6 +3,7 @@
 #include "app/Identity.h"
 #include "app/MainWindow.h"
 #include "platform/SingleInstance.h"
+#include "platform/StartupNotification.h"
 #include "platform/UnixSignals.h"
 
 #include <QFileInfo>
@@ -83,9 +84,12 @@ int main(int argc, char **argv)
         const QStringList sent = toggle ? QStringList{QStringLiteral("--toggle")} : parameters;
         switch (SingleInstance::send(socket, handOffRecord(sent))) {
         case SingleInstance::SendResult::Handled:
+            // The running window shows the result; this start's launch is over.
+            StartupNotification::completeLaunch();
             return 0;
         case SingleInstance::SendResult::Refused:
             print(stderr, QStringLiteral("%1: the running window refused the parameters.\n").arg(Identity::applicationTitle()));
+            StartupNotification::completeLaunch();
             return 1;
         case SingleInstance::SendResult::NotAnswering:
             print(stderr, QStringLiteral("%1: the running window does not answer.\n").arg(Identity::applicationTitle()));
@@ -97,6 +101,7 @@ int main(int argc, char **argv)
     if (toggle) {
         print(stderr, QStringLiteral("%1: no running window to show or hide (\"Allow Only One Instance\" must be on).\n")
                           .arg(Identity::applicationTitle()));
+        StartupNotification::completeLaunch();
         return 1;
     }
 

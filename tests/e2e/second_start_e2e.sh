@@ -2,7 +2,7 @@
 # End-to-end: a second start hands its category path to the running window and ends with code 0
 # within 2 seconds, and the running window shows that category; a relative path is taken from the
 # folder the second start ran in. `quillory --toggle` minimizes the active window and brings it
-# back, and so does the global hotkey. With "Allow Only One Instance" off a second start opens a window of its own.
+# back, and so does the global hotkey. A second start from a launcher ends the launch feedback. With "Allow Only One Instance" off a second start opens a window of its own.
 # Minimizing and activation need the window manager the scripts run under.
 # Usage: second_start_e2e.sh QUILLORY XCLOSE OUTDIR QUILLORY-CLI
 set -euo pipefail
@@ -36,7 +36,13 @@ second_start() {
 }
 
 # 1. A second start with two paths: both are opened in turn, the second stays on screen.
-second_start "$folder/Alpha.qlw" "$folder/Beta.qlw"
+#    Started by a launcher, it ends the launch feedback (the desktop's busy cursor) as it goes.
+xev -root -event property > "$out/launch_feedback.log" 2>&1 & xev_pid=$!
+sleep 0.3
+DESKTOP_STARTUP_ID="launcher-1_TIME42" second_start "$folder/Alpha.qlw" "$folder/Beta.qlw"
+sleep 0.3
+kill $xev_pid 2>/dev/null || true
+grep -q "_NET_STARTUP_INFO_BEGIN" "$out/launch_feedback.log" || fail "the second start did not end its launch feedback"
 expect_title "Beta.qlw"
 [[ $(xdotool search --onlyvisible --name " - Quillory Editor" | wc -l) -eq 1 ]] || fail "a second window appeared"
 import -window root "$out/second_start_beta.png"
