@@ -7,7 +7,9 @@
 // ("Page 1" becomes Page_1.txt), in Zim's wiki format (zim 0.6). A page holds the page's
 // title as its heading, then every field: its description as a sub-heading and its text,
 // read from the field's RTF, with the formatting Zim's wiki format can hold (bullets, bold,
-// italic, underline as highlight, strike-through); colours and fonts are dropped.
+// italic, strike-through); underline, colours and fonts are dropped, the format has none.
+//
+// Prints "rtf_bytes=N text_chars=M": the size of the fields' RTF and of their plain text.
 #include "editing/rtf/RtfCodec.h"
 #include "storage/CategoryFormat.h"
 
@@ -44,7 +46,6 @@ QString markedRun(const QString &text, const QTextCharFormat &format)
     };
     wrap(format.fontWeight() >= QFont::Bold, QStringLiteral("**"));
     wrap(format.fontItalic(), QStringLiteral("//"));
-    wrap(format.fontUnderline(), QStringLiteral("__"));
     wrap(format.fontStrikeOut(), QStringLiteral("~~"));
     if (open.isEmpty())
         return text;
@@ -96,7 +97,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const storage::CategoryLoadResult loaded = storage::readCategoryBytes(in.readAll());
-    if (loaded.state != RESULT_LOADSAVEOKAY) {
+    if (loaded.state != storage::RESULT_LOADSAVEOKAY) {
         std::fprintf(stderr, "report_zim_notebook: %s is no category file\n", argv[1]);
         return 1;
     }
@@ -105,12 +106,16 @@ int main(int argc, char **argv)
     const QString header = QStringLiteral("Content-Type: text/x-zim-wiki\nWiki-Format: zim 0.6\n"
                                           "Creation-Date: 2024-01-01T00:00:00+00:00\n\n");
     QString firstPage;
+    qint64 rtfBytes = 0, textChars = 0;
     for (const storage::CategoryPage &page : loaded.category.pages) {
         QString text = header + QStringLiteral("====== %1 ======\n\n").arg(page.titleText);
         for (const storage::CategoryField &field : page.fields) {
             text += QStringLiteral("===== %1 =====\n").arg(field.descriptionText);
-            if (!field.isEmpty)
+            if (!field.isEmpty) {
                 text += fieldText(field.content);
+                rtfBytes += field.content.size();
+                textChars += rtf::plainText(field.content).size();
+            }
             text += QLatin1Char('\n');
         }
         const QString name = pageFileName(page.caption);
@@ -129,5 +134,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "report_zim_notebook: cannot write into %s\n", argv[2]);
         return 1;
     }
+    std::printf("rtf_bytes=%lld text_chars=%lld\n", (long long)rtfBytes, (long long)textChars);
     return 0;
 }
