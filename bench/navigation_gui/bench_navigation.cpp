@@ -1,7 +1,8 @@
-// Search and category switches in the real main window (offscreen) on the "big" generated
-// category (50 pages x 9 fields): a search for an absent word from Enter to the beep, a
-// search whose only hit lies on page 50, and a switch between two big categories through
-// the history (save of the unchanged one, load, first page shown).
+// Search and category switches in the real main window (offscreen) on the "big" (50 pages x
+// 9 fields) and "huge" (50 x 64) generated categories: a search for an absent word from Enter
+// to the beep, a search whose only hit lies on page 50 (big), and a switch between two
+// categories of the same size through the history (save of the unchanged one, load, first
+// page shown).
 #include "app/MainWindow.h"
 #include "bench/support/BenchWindow.h"
 #include "navigation/CategorySearch.h"
@@ -20,13 +21,15 @@ namespace {
 
 QTemporaryDir *g_dir = nullptr;
 
-QString bigCategory(const QString &name, bool wordOnLastPage)
+// A generated category with `fields` fields per page; with wordOnLastPage, the last field of
+// page 50 holds "zebra".
+QString generatedCategory(int fields, bool wordOnLastPage)
 {
-    const QString path = g_dir->filePath(name);
+    const QString path = g_dir->filePath(QStringLiteral("generated-%1%2.qlw").arg(fields).arg(wordOnLastPage ? QStringLiteral("-zebra") : QString()));
     if (!QFile::exists(path)) {
-        storage::Category c = generated::makeCategory(9);
+        storage::Category c = generated::makeCategory(fields);
         if (wordOnLastPage) {
-            QByteArray &rtf = c.pages[49].fields[8].content;
+            QByteArray &rtf = c.pages[49].fields[fields - 1].content;
             rtf.insert(rtf.lastIndexOf("step\\par"), "zebra ");
         }
         QFile f(path);
@@ -45,12 +48,12 @@ std::unique_ptr<MainWindow> openWindow(const QString &path)
     return form;
 }
 
-// Arg 0: the plain text of pages kept as data is not cached yet (the first search after a
-// load); arg 1: it is (a later search).
+// Args: fields per page (9 big, 64 huge); 0: the plain text of pages kept as data is not
+// cached yet (the first search after a load), 1: it is (a later search).
 void BM_SearchAbsentWord(benchmark::State &state)
 {
-    auto form = openWindow(bigCategory(QStringLiteral("big.qlw"), false));
-    const bool warm = state.range(0) == 1;
+    auto form = openWindow(generatedCategory(int(state.range(0)), false));
+    const bool warm = state.range(1) == 1;
     form->edtSearchBox->setText(QStringLiteral("absentword"));
     if (warm)
         form->StartSearchClick();
@@ -73,7 +76,7 @@ void BM_SearchAbsentWord(benchmark::State &state)
 
 void BM_SearchHitOnPage50(benchmark::State &state)
 {
-    auto form = openWindow(bigCategory(QStringLiteral("big-zebra.qlw"), true));
+    auto form = openWindow(generatedCategory(9, true));
     for (auto _ : state) {
         state.PauseTiming();
         form->LoadCategory(); // page 50 is kept as data again, the cache is cold
@@ -92,10 +95,11 @@ void BM_SearchHitOnPage50(benchmark::State &state)
     }
 }
 
+// Arg: fields per page of both categories (9 big, 64 huge).
 void BM_SwitchBetweenBigCategoriesThroughHistory(benchmark::State &state)
 {
-    const QString a = bigCategory(QStringLiteral("big.qlw"), false);
-    const QString b = bigCategory(QStringLiteral("big-zebra.qlw"), true);
+    const QString a = generatedCategory(int(state.range(0)), false);
+    const QString b = generatedCategory(int(state.range(0)), true);
     auto form = openWindow(a);
     form->openCategoryFile(b);
     for (auto _ : state) {
@@ -109,9 +113,9 @@ void BM_SwitchBetweenBigCategoriesThroughHistory(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_SearchAbsentWord)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchAbsentWord)->ArgsProduct({{9, 64}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchHitOnPage50)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SwitchBetweenBigCategoriesThroughHistory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwitchBetweenBigCategoriesThroughHistory)->Arg(9)->Arg(64)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -1,6 +1,7 @@
 // Opening and saving categories in the real main window (offscreen): a full load with the
-// first page on screen, and a save after editing one page, for the "big" (50 x 9) and the
-// "huge" (50 x 64) generated categories.
+// first page on screen, a save after editing one page, and the full re-layout at the end of a
+// window resize with the category loaded, for the "big" (50 x 9) and the "huge" (50 x 64)
+// generated categories.
 #include "app/MainWindow.h"
 #include "bench/support/BenchWindow.h"
 #include "platform/RichEdit.h"
@@ -61,10 +62,34 @@ void BM_SaveAfterEditingOnePage(benchmark::State &state)
     }
 }
 
+// The end of a border drag into the other of two sizes with the category loaded: every page
+// is laid out again and the page on screen is painted with its text wrapped at the new width.
+void BM_RelayoutAfterResize(benchmark::State &state)
+{
+    const QString path = categoryFile(int(state.range(0)));
+    auto form = openWindow(path);
+    form->LoadCategory();
+    QCoreApplication::processEvents();
+    const QSize sizes[2] = {QSize(1280, 800), QSize(1180, 740)};
+    int which = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        which ^= 1;
+        form->isStarting = true; // the window's own handling of the size change stays out
+        form->resize(sizes[which]);
+        QCoreApplication::processEvents();
+        form->isStarting = false;
+        state.ResumeTiming();
+        form->FormResize(); // what the end of a drag does: window layout, then every page
+        QCoreApplication::processEvents(); // the page on screen is painted
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_LoadIntoWindow)->Arg(9)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveAfterEditingOnePage)->Arg(9)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelayoutAfterResize)->Arg(9)->Arg(64)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
