@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QStringDecoder>
 #include <QThread>
 #include <QTimerEvent>
@@ -17,6 +18,7 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QUrl>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -727,6 +729,148 @@ private:
     QBasicTimer m_timer;
 };
 
+// A read of RTF into a document that goes on from the event loop: the bytes, the parser and
+// the sink that builds the document, kept together until the read is done. It is a child of
+// its document, so it ends with it.
+class SteppedRead final : public QObject
+{
+public:
+    SteppedRead(QTextDocument *doc, QByteArray data)
+        : QObject(doc), m_doc(doc), m_data(std::move(data)), m_sink(doc), m_parser(m_data, &m_sink)
+    {
+        m_sink.setParser(&m_parser);
+        SteppedRead *&slot = registry()[doc];
+        delete slot; // a read of the same document in progress is over
+        slot = this;
+    }
+
+    ~SteppedRead() override
+    {
+        auto it = registry().find(m_doc);
+        if (it != registry().end() && it->second == this)
+            registry().erase(it);
+    }
+
+    static SteppedRead *of(const QTextDocument *doc)
+    {
+        auto it = registry().find(doc);
+        return it == registry().end() ? nullptr : it->second;
+    }
+
+    // The beginning, as readInto() would read it: the document is cleared and gets at least
+    // `chars` characters (or everything). True if that was everything.
+    bool start(int chars)
+    {
+        const bool undo = m_doc->isUndoRedoEnabled();
+        m_doc->setUndoRedoEnabled(false);
+        m_sink.cursor().beginEditBlock();
+        m_doc->clear();
+        bool done = false;
+        while (!(done = m_parser.run(m_parser.position() + kSliceBytes)) && m_doc->characterCount() <= chars) {
+        }
+        m_sink.cursor().endEditBlock();
+        m_doc->setUndoRedoEnabled(undo);
+        m_doc->setModified(false);
+        m_count = m_doc->characterCount();
+        return done;
+    }
+
+    // Reads on, about `bytes` bytes of the input or all of it; true once the read is done (or
+    // can no longer go on: the document changed in the meantime by other hands).
+    bool step(qsizetype bytes)
+    {
+        if (m_doc->characterCount() != m_count) {
+            // Its text is no longer what this read wrote: what is left of the read is dropped
+            // rather than added to a text it no longer belongs to.
+            qWarning("rtf: a document changed while its text was still being read; the rest of the read is dropped");
+            return true;
+        }
+        const QSignalBlocker quiet(m_doc); // nobody is told the text changed while it arrives
+        const bool undo = m_doc->isUndoRedoEnabled();
+        m_doc->setUndoRedoEnabled(false);
+        const bool modified = m_doc->isModified();
+        m_sink.cursor().beginEditBlock();
+        const qsizetype until = bytes >= m_parser.size() ? m_parser.size() + 1 : m_parser.position() + bytes;
+        const bool done = m_parser.run(until);
+        m_sink.cursor().endEditBlock();
+        m_doc->setUndoRedoEnabled(undo);
+        m_doc->setModified(modified);
+        m_count = m_doc->characterCount();
+        return done;
+    }
+
+    QTextDocument *document() const { return m_doc; }
+
+private:
+    static constexpr qsizetype kSliceBytes = 2048; // input read between looks at the length
+
+    static std::unordered_map<const QTextDocument *, SteppedRead *> &registry()
+    {
+        static std::unordered_map<const QTextDocument *, SteppedRead *> reads;
+        return reads;
+    }
+
+    QTextDocument *m_doc;
+    const QByteArray m_data;
+    DocumentSink m_sink;
+    Parser m_parser;
+    int m_count = 0; // the document's length after the last step
+};
+
+// Reads on in the documents that are still reading, from the event loop: every pass reads a
+// piece of each in turn, for a few milliseconds in all, so that keys typed meanwhile wait no
+// longer than that.
+class ReadPacer final : public QObject
+{
+public:
+    static void add(SteppedRead *read)
+    {
+        static QPointer<ReadPacer> pacer;
+        if (!pacer)
+            pacer = new ReadPacer(QCoreApplication::instance());
+        pacer->m_reads.emplace_back(read);
+        if (!pacer->m_timer.isActive())
+            pacer->m_timer.start(0, pacer);
+    }
+
+protected:
+    void timerEvent(QTimerEvent *event) override
+    {
+        if (event->timerId() != m_timer.timerId())
+            return QObject::timerEvent(event);
+        QElapsedTimer spent;
+        spent.start();
+        while (!m_reads.empty() && spent.nsecsElapsed() < kBudgetNs) {
+            m_next %= m_reads.size();
+            SteppedRead *read = m_reads[m_next];
+            if (!read) {
+                m_reads.erase(m_reads.begin() + qsizetype(m_next));
+                continue;
+            }
+            if (read->step(kStepBytes)) {
+                QTextDocument *doc = read->document();
+                delete read;
+                m_reads.erase(m_reads.begin() + qsizetype(m_next));
+                LayoutPacer::add(doc);
+                continue;
+            }
+            ++m_next;
+        }
+        if (m_reads.empty())
+            m_timer.stop();
+    }
+
+private:
+    static constexpr qsizetype kStepBytes = 4096;  // input of one document at a time
+    static constexpr qint64 kBudgetNs = 5'000'000; // per pass of the event loop
+
+    explicit ReadPacer(QObject *parent) : QObject(parent) {}
+
+    std::vector<QPointer<SteppedRead>> m_reads;
+    size_t m_next = 0;
+    QBasicTimer m_timer;
+};
+
 // Plain text input: UTF-8 if valid, otherwise Windows-1252.
 QString decodePlain(QByteArrayView data)
 {
@@ -781,6 +925,7 @@ void readInto(QByteArrayView data, QTextDocument *doc, bool *truncated)
         *truncated = false;
     if (!doc)
         return;
+    stopReading(doc);
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
     // One edit block for the clearing and the whole read: cursors then skip layout queries
@@ -811,6 +956,47 @@ void readInto(QByteArrayView data, QTextDocument *doc, bool *truncated)
     doc->setUndoRedoEnabled(undo);
     doc->setModified(false);
     LayoutPacer::add(doc);
+}
+
+void readIntoInSteps(const QByteArray &data, QTextDocument *doc, int firstChars)
+{
+    if (!doc)
+        return;
+    // Only in a program that shows text, for a document of its thread, and for RTF that is
+    // longer than the beginning: everything else is read at once.
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app || doc->thread() != QThread::currentThread() || app->thread() != QThread::currentThread()
+        || !isRtf(data) || data.size() <= firstChars) {
+        readInto(data, doc);
+        return;
+    }
+    auto *read = new SteppedRead(doc, data);
+    if (read->start(std::max(0, firstChars))) {
+        delete read;
+    } else {
+        ReadPacer::add(read);
+    }
+    LayoutPacer::add(doc);
+}
+
+bool isReading(const QTextDocument *doc)
+{
+    return doc && SteppedRead::of(doc);
+}
+
+void finishReading(QTextDocument *doc)
+{
+    SteppedRead *read = SteppedRead::of(doc);
+    if (!read)
+        return;
+    read->step(std::numeric_limits<qsizetype>::max());
+    delete read;
+    LayoutPacer::add(doc);
+}
+
+void stopReading(QTextDocument *doc)
+{
+    delete SteppedRead::of(doc);
 }
 
 QString plainText(QByteArrayView data, bool *truncated)
