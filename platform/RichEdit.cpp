@@ -151,7 +151,7 @@ int RichEdit::charactersShown() const
     // Twice the lines and columns of the field's own font: text in smaller print fills as much.
     const double lines = area.height() / height + 1;
     const double columns = area.width() / width + 1;
-    return int(std::clamp(2 * lines * columns, 1000.0, 20000.0));
+    return int(std::clamp(2 * lines * columns, 200.0, 20000.0));
 }
 
 bool RichEdit::isReading() const
