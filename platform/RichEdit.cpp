@@ -127,8 +127,9 @@ void RichEdit::loadContent(const QByteArray &data)
         // would make the editor lay out the whole text at once to repaint where it was.
         // The text is then laid out from the top, a step at a time, as it is shown.
         setTextCursor(QTextCursor());
-        // A field with the focus is typed into next: it gets its whole text now.
-        if (hasFocus())
+        // A field with the focus (or the one its window gives the focus to once active) is
+        // typed into next: it gets its whole text now.
+        if (hasFocus() || window()->focusWidget() == this)
             rtf::readInto(data, doc);
         else
             rtf::readIntoInSteps(data, doc, charactersShown());
@@ -175,13 +176,18 @@ QByteArray RichEdit::contentAsLoaded() const
 
 bool RichEdit::isBlank() const
 {
+    // As the plain text has it: line and paragraph separators are line ends, a no-break space
+    // a space; pictures and objects are characters of their own (U+FFFC).
     auto blank = [](const QTextDocument *doc) {
-        const QString text = doc->toPlainText();
-        for (const QChar c : text) {
-            if (c.unicode() > 0x20)
-                return false;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            const QString text = b.text();
+            for (const QChar c : text) {
+                const char16_t u = c.unicode();
+                if (u > 0x20 && u != 0x00A0 && u != 0x2028 && u != 0x2029 && u != 0xFDD0 && u != 0xFDD1)
+                    return false;
+            }
         }
-        return rtf::countEmbeddedObjects(doc) == 0;
+        return true;
     };
     // What was read stays in the text: a character there decides without the rest.
     if (isReading() && !blank(QTextEdit::document()))

@@ -3,6 +3,7 @@
 // category (50 x 9) over the category on screen, safe save included.
 #include "app/MainWindow.h"
 #include "bench/support/BenchWindow.h"
+#include "editing/rtf/RtfCodec.h"
 #include "editing/clipboard/PageClipboardText.h"
 #include "platform/TabSet.h"
 #include "storage/CategoryFiles.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 namespace {
 
@@ -49,6 +51,13 @@ storage::Category heavyPage()
     return c;
 }
 
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 std::unique_ptr<MainWindow> openWindow(const QString &path)
 {
     auto form = benchwindow::showWindowOn(path);
@@ -77,8 +86,8 @@ void BM_PastePage(benchmark::State &state)
     const QString path = g_dir->filePath(QStringLiteral("target.qlw"));
     writeFile(path, storage::emptyCategoryFileBytes());
     auto form = openWindow(path);
-    double longestPass = 0;
-    double settled = 0;
+    double longestPass = 0, longestPassCpu = 0;
+    double filled = 0, settled = 0;
     for (auto _ : state) {
         state.PauseTiming();
         form->categoryChanged = false;
@@ -88,18 +97,26 @@ void BM_PastePage(benchmark::State &state)
         form->PastePage();
         QCoreApplication::processEvents(); // the page is painted
         state.PauseTiming();
-        // The fields lay out the rest of their text from the event loop afterwards: the
-        // longest single pass of the loop is how long a keystroke may wait meanwhile.
+        // The fields read and lay out the rest of their text from the event loop afterwards:
+        // the longest single pass of the loop is how long a keystroke may wait meanwhile (also
+        // as time of this thread, which other programs on the machine do not stretch).
         QElapsedTimer total;
         total.start();
         QElapsedTimer quiet;
         quiet.start();
-        while (quiet.elapsed() < 200) {
+        bool reading = true;
+        while (!qEnvironmentVariableIsSet("NO_SETTLE") && quiet.elapsed() < 200) {
             QElapsedTimer pass;
             pass.start();
+            const double cpu = threadCpuMs();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             const double ms = pass.nsecsElapsed() / 1e6;
             longestPass = std::max(longestPass, ms);
+            longestPassCpu = std::max(longestPassCpu, threadCpuMs() - cpu);
+            if (reading && rtf::readsInProgress() == 0) {
+                reading = false;
+                filled = std::max(filled, double(total.elapsed()));
+            }
             if (ms > 1)
                 quiet.restart();
             QThread::msleep(1);
@@ -107,8 +124,12 @@ void BM_PastePage(benchmark::State &state)
         settled = std::max(settled, double(total.elapsed() - 200));
         state.ResumeTiming();
     }
-    state.counters["longest_pass_ms"] = longestPass;
+    // Time after the paste returned until every field holds its whole text, and until the
+    // event loop is idle again (the rest laid out too).
+    state.counters["filled_ms"] = filled;
     state.counters["settled_ms"] = settled;
+    state.counters["longest_pass_ms"] = longestPass;
+    state.counters["longest_pass_cpu_ms"] = longestPassCpu;
     if (form->AdvTabSet->caption(0) != QStringLiteral("Page 1"))
         state.SkipWithError("the page was not pasted");
 }

@@ -751,6 +751,8 @@ public:
             registry().erase(it);
     }
 
+    static int count() { return int(registry().size()); }
+
     static SteppedRead *of(const QTextDocument *doc)
     {
         auto it = registry().find(doc);
@@ -779,12 +781,8 @@ public:
     // can no longer go on: the document changed in the meantime by other hands).
     bool step(qsizetype bytes)
     {
-        if (m_doc->characterCount() != m_count) {
-            // Its text is no longer what this read wrote: what is left of the read is dropped
-            // rather than added to a text it no longer belongs to.
-            qWarning("rtf: a document changed while its text was still being read; the rest of the read is dropped");
+        if (disturbed())
             return true;
-        }
         const QSignalBlocker quiet(m_doc); // nobody is told the text changed while it arrives
         const bool undo = m_doc->isUndoRedoEnabled();
         m_doc->setUndoRedoEnabled(false);
@@ -800,9 +798,21 @@ public:
     }
 
     QTextDocument *document() const { return m_doc; }
+    const QByteArray &data() const { return m_data; }
+    qsizetype remaining() const { return m_parser.size() - m_parser.position(); }
+
+    // True if the document's text is no longer what this read wrote: what is left of the read
+    // is then dropped rather than added to a text it no longer belongs to.
+    bool disturbed() const
+    {
+        if (m_doc->characterCount() == m_count)
+            return false;
+        qWarning("rtf: a document changed while its text was still being read; the rest of the read is dropped");
+        return true;
+    }
 
 private:
-    static constexpr qsizetype kSliceBytes = 2048; // input read between looks at the length
+    static constexpr qsizetype kSliceBytes = 512; // input read between looks at the length
 
     static std::unordered_map<const QTextDocument *, SteppedRead *> &registry()
     {
@@ -861,7 +871,7 @@ protected:
     }
 
 private:
-    static constexpr qsizetype kStepBytes = 4096;  // input of one document at a time
+    static constexpr qsizetype kStepBytes = 2048;  // input of one document at a time
     static constexpr qint64 kBudgetNs = 5'000'000; // per pass of the event loop
 
     explicit ReadPacer(QObject *parent) : QObject(parent) {}
@@ -984,11 +994,29 @@ bool isReading(const QTextDocument *doc)
     return doc && SteppedRead::of(doc);
 }
 
+int readsInProgress()
+{
+    return SteppedRead::count();
+}
+
 void finishReading(QTextDocument *doc)
 {
     SteppedRead *read = SteppedRead::of(doc);
     if (!read)
         return;
+    if (!read->disturbed() && read->remaining() * 10 > read->data().size() * 3) {
+        // Most of the text is still to come. Added to what is there, all of it would be laid
+        // out at once (the layout lays out each addition to a text it has laid out); read anew
+        // as a whole, the text is laid out from the top in steps, as after readInto(), for
+        // less than the layout of the rest would take.
+        const QByteArray data = read->data();
+        delete read;
+        const QSignalBlocker quiet(doc);
+        const bool modified = doc->isModified();
+        readInto(data, doc);
+        doc->setModified(modified);
+        return;
+    }
     read->step(std::numeric_limits<qsizetype>::max());
     delete read;
     LayoutPacer::add(doc);
