@@ -105,7 +105,7 @@ void BM_PastePage(benchmark::State &state)
         QElapsedTimer quiet;
         quiet.start();
         bool reading = true;
-        while (!qEnvironmentVariableIsSet("NO_SETTLE") && quiet.elapsed() < 200) {
+        while (quiet.elapsed() < 200) {
             QElapsedTimer pass;
             pass.start();
             const double cpu = threadCpuMs();

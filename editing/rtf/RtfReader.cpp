@@ -739,9 +739,8 @@ public:
         : QObject(doc), m_doc(doc), m_data(std::move(data)), m_sink(doc), m_parser(m_data, &m_sink)
     {
         m_sink.setParser(&m_parser);
-        SteppedRead *&slot = registry()[doc];
-        delete slot; // a read of the same document in progress is over
-        slot = this;
+        delete of(doc); // a read of the same document in progress is over
+        registry()[doc] = this;
     }
 
     ~SteppedRead() override
@@ -768,8 +767,8 @@ public:
         m_sink.cursor().beginEditBlock();
         m_doc->clear();
         bool done = false;
-        while (!(done = m_parser.run(m_parser.position() + kSliceBytes)) && m_doc->characterCount() <= chars) {
-        }
+        while (!done && m_doc->characterCount() <= chars)
+            done = m_parser.run(m_parser.position() + kSliceBytes);
         m_sink.cursor().endEditBlock();
         m_doc->setUndoRedoEnabled(undo);
         m_doc->setModified(false);
@@ -857,11 +856,8 @@ protected:
                 m_reads.erase(m_reads.begin() + qsizetype(m_next));
                 continue;
             }
-            if (read->step(kStepBytes)) {
-                QTextDocument *doc = read->document();
-                delete read;
+            if (readOn(read->document(), kStepBytes)) {
                 m_reads.erase(m_reads.begin() + qsizetype(m_next));
-                LayoutPacer::add(doc);
                 continue;
             }
             ++m_next;
@@ -992,6 +988,18 @@ void readIntoInSteps(const QByteArray &data, QTextDocument *doc, int firstChars)
 bool isReading(const QTextDocument *doc)
 {
     return doc && SteppedRead::of(doc);
+}
+
+bool readOn(QTextDocument *doc, qsizetype bytes)
+{
+    SteppedRead *read = SteppedRead::of(doc);
+    if (!read)
+        return true;
+    if (!read->step(bytes))
+        return false;
+    delete read;
+    LayoutPacer::add(doc); // what the steps left of the layout follows in steps
+    return true;
 }
 
 int readsInProgress()

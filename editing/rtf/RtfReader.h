@@ -13,7 +13,14 @@
 #include <limits>
 #include <vector>
 
+class QTextDocument;
+
 namespace rtf {
+
+// Reads on in a document that reads in steps (readIntoInSteps()), about `bytes` more bytes of
+// its input; true once that read is done (or there is none). The event loop does this by
+// itself; tests take the steps they choose.
+bool readOn(QTextDocument *doc, qsizetype bytes);
 
 struct CharState {
     int font = -1;   // font table number; -1 for the default font
