@@ -163,8 +163,21 @@ bool RichEdit::isReading() const
 void RichEdit::finishReading() const
 {
     QTextDocument *doc = QTextEdit::document();
-    if (rtf::isReading(doc))
-        rtf::finishReading(doc);
+    if (!rtf::isReading(doc))
+        return;
+    // The editor's cursor stays where it is: a text read anew from its start would push it
+    // along to the end, as loadContent explains.
+    auto *self = const_cast<RichEdit *>(this);
+    const QTextCursor before = QTextEdit::textCursor();
+    const int anchor = before.anchor();
+    const int position = before.position();
+    const QSignalBlocker quiet(self);
+    self->QTextEdit::setTextCursor(QTextCursor());
+    rtf::finishReading(doc);
+    QTextCursor restored(doc);
+    restored.setPosition(anchor);
+    restored.setPosition(position, QTextCursor::KeepAnchor);
+    self->QTextEdit::setTextCursor(restored);
 }
 
 QByteArray RichEdit::contentAsLoaded() const
