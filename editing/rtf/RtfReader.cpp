@@ -622,6 +622,62 @@ private:
     std::vector<std::vector<QString>> m_grid;
 };
 
+// The time the pacers below (layout and reading) take from the event loop. One pass of the
+// loop may fire their timers more than once, right after each other: slices that follow each
+// other without a pause count as one pass, which gets kPassNs in all. After that a pacer rests
+// for kRestMs, so that input, painting and the rest of the program have their turn.
+class PacingBudget
+{
+public:
+    static constexpr int kRestMs = 1;
+
+    // What the next slice may take, in nanoseconds; 0 if the pacer has to rest first.
+    static qint64 available()
+    {
+        if (clock().nsecsElapsed() - s_lastEnd >= kPauseNs)
+            s_inRow = 0; // something else had its turn (or the loop slept): a new pass
+        return std::max<qint64>(0, kPassNs - s_inRow);
+    }
+
+    static void spent(qint64 ns)
+    {
+        s_inRow += ns;
+        s_lastEnd = clock().nsecsElapsed();
+    }
+
+    // Keeps a pacer's timer firing as soon as possible, or after a rest when the pass is used up.
+    // False if the pacer rests now.
+    static bool mayRun(QBasicTimer &timer, bool &resting, QObject *pacer)
+    {
+        if (available() <= 0) {
+            timer.start(kRestMs, pacer);
+            resting = true;
+            return false;
+        }
+        if (resting) {
+            timer.start(0, pacer);
+            resting = false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr qint64 kPassNs = 8'000'000;
+    static constexpr qint64 kPauseNs = 1'000'000;
+
+    static QElapsedTimer &clock()
+    {
+        static QElapsedTimer c = [] {
+            QElapsedTimer t;
+            t.start();
+            return t;
+        }();
+        return c;
+    }
+    static inline qint64 s_inRow = 0;
+    static inline qint64 s_lastEnd = std::numeric_limits<qint64>::min() / 2;
+};
+
 // Lays out the text of documents that were read for an editor on screen, a slice at a time
 // from the event loop. The layout itself lays out what is shown at once and the rest in steps
 // that double in size, every document on its own timer: after a page of long fields those
@@ -661,9 +717,12 @@ protected:
     {
         if (event->timerId() != m_timer.timerId())
             return QObject::timerEvent(event);
+        if (!PacingBudget::mayRun(m_timer, m_resting, this))
+            return;
+        const qint64 budget = std::min(kBudgetNs, PacingBudget::available());
         QElapsedTimer spent;
         spent.start();
-        while (!m_docs.empty() && spent.nsecsElapsed() < kBudgetNs) {
+        while (!m_docs.empty() && spent.nsecsElapsed() < budget) {
             m_next %= m_docs.size();
             Entry &e = m_docs[m_next];
             if (!e.doc || !e.layout || e.doc->documentLayout() != e.layout) {
@@ -679,6 +738,7 @@ protected:
             e.layout->blockBoundingRect(e.doc->findBlock(e.position));
             ++m_next;
         }
+        PacingBudget::spent(spent.nsecsElapsed());
         if (m_docs.empty())
             m_timer.stop();
     }
@@ -727,6 +787,7 @@ private:
     std::vector<Entry> m_docs;
     size_t m_next = 0;
     QBasicTimer m_timer;
+    bool m_resting = false;
 };
 
 // A read of RTF into a document that goes on from the event loop: the bytes, the parser and
@@ -847,9 +908,12 @@ protected:
     {
         if (event->timerId() != m_timer.timerId())
             return QObject::timerEvent(event);
+        if (!PacingBudget::mayRun(m_timer, m_resting, this))
+            return;
+        const qint64 budget = std::min(kBudgetNs, PacingBudget::available());
         QElapsedTimer spent;
         spent.start();
-        while (!m_reads.empty() && spent.nsecsElapsed() < kBudgetNs) {
+        while (!m_reads.empty() && spent.nsecsElapsed() < budget) {
             m_next %= m_reads.size();
             SteppedRead *read = m_reads[m_next];
             if (!read) {
@@ -862,6 +926,7 @@ protected:
             }
             ++m_next;
         }
+        PacingBudget::spent(spent.nsecsElapsed());
         if (m_reads.empty())
             m_timer.stop();
     }
@@ -875,6 +940,7 @@ private:
     std::vector<QPointer<SteppedRead>> m_reads;
     size_t m_next = 0;
     QBasicTimer m_timer;
+    bool m_resting = false;
 };
 
 // Plain text input: UTF-8 if valid, otherwise Windows-1252.
