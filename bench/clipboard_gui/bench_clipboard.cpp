@@ -1,11 +1,19 @@
 // Pages and categories through the clipboard in the real main window (offscreen): copying and
 // pasting a FREEFORM page of 64 fields with 100 KB of RTF each, and pasting the "big"
 // category (50 x 9) over the category on screen, safe save included.
+//
+// BM_PastePage times the paste until it returns with the page painted; the fields read the
+// rest of their texts from the event loop afterwards. Its counters: filled_ms, the time after
+// that until every field holds its whole text; settled_ms, until the event loop is idle again
+// (the layout done too); longest_pass_ms and longest_pass_cpu_ms, the longest single pass of
+// the event loop meanwhile (as time of the clock and of this thread); journal_snapshot_ms, the
+// crash journal's snapshot of the pasted page on the window's thread.
 #include "app/MainWindow.h"
 #include "bench/support/BenchWindow.h"
 #include "editing/rtf/RtfCodec.h"
 #include "editing/clipboard/PageClipboardText.h"
 #include "platform/TabSet.h"
+#include "recovery/CrashJournal.h"
 #include "storage/CategoryFiles.h"
 #include "storage/CategoryFormat.h"
 #include "storage/TextEncoding.h"
@@ -87,7 +95,7 @@ void BM_PastePage(benchmark::State &state)
     writeFile(path, storage::emptyCategoryFileBytes());
     auto form = openWindow(path);
     double longestPass = 0, longestPassCpu = 0;
-    double filled = 0, settled = 0;
+    double filled = 0, settled = 0, journal = 0;
     for (auto _ : state) {
         state.PauseTiming();
         form->categoryChanged = false;
@@ -97,6 +105,13 @@ void BM_PastePage(benchmark::State &state)
         form->PastePage();
         QCoreApplication::processEvents(); // the page is painted
         state.PauseTiming();
+        // The crash journal's snapshot of the pasted page, as its timer takes it (the writing
+        // itself happens on the journal's thread).
+        QElapsedTimer snapshot;
+        snapshot.start();
+        form->crashJournal().writeNow();
+        journal = std::max(journal, snapshot.nsecsElapsed() / 1e6);
+        form->crashJournal().waitForWriter();
         // The fields read and lay out the rest of their text from the event loop afterwards:
         // the longest single pass of the loop is how long a keystroke may wait meanwhile (also
         // as time of this thread, which other programs on the machine do not stretch).
@@ -130,6 +145,7 @@ void BM_PastePage(benchmark::State &state)
     state.counters["settled_ms"] = settled;
     state.counters["longest_pass_ms"] = longestPass;
     state.counters["longest_pass_cpu_ms"] = longestPassCpu;
+    state.counters["journal_snapshot_ms"] = journal;
     if (form->AdvTabSet->caption(0) != QStringLiteral("Page 1"))
         state.SkipWithError("the page was not pasted");
 }
