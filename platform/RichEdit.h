@@ -54,7 +54,8 @@ public:
     // for anything that is not RTF, with plain text. Loading leaves nothing to undo.
     //
     // A long text is read in steps (rtf::readIntoInSteps): what the field shows at once, the
-    // rest from the event loop, unless the field has the focus. Until then, everything that
+    // rest from the event loop, unless the field has the focus (or is the one its window gives
+    // the focus to). Until the text is whole (isReading() false), everything that
     // needs the whole text reads the rest at once first (finishReading): every query and edit
     // of this class, the QTextEdit accessors it hides below (document(), textCursor(),
     // toPlainText() and the others), and every input into the field (keys, input methods,
@@ -72,7 +73,8 @@ public:
     // text or formats since, the same default font): reading them gives the same document as
     // reading saveContent(), without writing it. Empty for plain text and once changed.
     QByteArray contentAsLoaded() const;
-    // True if the field holds no character above U+0020 and no picture or object.
+    // True if the field's plain text holds no character above U+0020 (so no picture or object
+    // either). A field still reading answers from what it has read when that decides.
     bool isBlank() const;
 
     // The QTextEdit accessors of the content, hidden here so that they see the whole text.
