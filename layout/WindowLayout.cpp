@@ -279,15 +279,19 @@ namespace {
 // a field with content keeps its own.
 bool isBlankField(const RichEdit *t)
 {
-    const QTextDocument *doc = t->document();
-    if (doc->blockCount() > 1)
-        return false;
-    const QString text = doc->firstBlock().text();
-    for (const QChar ch : text) {
-        if (!ch.isSpace())
+    auto blankSoFar = [](const QTextDocument *doc) {
+        if (doc->blockCount() > 1)
             return false;
-    }
-    return text.isEmpty() || t->lineCount() < 2;
+        const QString text = doc->firstBlock().text();
+        return std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.isSpace(); });
+    };
+    // A field still reading its text: a second paragraph or a character already read stays.
+    if (t->isReading() && !blankSoFar(t->documentReadSoFar()))
+        return false;
+    const QTextDocument *doc = t->document();
+    if (!blankSoFar(doc))
+        return false;
+    return doc->firstBlock().text().isEmpty() || t->lineCount() < 2;
 }
 
 // Gives a blank field the font (size or name) for what is typed next: the field's font, the

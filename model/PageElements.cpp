@@ -330,7 +330,7 @@ bool MainWindow::isTextFieldEmpty(RichEdit *t) const
 {
     if (!t)
         return false;
-    return trimControls(t->plainText()).isEmpty() && t->countEmbeddedObjects() == 0;
+    return t->isBlank(); // nothing but blanks and control characters, no picture or object
 }
 
 bool MainWindow::isFieldEmpty(RichEdit *t)

@@ -3,6 +3,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMenu>
@@ -10,6 +11,7 @@
 #include <QPaintDevice>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -98,7 +100,14 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent)
     setLineWrapMode(QTextEdit::WidgetWidth);
     setMouseTracking(true);
     connect(this, &QTextEdit::textChanged, this, &RichEdit::changed);
-    rtf::registerObjectHandlers(document());
+    QTextDocument *doc = QTextEdit::document();
+    rtf::registerObjectHandlers(doc);
+    // Any change that reaches the document's watchers makes the field differ from the data it
+    // was loaded from (the reading itself tells them nothing).
+    connect(doc, &QTextDocument::contentsChange, this, [this] { m_loaded.clear(); });
+    // Dragging or clicking the scroll bar moves through the whole text.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { finishReading(); });
+    connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { finishReading(); });
 }
 
 QByteArray RichEdit::saveContent() const
@@ -106,30 +115,237 @@ QByteArray RichEdit::saveContent() const
     return rtf::write(document());
 }
 
-void RichEdit::loadContent(QByteArrayView data)
+void RichEdit::loadContent(const QByteArray &data)
 {
+    QTextDocument *doc = QTextEdit::document();
     {
         // The editor follows every single insertion through the document's signals; while
         // the whole text is replaced, it only needs to hear about the result.
         const QSignalBlocker blockEditor(this);
-        const QSignalBlocker blockDocument(document());
+        const QSignalBlocker blockDocument(doc);
         // Nor does the editor's cursor ride along: pushed to the end of the new text it
         // would make the editor lay out the whole text at once to repaint where it was.
         // The text is then laid out from the top, a step at a time, as it is shown.
         setTextCursor(QTextCursor());
-        rtf::readInto(data, document());
-        document()->clearUndoRedoStacks();
+        // A field with the focus (or the one its window gives the focus to once active) is
+        // typed into next: it gets its whole text now.
+        if (hasFocus() || window()->focusWidget() == this)
+            rtf::readInto(data, doc);
+        else
+            rtf::readIntoInSteps(data, doc, charactersShown());
+        doc->clearUndoRedoStacks();
     }
-    QTextCursor start(document());
+    m_loaded = rtf::isRtf(data) ? data : QByteArray();
+    m_loadedFont = doc->defaultFont();
+    QTextCursor start(doc);
     setTextCursor(start);
     viewport()->update();
+}
+
+int RichEdit::charactersShown() const
+{
+    const QFontMetricsF metrics(QTextEdit::document()->defaultFont());
+    const double scale = m_zoom / 100.0;
+    const double width = std::max(1.0, metrics.averageCharWidth() * scale);
+    const double height = std::max(1.0, metrics.lineSpacing() * scale);
+    const QSize area = viewport()->size();
+    // Twice the lines and columns of the field's own font: text in smaller print fills as much.
+    const double lines = area.height() / height + 1;
+    const double columns = area.width() / width + 1;
+    return int(std::clamp(2 * lines * columns, 200.0, 20000.0));
+}
+
+bool RichEdit::isReading() const
+{
+    return rtf::isReading(QTextEdit::document());
+}
+
+void RichEdit::finishReading() const
+{
+    QTextDocument *doc = QTextEdit::document();
+    if (!rtf::isReading(doc))
+        return;
+    // The editor's cursor stays where it is: a text read anew from its start would push it
+    // along to the end, as loadContent explains.
+    auto *self = const_cast<RichEdit *>(this);
+    const QTextCursor before = QTextEdit::textCursor();
+    const int anchor = before.anchor();
+    const int position = before.position();
+    const QSignalBlocker quiet(self);
+    self->QTextEdit::setTextCursor(QTextCursor());
+    rtf::finishReading(doc);
+    QTextCursor restored(doc);
+    restored.setPosition(anchor);
+    restored.setPosition(position, QTextCursor::KeepAnchor);
+    self->QTextEdit::setTextCursor(restored);
+}
+
+QByteArray RichEdit::contentAsLoaded() const
+{
+    if (m_loaded.isEmpty() || QTextEdit::document()->defaultFont() != m_loadedFont)
+        return {};
+    return m_loaded;
+}
+
+bool RichEdit::isBlank() const
+{
+    // As the plain text has it: line and paragraph separators are line ends, a no-break space
+    // a space; pictures and objects are characters of their own (U+FFFC).
+    auto blank = [](const QTextDocument *doc) {
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            const QString text = b.text();
+            for (const QChar c : text) {
+                const char16_t u = c.unicode();
+                if (u > 0x20 && u != 0x00A0 && u != 0x2028 && u != 0x2029 && u != 0xFDD0 && u != 0xFDD1)
+                    return false;
+            }
+        }
+        return true;
+    };
+    // What was read stays in the text: a character there decides without the rest.
+    if (isReading() && !blank(QTextEdit::document()))
+        return false;
+    return blank(document());
+}
+
+QTextDocument *RichEdit::document() const
+{
+    finishReading();
+    return QTextEdit::document();
+}
+
+QTextCursor RichEdit::textCursor() const
+{
+    finishReading();
+    return QTextEdit::textCursor();
+}
+
+QString RichEdit::toPlainText() const
+{
+    finishReading();
+    return QTextEdit::toPlainText();
+}
+
+QString RichEdit::toHtml() const
+{
+    finishReading();
+    return QTextEdit::toHtml();
+}
+
+QString RichEdit::toMarkdown(QTextDocument::MarkdownFeatures features) const
+{
+    finishReading();
+    return QTextEdit::toMarkdown(features);
+}
+
+bool RichEdit::find(const QString &exp, QTextDocument::FindFlags options)
+{
+    finishReading();
+    return QTextEdit::find(exp, options);
+}
+
+bool RichEdit::find(const QRegularExpression &exp, QTextDocument::FindFlags options)
+{
+    finishReading();
+    return QTextEdit::find(exp, options);
+}
+
+void RichEdit::moveCursor(QTextCursor::MoveOperation operation, QTextCursor::MoveMode mode)
+{
+    finishReading();
+    QTextEdit::moveCursor(operation, mode);
+}
+
+void RichEdit::clear()
+{
+    rtf::stopReading(QTextEdit::document());
+    QTextEdit::clear();
+}
+
+void RichEdit::setPlainText(const QString &text)
+{
+    rtf::stopReading(QTextEdit::document());
+    QTextEdit::setPlainText(text);
+}
+
+void RichEdit::setHtml(const QString &text)
+{
+    rtf::stopReading(QTextEdit::document());
+    QTextEdit::setHtml(text);
+}
+
+void RichEdit::setMarkdown(const QString &markdown)
+{
+    rtf::stopReading(QTextEdit::document());
+    QTextEdit::setMarkdown(markdown);
+}
+
+void RichEdit::setText(const QString &text)
+{
+    rtf::stopReading(QTextEdit::document());
+    QTextEdit::setText(text);
+}
+
+void RichEdit::selectAll()
+{
+    finishReading();
+    QTextEdit::selectAll();
+}
+
+void RichEdit::append(const QString &text)
+{
+    finishReading();
+    QTextEdit::append(text);
+}
+
+void RichEdit::insertPlainText(const QString &text)
+{
+    finishReading();
+    QTextEdit::insertPlainText(text);
+}
+
+void RichEdit::insertHtml(const QString &text)
+{
+    finishReading();
+    QTextEdit::insertHtml(text);
+}
+
+void RichEdit::undo()
+{
+    finishReading();
+    QTextEdit::undo();
+}
+
+void RichEdit::redo()
+{
+    finishReading();
+    QTextEdit::redo();
+}
+
+void RichEdit::cut()
+{
+    finishReading();
+    QTextEdit::cut();
+}
+
+void RichEdit::copy()
+{
+    finishReading();
+    QTextEdit::copy();
+}
+
+void RichEdit::paste()
+{
+    finishReading();
+    QTextEdit::paste();
 }
 
 RichEdit::~RichEdit()
 {
     // The layout keeps a pointer to the zoom device; detach before it goes.
-    if (m_zoomDevice && document()->documentLayout())
-        document()->documentLayout()->setPaintDevice(nullptr);
+    QTextDocument *doc = QTextEdit::document();
+    if (m_zoomDevice && doc->documentLayout())
+        doc->documentLayout()->setPaintDevice(nullptr);
 }
 
 void RichEdit::clearContent()
@@ -213,17 +429,18 @@ int RichEdit::countEmbeddedObjects() const
 
 void RichEdit::clearUndoBuffer()
 {
-    document()->clearUndoRedoStacks();
+    QTextEdit::document()->clearUndoRedoStacks();
 }
 
+// A field still reading has had no edit: nothing to undo or redo.
 bool RichEdit::canUndo() const
 {
-    return document()->isUndoAvailable();
+    return QTextEdit::document()->isUndoAvailable();
 }
 
 bool RichEdit::canRedo() const
 {
-    return document()->isRedoAvailable();
+    return QTextEdit::document()->isRedoAvailable();
 }
 
 int RichEdit::selStart() const
@@ -448,7 +665,8 @@ void RichEdit::setZoomPercent(int percent)
     if (percent == m_zoom)
         return;
     m_zoom = percent;
-    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    QTextDocument *doc = QTextEdit::document(); // the display only: a text still reading reads on
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
     if (percent == 100) {
         layout->setPaintDevice(nullptr);
         m_zoomDevice.reset();
@@ -457,7 +675,7 @@ void RichEdit::setZoomPercent(int percent)
         layout->setPaintDevice(device.get());
         m_zoomDevice = std::move(device);
     }
-    document()->markContentsDirty(0, document()->characterCount());
+    doc->markContentsDirty(0, doc->characterCount());
     viewport()->update();
 }
 
@@ -492,6 +710,7 @@ bool RichEdit::permitEdit(int start, int end)
 
 void RichEdit::keyPressEvent(QKeyEvent *event)
 {
+    finishReading();
     bool handled = false;
     Q_EMIT keyDown(event, &handled);
     if (handled) {
@@ -518,6 +737,7 @@ void RichEdit::keyPressEvent(QKeyEvent *event)
 
 void RichEdit::inputMethodEvent(QInputMethodEvent *event)
 {
+    finishReading();
     if (!event->commitString().isEmpty()) {
         const QTextCursor c = textCursor();
         if (!permitEdit(c.selectionStart(), c.selectionEnd())) {
@@ -530,6 +750,7 @@ void RichEdit::inputMethodEvent(QInputMethodEvent *event)
 
 void RichEdit::insertFromMimeData(const QMimeData *source)
 {
+    finishReading();
     const QTextCursor c = textCursor();
     if (!permitEdit(c.selectionStart(), c.selectionEnd()))
         return;
@@ -563,6 +784,7 @@ QMimeData *RichEdit::createMimeDataFromSelection() const
 
 void RichEdit::dropEvent(QDropEvent *event)
 {
+    finishReading();
     const QTextCursor c = textCursor();
     if (!permitEdit(c.selectionStart(), c.selectionEnd())) {
         event->ignore();
@@ -571,8 +793,21 @@ void RichEdit::dropEvent(QDropEvent *event)
     QTextEdit::dropEvent(event);
 }
 
+void RichEdit::dragEnterEvent(QDragEnterEvent *event)
+{
+    finishReading(); // the drop goes where the text is whole
+    QTextEdit::dragEnterEvent(event);
+}
+
+void RichEdit::wheelEvent(QWheelEvent *event)
+{
+    finishReading();
+    QTextEdit::wheelEvent(event);
+}
+
 void RichEdit::contextMenuEvent(QContextMenuEvent *event)
 {
+    finishReading();
     if (isSignalConnected(QMetaMethod::fromSignal(&RichEdit::contextMenuRequested))) {
         event->accept();
         Q_EMIT contextMenuRequested(event->globalPos());
@@ -621,12 +856,14 @@ void RichEdit::pasteEdit()
 
 void RichEdit::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    finishReading();
     QTextEdit::mouseDoubleClickEvent(event);
     Q_EMIT doubleClicked();
 }
 
 void RichEdit::mousePressEvent(QMouseEvent *event)
 {
+    finishReading();
     m_pressPos = event->position().toPoint();
     m_pressed = true;
     QTextEdit::mousePressEvent(event);
@@ -654,6 +891,7 @@ void RichEdit::mouseReleaseEvent(QMouseEvent *event)
 
 void RichEdit::focusInEvent(QFocusEvent *event)
 {
+    finishReading();
     QTextEdit::focusInEvent(event);
     Q_EMIT focusEntered();
 }

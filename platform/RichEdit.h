@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <optional>
 
@@ -50,9 +52,40 @@ public:
 
     // Content. saveContent gives the whole field as RTF; loadContent replaces it with RTF or,
     // for anything that is not RTF, with plain text. Loading leaves nothing to undo.
+    //
+    // A long text is read in steps (rtf::readIntoInSteps): what the field shows at once, the
+    // rest from the event loop, unless the field has the focus (or is the one its window gives
+    // the focus to). Until the text is whole (isReading() false), everything that
+    // needs the whole text reads the rest at once first (finishReading): every query and edit
+    // of this class, the QTextEdit accessors it hides below (document(), textCursor(),
+    // toPlainText() and the others), and every input into the field (keys, input methods,
+    // clicks, the focus, drops, the context menu, the wheel and the scroll bar). The steps
+    // leave nothing to undo and raise no changed().
     QByteArray saveContent() const;
-    void loadContent(QByteArrayView data);
+    void loadContent(const QByteArray &data);
     void clearContent();
+    bool isReading() const;
+    void finishReading() const;
+    // The document as read so far, without reading the rest: only for questions whose answer
+    // the rest of the text cannot change (whether there is any text, or a second paragraph).
+    const QTextDocument *documentReadSoFar() const { return QTextEdit::document(); }
+    // The data of the last loadContent, while the field is as they made it (no change of its
+    // text or formats since, the same default font): reading them gives the same document as
+    // reading saveContent(), without writing it. Empty for plain text and once changed.
+    QByteArray contentAsLoaded() const;
+    // True if the field's plain text holds no character above U+0020 (so no picture or object
+    // either). A field still reading answers from what it has read when that decides.
+    bool isBlank() const;
+
+    // The QTextEdit accessors of the content, hidden here so that they see the whole text.
+    QTextDocument *document() const;
+    QTextCursor textCursor() const;
+    QString toPlainText() const;
+    QString toHtml() const;
+    QString toMarkdown(QTextDocument::MarkdownFeatures features = QTextDocument::MarkdownDialectGitHub) const;
+    bool find(const QString &exp, QTextDocument::FindFlags options = QTextDocument::FindFlags());
+    bool find(const QRegularExpression &exp, QTextDocument::FindFlags options = QTextDocument::FindFlags());
+    void moveCursor(QTextCursor::MoveOperation operation, QTextCursor::MoveMode mode = QTextCursor::MoveAnchor);
     QString plainText() const;
     int textLength() const;
     int lineCount() const;           // display lines (after word wrap)
@@ -103,6 +136,24 @@ public:
     void cutEdit();
     void pasteEdit();
 
+public Q_SLOTS:
+    // As QTextEdit's, for the whole text: a replacement drops the rest of a read in progress,
+    // everything else reads it first.
+    void clear();
+    void setPlainText(const QString &text);
+    void setHtml(const QString &text);
+    void setMarkdown(const QString &markdown);
+    void setText(const QString &text);
+    void selectAll();
+    void append(const QString &text);
+    void insertPlainText(const QString &text);
+    void insertHtml(const QString &text);
+    void undo();
+    void redo();
+    void cut();
+    void copy();
+    void paste();
+
 Q_SIGNALS:
     void changed();
     void doubleClicked();
@@ -130,9 +181,13 @@ protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
     QMimeData *createMimeDataFromSelection() const override;
     void dropEvent(QDropEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
+    // About how many characters fill what the field shows, with room to spare.
+    int charactersShown() const;
     bool permitEdit(int start, int end);
     bool rangeHasProtectedText(int start, int end) const;
     QString linkAt(const QPoint &viewportPos) const;
@@ -141,4 +196,6 @@ private:
     std::unique_ptr<ZoomDevice> m_zoomDevice;
     QPoint m_pressPos;
     bool m_pressed = false;
+    QByteArray m_loaded; // see contentAsLoaded
+    QFont m_loadedFont;
 };

@@ -116,6 +116,10 @@ void CrashJournal::noteEdit(int N)
 
 QByteArray CrashJournal::contentOf(RichEdit *field)
 {
+    // A field as it was loaded gives back what it was loaded from: nothing to write anew, and
+    // no long text to wait for while it is still being read.
+    if (QByteArray loaded = field->contentAsLoaded(); !loaded.isEmpty())
+        return loaded;
     const QTextDocument *doc = field->document();
     CachedContent &c = m_contents[field];
     if (c.document != doc || c.revision != doc->revision() || c.font != doc->defaultFont()) {

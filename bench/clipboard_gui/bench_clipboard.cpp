@@ -1,10 +1,19 @@
 // Pages and categories through the clipboard in the real main window (offscreen): copying and
 // pasting a FREEFORM page of 64 fields with 100 KB of RTF each, and pasting the "big"
 // category (50 x 9) over the category on screen, safe save included.
+//
+// BM_PastePage times the paste until it returns with the page painted; the fields read the
+// rest of their texts from the event loop afterwards. Its counters: filled_ms, the time after
+// that until every field holds its whole text; settled_ms, until the event loop is idle again
+// (the layout done too); longest_pass_ms and longest_pass_cpu_ms, the longest single pass of
+// the event loop meanwhile (as time of the clock and of this thread); journal_snapshot_ms, the
+// crash journal's snapshot of the pasted page on the window's thread.
 #include "app/MainWindow.h"
 #include "bench/support/BenchWindow.h"
+#include "editing/rtf/RtfCodec.h"
 #include "editing/clipboard/PageClipboardText.h"
 #include "platform/TabSet.h"
+#include "recovery/CrashJournal.h"
 #include "storage/CategoryFiles.h"
 #include "storage/CategoryFormat.h"
 #include "storage/TextEncoding.h"
@@ -18,6 +27,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 namespace {
 
@@ -49,6 +59,13 @@ storage::Category heavyPage()
     return c;
 }
 
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 std::unique_ptr<MainWindow> openWindow(const QString &path)
 {
     auto form = benchwindow::showWindowOn(path);
@@ -77,8 +94,8 @@ void BM_PastePage(benchmark::State &state)
     const QString path = g_dir->filePath(QStringLiteral("target.qlw"));
     writeFile(path, storage::emptyCategoryFileBytes());
     auto form = openWindow(path);
-    double longestPass = 0;
-    double settled = 0;
+    double longestPass = 0, longestPassCpu = 0;
+    double filled = 0, settled = 0, journal = 0;
     for (auto _ : state) {
         state.PauseTiming();
         form->categoryChanged = false;
@@ -88,18 +105,33 @@ void BM_PastePage(benchmark::State &state)
         form->PastePage();
         QCoreApplication::processEvents(); // the page is painted
         state.PauseTiming();
-        // The fields lay out the rest of their text from the event loop afterwards: the
-        // longest single pass of the loop is how long a keystroke may wait meanwhile.
+        // The crash journal's snapshot of the pasted page, as its timer takes it (the writing
+        // itself happens on the journal's thread).
+        QElapsedTimer snapshot;
+        snapshot.start();
+        form->crashJournal().writeNow();
+        journal = std::max(journal, snapshot.nsecsElapsed() / 1e6);
+        form->crashJournal().waitForWriter();
+        // The fields read and lay out the rest of their text from the event loop afterwards:
+        // the longest single pass of the loop is how long a keystroke may wait meanwhile (also
+        // as time of this thread, which other programs on the machine do not stretch).
         QElapsedTimer total;
         total.start();
         QElapsedTimer quiet;
         quiet.start();
+        bool reading = true;
         while (quiet.elapsed() < 200) {
             QElapsedTimer pass;
             pass.start();
+            const double cpu = threadCpuMs();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             const double ms = pass.nsecsElapsed() / 1e6;
             longestPass = std::max(longestPass, ms);
+            longestPassCpu = std::max(longestPassCpu, threadCpuMs() - cpu);
+            if (reading && rtf::readsInProgress() == 0) {
+                reading = false;
+                filled = std::max(filled, double(total.elapsed()));
+            }
             if (ms > 1)
                 quiet.restart();
             QThread::msleep(1);
@@ -107,8 +139,13 @@ void BM_PastePage(benchmark::State &state)
         settled = std::max(settled, double(total.elapsed() - 200));
         state.ResumeTiming();
     }
-    state.counters["longest_pass_ms"] = longestPass;
+    // Time after the paste returned until every field holds its whole text, and until the
+    // event loop is idle again (the rest laid out too).
+    state.counters["filled_ms"] = filled;
     state.counters["settled_ms"] = settled;
+    state.counters["longest_pass_ms"] = longestPass;
+    state.counters["longest_pass_cpu_ms"] = longestPassCpu;
+    state.counters["journal_snapshot_ms"] = journal;
     if (form->AdvTabSet->caption(0) != QStringLiteral("Page 1"))
         state.SkipWithError("the page was not pasted");
 }

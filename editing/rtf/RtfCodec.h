@@ -79,6 +79,28 @@ bool isRtf(QByteArrayView data);
 // tells whether reading stopped at a group nested deeper than MaxGroupDepth.
 void readInto(QByteArrayView data, QTextDocument *doc, bool *truncated = nullptr);
 
+// Reading a long text in steps, for a document an editor shows. readIntoInSteps() reads into
+// the document at once what makes its first firstChars characters (enough to fill what the
+// editor shows of it) and leaves the rest to the event loop: every pass of the loop reads on in
+// each document still reading, for a few milliseconds in all. Once done, the document is what
+// readInto() makes of the same data. The data are kept (shared) until then.
+// - Whatever needs the whole text calls finishReading() first, which reads the rest at once
+//   (or, while most of it is still to come, the whole text anew: laid out from the top in
+//   steps, it costs less than the rest laid out at once; the document is the same).
+// - readInto(), readIntoInSteps() and stopReading() drop the rest of a read in progress, as
+//   does the end of the document. A read that finds its document changed by other hands
+//   (nothing should change it while it reads) drops its rest too.
+// - The later steps and finishReading() tell the document's watchers nothing (its signals are
+//   blocked), leave nothing to undo and keep the document's modified flag.
+// Without a QGuiApplication, in another thread, or for data that are no RTF or short, it reads
+// at once.
+void readIntoInSteps(const QByteArray &data, QTextDocument *doc, int firstChars);
+bool isReading(const QTextDocument *doc);
+// Number of documents still reading.
+int readsInProgress();
+void finishReading(QTextDocument *doc);
+void stopReading(QTextDocument *doc);
+
 // The document as RTF (see the conventions above).
 QByteArray write(const QTextDocument *doc);
 

@@ -437,9 +437,13 @@ void Parser::appendChar(char16_t c)
     m_text.append(QChar(c));
 }
 
-void Parser::run()
+bool Parser::run(qsizetype until)
 {
+    if (m_done)
+        return true;
     for (;;) {
+        if (m_tok.pos() >= until)
+            return false; // the caller reads on later, from this very token
         const Token t = m_tok.next();
         if (t.type == TokenType::End)
             break;
@@ -565,6 +569,8 @@ void Parser::run()
     flushText();
     const Group &g = m_stack.back();
     m_sink->finish(g.chr, g.para);
+    m_done = true;
+    return true;
 }
 
 void Parser::closeGroup(qsizetype closePos)

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QStringDecoder>
 #include <QThread>
 #include <QTimerEvent>
@@ -17,6 +18,7 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QUrl>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -625,6 +627,62 @@ private:
     std::vector<std::vector<QString>> m_grid;
 };
 
+// The time the pacers below (layout and reading) take from the event loop. One pass of the
+// loop may fire their timers more than once, right after each other: slices that follow each
+// other without a pause count as one pass, which gets kPassNs in all. After that a pacer rests
+// for kRestMs, so that input, painting and the rest of the program have their turn.
+class PacingBudget
+{
+public:
+    static constexpr int kRestMs = 1;
+
+    // What the next slice may take, in nanoseconds; 0 if the pacer has to rest first.
+    static qint64 available()
+    {
+        if (clock().nsecsElapsed() - s_lastEnd >= kPauseNs)
+            s_inRow = 0; // something else had its turn (or the loop slept): a new pass
+        return std::max<qint64>(0, kPassNs - s_inRow);
+    }
+
+    static void spent(qint64 ns)
+    {
+        s_inRow += ns;
+        s_lastEnd = clock().nsecsElapsed();
+    }
+
+    // Keeps a pacer's timer firing as soon as possible, or after a rest when the pass is used up.
+    // False if the pacer rests now.
+    static bool mayRun(QBasicTimer &timer, bool &resting, QObject *pacer)
+    {
+        if (available() <= 0) {
+            timer.start(kRestMs, pacer);
+            resting = true;
+            return false;
+        }
+        if (resting) {
+            timer.start(0, pacer);
+            resting = false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr qint64 kPassNs = 8'000'000;
+    static constexpr qint64 kPauseNs = 1'000'000;
+
+    static QElapsedTimer &clock()
+    {
+        static QElapsedTimer c = [] {
+            QElapsedTimer t;
+            t.start();
+            return t;
+        }();
+        return c;
+    }
+    static inline qint64 s_inRow = 0;
+    static inline qint64 s_lastEnd = std::numeric_limits<qint64>::min() / 2;
+};
+
 // Lays out the text of documents that were read for an editor on screen, a slice at a time
 // from the event loop. The layout itself lays out what is shown at once and the rest in steps
 // that double in size, every document on its own timer: after a page of long fields those
@@ -664,9 +722,12 @@ protected:
     {
         if (event->timerId() != m_timer.timerId())
             return QObject::timerEvent(event);
+        if (!PacingBudget::mayRun(m_timer, m_resting, this))
+            return;
+        const qint64 budget = std::min(kBudgetNs, PacingBudget::available());
         QElapsedTimer spent;
         spent.start();
-        while (!m_docs.empty() && spent.nsecsElapsed() < kBudgetNs) {
+        while (!m_docs.empty() && spent.nsecsElapsed() < budget) {
             m_next %= m_docs.size();
             Entry &e = m_docs[m_next];
             if (!e.doc || !e.layout || e.doc->documentLayout() != e.layout) {
@@ -682,6 +743,7 @@ protected:
             e.layout->blockBoundingRect(e.doc->findBlock(e.position));
             ++m_next;
         }
+        PacingBudget::spent(spent.nsecsElapsed());
         if (m_docs.empty())
             m_timer.stop();
     }
@@ -730,6 +792,160 @@ private:
     std::vector<Entry> m_docs;
     size_t m_next = 0;
     QBasicTimer m_timer;
+    bool m_resting = false;
+};
+
+// A read of RTF into a document that goes on from the event loop: the bytes, the parser and
+// the sink that builds the document, kept together until the read is done. It is a child of
+// its document, so it ends with it.
+class SteppedRead final : public QObject
+{
+public:
+    SteppedRead(QTextDocument *doc, QByteArray data)
+        : QObject(doc), m_doc(doc), m_data(std::move(data)), m_sink(doc), m_parser(m_data, &m_sink)
+    {
+        m_sink.setParser(&m_parser);
+        delete of(doc); // a read of the same document in progress is over
+        registry()[doc] = this;
+    }
+
+    ~SteppedRead() override
+    {
+        auto it = registry().find(m_doc);
+        if (it != registry().end() && it->second == this)
+            registry().erase(it);
+    }
+
+    static int count() { return int(registry().size()); }
+
+    static SteppedRead *of(const QTextDocument *doc)
+    {
+        auto it = registry().find(doc);
+        return it == registry().end() ? nullptr : it->second;
+    }
+
+    // The beginning, as readInto() would read it: the document is cleared and gets at least
+    // `chars` characters (or everything). True if that was everything.
+    bool start(int chars)
+    {
+        const bool undo = m_doc->isUndoRedoEnabled();
+        m_doc->setUndoRedoEnabled(false);
+        m_sink.cursor().beginEditBlock();
+        m_doc->clear();
+        bool done = false;
+        while (!done && m_doc->characterCount() <= chars)
+            done = m_parser.run(m_parser.position() + kSliceBytes);
+        m_sink.cursor().endEditBlock();
+        m_doc->setUndoRedoEnabled(undo);
+        m_doc->setModified(false);
+        m_count = m_doc->characterCount();
+        return done;
+    }
+
+    // Reads on, about `bytes` bytes of the input or all of it; true once the read is done (or
+    // can no longer go on: the document changed in the meantime by other hands).
+    bool step(qsizetype bytes)
+    {
+        if (disturbed())
+            return true;
+        const QSignalBlocker quiet(m_doc); // nobody is told the text changed while it arrives
+        const bool undo = m_doc->isUndoRedoEnabled();
+        m_doc->setUndoRedoEnabled(false);
+        const bool modified = m_doc->isModified();
+        m_sink.cursor().beginEditBlock();
+        const qsizetype until = bytes >= m_parser.size() ? m_parser.size() + 1 : m_parser.position() + bytes;
+        const bool done = m_parser.run(until);
+        m_sink.cursor().endEditBlock();
+        m_doc->setUndoRedoEnabled(undo);
+        m_doc->setModified(modified);
+        m_count = m_doc->characterCount();
+        return done;
+    }
+
+    QTextDocument *document() const { return m_doc; }
+    const QByteArray &data() const { return m_data; }
+    qsizetype remaining() const { return m_parser.size() - m_parser.position(); }
+
+    // True if the document's text is no longer what this read wrote: what is left of the read
+    // is then dropped rather than added to a text it no longer belongs to.
+    bool disturbed() const
+    {
+        if (m_doc->characterCount() == m_count)
+            return false;
+        qWarning("rtf: a document changed while its text was still being read; the rest of the read is dropped");
+        return true;
+    }
+
+private:
+    static constexpr qsizetype kSliceBytes = 512; // input read between looks at the length
+
+    static std::unordered_map<const QTextDocument *, SteppedRead *> &registry()
+    {
+        static std::unordered_map<const QTextDocument *, SteppedRead *> reads;
+        return reads;
+    }
+
+    QTextDocument *m_doc;
+    const QByteArray m_data;
+    DocumentSink m_sink;
+    Parser m_parser;
+    int m_count = 0; // the document's length after the last step
+};
+
+// Reads on in the documents that are still reading, from the event loop: every pass reads a
+// piece of each in turn, for a few milliseconds in all, so that keys typed meanwhile wait no
+// longer than that.
+class ReadPacer final : public QObject
+{
+public:
+    static void add(SteppedRead *read)
+    {
+        static QPointer<ReadPacer> pacer;
+        if (!pacer)
+            pacer = new ReadPacer(QCoreApplication::instance());
+        pacer->m_reads.emplace_back(read);
+        if (!pacer->m_timer.isActive())
+            pacer->m_timer.start(0, pacer);
+    }
+
+protected:
+    void timerEvent(QTimerEvent *event) override
+    {
+        if (event->timerId() != m_timer.timerId())
+            return QObject::timerEvent(event);
+        if (!PacingBudget::mayRun(m_timer, m_resting, this))
+            return;
+        const qint64 budget = std::min(kBudgetNs, PacingBudget::available());
+        QElapsedTimer spent;
+        spent.start();
+        while (!m_reads.empty() && spent.nsecsElapsed() < budget) {
+            m_next %= m_reads.size();
+            SteppedRead *read = m_reads[m_next];
+            if (!read) {
+                m_reads.erase(m_reads.begin() + qsizetype(m_next));
+                continue;
+            }
+            if (readOn(read->document(), kStepBytes)) {
+                m_reads.erase(m_reads.begin() + qsizetype(m_next));
+                continue;
+            }
+            ++m_next;
+        }
+        PacingBudget::spent(spent.nsecsElapsed());
+        if (m_reads.empty())
+            m_timer.stop();
+    }
+
+private:
+    static constexpr qsizetype kStepBytes = 2048;  // input of one document at a time
+    static constexpr qint64 kBudgetNs = 5'000'000; // per pass of the event loop
+
+    explicit ReadPacer(QObject *parent) : QObject(parent) {}
+
+    std::vector<QPointer<SteppedRead>> m_reads;
+    size_t m_next = 0;
+    QBasicTimer m_timer;
+    bool m_resting = false;
 };
 
 // Plain text input: UTF-8 if valid, otherwise Windows-1252.
@@ -786,6 +1002,7 @@ void readInto(QByteArrayView data, QTextDocument *doc, bool *truncated)
         *truncated = false;
     if (!doc)
         return;
+    stopReading(doc);
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
     // One edit block for the clearing and the whole read: cursors then skip layout queries
@@ -816,6 +1033,77 @@ void readInto(QByteArrayView data, QTextDocument *doc, bool *truncated)
     doc->setUndoRedoEnabled(undo);
     doc->setModified(false);
     LayoutPacer::add(doc);
+}
+
+void readIntoInSteps(const QByteArray &data, QTextDocument *doc, int firstChars)
+{
+    if (!doc)
+        return;
+    // Only in a program that shows text, for a document of its thread, and for RTF that is
+    // longer than the beginning: everything else is read at once.
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app || doc->thread() != QThread::currentThread() || app->thread() != QThread::currentThread()
+        || !isRtf(data) || data.size() <= firstChars) {
+        readInto(data, doc);
+        return;
+    }
+    auto *read = new SteppedRead(doc, data);
+    if (read->start(std::max(0, firstChars))) {
+        delete read;
+    } else {
+        ReadPacer::add(read);
+    }
+    LayoutPacer::add(doc);
+}
+
+bool isReading(const QTextDocument *doc)
+{
+    return doc && SteppedRead::of(doc);
+}
+
+bool readOn(QTextDocument *doc, qsizetype bytes)
+{
+    SteppedRead *read = SteppedRead::of(doc);
+    if (!read)
+        return true;
+    if (!read->step(bytes))
+        return false;
+    delete read;
+    LayoutPacer::add(doc); // what the steps left of the layout follows in steps
+    return true;
+}
+
+int readsInProgress()
+{
+    return SteppedRead::count();
+}
+
+void finishReading(QTextDocument *doc)
+{
+    SteppedRead *read = SteppedRead::of(doc);
+    if (!read)
+        return;
+    if (!read->disturbed() && read->remaining() * 10 > read->data().size() * 3) {
+        // Most of the text is still to come. Added to what is there, all of it would be laid
+        // out at once (the layout lays out each addition to a text it has laid out); read anew
+        // as a whole, the text is laid out from the top in steps, as after readInto(), for
+        // less than the layout of the rest would take.
+        const QByteArray data = read->data();
+        delete read;
+        const QSignalBlocker quiet(doc);
+        const bool modified = doc->isModified();
+        readInto(data, doc);
+        doc->setModified(modified);
+        return;
+    }
+    read->step(std::numeric_limits<qsizetype>::max());
+    delete read;
+    LayoutPacer::add(doc);
+}
+
+void stopReading(QTextDocument *doc)
+{
+    delete SteppedRead::of(doc);
 }
 
 QString plainText(QByteArrayView data, bool *truncated)

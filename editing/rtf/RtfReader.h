@@ -10,9 +10,17 @@
 #include <QImage>
 #include <QString>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
+class QTextDocument;
+
 namespace rtf {
+
+// Reads on in a document that reads in steps (readIntoInSteps()), about `bytes` more bytes of
+// its input; true once that read is done (or there is none). The event loop does this by
+// itself; tests take the steps they choose.
+bool readOn(QTextDocument *doc, qsizetype bytes);
 
 struct CharState {
     int font = -1;   // font table number; -1 for the default font
@@ -77,7 +85,15 @@ public:
     static constexpr int MaxUnicodeSkip = 16;
 
     Parser(QByteArrayView data, Sink *sink);
-    void run();
+    // Reads on from where the last call stopped until the input is read, or until the next
+    // token starts at byte offset `until` or later; true once the whole input is read (and
+    // the sink finished). A read in several calls gives the sink exactly the calls of one read
+    // at once: the state between tokens, the text of a run not yet given out included, waits
+    // for the next call. The data must stay alive until then.
+    bool run(qsizetype until = std::numeric_limits<qsizetype>::max());
+    // Bytes of the input read so far.
+    qsizetype position() const { return m_tok.pos(); }
+    qsizetype size() const { return m_tok.size(); }
     // True if reading stopped at a group nested deeper than MaxDepth.
     bool truncated() const { return m_truncated; }
 
@@ -148,6 +164,7 @@ private:
     Sink *m_sink;
     std::vector<Group> m_stack;
     bool m_truncated = false;
+    bool m_done = false;
     qsizetype m_truncatedAt = 0; // offset of the group that nests too deep
     bool m_star = false;
     int m_skip = 0; // characters still to skip after \uN

@@ -287,7 +287,7 @@ TEST(RichEdit, ClickOnLinkReportsIt)
 TEST(RichEdit, ContentAsRtfAndPlainTextFallback)
 {
     RichEdit e;
-    e.loadContent(QByteArrayView("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}}\\viewkind4\\uc1\\pard\\f0\\fs20 "
+    e.loadContent(QByteArray("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}}\\viewkind4\\uc1\\pard\\f0\\fs20 "
                                  "plain \\b bold\\b0  caf\\'e9\\par\r\n}\r\n"));
     EXPECT_EQ(e.plainText(), QStringLiteral("plain bold caf\u00e9"));
     EXPECT_FALSE(e.canUndo()) << "loading leaves nothing to undo";
@@ -302,14 +302,14 @@ TEST(RichEdit, ContentAsRtfAndPlainTextFallback)
     again.setSelection(6, 4);
     EXPECT_EQ(again.selectionCharFormat().style, RichEdit::Bold);
 
-    again.loadContent(QByteArrayView("not rtf at all\r\nsecond line"));
+    again.loadContent(QByteArray("not rtf at all\r\nsecond line"));
     EXPECT_EQ(again.plainText(), QStringLiteral("not rtf at all\nsecond line"));
 }
 
 TEST(RichEdit, ClipboardCarriesRtfBothWays)
 {
     RichEdit source;
-    source.loadContent(QByteArrayView("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\f0 a \\i slanted\\i0  word\\par}"));
+    source.loadContent(QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\f0 a \\i slanted\\i0  word\\par}"));
     source.setSelection(2, 7);
     source.copy();
     const QMimeData *clip = QGuiApplication::clipboard()->mimeData();

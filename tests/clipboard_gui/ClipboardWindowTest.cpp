@@ -5,6 +5,7 @@
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"
+#include "recovery/CrashJournal.h"
 #include "storage/CategoryFiles.h"
 #include "storage/CategoryFormat.h"
 #include "storage/SafeSave.h"
@@ -15,6 +16,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -293,4 +295,186 @@ TEST_F(ClipboardWindow, LongPastedFieldShowsItsStartAndTakesTypingThere)
     const QString text = rtf::plainText(saved.category.pages[0].fields[0].content);
     EXPECT_TRUE(text.startsWith(u"abline 0 with some words\nline 1 with"));
     EXPECT_TRUE(text.endsWith(u"line 2999 with some words"));
+}
+
+namespace {
+
+// About 50 KB of RTF per field: bullets, formatted runs, accented and Unicode text, a table.
+QByteArray longFieldRtf(int field)
+{
+    QByteArray r = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}{\\f1\\fnil\\fcharset2 Symbol;}}"
+                   "\r\n{\\colortbl ;\\red192\\green0\\blue0;}\r\n\\viewkind4\\uc1\r\n";
+    for (int i = 0; i < 500; ++i) {
+        if (i % 3 == 0)
+            r += "\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\fi-360\\li720 ";
+        else
+            r += "\\pard ";
+        r += "\\cf" + QByteArray::number(i % 2) + "\\f0\\fs20 Field " + QByteArray::number(field) + " item " + QByteArray::number(i)
+             + " \\b caf\\'e9\\b0  \\i\\u8364?\\i0  end\\par\r\n";
+        if (i == 250)
+            r += "\\trowd\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row\\pard\r\n";
+    }
+    return r + "}\r\n";
+}
+
+// A FREEFORM page of `fields` fields with long texts.
+CategoryPage longFieldsPage(int fields)
+{
+    CategoryPage page = notesPage(QStringLiteral("Long"), 1, fields);
+    for (int k = 0; k < fields; ++k) {
+        page.fields[size_t(k)].content = longFieldRtf(k + 1);
+        page.fields[size_t(k)].rect = {(k % 4) * 2500, (k / 4) * 2500, 2500, 2500};
+    }
+    return page;
+}
+
+// The fields of page 1 of the saved category hold exactly the texts of the page.
+void expectSavedWhole(const QString &path, const CategoryPage &page, int pageIndex = 0, const QString &typed = {},
+                      int typedField = -1)
+{
+    const CategoryLoadResult saved = readCategoryBytes(testfiles::readAll(path));
+    ASSERT_EQ(saved.state, RESULT_LOADSAVEOKAY);
+    ASSERT_GT(saved.category.pages.size(), size_t(pageIndex));
+    const CategoryPage &got = saved.category.pages[size_t(pageIndex)];
+    ASSERT_EQ(got.fields.size(), page.fields.size());
+    for (size_t k = 0; k < page.fields.size(); ++k) {
+        SCOPED_TRACE(k);
+        const QString prefix = int(k) == typedField ? typed : QString();
+        EXPECT_EQ(rtf::plainText(got.fields[k].content), prefix + rtf::plainText(page.fields[k].content));
+    }
+}
+
+} // namespace
+
+class LongFieldsPaste : public ClipboardWindow
+{
+protected:
+    void SetUp() override
+    {
+        ClipboardWindow::SetUp();
+        Category c;
+        c.pages = {longFieldsPage(8)};
+        page = c.pages[0];
+        write(source, serializeCategory(c));
+        copyFromSource(0);
+    }
+
+    // Fields of page 1 still reading their text.
+    static int reading(MainWindow &form)
+    {
+        int n = 0;
+        for (int m = 1; m <= 8; ++m)
+            n += form.getTextField(1, m)->isReading() ? 1 : 0;
+        return n;
+    }
+
+    CategoryPage page;
+};
+
+TEST_F(LongFieldsPaste, SaveRightAfterThePasteWritesEveryFieldWhole)
+{
+    auto to = windowtest::openCategoryWindow(target);
+    to->PastePage();
+    ASSERT_GE(reading(*to), 7) << "the texts arrive in steps";
+    EXPECT_FALSE(to->getTextField(1, 3)->isBlank());
+    EXPECT_GE(reading(*to), 7) << "emptiness is told by what is read";
+    to->SaveCategory();
+    expectSavedWhole(target, page);
+    EXPECT_FALSE(to->categoryChanged);
+
+    // What a save writes equals the texts read at once.
+    const CategoryLoadResult saved = readCategoryBytes(testfiles::readAll(target));
+    for (int m = 1; m <= 8; ++m) {
+        QTextDocument once;
+        once.setDefaultFont(to->getTextField(1, m)->document()->defaultFont());
+        rtf::readInto(page.fields[size_t(m - 1)].content, &once);
+        EXPECT_EQ(saved.category.pages[0].fields[size_t(m - 1)].content, rtf::write(&once)) << m;
+    }
+}
+
+TEST_F(LongFieldsPaste, FillingStepsAreNoEdit)
+{
+    auto to = windowtest::openCategoryWindow(target);
+    to->PastePage();
+    to->clearCategoryChanged();
+    for (int i = 0; i < 100000 && rtf::readsInProgress() > 0; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(reading(*to), 0);
+    EXPECT_FALSE(to->categoryChanged) << "reading on marks nothing changed";
+    for (int m = 1; m <= 8; ++m) {
+        EXPECT_FALSE(to->getTextField(1, m)->canUndo()) << m;
+        EXPECT_EQ(to->getTextField(1, m)->plainText(), rtf::plainText(page.fields[size_t(m - 1)].content)) << m;
+    }
+}
+
+TEST_F(LongFieldsPaste, TypingIntoAFieldStillFillingKeepsAllText)
+{
+    auto to = windowtest::openCategoryWindow(target);
+    to->PastePage();
+    RichEdit *t = to->getTextField(1, 5);
+    ASSERT_TRUE(t->isReading());
+    QCoreApplication::processEvents(); // some steps
+    QTest::keyClicks(t, QStringLiteral("typed "));
+    EXPECT_FALSE(t->isReading());
+    EXPECT_TRUE(to->categoryChanged);
+    EXPECT_EQ(t->plainText(), QStringLiteral("typed ") + rtf::plainText(page.fields[4].content));
+    to->SaveCategory();
+    expectSavedWhole(target, page, 0, QStringLiteral("typed "), 4);
+}
+
+TEST_F(LongFieldsPaste, ClosingOrSwitchingMidFillLosesNothing)
+{
+    {
+        auto to = windowtest::openCategoryWindow(target);
+        to->PastePage();
+        ASSERT_GE(reading(*to), 7);
+        to->ExitQuillory(); // saves what changed
+        expectSavedWhole(target, page);
+    }
+    write(target, emptyCategoryFileBytes());
+    {
+        auto to = windowtest::openCategoryWindow(target);
+        to->PastePage();
+        ASSERT_GE(reading(*to), 7);
+        ASSERT_TRUE(to->openCategoryFile(source)); // saves the category it leaves
+        expectSavedWhole(target, page);
+        EXPECT_EQ(to->currentCategoryPath(), source);
+        to->ExitQuillory();
+    }
+    write(target, emptyCategoryFileBytes());
+    {
+        // A window that goes (as in a crash) while its fields read.
+        auto to = windowtest::openCategoryWindow(target);
+        to->PastePage();
+        ASSERT_GE(reading(*to), 7);
+        to->crashJournal().writeNow();
+        to->crashJournal().waitForWriter();
+        to->categoryChanged = false; // no save at the end: gone as in a crash
+        to.reset();
+        for (int i = 0; i < 100; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(rtf::readsInProgress(), 0);
+    }
+}
+
+TEST_F(LongFieldsPaste, JournalRightAfterThePasteRestoresWholeFields)
+{
+    const QString journal = [&] {
+        auto to = windowtest::openCategoryWindow(target);
+        to->PastePage();
+        EXPECT_GE(reading(*to), 7);
+        to->crashJournal().writeNow();
+        EXPECT_GE(reading(*to), 7) << "the journal takes the pasted texts as they came";
+        to->crashJournal().waitForWriter();
+        const QString path = to->crashJournal().journalPath();
+        to->categoryChanged = false; // no save at the end: gone as in a crash, the journal stays
+        return path;
+    }();
+    ASSERT_TRUE(QFileInfo::exists(journal));
+    dialogs->yesNoAnswers = {true}; // restore
+    auto again = windowtest::openCategoryWindow(target);
+    ASSERT_EQ(again->pageCount, 1);
+    for (int m = 1; m <= 8; ++m)
+        EXPECT_EQ(again->getTextField(1, m)->plainText(), rtf::plainText(page.fields[size_t(m - 1)].content)) << m;
+    again->ExitQuillory();
 }

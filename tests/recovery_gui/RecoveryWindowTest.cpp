@@ -173,6 +173,22 @@ TEST_F(Recovery, AutosaveWaitsWhileAModeOrABoxIsOpen)
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
 }
 
+namespace {
+// Page 1 as the journal holds it: as a save writes it, except that a field unchanged since it
+// was loaded keeps the RTF it was loaded from (which reads back the same).
+storage::CategoryPage journalledPage(MainWindow &form)
+{
+    storage::CategoryPage page = form.pageModelFromWindow(0);
+    for (size_t m = 0; m < page.fields.size(); ++m) {
+        if (RichEdit *t = form.findPageTextField(1, int(m) + 1); t && !page.fields[m].isEmpty) {
+            if (const QByteArray loaded = t->contentAsLoaded(); !loaded.isEmpty())
+                page.fields[m].content = loaded;
+        }
+    }
+    return page;
+}
+} // namespace
+
 TEST_F(Recovery, JournalIsWrittenAfterABurstAndRemovedBySaving)
 {
     auto form = open();
@@ -194,16 +210,17 @@ TEST_F(Recovery, JournalIsWrittenAfterABurstAndRemovedBySaving)
     EXPECT_TRUE(r.journal.tabs[0].fromJournal);
     EXPECT_FALSE(r.journal.tabs[1].fromJournal) << "an unchanged page is named, not copied";
     EXPECT_EQ(r.journal.baseChecksum, recovery::contentChecksum(savedText(path)));
-    // The changed page as a save writes it; the next burst takes the newest text, also where
-    // a field kept its text (its content is reused from the burst before).
-    EXPECT_EQ(r.journal.pages, recovery::journalPages({form->pageModelFromWindow(0)}));
+    // The changed page as a save writes it (a field as loaded as it was loaded); the next
+    // burst takes the newest text, also where a field kept its text (its content is reused
+    // from the burst before).
+    EXPECT_EQ(r.journal.pages, recovery::journalPages({journalledPage(*form)}));
     ASSERT_TRUE(typeInto(*form, 1, 2, QStringLiteral("burst three")));
     clock->advance(CrashJournal::kIdleMs);
     form->crashJournal().waitForWriter();
     const recovery::JournalReadResult r2 = recovery::readJournal(testfiles::readAll(journal));
     ASSERT_EQ(r2.problem, recovery::JournalProblem::None);
     EXPECT_TRUE(r2.journal.pages.contains("burst three"));
-    EXPECT_EQ(r2.journal.pages, recovery::journalPages({form->pageModelFromWindow(0)}));
+    EXPECT_EQ(r2.journal.pages, recovery::journalPages({journalledPage(*form)}));
 
     form->SaveCategory();
     form->crashJournal().waitForWriter();
