@@ -103,18 +103,19 @@ bool JournalWriter::baseFor(const QString &categoryPath, const storage::FileStam
         return true;
     }
     QFile file(categoryPath);
-    if (!stamp.exists || !file.open(QIODevice::ReadOnly))
+    if (!stamp.exists || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     // The descriptor read is the version checked: a save replaces the file by a rename.
     if (storage::fileTimestampOf(file.handle()) != stamp)
         return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // A piece at a time: the window holds the file's bytes already, a second copy of a large
+    // category would add its size to the program's memory.
+    Base base;
+    if (!contentChecksumOf(file, base.checksum, base.size))
         return false;
-    out.stamp = stamp;
-    out.size = bytes.size();
-    out.checksum = contentChecksum(bytes);
-    m_bases[categoryPath] = out;
+    base.stamp = stamp;
+    out = base;
+    m_bases[categoryPath] = std::move(base);
     return true;
 }
 
