@@ -337,7 +337,9 @@ void MainWindow::showLoadedCategory()
     updateTitleBar();
     addToBrowserFilesList({currentCategoryPath(), quint8(page)});
     refreshBrowserHistoryComboBox();
-    scanConflictCopies();
+    // At start the look waits until the window has been drawn (startupTimerTimeout).
+    if (!isStarting)
+        scanConflictCopies();
 }
 
 void MainWindow::recreateEmptyCategory(const QString &path)

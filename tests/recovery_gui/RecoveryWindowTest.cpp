@@ -87,14 +87,8 @@ protected:
     // As the program starts: the window loads the category, shows and is drawn.
     std::unique_ptr<MainWindow> startAsTheProgramDoes()
     {
-        auto form = std::make_unique<MainWindow>();
-        form->Storage.setTempPath(QStringLiteral("AUTOMATIC"));
-        form->Storage.settingsFolder = dir.path() + u'/';
-        form->resize(1000, 700);
-        form->setEDITORCategoryFileAndPath(path);
+        auto form = windowtest::startCategoryWindow(path, dir.path() + u'/');
         form->User.userAutosaveSeconds = 0;
-        form->isStarting = true;
-        form->startupTimerTimeout();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         QCoreApplication::processEvents();
         return form;
