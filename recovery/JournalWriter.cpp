@@ -4,10 +4,7 @@
 
 namespace recovery {
 
-JournalWriter::JournalWriter(std::function<void(const Result &)> done) : m_done(std::move(done))
-{
-    m_thread = std::thread([this] { run(); });
-}
+JournalWriter::JournalWriter(std::function<void(const Result &)> done) : m_done(std::move(done)) {}
 
 JournalWriter::~JournalWriter()
 {
@@ -16,7 +13,8 @@ JournalWriter::~JournalWriter()
         m_stop = true;
     }
     m_wake.notify_all();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void JournalWriter::enqueue(Job job)
@@ -31,6 +29,10 @@ void JournalWriter::enqueue(Job job)
             });
         }
         m_queue.push_back(std::move(job));
+        // The thread starts with the first job: a window that never writes a journal (and
+        // the start of every window) goes without it.
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
     }
     m_wake.notify_one();
 }
