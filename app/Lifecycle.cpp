@@ -2,6 +2,7 @@
 #include "app/Identity.h"
 #include "app/MainWindow.h"
 #include "app/WindowPlacement.h"
+#include "platform/AfterFirstPaint.h"
 #include "platform/Screens.h"
 #include "platform/TabSet.h"
 
@@ -27,7 +28,7 @@ void MainWindow::FormCreate()
         stayOnTopOn();
     else
         stayOnTopOff();
-    registerHotkey(false);
+    // The global hotkey is grabbed once the window has been drawn (startupTimerTimeout).
     ApplyOnlyFontName();
     homeButton->setToolTip(User.userHomeFileAndPath);
     layoutWindow();
@@ -87,6 +88,15 @@ void MainWindow::startupTimerTimeout()
     } catch (...) {
         // Showing the window at start must not stop the program.
     }
+    // What the first picture of the window does not need waits until it has been drawn: the
+    // global hotkey's grab (round trips to the display) and the look for conflict copies of the
+    // category (a thread reading its folder), whose bar appears when it finds some.
+    AfterFirstPaint::run(this, [this] {
+        if (isExiting)
+            return;
+        registerHotkey(false);
+        scanConflictCopies();
+    });
     updateTitleBar();
     setAllCaptions();
     enableDroppedFiles();

@@ -2,9 +2,12 @@
 #include "app/HandOffRecord.h"
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "app/StartupCategory.h"
 #include "platform/SingleInstance.h"
 #include "platform/StartupNotification.h"
 #include "platform/UnixSignals.h"
+#include "storage/CategoryPrefetch.h"
+#include "storage/Paths.h"
 
 #include <QFileInfo>
 
@@ -110,7 +113,10 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("quillory"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    MainWindow form(QApplication::arguments().mid(1));
+    // The category the window will show is read while the window is being built.
+    const QStringList windowParameters = QApplication::arguments().mid(1);
+    storage::prefetch::start(likelyStartCategory(windowParameters, storage::getProgramFolder()));
+    MainWindow form(windowParameters);
     // A logout or shutdown (SIGTERM, SIGHUP) and Ctrl+C end the program like its Exit command.
     UnixSignals unixSignals;
     QObject::connect(&unixSignals, &UnixSignals::terminationRequested, &form, [&form](int) { form.ExitQuillory(); });

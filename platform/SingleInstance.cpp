@@ -2,10 +2,12 @@
 #include "app/HandOffRecord.h"
 
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFileInfo>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -201,23 +203,65 @@ SendResult send(const QString &path, const QByteArray &record, int acceptTimeout
 
 // ------------------------------------------------------------------------------------------------
 
-namespace {
+// One connection of a second start: its descriptor, what has arrived on it, and how long it
+// may take. Plain descriptors and a notifier: the socket classes of Qt's network module would
+// load that module and the libraries behind it at every start, for this alone.
+class InstanceConnection : public QObject
+{
+public:
+    InstanceConnection(int descriptor, QObject *parent)
+        : QObject(parent), fd(descriptor), notifier(descriptor, QSocketNotifier::Read)
+    {
+        timer.setSingleShot(true);
+    }
+    ~InstanceConnection() override
+    {
+        notifier.setEnabled(false);
+        ::close(fd);
+    }
+    // Nothing more is read: a record was taken or refused.
+    void finish()
+    {
+        finished = true;
+        notifier.setEnabled(false);
+        timer.stop();
+        data.clear();
+    }
+    void answer(char byte) { ::send(fd, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT); }
 
-// What has arrived on one connection.
-struct Reception : QObject {
+    const int fd;
+    QSocketNotifier notifier;
     QByteArray data;
-    bool finished = false; // taken or refused: nothing more is read
+    bool finished = false;
     QTimer timer;
-    explicit Reception(QObject *socket) : QObject(socket) { timer.setSingleShot(true); }
 };
 
-Reception *receptionOf(QLocalSocket *socket)
+namespace {
+
+// A listening socket at path that only this user can reach: bound in a private folder beside
+// path, made the user's alone, and moved into place. -1 on failure.
+int listenAt(const QString &path)
 {
-    for (QObject *child : socket->children()) {
-        if (auto *r = dynamic_cast<Reception *>(child))
-            return r;
+    QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath()) + "/.qXXXXXX";
+    if (!::mkdtemp(folder.data()))
+        return -1;
+    const QByteArray bound = folder + "/s";
+    sockaddr_un address;
+    int fd = -1;
+    if (fillAddress(QFile::decodeName(bound), address))
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd >= 0) {
+        const bool ok = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+            && ::chmod(bound.constData(), S_IRUSR | S_IWUSR) == 0 && ::listen(fd, 30) == 0
+            && ::rename(bound.constData(), QFile::encodeName(path).constData()) == 0;
+        if (!ok) {
+            ::close(fd);
+            ::unlink(bound.constData());
+            fd = -1;
+        }
     }
-    return nullptr;
+    ::rmdir(folder.constData());
+    return fd;
 }
 
 } // namespace
@@ -226,7 +270,7 @@ InstanceListener::InstanceListener(QObject *parent) : QObject(parent) {}
 
 InstanceListener::~InstanceListener() { close(); }
 
-bool InstanceListener::isListening() const { return m_server && m_server->isListening(); }
+bool InstanceListener::isListening() const { return m_listenFd >= 0; }
 
 bool InstanceListener::listen(const QString &path)
 {
@@ -246,118 +290,122 @@ bool InstanceListener::listen(const QString &path)
         if (!isOwnSocket(path) || ::unlink(QFile::encodeName(path).constData()) != 0)
             return false;
     }
-    if (!m_server) {
-        m_server = new QLocalServer(this);
-        m_server->setSocketOptions(QLocalServer::UserAccessOption);
-        connect(m_server, &QLocalServer::newConnection, this, &InstanceListener::acceptConnections);
-    }
-    if (!m_server->listen(path))
+    m_listenFd = listenAt(path);
+    if (m_listenFd < 0)
         return false;
+    m_listenNotifier = new QSocketNotifier(m_listenFd, QSocketNotifier::Read, this);
+    connect(m_listenNotifier, &QSocketNotifier::activated, this, &InstanceListener::acceptConnections);
     m_path = path;
     return true;
 }
 
 void InstanceListener::close()
 {
-    if (m_server && m_server->isListening())
-        m_server->close(); // removes the socket file
+    if (!isListening())
+        return;
+    delete m_listenNotifier;
+    m_listenNotifier = nullptr;
+    ::close(m_listenFd);
+    m_listenFd = -1;
+    ::unlink(QFile::encodeName(m_path).constData()); // the socket file goes with the listener
 }
 
 void InstanceListener::acceptConnections()
 {
-    while (m_server && m_server->hasPendingConnections()) {
-        QLocalSocket *socket = m_server->nextPendingConnection();
-        if (!socket)
-            break;
+    while (isListening()) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            break; // none waiting any more
+        }
         // Another user's process gets no answer and no message.
-        if (!peerIsThisUser(int(socket->socketDescriptor()))) {
-            socket->abort();
-            socket->deleteLater();
+        if (!peerIsThisUser(fd)) {
+            ::close(fd);
             continue;
         }
-        auto *reception = new Reception(socket);
-        connect(&reception->timer, &QTimer::timeout, this, [this, socket] {
-            Reception *r = receptionOf(socket);
-            if (r && !r->finished) {
-                if (r->data.isEmpty()) // connected and said nothing: not a record at all
-                    connectionEnded(socket);
-                else
-                    refuse(socket, handoff::RecordStatus::Truncated);
-            }
+        auto *c = new InstanceConnection(fd, this);
+        connect(&c->timer, &QTimer::timeout, this, [this, c] {
+            if (c->finished)
+                return;
+            if (c->data.isEmpty()) // connected and said nothing: not a record at all
+                drop(c);
+            else
+                refuse(c, handoff::RecordStatus::Truncated);
         });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { connectionEnded(socket); });
-        reception->timer.start(m_readTimeoutMs);
-        readFrom(socket);
+        connect(&c->notifier, &QSocketNotifier::activated, this, [this, c] { readFrom(c); });
+        c->timer.start(m_readTimeoutMs);
+        readFrom(c);
     }
 }
 
-void InstanceListener::readFrom(QLocalSocket *socket)
+void InstanceListener::readFrom(InstanceConnection *c)
 {
-    Reception *r = receptionOf(socket);
-    if (!r || r->finished)
+    if (c->finished)
         return;
     using namespace handoff;
-    if (r->data.size() < headerSize) {
-        r->data += socket->read(headerSize - r->data.size());
-        if (r->data.size() < headerSize)
-            return;
-        const RecordStatus status = checkHeader(readHeader(r->data));
+    // What has arrived, but never more than one byte past the longest record.
+    const qsizetype most = headerSize + qsizetype(maximumBlockSize) + 1;
+    bool ended = false;
+    while (c->data.size() < most) {
+        char buffer[4096];
+        const size_t room = size_t(std::min<qsizetype>(most - c->data.size(), qsizetype(sizeof buffer)));
+        const ssize_t n = ::recv(c->fd, buffer, room, MSG_DONTWAIT);
+        if (n > 0) {
+            c->data.append(buffer, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK); // closed by the peer, or broken
+        break;
+    }
+    if (c->data.size() >= headerSize) {
+        const Header header = readHeader(c->data);
+        const RecordStatus status = checkHeader(header);
         if (status != RecordStatus::Valid) {
-            refuse(socket, status);
+            refuse(c, status);
+            return;
+        }
+        const qsizetype total = headerSize + qsizetype(header.size);
+        // A sender waits for the answer after its record; more bytes are not one of ours.
+        if (c->data.size() > total) {
+            refuse(c, RecordStatus::TrailingBytes);
+            return;
+        }
+        if (c->data.size() == total) {
+            DecodedBlock decoded = decodeRecord(c->data);
+            if (decoded.status != RecordStatus::Valid) {
+                refuse(c, decoded.status);
+                return;
+            }
+            c->finish();
+            c->answer(acceptedAnswer);
+            m_queue.push_back({c, std::move(decoded.parameters)});
+            QMetaObject::invokeMethod(this, &InstanceListener::handleQueued, Qt::QueuedConnection);
             return;
         }
     }
-    const qsizetype total = headerSize + qsizetype(readHeader(r->data).size);
-    if (r->data.size() < total)
-        r->data += socket->read(total - r->data.size());
-    if (r->data.size() < total)
-        return;
-    // A sender waits for the answer after its record; more bytes are not one of ours.
-    if (socket->bytesAvailable() > 0) {
-        refuse(socket, RecordStatus::TrailingBytes);
-        return;
+    if (ended) {
+        if (!c->data.isEmpty())
+            refuse(c, RecordStatus::Truncated);
+        else
+            drop(c);
     }
-    DecodedBlock decoded = decodeRecord(r->data);
-    if (decoded.status != RecordStatus::Valid) {
-        refuse(socket, decoded.status);
-        return;
-    }
-    r->finished = true;
-    r->timer.stop();
-    r->data.clear();
-    socket->write(&acceptedAnswer, 1);
-    socket->flush();
-    m_queue.push_back({socket, std::move(decoded.parameters)});
-    QMetaObject::invokeMethod(this, &InstanceListener::handleQueued, Qt::QueuedConnection);
 }
 
-void InstanceListener::connectionEnded(QLocalSocket *socket)
+void InstanceListener::drop(InstanceConnection *c)
 {
-    Reception *r = receptionOf(socket);
-    if (r && !r->finished && !r->data.isEmpty()) {
-        refuse(socket, handoff::RecordStatus::Truncated);
-        return;
-    }
-    if (r && r->finished)
-        return; // a record taken: the socket goes once it was handled
-    socket->abort();
-    socket->deleteLater();
+    c->finish();
+    c->deleteLater();
 }
 
-void InstanceListener::refuse(QLocalSocket *socket, handoff::RecordStatus why)
+void InstanceListener::refuse(InstanceConnection *c, handoff::RecordStatus why)
 {
-    if (Reception *r = receptionOf(socket)) {
-        r->finished = true;
-        r->timer.stop();
-        r->data.clear();
-    }
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+    drop(c);
     if (!m_refusalHandler || m_refusalShowing)
         return;
-    // The message is shown from the event loop, not from inside the socket's signal.
+    // The message is shown from the event loop, not from inside the socket's notification.
     QTimer::singleShot(0, this, [this, why] {
         if (m_refusalShowing)
             return;
@@ -394,13 +442,9 @@ void InstanceListener::handleQueued()
                 // The handler reports its own errors; the sender still gets its answer.
             }
         }
-        if (QLocalSocket *socket = next.socket.data()) {
-            if (socket->state() == QLocalSocket::ConnectedState) {
-                socket->write(&handledAnswer, 1);
-                socket->flush();
-                socket->disconnectFromServer();
-            }
-            socket->deleteLater();
+        if (InstanceConnection *c = next.connection.data()) {
+            c->answer(handledAnswer);
+            c->deleteLater();
         }
     }
     m_handling = false;

@@ -13,8 +13,8 @@
 #include <deque>
 #include <functional>
 
-class QLocalServer;
-class QLocalSocket;
+class InstanceConnection;
+class QSocketNotifier;
 
 namespace handoff {
 enum class RecordStatus;
@@ -77,16 +77,18 @@ public:
 
 private:
     struct Pending {
-        QPointer<QLocalSocket> socket;
+        QPointer<InstanceConnection> connection;
         QStringList parameters;
     };
     void acceptConnections();
-    void readFrom(QLocalSocket *socket);
-    void connectionEnded(QLocalSocket *socket);
-    void refuse(QLocalSocket *socket, handoff::RecordStatus why);
+    void readFrom(InstanceConnection *c);
+    // The connection goes without an answer; refuse also reports why.
+    void drop(InstanceConnection *c);
+    void refuse(InstanceConnection *c, handoff::RecordStatus why);
     void handleQueued();
 
-    QLocalServer *m_server = nullptr;
+    int m_listenFd = -1;
+    QSocketNotifier *m_listenNotifier = nullptr;
     QString m_path;
     Handler m_handler;
     RefusalHandler m_refusalHandler;

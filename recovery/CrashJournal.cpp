@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "layout/Coordinates.h"
 #include "layout/PageDesigns.h"
+#include "platform/AfterFirstPaint.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
@@ -227,7 +228,11 @@ void CrashJournal::categoryLoaded()
     resetBase(false);
     if (!bindToCurrentCategory())
         return;
-    m_writer->learnBase(m_categoryPath, w.categoryStamp);
+    // Taking the checksum reads the whole file: at start the window is drawn first.
+    if (w.isStarting)
+        m_learnAfterStart = true;
+    else
+        m_writer->learnBase(m_categoryPath, w.categoryStamp);
     if (m_offering)
         return;
     if (w.isStarting) {
@@ -239,6 +244,11 @@ void CrashJournal::categoryLoaded()
 
 void CrashJournal::offerAfterStart()
 {
+    if (std::exchange(m_learnAfterStart, false)) {
+        AfterFirstPaint::run(&w, [this, path = m_categoryPath, stamp = w.categoryStamp] {
+            m_writer->learnBase(path, stamp);
+        });
+    }
     if (!std::exchange(m_offerAfterStart, false) || w.isExiting)
         return;
     offer();

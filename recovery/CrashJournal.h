@@ -39,7 +39,8 @@ public:
     // An edit of page N (container page, 1-based; 0 for the page on screen).
     void noteEdit(int N);
     // After every load of a category: the file is the new base. Offers a journal at once,
-    // except at start, where offerAfterStart does once the window shows.
+    // except at start, where offerAfterStart does once the window shows (and has the base's
+    // checksum taken once the window is drawn).
     void categoryLoaded();
     void offerAfterStart();
     // After a successful save (or a conflict copy holding the changes): the journal goes.
@@ -78,6 +79,7 @@ private:
     std::array<int, kMaxPages + 1> m_origin{};
     qint64 m_burstStartMs = -1;
     bool m_offerAfterStart = false;
+    bool m_learnAfterStart = false; // the base of the first load is learnt once the window is drawn
     bool m_offering = false;
     // A field's content as last serialized, valid while its document has the same revision
     // (which grows with every change, undo included) and default font.

@@ -158,6 +158,24 @@ QByteArray contentChecksum(QByteArrayView bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
+bool contentChecksumOf(QIODevice &device, QByteArray &checksum, qint64 &size)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray piece(kChecksumPieceBytes, Qt::Uninitialized);
+    size = 0;
+    for (;;) {
+        const qint64 n = device.read(piece.data(), piece.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        hash.addData(QByteArrayView(piece.constData(), n));
+        size += n;
+    }
+    checksum = hash.result().toHex();
+    return true;
+}
+
 QByteArray journalPages(const std::vector<storage::CategoryPage> &pages)
 {
     QByteArray out;

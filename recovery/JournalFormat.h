@@ -28,6 +28,8 @@
 #include <QString>
 #include <vector>
 
+class QIODevice;
+
 namespace recovery {
 
 struct JournalTab {
@@ -48,6 +50,11 @@ struct Journal {
 
 // SHA-256 of bytes, hexadecimal.
 QByteArray contentChecksum(QByteArrayView bytes);
+// The bytes a file's checksum reads at a time: a large category file is never held twice.
+constexpr qint64 kChecksumPieceBytes = 256 * 1024;
+// The checksum (as contentChecksum gives it) and the size of what device reads from where it
+// stands to its end, read a piece at a time. False when a read fails.
+bool contentChecksumOf(QIODevice &device, QByteArray &checksum, qint64 &size);
 
 // The journal's bytes.
 QByteArray formatJournal(const Journal &journal);

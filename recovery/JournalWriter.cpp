@@ -4,10 +4,7 @@
 
 namespace recovery {
 
-JournalWriter::JournalWriter(std::function<void(const Result &)> done) : m_done(std::move(done))
-{
-    m_thread = std::thread([this] { run(); });
-}
+JournalWriter::JournalWriter(std::function<void(const Result &)> done) : m_done(std::move(done)) {}
 
 JournalWriter::~JournalWriter()
 {
@@ -16,7 +13,8 @@ JournalWriter::~JournalWriter()
         m_stop = true;
     }
     m_wake.notify_all();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void JournalWriter::enqueue(Job job)
@@ -31,6 +29,10 @@ void JournalWriter::enqueue(Job job)
             });
         }
         m_queue.push_back(std::move(job));
+        // The thread starts with the first job: a window that never writes a journal (and
+        // the start of every window) goes without it.
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
     }
     m_wake.notify_one();
 }
@@ -103,18 +105,19 @@ bool JournalWriter::baseFor(const QString &categoryPath, const storage::FileStam
         return true;
     }
     QFile file(categoryPath);
-    if (!stamp.exists || !file.open(QIODevice::ReadOnly))
+    if (!stamp.exists || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     // The descriptor read is the version checked: a save replaces the file by a rename.
     if (storage::fileTimestampOf(file.handle()) != stamp)
         return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // A piece at a time: the window holds the file's bytes already, a second copy of a large
+    // category would add its size to the program's memory.
+    Base base;
+    if (!contentChecksumOf(file, base.checksum, base.size))
         return false;
-    out.stamp = stamp;
-    out.size = bytes.size();
-    out.checksum = contentChecksum(bytes);
-    m_bases[categoryPath] = out;
+    base.stamp = stamp;
+    out = base;
+    m_bases[categoryPath] = std::move(base);
     return true;
 }
 

@@ -37,7 +37,7 @@ public:
     };
     // done, when given, is called on the writer's thread after every job.
     explicit JournalWriter(std::function<void(const Result &)> done = {});
-    // Finishes every job given, then stops the thread.
+    // The thread starts with the first job given. Finishes every job given, then stops it.
     ~JournalWriter();
     JournalWriter(const JournalWriter &) = delete;
     JournalWriter &operator=(const JournalWriter &) = delete;

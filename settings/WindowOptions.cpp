@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -332,23 +333,40 @@ const Caption kHints[] = {
 
 void MainWindow::setAllCaptions()
 {
+    // By name, a later row winning; then one walk over the window's objects (with the fields
+    // of a page on screen they are thousands, too many to walk once for every name).
+    QHash<QString, QString> texts;
+    QHash<QString, QString> hints;
     for (const Caption &c : kCaptions) {
         const QString text = QString::fromUtf8(c.text);
-        for (const QString &name : QString::fromLatin1(c.names).split(u' ')) {
-            for (QAction *a : findChildren<QAction *>(name))
-                a->setText(text);
-        }
+        for (const QString &name : QString::fromLatin1(c.names).split(u' '))
+            texts.insert(name, text);
     }
     for (const Caption &c : kHints) {
         const QString hint = QString::fromUtf8(c.text);
-        for (const QString &name : QString::fromLatin1(c.names).split(u' ')) {
-            for (QWidget *w : findChildren<QWidget *>(name))
-                w->setToolTip(hint);
-            if (objectName() == name)
-                setToolTip(hint);
-        }
+        for (const QString &name : QString::fromLatin1(c.names).split(u' '))
+            hints.insert(name, hint);
     }
-    for (QLabel *label : findChildren<QLabel *>(QStringLiteral("sttFreeformLabel")))
-        label->setText(QStringLiteral("You have activated the Freeform Mode. You can change the arrangement of the "
-                                      "fields with the mouse."));
+    const QString freeformLabel = QStringLiteral("sttFreeformLabel");
+    const auto apply = [&](QObject *o) {
+        const QString name = o->objectName();
+        if (name.isEmpty())
+            return;
+        if (auto *a = qobject_cast<QAction *>(o)) {
+            if (const auto t = texts.constFind(name); t != texts.cend())
+                a->setText(*t);
+        } else if (auto *w = qobject_cast<QWidget *>(o)) {
+            if (const auto h = hints.constFind(name); h != hints.cend())
+                w->setToolTip(*h);
+            if (name == freeformLabel) {
+                if (auto *label = qobject_cast<QLabel *>(w))
+                    label->setText(QStringLiteral("You have activated the Freeform Mode. You can change the "
+                                                  "arrangement of the fields with the mouse."));
+            }
+        }
+    };
+    for (QObject *o : findChildren<QObject *>())
+        apply(o);
+    if (const auto h = hints.constFind(objectName()); h != hints.cend())
+        setToolTip(*h);
 }

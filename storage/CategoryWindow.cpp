@@ -20,6 +20,7 @@
 #include "recovery/Autosave.h"
 #include "storage/CategoryFormat.h"
 #include "storage/CategoryFiles.h"
+#include "storage/CategoryPrefetch.h"
 #include "storage/SafeSave.h"
 #include "storage/StorageMessages.h"
 
@@ -236,7 +237,11 @@ void MainWindow::LoadCategory()
         p.reset();
     ClearWholeCategory();
 
-    CategoryLoadResult r = loadCategoryFile(path, isFirstRun ? 1 : 1000, BusyWait::waitKeepingPainting);
+    // At start the file may have been read already, while the window was being built.
+    std::optional<CategoryLoadResult> readAhead = prefetch::take(path);
+    CategoryLoadResult r = readAhead ? std::move(*readAhead)
+                                     : loadCategoryFile(path, isFirstRun ? 1 : 1000, BusyWait::waitKeepingPainting);
+    readAhead.reset();
     TInternalLoadSaveState state = r.state;
     switch (state) {
     case RESULT_ERRORLOCKED: {
@@ -334,7 +339,9 @@ void MainWindow::showLoadedCategory()
     updateTitleBar();
     addToBrowserFilesList({currentCategoryPath(), quint8(page)});
     refreshBrowserHistoryComboBox();
-    scanConflictCopies();
+    // At start the look waits until the window has been drawn (startupTimerTimeout).
+    if (!isStarting)
+        scanConflictCopies();
 }
 
 void MainWindow::recreateEmptyCategory(const QString &path)

@@ -55,14 +55,15 @@ bool failWith(ReadFailure &failure, ReadProblem problem, int systemError = 0)
 }
 
 // A buffer of some megabytes is filled in one go: large pages take one page fault where small
-// ones take hundreds, which is most of what reading a large category costs.
-void adviseLargePages(QByteArray &buffer)
+// ones take hundreds, which is most of what reading a large category costs. Only the large
+// pages wholly inside the buffer are asked for, so that the memory taken does not grow.
+void adviseLargePages(void *data, qsizetype size)
 {
     constexpr quintptr huge = 2 * 1024 * 1024;
-    if (buffer.size() < qsizetype(2 * huge))
+    if (size < qsizetype(2 * huge))
         return;
-    const quintptr begin = (quintptr(buffer.data()) + huge - 1) & ~(huge - 1);
-    const quintptr end = (quintptr(buffer.data()) + quintptr(buffer.size())) & ~(huge - 1);
+    const quintptr begin = (quintptr(data) + huge - 1) & ~(huge - 1);
+    const quintptr end = (quintptr(data) + quintptr(size)) & ~(huge - 1);
     if (end > begin)
         ::madvise(reinterpret_cast<void *>(begin), size_t(end - begin), MADV_HUGEPAGE); // a hint only
 }
@@ -100,7 +101,7 @@ bool readWholeFile(const QString &path, QByteArray &out, FileStamp &stamp, qint6
     const qint64 bound = maxBytes + 1;
     qint64 capacity = qMin(bound, qMax<qint64>(qint64(st.st_size) + 1, 4096));
     out = QByteArray(capacity, Qt::Uninitialized);
-    adviseLargePages(out);
+    adviseLargePages(out.data(), out.size());
     qint64 length = 0;
     for (;;) {
         if (length == capacity) {
@@ -247,6 +248,8 @@ TaggedLines::TaggedLines(QByteArray fileBytes) : m_bytes(std::move(fileBytes))
     // grows: when that room is used up, the lines still to come are counted, and the list
     // grows once to its final size.
     m_lines.reserve(size_t(n / 32 + 16));
+    // The list of a large file is filled in one go too (and freed after parsing).
+    adviseLargePages(m_lines.data(), qsizetype(m_lines.capacity() * sizeof(Span)));
     const auto push = [this, p, n](qsizetype off, qsizetype len, qsizetype next) {
         if (m_lines.size() == m_lines.capacity())
             m_lines.reserve(m_lines.size() + size_t(lineCount(p, off, n)));

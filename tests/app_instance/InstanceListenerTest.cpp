@@ -5,6 +5,7 @@
 #include "platform/SingleInstance.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
@@ -247,6 +248,13 @@ TEST(InstanceListener, ReplacesAStaleSocketButNotALiveOne)
 
     InstanceListener first;
     ASSERT_TRUE(first.listen(path)) << "the stale socket is replaced";
+    // Only this user can reach it, and nothing of its making is left beside it.
+    struct stat made{};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &made), 0);
+    EXPECT_TRUE(S_ISSOCK(made.st_mode));
+    EXPECT_EQ(made.st_mode & 0777, 0600u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{u"instance"_s, u"instance.lock"_s}));
     InstanceListener second;
     EXPECT_FALSE(second.listen(path)) << "a live instance keeps its socket";
     EXPECT_TRUE(first.isListening());

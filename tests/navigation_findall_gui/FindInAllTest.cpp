@@ -172,6 +172,21 @@ TEST_F(FindInAll, ConflictCopiesAreNamedAboveThePagesAndGoToTheTrash)
     EXPECT_EQ(form->ntbNotebook->geometry().top(), top);
 }
 
+// At start the copies are looked for only once the window has been drawn; the bar then appears
+// as it does after any other load.
+TEST_F(FindInAll, AtStartConflictCopiesAreLookedForOnceTheWindowIsDrawn)
+{
+    const QString path = write(QStringLiteral("Notes.qlw"), categoryOf({{QStringLiteral("a"), QStringLiteral("b")}}));
+    ASSERT_TRUE(QFile::copy(path, dir.filePath(QStringLiteral("Notes.sync-conflict-20240131-142233-ABCDEF1.qlw"))));
+    auto form = windowtest::startCategoryWindow(path, dir.path() + u'/');
+    EXPECT_EQ(form->findChild<ConflictBar *>(), nullptr) << "looked for before the window was drawn";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QTRY_VERIFY(form->conflictBarHeight() > 0);
+    ConflictBar &bar = form->conflictBar();
+    ASSERT_EQ(bar.copies().size(), 1);
+    EXPECT_EQ(form->ntbNotebook->geometry().top(), form->scaling.constants().iconBarHeight + bar.height());
+}
+
 TEST_F(FindInAll, EscStopsARunningSearch)
 {
     storage::Category big = generated::makeCategory(9);

@@ -8,6 +8,7 @@
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -128,6 +129,29 @@ TEST(JournalFile, LockIsHeldByOneHolderAtATime)
     EXPECT_FALSE(second.acquire(journal));
     first.release();
     EXPECT_TRUE(second.acquire(journal));
+}
+
+// A file's checksum is taken a piece at a time: it is the checksum of all its bytes, for
+// sizes on both sides of a piece's end and across several pieces.
+TEST(JournalFile, ChecksumReadInPiecesIsThatOfTheWholeFile)
+{
+    QTemporaryDir dir;
+    const qint64 piece = kChecksumPieceBytes;
+    for (const qint64 n : {qint64(0), qint64(1), piece - 1, piece, piece + 1, 2 * piece + piece / 2 + 7}) {
+        SCOPED_TRACE(n);
+        QByteArray bytes(n, Qt::Uninitialized);
+        for (qint64 i = 0; i < n; ++i)
+            bytes[i] = char((i * 131 + i / 4099) & 0xff);
+        const QString path = dir.filePath(QString::number(n));
+        ASSERT_TRUE(testfiles::writeAll(path, bytes));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        QByteArray sum;
+        qint64 size = -1;
+        ASSERT_TRUE(contentChecksumOf(f, sum, size));
+        EXPECT_EQ(sum, contentChecksum(bytes));
+        EXPECT_EQ(size, n);
+    }
 }
 
 // Jobs run in order: a removal after a snapshot leaves no journal, whatever is still waiting;

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace storage;
@@ -82,6 +83,15 @@ protected:
         ASSERT_TRUE(typeInto(form, 1, 1, text));
         clock->advance(CrashJournal::kIdleMs);
         form.crashJournal().waitForWriter();
+    }
+    // As the program starts: the window loads the category, shows and is drawn.
+    std::unique_ptr<MainWindow> startAsTheProgramDoes()
+    {
+        auto form = windowtest::startCategoryWindow(path, dir.path() + u'/');
+        form->User.userAutosaveSeconds = 0;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        QCoreApplication::processEvents();
+        return form;
     }
     QStringList journals() const
     {
@@ -334,6 +344,80 @@ TEST_F(Recovery, OlderOrDamagedJournalsAreNotApplied)
         form.reset();
         for (const QString &k : journals())
             QFile::remove(QDir(recovery::journalFolder()).filePath(k));
+        clearWriteProtection(path);
+    }
+}
+
+// The base of a category larger than one piece of the checksum's reading is its whole file: the
+// journal is offered for that file, and not for one changed in its last piece (the size kept),
+// neither before the next start nor while the window that wrote the journal had it open (its
+// base was taken once the window had been drawn at start).
+TEST_F(Recovery, JournalOfALargeCategoryBuildsOnItsWholeFile)
+{
+    Category c;
+    for (int p = 1; p <= 3; ++p)
+        c.pages.push_back(onePage(QStringLiteral("Page %1").arg(p), QStringLiteral("page%1").arg(p)));
+    QByteArray words;
+    for (int i = 0; words.size() < 5 * recovery::kChecksumPieceBytes / 2; ++i)
+        words += "word" + QByteArray::number(i) + ' ';
+    c.pages[2].fields[0].content = "{\\rtf1\\ansi " + words + "\\par\r\n}\r\n";
+    const QByteArray original = serializeCategory(c);
+    const qsizetype changeAt = original.lastIndexOf("page3");
+    ASSERT_GT(changeAt, original.size() - recovery::kChecksumPieceBytes);
+    ASSERT_GT(changeAt, 2 * recovery::kChecksumPieceBytes);
+    const auto changeFile = [&] {
+        QByteArray bytes = original;
+        bytes.replace(changeAt, 5, "pageX");
+        clearWriteProtection(path);
+        ASSERT_TRUE(testfiles::writeAll(path, bytes));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    };
+    enum class Change { None, BeforeNextStart, WhileOpen };
+    const struct {
+        const char *name;
+        Change change;
+    } cases[] = {
+        {"the same file", Change::None},
+        {"changed before the next start", Change::BeforeNextStart},
+        {"changed while the window had it open", Change::WhileOpen},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_TRUE(testfiles::writeAll(path, original));
+        {
+            auto crashed = startAsTheProgramDoes();
+            crashed->crashJournal().waitForWriter();
+            ASSERT_TRUE(typeInto(*crashed, 1, 1, QStringLiteral("lost words")));
+            if (k.change == Change::WhileOpen)
+                changeFile();
+            clock->advance(CrashJournal::kIdleMs);
+            crashed->crashJournal().waitForWriter();
+            const QString journal = crashed->crashJournal().journalPath();
+            ASSERT_TRUE(QFileInfo::exists(journal));
+            const recovery::JournalReadResult r = recovery::readJournal(testfiles::readAll(journal));
+            ASSERT_EQ(r.problem, recovery::JournalProblem::None);
+            EXPECT_EQ(r.journal.baseChecksum, recovery::contentChecksum(original));
+            EXPECT_EQ(r.journal.baseSize, original.size());
+            crashed->categoryChanged = false;
+        }
+        if (k.change == Change::BeforeNextStart)
+            changeFile();
+        dialogs->shown.clear();
+        dialogs->yesNoAnswers = {false};
+        auto form = open();
+        ASSERT_EQ(dialogs->shown.size(), 1) << dialogs->texts().join(u'|').toStdString();
+        if (k.change == Change::None) {
+            EXPECT_TRUE(dialogs->shown[0].text.endsWith(QStringLiteral(". Restore them?")));
+            EXPECT_EQ(journals().filter(QStringLiteral("(declined ")).size(), 1) << journals().join(u'|').toStdString();
+        } else {
+            EXPECT_EQ(dialogs->shown[0].kind, Dialogs::Kind::Error);
+            EXPECT_EQ(journals().filter(QStringLiteral("(foreign ")).size(), 1) << journals().join(u'|').toStdString();
+        }
+        form.reset();
+        for (const QString &j : journals())
+            QFile::remove(QDir(recovery::journalFolder()).filePath(j));
         clearWriteProtection(path);
     }
 }

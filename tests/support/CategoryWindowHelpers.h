@@ -22,6 +22,20 @@ inline std::unique_ptr<MainWindow> openCategoryWindow(const QString &path)
     return form;
 }
 
+// The window as the program starts it on the category at path: loaded from the start timer
+// and shown (drawn once the test lets the event loop run).
+inline std::unique_ptr<MainWindow> startCategoryWindow(const QString &path, const QString &settingsFolder)
+{
+    auto form = std::make_unique<MainWindow>();
+    form->Storage.setTempPath(QStringLiteral("AUTOMATIC"));
+    form->Storage.settingsFolder = settingsFolder;
+    form->resize(1000, 700);
+    form->setEDITORCategoryFileAndPath(path);
+    form->isStarting = true;
+    form->startupTimerTimeout();
+    return form;
+}
+
 // Appends text to a text field; like a keystroke, the edit asks for the category lock first.
 // False (and nothing typed) when the lock is refused.
 inline bool typeInto(MainWindow &form, int page, int field, const QString &text)
