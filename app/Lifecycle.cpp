@@ -28,7 +28,6 @@ void MainWindow::FormCreate()
         stayOnTopOn();
     else
         stayOnTopOff();
-    // The global hotkey is grabbed once the window has been drawn (startupTimerTimeout).
     ApplyOnlyFontName();
     homeButton->setToolTip(User.userHomeFileAndPath);
     layoutWindow();

@@ -339,7 +339,7 @@ void MainWindow::showLoadedCategory()
     updateTitleBar();
     addToBrowserFilesList({currentCategoryPath(), quint8(page)});
     refreshBrowserHistoryComboBox();
-    // At start the look waits until the window has been drawn (startupTimerTimeout).
+    // At start the look waits until the window has been drawn (run after the first paint).
     if (!isStarting)
         scanConflictCopies();
 }
