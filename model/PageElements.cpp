@@ -147,7 +147,9 @@ RichEdit *MainWindow::createTextFieldRichEdit(int N, int M)
         QFont f(User.userFontMain);
         f.setPointSize(std::max(1, textFontSize));
         edit->setFont(f);
-        edit->document()->setDefaultFont(f);
+        // The widget's font is the one resolved against the application's: the field's text
+        // is laid out like the rest of the window's.
+        edit->document()->setDefaultFont(edit->font());
         edit->setWordWrap(User.userWordWrap);
         edit->setZoomPercent(textZoom);
         edit->setGeometry(10, 10, 1, 1);

@@ -8,6 +8,7 @@
 // (the layout done too); longest_pass_ms and longest_pass_cpu_ms, the longest single pass of
 // the event loop meanwhile (as time of the clock and of this thread); journal_snapshot_ms, the
 // crash journal's snapshot of the pasted page on the window's thread.
+#include "app/Application.h"
 #include "app/MainWindow.h"
 #include "bench/support/BenchWindow.h"
 #include "editing/rtf/RtfCodec.h"
@@ -186,7 +187,7 @@ BENCHMARK(BM_PasteBigCategory)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QuilloryApplication app(argc, argv); // the program's own text settings
     QTemporaryDir dir;
     g_dir = &dir;
     g_dialogs = ScriptedDialogs::install();

@@ -2,6 +2,7 @@
 // formatted text: the program's own handling of a typed key (the window's key handler, the
 // field's key handler and the change test), the same key through Qt including the insertion,
 // an arrow key at the end of the text (the caret's line is looked up), and opening the menu.
+#include "app/Application.h"
 #include "app/MainWindow.h"
 #include "editing/EditingSession.h"
 #include "platform/RichEdit.h"
@@ -143,7 +144,7 @@ int main(int argc, char **argv)
     });
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QuilloryApplication app(argc, argv); // the program's own text settings
     ScriptedDialogs::install();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

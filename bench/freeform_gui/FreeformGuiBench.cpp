@@ -1,6 +1,7 @@
 // Freeform editing on a real main window with a FREEFORM page of 64 fields (8 x 8 with
 // description lines): entering the mode, one drag step of a handle, and OK with the fields
 // numbered against the reading order (the most renaming).
+#include "app/Application.h"
 #include "app/MainWindow.h"
 #include "freeform/FreeformHandle.h"
 #include "freeform/FreeformSession.h"
@@ -98,7 +99,7 @@ BENCHMARK(BM_OkWithNormalisation64)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QuilloryApplication app(argc, argv); // the program's own text settings
     ScriptedDialogs::install();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -1,5 +1,6 @@
 // Opening the page design chooser until all 24 design pictures are on screen: the first time
 // (every picture drawn from the design geometry) and again (pictures kept).
+#include "app/Application.h"
 #include "app/MainWindow.h"
 #include "layout/DesignChooser.h"
 #include "layout/PageDesigns.h"
@@ -61,7 +62,7 @@ BENCHMARK(BM_OpenDesignChooser_Again)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QuilloryApplication app(argc, argv); // the program's own text settings
     ScriptedDialogs::install();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -1,6 +1,7 @@
 // The page layout on a real main window with every element created: one full pass over all
 // pages after a size change, the same pass when nothing moved, and one step of a border drag
 // (window layout, fonts of all elements and the page on screen).
+#include "app/Application.h"
 #include "app/MainWindow.h"
 #include "layout/PageDesigns.h"
 #include "platform/RichEdit.h"
@@ -153,7 +154,7 @@ BENCHMARK(BM_FontPass)->Arg(kNine)->Arg(kFreeform)->Unit(benchmark::kMillisecond
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QuilloryApplication app(argc, argv); // the program's own text settings
     ScriptedDialogs::install();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -3,6 +3,7 @@
 // to the beep, a search whose only hit lies on page 50 (big), and a switch between two
 // categories of the same size through the history (save of the unchanged one, load, first
 // page shown).
+#include "app/Application.h"
 #include "app/MainWindow.h"
 #include "bench/support/BenchWindow.h"
 #include "navigation/CategorySearch.h"
@@ -120,7 +121,7 @@ BENCHMARK(BM_SwitchBetweenBigCategoriesThroughHistory)->Arg(9)->Arg(64)->Unit(be
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QuilloryApplication app(argc, argv); // the program's own text settings
     QTemporaryDir dir;
     g_dir = &dir;
     qputenv("XDG_STATE_HOME", dir.filePath(QStringLiteral("state")).toUtf8());

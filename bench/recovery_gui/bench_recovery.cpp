@@ -2,6 +2,7 @@
 //   - the journal of one changed page of the "huge" category (50 x 64): the snapshot taken on
 //     the user-interface thread, and the whole write until the journal is on disk;
 //   - an autosave of the "big" category (50 x 9) with one page changed.
+#include "app/Application.h"
 #include "app/MainWindow.h"
 #include "bench/support/BenchWindow.h"
 #include "platform/RichEdit.h"
@@ -108,7 +109,7 @@ BENCHMARK(BM_AutosaveOnePageChanged)->Arg(9)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QuilloryApplication app(argc, argv); // the program's own text settings
     QTemporaryDir dir;
     g_dir = &dir;
     qputenv("XDG_STATE_HOME", dir.filePath(QStringLiteral("state")).toUtf8());

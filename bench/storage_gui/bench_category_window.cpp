@@ -2,6 +2,7 @@
 // first page on screen, a save after editing one page, and the full re-layout at the end of a
 // window resize with the category loaded, for the "big" (50 x 9) and the "huge" (50 x 64)
 // generated categories.
+#include "app/Application.h"
 #include "app/MainWindow.h"
 #include "bench/support/BenchWindow.h"
 #include "platform/RichEdit.h"
@@ -94,7 +95,7 @@ BENCHMARK(BM_RelayoutAfterResize)->Arg(9)->Arg(64)->Unit(benchmark::kMillisecond
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QuilloryApplication app(argc, argv); // the program's own text settings
     QTemporaryDir dir;
     g_dir = &dir;
     qputenv("XDG_STATE_HOME", dir.filePath(QStringLiteral("state")).toUtf8());

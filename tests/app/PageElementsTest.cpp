@@ -4,6 +4,7 @@
 #include "platform/TabSet.h"
 #include "tests/support/ScriptedDialogs.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -52,6 +53,21 @@ TEST_F(PageElements, LookupCreatesMissingElementHiddenOnItsPage)
     EXPECT_TRUE(title->font().bold());
     EXPECT_FALSE(d->font().bold());
     EXPECT_TRUE(dialogs->shown.isEmpty());
+}
+
+TEST_F(PageElements, FieldTextIsLaidOutLikeTheWindowsText)
+{
+    // Latin text is laid out without OpenType shaping all over the program, the fields'
+    // documents included, also after the fields' font changes.
+    ASSERT_TRUE(QApplication::font().styleStrategy() & QFont::PreferNoShaping);
+    RichEdit *t = form->getTextField(1, 1);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->document()->defaultFont().styleStrategy() & QFont::PreferNoShaping);
+    QFont other = t->font();
+    other.setFamily(QStringLiteral("Courier New"));
+    t->setFont(other);
+    EXPECT_TRUE(t->document()->defaultFont().styleStrategy() & QFont::PreferNoShaping);
+    EXPECT_TRUE(form->getTitleLine(1)->font().styleStrategy() & QFont::PreferNoShaping);
 }
 
 TEST_F(PageElements, LookupOnPageThatDoesNotExistReportsFatalError)
