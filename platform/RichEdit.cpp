@@ -10,6 +10,8 @@
 #include <QMimeData>
 #include <QPaintDevice>
 #include <QRegularExpression>
+#include <QCoreApplication>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -117,6 +119,7 @@ QByteArray RichEdit::saveContent() const
 
 void RichEdit::loadContent(const QByteArray &data)
 {
+    takePendingSize();
     QTextDocument *doc = QTextEdit::document();
     {
         // The editor follows every single insertion through the document's signals; while
@@ -128,8 +131,9 @@ void RichEdit::loadContent(const QByteArray &data)
         // The text is then laid out from the top, a step at a time, as it is shown.
         setTextCursor(QTextCursor());
         // A field with the focus (or the one its window gives the focus to once active) is
-        // typed into next: it gets its whole text now.
-        if (hasFocus() || window()->focusWidget() == this)
+        // typed into next: it gets its whole text now. So does a short text: reading it in
+        // steps would not show its field sooner, only complete it later.
+        if (hasFocus() || window()->focusWidget() == this || data.size() <= kReadAtOnceBytes)
             rtf::readInto(data, doc);
         else
             rtf::readIntoInSteps(data, doc, charactersShown());
@@ -140,6 +144,22 @@ void RichEdit::loadContent(const QByteArray &data)
     QTextCursor start(doc);
     setTextCursor(start);
     viewport()->update();
+}
+
+void RichEdit::takePendingSize()
+{
+    // A field placed while its page is hidden takes its size only when it is shown: its text
+    // would be laid out for the size it had before and again once shown. It takes its size
+    // now, as showing it would, so the text is laid out once, at that size.
+    // The editor places its viewport when it hears of its own size; the text follows the
+    // viewport's size.
+    for (QWidget *w : {static_cast<QWidget *>(this), viewport()}) {
+        if (!w->testAttribute(Qt::WA_PendingResizeEvent))
+            continue;
+        QResizeEvent resize(w->size(), QSize());
+        QCoreApplication::sendEvent(w, &resize);
+        w->setAttribute(Qt::WA_PendingResizeEvent, false);
+    }
 }
 
 int RichEdit::charactersShown() const

@@ -21,6 +21,8 @@ public:
     static constexpr int ProtectedProperty = rtf::ProtectedProperty;
     static constexpr int CharsetProperty = rtf::FontCharsetProperty;
     static constexpr int PitchProperty = rtf::FontPitchProperty;
+    // RTF no longer than this is read at once, longer RTF in steps (loadContent).
+    static constexpr qsizetype kReadAtOnceBytes = 16 * 1024;
 
     enum StyleFlag { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
 
@@ -188,6 +190,7 @@ protected:
 private:
     // About how many characters fill what the field shows, with room to spare.
     int charactersShown() const;
+    void takePendingSize();
     bool permitEdit(int start, int end);
     bool rangeHasProtectedText(int start, int end) const;
     QString linkAt(const QPoint &viewportPos) const;

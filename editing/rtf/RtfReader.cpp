@@ -704,6 +704,15 @@ public:
         QAbstractTextDocumentLayout *layout = doc->documentLayout();
         if (!layout || doc->characterCount() <= kStep)
             return;
+        if (doc->characterCount() <= kAtOnce) {
+            // A short text is laid out to its end now, for less than a step or two of a long
+            // one: its editor shows it whole, scroll bar included, from the first paint. The
+            // layout reports the size from the event loop, after that paint: the editor hears
+            // of it now.
+            const QSizeF size = layout->documentSize();
+            Q_EMIT layout->documentSizeChanged(size);
+            return;
+        }
         static QPointer<LayoutPacer> pacer;
         if (!pacer)
             pacer = new LayoutPacer(app);
@@ -750,6 +759,7 @@ protected:
 
 private:
     static constexpr int kStep = 1000;               // characters of one document at a time
+    static constexpr int kAtOnce = 8000;             // a document no longer is laid out at once
     static constexpr qint64 kBudgetNs = 4'000'000;   // per pass of the event loop
 
     struct Entry {

@@ -223,6 +223,36 @@ TEST(RichEditReading, ASecondLoadOrAClearMidReadReplacesCleanly)
     EXPECT_EQ(other->plainText(), readAtOnce(second)->plainText());
 }
 
+TEST(RichEditReading, AShortTextIsWholeAtOnce)
+{
+    // A text of a few KB is read and laid out to its end at once: the field, its scroll bar
+    // included, is complete before the event loop runs again and stays as it is.
+    const QByteArray data = longRtf("short", 60);
+    ASSERT_LT(data.size(), RichEdit::kReadAtOnceBytes);
+    auto e = shownField();
+    e->loadContent(data);
+    EXPECT_FALSE(e->isReading());
+    const QTextBlock last = e->document()->lastBlock();
+    EXPECT_GT(last.layout()->lineCount(), 0);
+    const int range = e->verticalScrollBar()->maximum();
+    EXPECT_GT(range, 0);
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(e->verticalScrollBar()->maximum(), range);
+}
+
+TEST(RichEditReading, AFieldPlacedOnAHiddenPageLaysOutItsTextAtItsPlace)
+{
+    // The text goes to the width the field was given, not the width it had before.
+    QWidget page; // never shown
+    auto *e = new RichEdit(&page);
+    e->setWordWrap(true);
+    e->setGeometry(0, 0, 400, 300);
+    e->loadContent(longRtf("placed", 60));
+    EXPECT_GT(e->viewport()->width(), 300);
+    EXPECT_EQ(qRound(e->document()->pageSize().width()), e->viewport()->width());
+}
+
 TEST(RichEditReading, AFieldWithTheFocusReadsAtOnce)
 {
     auto e = shownField();
