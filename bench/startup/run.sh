@@ -8,7 +8,9 @@
 # outside by startup_watch (fork/exec to the window's MapNotify and to the last change of the
 # screen, seen through the DAMAGE extension), warm cache: one warm-up run each, then RUNS
 # rounds in which every program runs once (in a rotating order). Prints the medians and the
-# ratios of the category runs to the bare program with the same field count.
+# ratios of the category runs to the bare program with the same field count: the ratio of the
+# medians, and the median of the ratios within each round, which a slow spell of a shared
+# machine disturbs less.
 #
 # Usage: bench/startup/run.sh [-b BUILD_DIR] [-r RUNS] [-c OTHER_QUILLORY] [-n] [-k]
 #   -b  build folder (default: build-release when it exists, else build)
@@ -131,16 +133,23 @@ for name in "${names[@]}"; do
     "${done_ms[$name]}" "$(awk -v k="${rss[$name]}" 'BEGIN { print k / 1024 }')"
 done
 ratio() { awk -v a="${done_ms[$1]}" -v b="${done_ms[$2]}" 'BEGIN { printf "%.2f", a / b }'; }
+# The median of the ratios within each round: both programs ran a few seconds apart, so a slow
+# spell of the machine (other work on a shared host) weighs on both alike.
+paired() {
+  paste -d' ' "$work/$1" "$work/$2" | awk '{ printf "%.4f\n", $3 / $7 }' | sort -g | awk '{ v[NR] = $1 } END {
+    if (NR % 2) printf "%.2f", v[(NR + 1) / 2]; else printf "%.2f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+row() { printf '  %-10s / %-7s  %s      %s   (<= %s)\n' "$1" "$2" "$(ratio "$1" "$2")" "$(paired "$1" "$2")" "$3"; }
 echo
-echo "ratios of the done times (goal):"
-printf '  big-empty  / bare-9   %s  (<= 1.15)\n' "$(ratio big-empty bare-9)"
-printf '  big        / bare-9   %s  (<= 1.25)\n' "$(ratio big bare-9)"
-printf '  huge-empty / bare-64  %s  (<= 1.15)\n' "$(ratio huge-empty bare-64)"
-printf '  huge       / bare-64  %s  (<= 1.50)\n' "$(ratio huge bare-64)"
+echo "ratios of the done times: of the medians, and the median of the ratios within a round (goal):"
+row big-empty bare-9 1.15
+row big bare-9 1.25
+row huge-empty bare-64 1.15
+row huge bare-64 1.50
 if [[ -n "$other" ]]; then
   echo "the other build ($other):"
-  printf '  big-empty  / bare-9   %s\n' "$(ratio big-empty@other bare-9)"
-  printf '  big        / bare-9   %s\n' "$(ratio big@other bare-9)"
-  printf '  huge-empty / bare-64  %s\n' "$(ratio huge-empty@other bare-64)"
-  printf '  huge       / bare-64  %s\n' "$(ratio huge@other bare-64)"
+  row big-empty@other bare-9 1.15
+  row big@other bare-9 1.25
+  row huge-empty@other bare-64 1.15
+  row huge@other bare-64 1.50
 fi
