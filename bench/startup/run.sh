@@ -139,7 +139,7 @@ paired() {
   paste -d' ' "$work/$1" "$work/$2" | awk '{ printf "%.4f\n", $3 / $7 }' | sort -g | awk '{ v[NR] = $1 } END {
     if (NR % 2) printf "%.2f", v[(NR + 1) / 2]; else printf "%.2f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
-row() { printf '  %-10s / %-7s  %s      %s   (<= %s)\n' "$1" "$2" "$(ratio "$1" "$2")" "$(paired "$1" "$2")" "$3"; }
+row() { printf '  %-16s / %-7s  %s      %s   (<= %s)\n' "$1" "$2" "$(ratio "$1" "$2")" "$(paired "$1" "$2")" "$3"; }
 echo
 echo "ratios of the done times: of the medians, and the median of the ratios within a round (goal):"
 row big-empty bare-9 1.15
