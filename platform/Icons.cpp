@@ -1,8 +1,11 @@
 #include "platform/Icons.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+
+#include <vector>
 
 namespace {
 
@@ -149,22 +152,63 @@ void drawShape(QPainter &p, Icons::Kind kind, bool disabled)
     }
 }
 
-QPixmap render(Icons::Kind kind, bool disabled)
+// Draws an icon when it is asked for, at the size it is asked for: the shapes stay sharp at
+// every size, and an icon nobody shows (or the disabled look of a button that stays enabled)
+// costs nothing. Each size and look is drawn once.
+class ShapeIconEngine final : public QIconEngine
 {
-    QPixmap pm(64, 64);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    drawShape(p, kind, disabled);
-    return pm;
-}
+public:
+    explicit ShapeIconEngine(Icons::Kind kind) : m_kind(kind) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->translate(rect.topLeft());
+        painter->scale(rect.width() / 64.0, rect.height() / 64.0);
+        drawShape(*painter, m_kind, mode == QIcon::Disabled);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        if (size.isEmpty())
+            return QPixmap();
+        const bool disabled = mode == QIcon::Disabled;
+        for (const Drawn &d : m_drawn) {
+            if (d.size == size && d.disabled == disabled)
+                return d.pixmap;
+        }
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        {
+            QPainter p(&pm);
+            paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        }
+        m_drawn.push_back({size, disabled, pm});
+        return pm;
+    }
+
+    // The size the shapes are drawn for; any other is drawn to scale.
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(64, 64)}; }
+
+    QIconEngine *clone() const override { return new ShapeIconEngine(m_kind); }
+
+    QString key() const override { return QStringLiteral("QuilloryShapes"); }
+
+private:
+    struct Drawn {
+        QSize size;
+        bool disabled = false;
+        QPixmap pixmap;
+    };
+    Icons::Kind m_kind;
+    std::vector<Drawn> m_drawn;
+};
 
 } // namespace
 
 QIcon Icons::icon(Kind kind)
 {
-    QIcon icon;
-    icon.addPixmap(render(kind, false), QIcon::Normal);
-    icon.addPixmap(render(kind, true), QIcon::Disabled);
-    return icon;
+    return QIcon(new ShapeIconEngine(kind));
 }

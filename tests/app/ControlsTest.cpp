@@ -1,9 +1,11 @@
+#include "platform/Icons.h"
 #include "platform/RichEdit.h"
 #include "platform/TabSet.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 #include <QMenu>
 #include <QTimer>
@@ -356,6 +358,31 @@ TEST(RichEdit, ContextMenuEditsAskFirstLikeTyping)
             QApplication::sendEvent(e.viewport(), &event);
             ASSERT_TRUE(found) << name;
             EXPECT_EQ(e.plainText(), allowed ? QStringLiteral("me") : QStringLiteral("cut me")) << name;
+        }
+    }
+}
+
+TEST(Icons, DrawnAtTheSizeAskedForInBothLooks)
+{
+    // Every kind draws something at small and large sizes alike (no blurred enlargement of a
+    // smaller picture), and the disabled look differs from the normal one.
+    const auto inked = [](const QImage &image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += qAlpha(image.pixel(x, y)) > 0;
+        return n;
+    };
+    for (int k = int(Icons::Kind::CategoryMenu); k <= int(Icons::Kind::ToggleDescription); ++k) {
+        SCOPED_TRACE(k);
+        const QIcon icon = Icons::icon(Icons::Kind(k));
+        for (int side : {16, 32, 128}) {
+            const QImage normal = icon.pixmap(side, QIcon::Normal).toImage();
+            ASSERT_EQ(normal.size(), QSize(side, side));
+            EXPECT_GT(inked(normal), side * side / 20);
+            const QImage disabled = icon.pixmap(side, QIcon::Disabled).toImage();
+            ASSERT_EQ(disabled.size(), QSize(side, side));
+            EXPECT_NE(disabled, normal);
         }
     }
 }
