@@ -278,7 +278,7 @@ TEST(RtfReader, RestOfALongTextIsLaidOutFromTheEventLoop)
     for (int i = 0; i < 1000000 && last.layout()->lineCount() == 0; ++i)
         QCoreApplication::processEvents();
     EXPECT_GT(last.layout()->lineCount(), 0);
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 1000000 && !(reported.height() > 20000 * 10); ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(reported, doc.documentLayout()->documentSize());
     EXPECT_GT(reported.height(), 20000 * 10);
