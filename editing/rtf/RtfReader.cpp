@@ -706,11 +706,9 @@ public:
             return;
         if (doc->characterCount() <= kAtOnce) {
             // A short text is laid out to its end now, for less than a step or two of a long
-            // one: its editor shows it whole, scroll bar included, from the first paint. The
-            // layout reports the size from the event loop, after that paint: the editor hears
-            // of it now.
-            const QSizeF size = layout->documentSize();
-            Q_EMIT layout->documentSizeChanged(size);
+            // one: its editor shows it whole, scroll bar included (the layout reports the new
+            // size as it finishes), from the first paint.
+            layout->documentSize();
             return;
         }
         static QPointer<LayoutPacer> pacer;
