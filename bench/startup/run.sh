@@ -105,9 +105,12 @@ run_one() {
          print v["map_ms"], v["first_paint_ms"], v["done_ms"], v["maxrss_kib"] }' <<< "$line" >> "$work/$name"
 }
 
+middle() { # the median of the numbers on standard input, printed with format $1
+  sort -g | awk -v f="$1" '{ v[NR] = $1 } END {
+    printf f "\n", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 median() { # column $2 of file $1
-  awk -v c="$2" '{ print $c }' "$1" | sort -g | awk '{ v[NR] = $1 } END {
-    if (NR % 2) print v[(NR + 1) / 2]; else printf "%.1f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+  awk -v c="$2" '{ print $c }' "$1" | middle "%.1f"
 }
 
 echo "warm-up ..."
@@ -136,8 +139,7 @@ ratio() { awk -v a="${done_ms[$1]}" -v b="${done_ms[$2]}" 'BEGIN { printf "%.2f"
 # The median of the ratios within each round: both programs ran a few seconds apart, so a slow
 # spell of the machine (other work on a shared host) weighs on both alike.
 paired() {
-  paste -d' ' "$work/$1" "$work/$2" | awk '{ printf "%.4f\n", $3 / $7 }' | sort -g | awk '{ v[NR] = $1 } END {
-    if (NR % 2) printf "%.2f", v[(NR + 1) / 2]; else printf "%.2f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+  paste -d' ' "$work/$1" "$work/$2" | awk '{ printf "%.4f\n", $3 / $7 }' | middle "%.2f"
 }
 row() { printf '  %-16s / %-7s  %s      %s   (<= %s)\n' "$1" "$2" "$(ratio "$1" "$2")" "$(paired "$1" "$2")" "$3"; }
 echo
