@@ -1,4 +1,5 @@
 // Start-up, closing and the emergency exit of the main window, and its window size states.
+#include "app/HandOffRecord.h"
 #include "app/Identity.h"
 #include "app/MainWindow.h"
 #include "app/WindowPlacement.h"
@@ -111,7 +112,7 @@ void MainWindow::LoadParameters()
     for (const QString &param : std::as_const(m_parameters)) {
         try {
             // An empty parameter (a launcher's empty field code) names no file.
-            if (param.isEmpty() || param == QLatin1String("-m") || param == QLatin1String("-r"))
+            if (param.isEmpty() || handoff::isIgnoredSwitch(param))
                 continue;
             const QString &path = param;
             if (QFileInfo(path).isFile()) {

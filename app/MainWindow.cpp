@@ -1,4 +1,5 @@
 // Construction of the main window's controls and its window events.
+#include "app/HandOffRecord.h"
 #include "app/Identity.h"
 #include "app/MainWindow.h"
 #include "editing/EditingSession.h"
@@ -32,7 +33,7 @@ MainWindow::MainWindow(const QStringList &parameters, QWidget *parent)
     // File parameters are relative to the folder the program was started in; the storage code
     // later makes the category folder the current one.
     for (QString &p : m_parameters) {
-        if (p != QLatin1String("-m") && p != QLatin1String("-r") && !p.isEmpty())
+        if (!p.isEmpty() && !handoff::isIgnoredSwitch(p))
             p = QFileInfo(p).absoluteFilePath();
     }
     setObjectName(QStringLiteral("MainWindow"));

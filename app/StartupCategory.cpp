@@ -1,5 +1,6 @@
 #include "app/StartupCategory.h"
 
+#include "app/HandOffRecord.h"
 #include "settings/SettingsFile.h"
 #include "storage/Paths.h"
 
@@ -10,7 +11,7 @@ QString likelyStartCategory(const QStringList &parameters, const QString &progra
 {
     for (qsizetype i = parameters.size() - 1; i >= 0; --i) {
         const QString &p = parameters.at(i);
-        if (p.isEmpty() || p == QLatin1String("-m") || p == QLatin1String("-r"))
+        if (p.isEmpty() || handoff::isIgnoredSwitch(p))
             continue;
         const QFileInfo file(p);
         if (file.isFile())
