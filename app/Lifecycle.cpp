@@ -5,6 +5,7 @@
 #include "app/WindowPlacement.h"
 #include "platform/AfterFirstPaint.h"
 #include "platform/Screens.h"
+#include "platform/SurfaceWarmUp.h"
 #include "platform/TabSet.h"
 
 #include <QApplication>
@@ -63,6 +64,9 @@ QString firstLoadFailedText(const QString &path, const std::exception_ptr &error
 void MainWindow::startupTimerTimeout()
 {
     startupTimer->stop();
+    // The memory the window is drawn into is made ready on a helper thread while the category
+    // is read and its first page built.
+    SurfaceWarmUp surfaceWarmUp(this);
     try {
         LoadParameters();
         LoadCategory();
@@ -83,6 +87,7 @@ void MainWindow::startupTimerTimeout()
     addActualCategoryToHistory();
     // Second starts are taken from here on; they wait in the event loop until start-up is done.
     applySingleInstanceSetting();
+    surfaceWarmUp.finish();
     try {
         show();
     } catch (...) {

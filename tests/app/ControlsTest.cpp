@@ -1,5 +1,6 @@
 #include "platform/Icons.h"
 #include "platform/RichEdit.h"
+#include "platform/SurfaceWarmUp.h"
 #include "platform/TabSet.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -11,6 +12,8 @@
 #include <QTimer>
 #include <QContextMenuEvent>
 #include <QApplication>
+#include <QBackingStore>
+#include <QPalette>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -385,4 +388,66 @@ TEST(Icons, DrawnAtTheSizeAskedForInBothLooks)
             EXPECT_NE(disabled, normal);
         }
     }
+}
+
+TEST(SurfaceWarmUp, TheFirstPaintDrawsIntoTheMemoryMadeReady)
+{
+    QWidget window;
+    window.resize(640, 480);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Qt::darkCyan);
+    window.setPalette(palette);
+    const uchar *prepared = nullptr;
+    {
+        SurfaceWarmUp warmUp(&window);
+        ASSERT_TRUE(warmUp.started());
+        warmUp.finish();
+        const auto *image = dynamic_cast<QImage *>(window.backingStore()->paintDevice());
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->size(), window.size() * window.devicePixelRatio());
+        prepared = image->constBits();
+    }
+    EXPECT_FALSE(window.isVisible());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto *image = dynamic_cast<QImage *>(window.backingStore()->paintDevice());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->constBits(), prepared) << "the first paint made new memory";
+    EXPECT_EQ(image->pixelColor(5, 5), QColor(Qt::darkCyan));
+}
+
+TEST(SurfaceWarmUp, OnlyAHiddenTopLevelWindowWithASize)
+{
+    QWidget shown;
+    shown.resize(200, 100);
+    shown.show();
+    QWidget parent;
+    auto *child = new QWidget(&parent);
+    child->resize(200, 100);
+    QWidget empty;
+    empty.resize(0, 0);
+    for (QWidget *w : {&shown, child, &empty}) {
+        SurfaceWarmUp warmUp(w);
+        EXPECT_FALSE(warmUp.started()) << w;
+    }
+}
+
+TEST(SurfaceWarmUp, AWindowResizedBeforeItIsShownIsDrawnAtItsNewSize)
+{
+    QWidget window;
+    window.resize(300, 200);
+    {
+        SurfaceWarmUp warmUp(&window);
+        ASSERT_TRUE(warmUp.started());
+    }
+    window.resize(500, 400);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Qt::darkMagenta);
+    window.setPalette(palette);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto *image = dynamic_cast<QImage *>(window.backingStore()->paintDevice());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->size(), QSize(500, 400) * window.devicePixelRatio());
+    EXPECT_EQ(image->pixelColor(image->width() - 5, image->height() - 5), QColor(Qt::darkMagenta));
 }
