@@ -37,6 +37,9 @@ void MainWindow::FormCreate()
         edtSearchBox->setText(QStringLiteral("Search"));
         searchButton->setEnabled(true);
     }
+    // The memory the window is drawn into is made ready on a helper thread while the category
+    // is read and its first page built, at the size the window has now.
+    m_surfaceWarmUp = std::make_unique<SurfaceWarmUp>(this);
     startupTimer->start();
 }
 
@@ -64,9 +67,6 @@ QString firstLoadFailedText(const QString &path, const std::exception_ptr &error
 void MainWindow::startupTimerTimeout()
 {
     startupTimer->stop();
-    // The memory the window is drawn into is made ready on a helper thread while the category
-    // is read and its first page built.
-    SurfaceWarmUp surfaceWarmUp(this);
     try {
         LoadParameters();
         LoadCategory();
@@ -87,7 +87,7 @@ void MainWindow::startupTimerTimeout()
     addActualCategoryToHistory();
     // Second starts are taken from here on; they wait in the event loop until start-up is done.
     applySingleInstanceSetting();
-    surfaceWarmUp.finish();
+    m_surfaceWarmUp.reset();
     try {
         show();
     } catch (...) {

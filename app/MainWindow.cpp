@@ -2,6 +2,7 @@
 #include "app/HandOffRecord.h"
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "platform/SurfaceWarmUp.h"
 #include "editing/EditingSession.h"
 #include "freeform/FreeformSession.h"
 #include "layout/FullPageView.h"

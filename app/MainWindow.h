@@ -48,6 +48,7 @@ class FindInAllDialog;
 class ConflictBar;
 class Autosave;
 class CrashJournal;
+class SurfaceWarmUp;
 
 class MainWindow : public QMainWindow
 {
@@ -542,4 +543,6 @@ private:
     std::unique_ptr<ConflictBar> m_conflictBar;
     std::unique_ptr<Autosave> m_autosave;         // recovery/
     std::unique_ptr<CrashJournal> m_crashJournal; // recovery/
+    // The drawing memory of the window, made ready while the first category loads.
+    std::unique_ptr<SurfaceWarmUp> m_surfaceWarmUp;
 };

@@ -1,23 +1,23 @@
 #include "platform/SurfaceWarmUp.h"
 
 #include <QBackingStore>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QWidget>
 #include <QWindow>
 
+#include <sys/resource.h>
 #include <system_error>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace {
 
-void flushDisplayConnection()
+xcb_connection_t *displayConnection()
 {
-    if (auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
-        if (xcb_connection_t *c = x11->connection())
-            xcb_flush(c);
-    }
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
 }
 
 } // namespace
@@ -34,9 +34,6 @@ SurfaceWarmUp::SurfaceWarmUp(QWidget *window)
     // then, as it would have anyway.
     if (store->size() != window->size())
         store->resize(window->size());
-    // On X11 the server makes its side of the window now (a pixmap of the window's size, among
-    // others), while this program builds the page, instead of when the window is shown.
-    flushDisplayConnection();
     auto *image = dynamic_cast<QImage *>(store->paintDevice());
     if (!image || image->isNull())
         return;
@@ -45,16 +42,25 @@ SurfaceWarmUp::SurfaceWarmUp(QWidget *window)
     const qsizetype bytes = image->sizeInBytes();
     const long pageSize = sysconf(_SC_PAGESIZE);
     const qsizetype step = pageSize > 0 ? qsizetype(pageSize) : 4096;
+    xcb_connection_t *display = displayConnection();
+    window->installEventFilter(this);
     try {
-        m_thread = std::thread([first, bytes, step] {
-            // Each page is written once with what it holds: nothing draws into the memory
+        m_thread = std::thread([this, first, bytes, step, display] {
+            // The lowest priority of this thread alone (on Linux a thread is a process of
+            // its own to setpriority).
+            setpriority(PRIO_PROCESS, id_t(gettid()), 19);
+            // Each page is written once with what it holds; nothing draws into the memory
             // before finish() has waited for this loop.
-            for (qsizetype at = 0; at < bytes; at += step) {
+            for (qsizetype at = 0; at < bytes && !m_stop.load(std::memory_order_relaxed); at += step) {
                 volatile uchar *byte = first + at;
                 *byte = *byte;
             }
+            // The X server makes its side of the window (among others a pixmap of the
+            // window's size) once it gets the requests: now, while the page is still built,
+            // rather than when the window is shown. libxcb may be called from any thread.
+            if (display)
+                xcb_flush(display);
         });
-        m_started = true;
     } catch (const std::system_error &) {
         // No thread: the first paint takes the faults itself.
     }
@@ -67,6 +73,15 @@ SurfaceWarmUp::~SurfaceWarmUp()
 
 void SurfaceWarmUp::finish()
 {
+    m_stop.store(true, std::memory_order_relaxed);
     if (m_thread.joinable())
         m_thread.join();
+}
+
+bool SurfaceWarmUp::eventFilter(QObject *watched, QEvent *event)
+{
+    // Shown, the window is drawn from the event loop: the helper must be done by then.
+    if (event->type() == QEvent::Show)
+        finish();
+    return QObject::eventFilter(watched, event);
 }

@@ -400,8 +400,9 @@ TEST(SurfaceWarmUp, TheFirstPaintDrawsIntoTheMemoryMadeReady)
     const uchar *prepared = nullptr;
     {
         SurfaceWarmUp warmUp(&window);
-        ASSERT_TRUE(warmUp.started());
+        ASSERT_TRUE(warmUp.isActive());
         warmUp.finish();
+        EXPECT_FALSE(warmUp.isActive());
         const auto *image = dynamic_cast<QImage *>(window.backingStore()->paintDevice());
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->size(), window.size() * window.devicePixelRatio());
@@ -428,8 +429,18 @@ TEST(SurfaceWarmUp, OnlyAHiddenTopLevelWindowWithASize)
     empty.resize(0, 0);
     for (QWidget *w : {&shown, child, &empty}) {
         SurfaceWarmUp warmUp(w);
-        EXPECT_FALSE(warmUp.started()) << w;
+        EXPECT_FALSE(warmUp.isActive()) << w;
     }
+}
+
+TEST(SurfaceWarmUp, ShowingTheWindowWaitsForTheHelper)
+{
+    QWidget window;
+    window.resize(2000, 1500);
+    SurfaceWarmUp warmUp(&window);
+    ASSERT_TRUE(warmUp.isActive());
+    window.show();
+    EXPECT_FALSE(warmUp.isActive()) << "the window may be drawn while the helper writes to its memory";
 }
 
 TEST(SurfaceWarmUp, AWindowResizedBeforeItIsShownIsDrawnAtItsNewSize)
@@ -438,7 +449,7 @@ TEST(SurfaceWarmUp, AWindowResizedBeforeItIsShownIsDrawnAtItsNewSize)
     window.resize(300, 200);
     {
         SurfaceWarmUp warmUp(&window);
-        ASSERT_TRUE(warmUp.started());
+        ASSERT_TRUE(warmUp.isActive());
     }
     window.resize(500, 400);
     QPalette palette = window.palette();
