@@ -54,18 +54,39 @@ bool failWith(ReadFailure &failure, ReadProblem problem, int systemError = 0)
     return false;
 }
 
+constexpr quintptr kLargePage = 2 * 1024 * 1024;
+
 // A buffer of some megabytes is filled in one go: large pages take one page fault where small
 // ones take hundreds, which is most of what reading a large category costs. Only the large
 // pages wholly inside the buffer are asked for, so that the memory taken does not grow.
 void adviseLargePages(void *data, qsizetype size)
 {
-    constexpr quintptr huge = 2 * 1024 * 1024;
-    if (size < qsizetype(2 * huge))
+    if (size < qsizetype(2 * kLargePage))
         return;
-    const quintptr begin = (quintptr(data) + huge - 1) & ~(huge - 1);
-    const quintptr end = (quintptr(data) + quintptr(size)) & ~(huge - 1);
+    const quintptr begin = (quintptr(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const quintptr end = (quintptr(data) + quintptr(size)) & ~(kLargePage - 1);
     if (end > begin)
         ::madvise(reinterpret_cast<void *>(begin), size_t(end - begin), MADV_HUGEPAGE); // a hint only
+}
+
+// A buffer of size bytes for a file read in one go. Beyond some megabytes it begins on a large
+// page and asks for large pages to its end: copying into small pages costs a fault each, and
+// where the processor's address translation is dear (virtual machines) small pages make the
+// copy itself several times slower. The memory taken grows by less than one large page (the
+// unused part of the last one); the space skipped to reach the first is never touched.
+QByteArray largeBuffer(qsizetype size)
+{
+    if (size < qsizetype(2 * kLargePage))
+        return QByteArray(size, Qt::Uninitialized);
+    QByteArray out(size + qsizetype(2 * kLargePage), Qt::Uninitialized);
+    QByteArray::DataPointer &d = out.data_ptr();
+    // The array may begin anywhere in its allocation (as after a removal at its front).
+    d.ptr = reinterpret_cast<char *>((quintptr(d.ptr) + kLargePage - 1) & ~(kLargePage - 1));
+    d.size = size;
+    d.ptr[size] = '\0';
+    const quintptr rounded = (quintptr(size) + kLargePage - 1) & ~(kLargePage - 1);
+    ::madvise(d.ptr, size_t(rounded), MADV_HUGEPAGE); // a hint only
+    return out;
 }
 
 // Reads the regular file at path into out, at most maxBytes of it. Nothing blocks: opening a
@@ -100,8 +121,7 @@ bool readWholeFile(const QString &path, QByteArray &out, FileStamp &stamp, qint6
     // grows the buffer, but never beyond one byte above the limit.
     const qint64 bound = maxBytes + 1;
     qint64 capacity = qMin(bound, qMax<qint64>(qint64(st.st_size) + 1, 4096));
-    out = QByteArray(capacity, Qt::Uninitialized);
-    adviseLargePages(out.data(), out.size());
+    out = largeBuffer(capacity);
     qint64 length = 0;
     for (;;) {
         if (length == capacity) {

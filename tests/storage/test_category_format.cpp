@@ -3,6 +3,8 @@
 #include "storage/DesignCatalogue.h"
 #include "storage/CategoryFiles.h"
 
+#include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace storage;
@@ -247,6 +249,41 @@ TEST(CategoryFormat, LoadedContentsStandAlone)
     EXPECT_EQ(c.pages[1].fields[0].content, other);
     EXPECT_EQ(QByteArray(c.pages[1].fields[0].content.constData()), other); // ends in a NUL
     EXPECT_EQ(c.pages[0].fields[0].content, "[" + first.mid(1) + "more");
+}
+
+// A category of several megabytes read from disk (its buffer is laid out for large pages)
+// loads whole: its contents are the file's, end in a NUL and stand alone, as a small one's.
+TEST(CategoryFormat, LargeFileFromDiskLoadsWhole)
+{
+    const QByteArray small = readAll(dataPath("two_pages.qlw"));
+    const QByteArray anchor = "\\b bold\\b0  end\\par\r\n";
+    ASSERT_EQ(small.count(anchor), 1);
+    QByteArray lines;
+    for (int i = 0; i < 150000; ++i)
+        lines += "\\pard line " + QByteArray::number(i) + " of a long note\\par\r\n";
+    QByteArray file = small;
+    file.replace(anchor, QByteArray(anchor + lines));
+    ASSERT_GT(file.size(), 5 * 1024 * 1024);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Large.qlw"));
+    ASSERT_TRUE(storagetest::writeAll(path, file));
+
+    CategoryLoadResult r = loadCategoryFile(path, 0, nullptr);
+    ASSERT_EQ(r.state, RESULT_LOADSAVEOKAY);
+    ASSERT_EQ(r.category.pages.size(), 2u);
+    Category expected = twoPagesModel();
+    QByteArray &longContent = expected.pages[0].fields[0].content;
+    longContent.replace(anchor, QByteArray(anchor + lines));
+    const QByteArray &loaded = r.category.pages[0].fields[0].content;
+    EXPECT_EQ(loaded.size(), longContent.size());
+    EXPECT_TRUE(loaded == longContent);
+    EXPECT_EQ(std::strlen(loaded.constData()), size_t(loaded.size())); // ends in a NUL
+    EXPECT_EQ(r.category.pages[1].fields[0].content, expected.pages[1].fields[0].content);
+    QByteArray changed = r.category.pages[1].fields[0].content;
+    changed[0] = '[';
+    EXPECT_TRUE(loaded == longContent);
+    EXPECT_EQ(r.category.pages[1].fields[0].content, expected.pages[1].fields[0].content);
+    EXPECT_EQ(serializeCategory(r.category), file);
 }
 
 TEST(CategoryFormat, LongAndMultiLineValues)
