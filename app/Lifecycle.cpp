@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/WindowPlacement.h"
 #include "platform/AfterFirstPaint.h"
+#include "platform/DisplayCatchUp.h"
 #include "platform/Screens.h"
 #include "platform/SurfaceWarmUp.h"
 #include "platform/TabSet.h"
@@ -94,13 +95,18 @@ void MainWindow::startupTimerTimeout()
         // Showing the window at start must not stop the program.
     }
     // What the first picture of the window does not need waits until it has been drawn: the
-    // global hotkey's grab (round trips to the display) and the look for conflict copies of the
-    // category (a thread reading its folder), whose bar appears when it finds some.
+    // look for conflict copies of the category (a thread reading its folder), whose bar
+    // appears when it finds some, and the global hotkey's grab. The grab's round trips to the
+    // display would each wait for the server to put the picture on screen first: it waits for
+    // that without holding up the event loop.
     AfterFirstPaint::run(this, [this] {
         if (isExiting)
             return;
-        registerHotkey(false);
         scanConflictCopies();
+        DisplayCatchUp::run(this, [this] {
+            if (!isExiting)
+                registerHotkey(false);
+        });
     });
     updateTitleBar();
     setAllCaptions();

@@ -1,3 +1,4 @@
+#include "platform/DisplayCatchUp.h"
 #include "platform/Icons.h"
 #include "platform/RichEdit.h"
 #include "platform/SurfaceWarmUp.h"
@@ -461,4 +462,18 @@ TEST(SurfaceWarmUp, AWindowResizedBeforeItIsShownIsDrawnAtItsNewSize)
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->size(), QSize(500, 400) * window.devicePixelRatio());
     EXPECT_EQ(image->pixelColor(image->width() - 5, image->height() - 5), QColor(Qt::darkMagenta));
+}
+
+TEST(DisplayCatchUp, WorkRunsOnceFromTheEventLoopWhileItsContextLives)
+{
+    int ran = 0;
+    QObject context;
+    DisplayCatchUp::run(&context, [&] { ++ran; });
+    EXPECT_EQ(ran, 0) << "the work ran at once, not from the event loop";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran == 1; }, DisplayCatchUp::kLongestWaitMs + 1000));
+    auto *gone = new QObject;
+    DisplayCatchUp::run(gone, [&] { ran += 10; });
+    delete gone;
+    QTest::qWait(3 * DisplayCatchUp::kPollMs);
+    EXPECT_EQ(ran, 1);
 }
