@@ -1,7 +1,7 @@
 #include "platform/DisplayCatchUp.h"
+#include "platform/X11Connection.h"
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QTimer>
 
 #include <cstdlib>
@@ -63,10 +63,9 @@ namespace DisplayCatchUp {
 
 void run(QObject *context, std::function<void()> work)
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
     if (!context)
         return;
+    xcb_connection_t *c = x11Connection();
     if (!c || xcb_connection_has_error(c)) {
         QTimer::singleShot(0, context, std::move(work));
         return;

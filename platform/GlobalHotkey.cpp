@@ -1,7 +1,7 @@
 #include "platform/GlobalHotkey.h"
+#include "platform/X11Connection.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QMetaObject>
 
 #include <X11/keysym.h>
@@ -13,16 +13,6 @@ namespace {
 
 // The F1..F12 key symbols are consecutive.
 quint32 functionKey(int n) { return quint32(XK_F1 + (n - 1)); }
-
-xcb_connection_t *x11Connection()
-{
-    auto *app = qGuiApp;
-    if (!app)
-        return nullptr;
-    if (auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>())
-        return x11->connection();
-    return nullptr;
-}
 
 xcb_window_t rootWindow(xcb_connection_t *c)
 {

@@ -1,8 +1,8 @@
 #include "platform/SurfaceWarmUp.h"
+#include "platform/X11Connection.h"
 
 #include <QBackingStore>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QImage>
 #include <QWidget>
 #include <QWindow>
@@ -11,16 +11,6 @@
 #include <system_error>
 #include <unistd.h>
 #include <xcb/xcb.h>
-
-namespace {
-
-xcb_connection_t *displayConnection()
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-} // namespace
 
 SurfaceWarmUp::SurfaceWarmUp(QWidget *window)
 {
@@ -42,7 +32,7 @@ SurfaceWarmUp::SurfaceWarmUp(QWidget *window)
     const qsizetype bytes = image->sizeInBytes();
     const long pageSize = sysconf(_SC_PAGESIZE);
     const qsizetype step = pageSize > 0 ? qsizetype(pageSize) : 4096;
-    xcb_connection_t *display = displayConnection();
+    xcb_connection_t *display = x11Connection();
     window->installEventFilter(this);
     try {
         m_thread = std::thread([this, first, bytes, step, display] {

@@ -1,6 +1,6 @@
 #include "platform/WindowActivation.h"
+#include "platform/X11Connection.h"
 
-#include <QGuiApplication>
 #include <QWidget>
 
 #include <cstdlib>
@@ -10,8 +10,7 @@ namespace {
 
 void requestActivationOnX11(QWidget *window)
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *c = x11Connection();
     if (!c)
         return;
     static const char name[] = "_NET_ACTIVE_WINDOW";
