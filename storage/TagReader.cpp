@@ -56,6 +56,9 @@ bool failWith(ReadFailure &failure, ReadProblem problem, int systemError = 0)
 
 constexpr quintptr kLargePage = 2 * 1024 * 1024;
 
+constexpr quintptr largePageBelow(quintptr v) { return v & ~(kLargePage - 1); }
+constexpr quintptr largePageAbove(quintptr v) { return largePageBelow(v + kLargePage - 1); }
+
 // A buffer of some megabytes is filled in one go: large pages take one page fault where small
 // ones take hundreds, which is most of what reading a large category costs. Only the large
 // pages wholly inside the buffer are asked for, so that the memory taken does not grow.
@@ -63,8 +66,8 @@ void adviseLargePages(void *data, qsizetype size)
 {
     if (size < qsizetype(2 * kLargePage))
         return;
-    const quintptr begin = (quintptr(data) + kLargePage - 1) & ~(kLargePage - 1);
-    const quintptr end = (quintptr(data) + quintptr(size)) & ~(kLargePage - 1);
+    const quintptr begin = largePageAbove(quintptr(data));
+    const quintptr end = largePageBelow(quintptr(data) + quintptr(size));
     if (end > begin)
         ::madvise(reinterpret_cast<void *>(begin), size_t(end - begin), MADV_HUGEPAGE); // a hint only
 }
@@ -81,11 +84,10 @@ QByteArray largeBuffer(qsizetype size)
     QByteArray out(size + qsizetype(2 * kLargePage), Qt::Uninitialized);
     QByteArray::DataPointer &d = out.data_ptr();
     // The array may begin anywhere in its allocation (as after a removal at its front).
-    d.ptr = reinterpret_cast<char *>((quintptr(d.ptr) + kLargePage - 1) & ~(kLargePage - 1));
+    d.ptr = reinterpret_cast<char *>(largePageAbove(quintptr(d.ptr)));
     d.size = size;
     d.ptr[size] = '\0';
-    const quintptr rounded = (quintptr(size) + kLargePage - 1) & ~(kLargePage - 1);
-    ::madvise(d.ptr, size_t(rounded), MADV_HUGEPAGE); // a hint only
+    ::madvise(d.ptr, size_t(largePageAbove(quintptr(size))), MADV_HUGEPAGE); // a hint only
     return out;
 }
 
