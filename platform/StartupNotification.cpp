@@ -35,6 +35,14 @@ QList<QByteArray> messagePieces(const QByteArray &message)
     return pieces;
 }
 
+bool launchUsesX11(const QByteArray &qpaPlatform, const QByteArray &display)
+{
+    if (display.isEmpty())
+        return false;
+    const QByteArray first = qpaPlatform.split(';').constFirst().trimmed();
+    return first.isEmpty() || first == "xcb" || first.startsWith("xcb:");
+}
+
 namespace {
 
 xcb_atom_t atom(xcb_connection_t *c, const char *name)
@@ -53,7 +61,7 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name)
 void completeLaunch()
 {
     const QByteArray id = qgetenv("DESKTOP_STARTUP_ID");
-    if (id.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (id.isEmpty() || !launchUsesX11(qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY")))
         return;
     // The variable is this start's own; nothing started from here may take it over.
     qunsetenv("DESKTOP_STARTUP_ID");

@@ -15,8 +15,14 @@ QByteArray removeMessage(const QByteArray &launchId);
 // zeros.
 QList<QByteArray> messagePieces(const QByteArray &message);
 
+// Whether this start's windows would go to an X server, from QT_QPA_PLATFORM and DISPLAY: a
+// display must be named, and the platform plugin asked for first (if any) must be X11's. A
+// Wayland start's launch feedback is the compositor's affair (activation tokens), not X's.
+bool launchUsesX11(const QByteArray &qpaPlatform, const QByteArray &display);
+
 // Ends the launch feedback of this start (DESKTOP_STARTUP_ID) on the X display, if any.
-// Nothing happens without the variable or a reachable display.
+// Nothing happens without the variable, on another platform than X11 or without a reachable
+// display.
 void completeLaunch();
 
 } // namespace StartupNotification

@@ -12,9 +12,22 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+namespace {
+
+// Platforms whose drawing memory is an image of the process, there before the first paint. On
+// Wayland the buffers are shared with the compositor and come into being as a paint begins:
+// there is nothing to prepare beforehand.
+bool drawsIntoOwnImage()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform == QLatin1String("offscreen");
+}
+
+} // namespace
+
 SurfaceWarmUp::SurfaceWarmUp(QWidget *window)
 {
-    if (!window || !window->isWindow() || window->isVisible() || window->size().isEmpty())
+    if (!window || !window->isWindow() || window->isVisible() || window->size().isEmpty() || !drawsIntoOwnImage())
         return;
     window->winId(); // the native window, still unmapped: the drawing memory belongs to it
     QBackingStore *store = window->backingStore();

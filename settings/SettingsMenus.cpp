@@ -1,10 +1,12 @@
 #include "settings/SettingsMenus.h"
 
 #include "app/MainWindow.h"
+#include "platform/PointerState.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QActionGroup>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabBar>
@@ -273,6 +275,12 @@ void SettingsMenus::watchSettingsButton(QWidget *button)
     button->installEventFilter(this);
 }
 
+void SettingsMenus::endBackgroundDrag()
+{
+    m_drag = BackgroundDrag::None;
+    m_pressedOn = nullptr;
+}
+
 void SettingsMenus::openConfigurationMenu(QWidget *button, const QPoint &globalPos)
 {
     auto *tool = qobject_cast<QToolButton *>(button);
@@ -325,27 +333,54 @@ bool SettingsMenus::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (mouse->button() == Qt::LeftButton) {
-            QWindow *handle = m_window.windowHandle();
-            if (handle && handle->startSystemMove())
-                return true;
-            // No window manager takes the move over: follow the pointer ourselves.
-            m_dragging = widget;
-            m_dragOffset = mouse->globalPosition().toPoint() - m_window.frameGeometry().topLeft();
+            m_drag = BackgroundDrag::Pressed;
+            m_pressedOn = widget;
+            m_pressPos = mouse->globalPosition().toPoint();
+            m_dragOffset = m_pressPos - m_window.frameGeometry().topLeft();
             return true;
         }
         return false;
     }
-    case QEvent::MouseMove:
-        if (m_dragging == widget) {
-            m_window.move(static_cast<QMouseEvent *>(event)->globalPosition().toPoint() - m_dragOffset);
+    case QEvent::MouseMove: {
+        if (m_drag == BackgroundDrag::None || m_pressedOn != widget)
+            return false;
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        // The release may have gone elsewhere (another window took the pointer): without the
+        // button held there is no drag.
+        if (!mouse->buttons().testFlag(Qt::LeftButton)) {
+            endBackgroundDrag();
+            return false;
+        }
+        const QPoint global = mouse->globalPosition().toPoint();
+        if (m_drag == BackgroundDrag::Pressed) {
+            if ((global - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+                return true;
+            // Asked of the display server, not of the events read so far: a window manager
+            // given the move after the release would keep the window on the pointer.
+            if (!PointerState::isLeftButtonHeld(true)) {
+                endBackgroundDrag();
+                return true;
+            }
+            QWindow *handle = m_window.windowHandle();
+            if (handle && handle->startSystemMove()) {
+                endBackgroundDrag(); // the window manager has the pointer until the release
+                return true;
+            }
+            m_drag = BackgroundDrag::Following;
+        }
+        m_window.move(global - m_dragOffset);
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (m_drag != BackgroundDrag::None && m_pressedOn == widget) {
+            endBackgroundDrag();
             return true;
         }
         return false;
-    case QEvent::MouseButtonRelease:
-        if (m_dragging == widget) {
-            m_dragging = nullptr;
-            return true;
-        }
+    case QEvent::FocusOut:
+    case QEvent::Hide:
+        if (m_pressedOn == widget)
+            endBackgroundDrag();
         return false;
     default:
         return false;

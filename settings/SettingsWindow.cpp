@@ -90,6 +90,11 @@ void MainWindow::saveSettings()
 {
     if (!settingsChanged)
         return;
+    // No storage mode chosen yet (the program ends while the welcome still asks): there is no
+    // settings folder, and a bare file name would land in whatever folder the program was
+    // started from.
+    if (Storage.settingsFolder.isEmpty())
+        return;
     if (!isMinimized() && !isFirstRun) {
         recordWindowGeometry();
         User.userZoomPagesHeight = WindowScaling::tabStripHeightSetting(AdvTabSet->height());

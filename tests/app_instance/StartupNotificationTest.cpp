@@ -33,3 +33,27 @@ TEST(StartupNotification, MessageGoesInPiecesOfTwentyBytes)
     EXPECT_EQ(pieces[1], message.mid(20) + QByteArray(10, '\0'));
     EXPECT_EQ(messagePieces(QByteArray(20, 'x')).size(), 1) << "exactly one piece, no empty one after";
 }
+
+TEST(StartupNotification, OnlyAnX11StartSpeaksToTheXServer)
+{
+    struct Case {
+        const char *platform;
+        const char *display;
+        bool x11;
+    };
+    const Case cases[] = {
+        {"", ":0", true},
+        {"xcb", ":0", true},
+        {"xcb:display=:1", ":0", true},
+        {"xcb;wayland", ":0", true},
+        {"wayland", ":0", false}, // Xwayland's display is there, the windows are not on it
+        {"wayland;xcb", ":0", false},
+        {"offscreen", ":0", false},
+        {"", "", false},
+        {"xcb", "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.platform) + " / " + c.display);
+        EXPECT_EQ(launchUsesX11(c.platform, c.display), c.x11);
+    }
+}

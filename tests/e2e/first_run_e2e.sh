@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# End-to-end: with an empty home the program greets the user; finishing the welcome in the
+# End-to-end: with an empty home the program greets the user (and writes nothing when it is
+# ended before the welcome is finished); finishing the welcome in the
 # default mode creates the settings file and the first category in their places and shows the
 # main window; the next start restores the window's place and size, the category and the page:
 # a word typed after the second start lands on the page the first run left selected.
@@ -10,6 +11,17 @@ e2e_begin "$@"
 cli=$4
 settings="$XDG_CONFIG_HOME/Quillory Editor/UserEditor.xml"
 category="$HOME/Documents/Quillory Editor/New Quillory Category.qlw"
+
+# Ended (SIGTERM, a logout) while the welcome still asks: nothing is written, in no folder.
+workdir=$(mktemp -d)
+(cd "$workdir" && exec "$quillory") & pid=$!
+wait_window $pid "Welcome to Quillory Editor!" > /dev/null || fail "no welcome dialog"
+kill -TERM $pid
+code=0; wait_exit $pid || code=$?
+[[ $code -eq 0 ]] || fail "exit code after SIGTERM during the welcome: $code"
+[[ -z "$(ls -A "$workdir")" ]] || fail "SIGTERM during the welcome wrote into the working folder: $(ls -A "$workdir")"
+[[ ! -e "$settings" ]] || fail "SIGTERM during the welcome wrote a settings file"
+rm -rf "$workdir"
 
 "$quillory" & pid=$!
 welcome=$(wait_window $pid "Welcome to Quillory Editor!") || fail "no welcome dialog"

@@ -293,6 +293,47 @@ TEST_F(SettingsMenusTest, SymbolMenuOpensOnTheBackgroundOnly)
     EXPECT_TRUE(rightPress(background, at(field, QPoint(field->width() + 4, 10))));
 }
 
+// A left press on the background moves the window only while the button stays held: a click
+// (press and release together, as a touchpad tap gives them) and moves after a lost release
+// leave the window where it was; a real drag moves it by the distance dragged.
+TEST_F(SettingsMenusTest, BackgroundDragNeedsTheButtonHeld)
+{
+    form->resize(1000, 700);
+    form->move(100, 80);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QWidget *background = form->centralWidget();
+    RichEdit *field = form->getTextField(1, 1);
+    const QPoint gap = background->mapFromGlobal(field->mapToGlobal(QPoint(field->width() + 4, 10)));
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, at, background->mapToGlobal(at), button, held, Qt::NoModifier);
+        return QApplication::sendEvent(background, &e);
+    };
+    const QPoint start = form->pos();
+
+    // A click, then the pointer wanders off with no button held.
+    send(QEvent::MouseButtonPress, gap, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, gap, Qt::LeftButton, Qt::NoButton);
+    send(QEvent::MouseMove, gap + QPoint(200, 150), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(form->pos(), start) << "a click glued the window to the pointer";
+
+    // The release went to another window: the next move without the button ends the drag.
+    send(QEvent::MouseButtonPress, gap, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, gap + QPoint(-120, -90), Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseMove, gap + QPoint(-150, -100), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(form->pos(), start) << "the window followed a pointer with no button held";
+
+    // A real drag: without a window manager to take it over, the window follows the pointer.
+    send(QEvent::MouseButtonPress, gap, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, gap + QPoint(1, 1), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(form->pos(), start) << "a jitter below the drag distance is still a click";
+    send(QEvent::MouseMove, gap + QPoint(40, 30), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, gap + QPoint(40, 30), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(form->pos(), start + QPoint(40, 30));
+    send(QEvent::MouseMove, gap + QPoint(90, 90), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(form->pos(), start + QPoint(40, 30)) << "the drag went on after the release";
+}
+
 // "Export..." writes the category on screen, unsaved text included, in the format of the name
 // chosen; a name without a known ending becomes a web page; a folder that is not there gets a
 // message.
