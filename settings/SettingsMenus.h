@@ -66,6 +66,7 @@ private:
     QAction *m_freeform = nullptr;
     QAction *m_configurationItem = nullptr;
     QAction *m_minimize = nullptr;
+    QAction *m_exit = nullptr;
     // A drag of the window by its background where the window manager does not take it over.
     QWidget *m_dragging = nullptr;
     QPoint m_dragOffset;
