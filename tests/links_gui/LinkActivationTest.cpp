@@ -223,6 +223,29 @@ TEST_F(LinkActivation, WebLookingWordsWithAnAtSignAreMailAddressesInAField)
     ASSERT_EQ(opened.urls.size(), 3);
     EXPECT_EQ(opened.urls[2].scheme(), QStringLiteral("http"));
     EXPECT_EQ(opened.urls[2].host(), QStringLiteral("b.com"));
+
+    // With the mouse: the field shows no link there, so its first click opens nothing and the
+    // double click writes a mail.
+    opened.urls.clear();
+    t = fieldWith(QStringLiteral("write www.a@b.com now"));
+    t->setFocus();
+    QCoreApplication::processEvents();
+    QTextCursor at(t->document());
+    at.setPosition(int(t->toPlainText().indexOf(QStringLiteral("a@b"))));
+    const QPoint on = t->cursorRect(at).center() + QPoint(2, 0);
+    // As the platform delivers a double click: press, release, double click, release.
+    QTest::mousePress(t->viewport(), Qt::LeftButton, {}, on);
+    QTest::mouseRelease(t->viewport(), Qt::LeftButton, {}, on);
+    QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, on);
+    QTest::mouseRelease(t->viewport(), Qt::LeftButton, {}, on);
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls[0].toString(), QStringLiteral("mailto:www.a@b.com"));
+    // An "@" after the host leaves a web link, which a click opens.
+    t->setPlainText(QStringLiteral("see https://h.org/@u/p"));
+    at.setPosition(int(t->toPlainText().indexOf(QStringLiteral("h.org"))));
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->cursorRect(at).center() + QPoint(2, 0));
+    ASSERT_EQ(opened.urls.size(), 2);
+    EXPECT_EQ(opened.urls[1], QUrl(QStringLiteral("https://h.org/@u/p")));
 }
 
 TEST_F(LinkActivation, PathBrokenByWordWrapIsJoinedButNotANumberedLine)
@@ -262,6 +285,16 @@ TEST_F(LinkActivation, WebAddressesShowAsLinksWithoutChangingTheText)
     EXPECT_FALSE(saved.contains("\\ul"));
     EXPECT_FALSE(form->categoryChanged);
     EXPECT_FALSE(t->document()->isUndoAvailable());
+
+    // A user name before the host makes a mail address of the word, no link; an "@" after the
+    // host is part of the address.
+    t->setPlainText(QStringLiteral("a www.a@b.com b http://u@h.com c https://h.org/@u/p d mailto:x@y.z e"));
+    t->repaint();
+    QCoreApplication::processEvents();
+    QStringList links;
+    for (const QTextLayout::FormatRange &f : t->document()->firstBlock().layout()->formats())
+        links << t->toPlainText().mid(f.start, f.length);
+    EXPECT_EQ(links, (QStringList{QStringLiteral("https://h.org/@u/p"), QStringLiteral("mailto:x@y.z")}));
 }
 
 TEST_F(LinkActivation, LinkClickOpensOnlyKnownAddressKinds)
