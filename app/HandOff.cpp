@@ -100,10 +100,13 @@ void MainWindow::handOffRefused(handoff::RecordStatus why)
 {
     if (isExiting)
         return;
+    // A record of another program is named as such first; every refusal then gets the
+    // hand-off's general message, so a foreign record shows both.
     if (why == handoff::RecordStatus::WrongIdentification)
         showException(QStringLiteral("WMCopyData: Invalid data structure passed in WM_COPYDATA"), QStringLiteral("!\r\n"));
-    else
-        showException(QStringLiteral("WMCopyData"), QStringLiteral("!\r\n"));
+    if (isExiting)
+        return;
+    showException(QStringLiteral("WMCopyData"), QStringLiteral("!\r\n"));
 }
 
 void MainWindow::hotkeyPressed()

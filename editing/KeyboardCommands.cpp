@@ -157,8 +157,12 @@ bool MainWindow::FormKeyDown(QKeyEvent *event)
         break;
     }
     case A::InsertPage:
-        if (!MaximizeMode && pageCount < kMaxPages)
+        if (MaximizeMode)
+            break;
+        if (pageCount < kMaxPages)
             insertPage();
+        else // the new-page button is greyed; the key tells why nothing happens
+            showErrorMessage(QString(kPageLimitText).replace(QLatin1String("%s"), QString::number(kMaxPages)));
         break;
     case A::RenamePage:
         startPageRename();

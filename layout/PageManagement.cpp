@@ -22,6 +22,21 @@ const QColor kRenameColour(0xe8, 0xf8, 0xfc);
 // A left press this close to the strip's top edge drags the edge instead of a tab.
 constexpr int kEdgeZone = 7;
 
+// Why nothing more can be inserted at the page limit: the greyed new-page button and the
+// greyed menu items say so in their hints.
+QString pageLimitReason()
+{
+    return QStringLiteral("A category holds at most %1 pages").arg(kMaxPages);
+}
+
+QString newPageHint(int pageCount)
+{
+    QString hint = QStringLiteral("Insert a new page [CTRL + T]");
+    if (pageCount >= kMaxPages)
+        hint += u'\n' + pageLimitReason();
+    return hint;
+}
+
 void clearLine(QWidget *w)
 {
     if (auto *line = qobject_cast<SingleLineEdit *>(w))
@@ -57,8 +72,10 @@ void MainWindow::createPagesMenu()
     connect(mnuFreeformDesign, &QAction::triggered, this, &MainWindow::mnuFreeformModeStartClick);
     connect(mnuPageDesign, &QAction::triggered, this, &MainWindow::mnuPageDesignClick);
     AdvTabSet->setPopupMenu(pmnPagesMenu);
+    // Only items with a hint of their own show one: the insert items at the page limit.
+    pmnPagesMenu->setToolTipsVisible(true);
 
-    newTabButton->setToolTip(QStringLiteral("Insert a new page [CTRL + E]"));
+    newTabButton->setToolTip(newPageHint(pageCount));
     deleteTabButton->setToolTip(QStringLiteral("Delete the actual page [CTRL + W]"));
     connect(newTabButton, &QToolButton::clicked, this, &MainWindow::newTabButtonClick);
     connect(deleteTabButton, &QToolButton::clicked, this, &MainWindow::deleteTabButtonClick);
@@ -192,6 +209,7 @@ void MainWindow::updatePageButtons()
     if (pageCount < 1)
         showErrorMessage(QStringLiteral("Error! Invalid Page Number!"));
     newTabButton->setEnabled(pageCount < kMaxPages);
+    newTabButton->setToolTip(newPageHint(pageCount));
     deleteTabButton->setEnabled(pageCount >= 2 && !MaximizeMode);
 }
 
@@ -437,6 +455,9 @@ void MainWindow::pmnPagesMenuOnPopup()
     mnuInsertPage->setEnabled(!busy && pageCount < kMaxPages);
     mnuCopyPage->setEnabled(!busy);
     mnuPastePage->setEnabled(mnuInsertPage->isEnabled() && clipboardHoldsPage());
+    const QString limit = pageCount >= kMaxPages ? pageLimitReason() : QString();
+    mnuInsertPage->setToolTip(limit);
+    mnuPastePage->setToolTip(limit);
     mnuPageDesign->setEnabled(!busy);
     mnuFreeformDesign->setEnabled(!busy);
 }

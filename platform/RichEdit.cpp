@@ -1,4 +1,5 @@
 #include "platform/RichEdit.h"
+#include "editing/links/LinkHighlighter.h"
 #include "platform/EditMenu.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -60,15 +61,6 @@ private:
 };
 
 namespace {
-
-// Links the field recognises in its own text, the way a desktop rich-text control does.
-const QRegularExpression &linkPattern()
-{
-    static const QRegularExpression re(
-        QStringLiteral(R"((?:(?:https?|ftp|file|news|mailto):[^\s<>"]+|www\.[^\s<>"]+))"),
-        QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
 
 bool isEditingKey(const QKeyEvent *event)
 {
@@ -929,7 +921,8 @@ QString RichEdit::linkAt(const QPoint &viewportPos) const
     const QTextBlock block = c.block();
     const QString text = block.text();
     const int pos = c.positionInBlock();
-    auto it = linkPattern().globalMatch(text);
+    // The links the field shows are the ones a click opens.
+    auto it = LinkHighlighter::linkPattern().globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         if (pos >= m.capturedStart() && pos < m.capturedEnd()) {

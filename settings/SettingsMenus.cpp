@@ -206,9 +206,9 @@ void SettingsMenus::createSymbolMenu()
     showShortcut(m_minimize, QKeySequence(Qt::Key_F12));
     m_minimize->setVisible(false);
     connect(m_minimize, &QAction::triggered, w, &MainWindow::mnuMinimizeClick);
-    QAction *exit = addAction(m_symbolMenu, QStringLiteral("mnuExit"), QStringLiteral("E&xit"));
-    showShortcut(exit, QKeySequence(Qt::Key_Escape));
-    connect(exit, &QAction::triggered, w, &MainWindow::mnuExitClick);
+    m_exit = addAction(m_symbolMenu, QStringLiteral("mnuExit"), QStringLiteral("E&xit"));
+    showShortcut(m_exit, QKeySequence(Qt::Key_Escape));
+    connect(m_exit, &QAction::triggered, w, &MainWindow::mnuExitClick);
     connect(m_symbolMenu, &QMenu::aboutToShow, w, &MainWindow::pmnSymbolMenuOnPopup);
 }
 
@@ -256,6 +256,9 @@ void SettingsMenus::showSettingsInSymbolMenu()
     const bool busy = m_window.FreeformMode || m_window.MaximizeMode;
     m_rename->setEnabled(m_window.renameMode == 0 && !MainWindow::isFixedNameCategory(m_window.currentCategoryPath()));
     m_minimize->setVisible(!busy);
+    // Esc closes the program only when so set; otherwise it minimizes, and Alt+F4 closes.
+    showShortcut(m_exit, m_window.User.userClosingWithESC ? QKeySequence(Qt::Key_Escape)
+                                                          : QKeySequence(Qt::ALT | Qt::Key_F4));
     m_freeform->setEnabled(!busy);
     m_configurationItem->setEnabled(!m_window.FreeformMode);
 }

@@ -311,13 +311,13 @@ const Caption kCaptions[] = {
     {"mnuSetActualHome", "Make &current home"},
 };
 
-// Hints of buttons and boxes, by the names the window gives them.
+// Hints of buttons and boxes, by the names the window gives them. The new-page button's hint
+// follows the page count (updatePageButtons).
 const Caption kHints[] = {
     {"AdvTabSet", "Right mouse click for more options.\r\nMake a double click to rename a page."},
     {"edtSearchBox", "Enter text to find"},
-    {"searchButton ButtonStartSearch", "Search for the word in the box [F3] or continue search [F4]"},
+    {"searchButton ButtonStartSearch", "Search for the word in the box or continue search [F3]"},
     {"pnlMinimizeField imgMinimizeField", "Exit full page view [CTRL + Space]"},
-    {"newTabButton ButtonNewTab", "Insert a new page [CTRL + E]"},
     {"deleteTabButton ButtonDeleteTab", "Delete the actual page [CTRL + W]"},
     {"imgFreeformInsertField", "Insert new field at next free position [INSERT]"},
     {"imgFreeformSplitField", "The activated field will be split into two fields [END]"},

@@ -260,7 +260,8 @@ void MainWindow::ctlInFieldDblClick(RichEdit *field)
             return;
         int column = 0;
         const QString lineText = getLinkLine(field, &column);
-        const links::LinkAtCaret link = links::extractLinkAtCaret(lineText, column + 1, localPathExists);
+        const links::LinkAtCaret link =
+            links::extractLinkAtCaret(lineText, column + 1, localPathExists, links::LinkPlace::TextField);
         // Document position of the link: the displayed line starts at the selection's
         // position minus its column.
         const int lineStart = field->textCursor().selectionStart() - column;
@@ -296,11 +297,9 @@ void MainWindow::ctlInFieldDblClick(RichEdit *field)
             }
             break;
         }
-        case links::LinkKind::Web:
-            // The field's own link click opens web addresses.
-            break;
+        case links::LinkKind::Web: // not in a field: its web addresses open on the field's own link click
         case links::LinkKind::None:
-            // A plain word takes a copied format once.
+            // A plain word (a web address too) takes a copied format once.
             if (editing().formatCopied()) {
                 pasteCopiedFormat(field);
                 editing().clearFormatCopied();

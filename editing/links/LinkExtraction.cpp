@@ -168,11 +168,11 @@ bool containsCaret(const Span &s, int caret)
 
 } // namespace
 
-LinkKind classifyLink(QStringView word)
+LinkKind classifyLink(QStringView word, LinkPlace place)
 {
     if (word.isEmpty())
         return LinkKind::None;
-    if (isWebStart(word))
+    if (place == LinkPlace::Line && isWebStart(word))
         return LinkKind::Web;
     if (isNetworkStart(word))
         return LinkKind::NetworkPath;
@@ -183,7 +183,7 @@ LinkKind classifyLink(QStringView word)
     return LinkKind::None;
 }
 
-LinkAtCaret extractLinkAtCaret(QStringView line, int position, const ExistsTest &exists)
+LinkAtCaret extractLinkAtCaret(QStringView line, int position, const ExistsTest &exists, LinkPlace place)
 {
     LinkAtCaret result;
     const int n = int(line.size());
@@ -196,7 +196,7 @@ LinkAtCaret extractLinkAtCaret(QStringView line, int position, const ExistsTest 
         if (containsCaret(p, caret) && (caret < p.end || caret == n || isBlank(line[caret]))) {
             result.start = p.start;
             result.text = line.mid(p.start, p.end - p.start).toString();
-            result.kind = classifyLink(result.text);
+            result.kind = classifyLink(result.text, place);
             return result;
         }
     }
@@ -220,10 +220,11 @@ LinkAtCaret extractLinkAtCaret(QStringView line, int position, const ExistsTest 
     const QStringView word = line.mid(linkStart, end - linkStart);
     const LinkKind kind = classifyLink(word);
     if (kind == LinkKind::Web || kind == LinkKind::Mail) {
+        // Cut out as an address wherever it stands; what it is depends on the place.
         const int linkEnd = trimTrailing(line, linkStart, end);
         result.start = linkStart;
         result.text = line.mid(linkStart, linkEnd - linkStart).toString();
-        result.kind = classifyLink(result.text);
+        result.kind = classifyLink(result.text, place);
         return result;
     }
     // A plain word; a path written without a blank before it counts as one too.

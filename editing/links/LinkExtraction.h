@@ -18,8 +18,15 @@ enum class LinkKind {
     Mail,        // an "@" after the first character
 };
 
-// Kind of an extracted word, tested in the order web, network path, local path, mail.
-LinkKind classifyLink(QStringView word);
+// Where a word is written. Title and description lines open web addresses themselves; a text
+// field leaves them to its own link click, so there a word is a path, a mail address or nothing:
+// a web-looking word with an "@" in it ("www.a@b.com") is a mail address, one without is a
+// plain word.
+enum class LinkPlace { Line, TextField };
+
+// Kind of an extracted word, tested in the order web (not in a text field), network path, local
+// path, mail.
+LinkKind classifyLink(QStringView word, LinkPlace place = LinkPlace::Line);
 
 // Answers whether a path written in a note names an existing file or folder.
 using ExistsTest = std::function<bool(const QString &path)>;
@@ -36,8 +43,9 @@ struct LinkAtCaret
 // it. A path runs to a tab, two blanks in a row or the start of another link, and may hold
 // single blanks: of the ends at its blanks the longest that exists is taken, the whole run
 // when none does. Web and mail addresses end at any blank; enclosing brackets, quotes and
-// trailing punctuation are not part of a link.
-LinkAtCaret extractLinkAtCaret(QStringView line, int position, const ExistsTest &exists = {});
+// trailing punctuation are not part of a link. The kind is the one the word has at `place`.
+LinkAtCaret extractLinkAtCaret(QStringView line, int position, const ExistsTest &exists = {},
+                               LinkPlace place = LinkPlace::Line);
 
 // Whether a displayed line continues the link of the line above when a field wraps its words:
 // it starts no new link (web address, path, "(n)" or "[n]" item) and holds no mail address.

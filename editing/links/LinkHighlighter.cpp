@@ -29,8 +29,11 @@ void LinkHighlighter::refresh()
 
 const QRegularExpression &LinkHighlighter::linkPattern()
 {
+    // A web address with a user name before its host ("www.a@b.com", "http://u@h.com") is
+    // no link of the field: a double click takes such a word as a mail address. An "@" further
+    // on ("https://h.org/@u/p") is part of the address.
     static const QRegularExpression re(
-        QStringLiteral(R"((?:(?:https?|ftp|file|news|mailto):[^\s<>"]+|www\.[^\s<>"]+))"),
+        QStringLiteral(R"((?:(?:mailto|news):[^\s<>"]+|(?:(?:https?|ftp|file):/*+|(?=www\.))(?![^\s<>"/]*@)[^\s<>"]+))"),
         QRegularExpression::CaseInsensitiveOption);
     return re;
 }

@@ -15,7 +15,8 @@ public:
     // highlighted before that widget paints it next.
     explicit LinkHighlighter(QTextDocument *document, QObject *display = nullptr);
 
-    // Addresses a text field shows as links: web, ftp, news, file and mailto addresses.
+    // Addresses a text field shows as links and opens on a click: web, ftp, news, file and
+    // mailto addresses.
     static const QRegularExpression &linkPattern();
 
 protected:

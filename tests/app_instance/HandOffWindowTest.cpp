@@ -1,6 +1,7 @@
 // The window's side of a second start and of dropped files, and two real processes of the program.
 #include "app/HandOffRecord.h"
 #include "app/MainWindow.h"
+#include "platform/SingleInstance.h"
 #include "platform/TabSet.h"
 #include "settings/SettingsFile.h"
 #include "tests/support/CategoryWindowHelpers.h"
@@ -20,6 +21,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <future>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -73,13 +76,39 @@ TEST(HandOff, OpensTheHandedOverFilesInTurnAndSaysOnceWhatIsWrong)
 TEST(HandOff, RefusedRecordsSayWhy)
 {
     ScriptedDialogs *dialogs = ScriptedDialogs::install();
+    const QString invalid =
+        u"Exception in WMCopyData: Invalid data structure passed in WM_COPYDATA!\r\nThis is - likely - an undiscovered bug!"_s;
+    const QString general = u"Exception in WMCopyData!\r\nThis is - likely - an undiscovered bug!"_s;
     MainWindow form;
+    // A record of another program: what is wrong with it, then the hand-off's general message.
     form.handOffRefused(handoff::RecordStatus::WrongIdentification);
-    form.handOffRefused(handoff::RecordStatus::Truncated);
     ASSERT_EQ(dialogs->texts().size(), 2);
-    EXPECT_TRUE(dialogs->texts()[0].startsWith(
-        u"Exception in WMCopyData: Invalid data structure passed in WM_COPYDATA!\r\nThis is - likely - an undiscovered bug!"_s));
-    EXPECT_TRUE(dialogs->texts()[1].startsWith(u"Exception in WMCopyData!\r\nThis is - likely - an undiscovered bug!"_s));
+    EXPECT_TRUE(dialogs->texts()[0].startsWith(invalid)) << dialogs->texts()[0].toStdString();
+    EXPECT_TRUE(dialogs->texts()[1].startsWith(general)) << dialogs->texts()[1].toStdString();
+    // Any other damage: the general message alone.
+    dialogs->shown.clear();
+    form.handOffRefused(handoff::RecordStatus::Truncated);
+    ASSERT_EQ(dialogs->texts().size(), 1);
+    EXPECT_TRUE(dialogs->texts()[0].startsWith(general));
+
+    // The same through the window's own listener, as a second start's record arrives.
+    dialogs->shown.clear();
+    QTemporaryDir dir;
+    const QString socket = dir.filePath(u"instance"_s);
+    ASSERT_TRUE(form.instanceListener().listen(socket));
+    QByteArray foreign = handoff::encodeRecord({u"/a.qlw"_s});
+    foreign[0] = char(foreign[0] ^ 0x55); // another identification
+    auto sent = std::async(std::launch::async, [&] { return SingleInstance::send(socket, foreign, 2000); });
+    QElapsedTimer t;
+    t.start();
+    while ((sent.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready || dialogs->shown.size() < 2)
+           && t.elapsed() < 5000)
+        QTest::qWait(10);
+    EXPECT_EQ(sent.get(), SingleInstance::SendResult::Refused);
+    ASSERT_EQ(dialogs->texts().size(), 2) << dialogs->texts().join(u'|').toStdString();
+    EXPECT_TRUE(dialogs->texts()[0].startsWith(invalid));
+    EXPECT_TRUE(dialogs->texts()[1].startsWith(general));
+    form.instanceListener().close();
 }
 
 TEST(DroppedFiles, OnTheWindowTheCategoryOpensOnTheHomeButtonItBecomesHome)

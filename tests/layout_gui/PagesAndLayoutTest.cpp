@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QToolButton>
+#include <QToolTip>
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -114,7 +115,15 @@ TEST_F(PagesAndLayout, OnePageAndFiftyPagesLimitTheButtonsAndTheMenu)
     EXPECT_TRUE(form->mnuInsertPage->isEnabled());
     form->deleteTabButtonClick(); // does nothing with one page
     EXPECT_EQ(form->pageCount, 1);
+    // The buttons' hints name the keys that do the same (Ctrl+T inserts, Ctrl+W deletes).
+    const QString insertHint = QStringLiteral("Insert a new page [CTRL + T]");
+    const QString limit = QStringLiteral("A category holds at most 50 pages");
+    EXPECT_EQ(form->newTabButton->toolTip(), insertHint);
+    EXPECT_EQ(form->deleteTabButton->toolTip(), QStringLiteral("Delete the actual page [CTRL + W]"));
+    EXPECT_FALSE(form->mnuInsertPage->toolTip().contains(limit));
 
+    makePages(kMaxPages - 1);
+    EXPECT_EQ(form->newTabButton->toolTip(), insertHint);
     makePages(kMaxPages);
     form->pmnPagesMenuOnPopup();
     EXPECT_FALSE(form->newTabButton->isEnabled());
@@ -129,6 +138,35 @@ TEST_F(PagesAndLayout, OnePageAndFiftyPagesLimitTheButtonsAndTheMenu)
     EXPECT_EQ(form->AdvTabSet->itemCount(), kMaxPages);
     EXPECT_TRUE(dialogs->shown.isEmpty());
     expectConsistent();
+
+    // At the limit the greyed button and menu items say why, and the button still shows its hint.
+    EXPECT_EQ(form->newTabButton->toolTip(), insertHint + u'\n' + limit);
+    EXPECT_EQ(form->mnuInsertPage->toolTip(), limit);
+    EXPECT_EQ(form->mnuPastePage->toolTip(), limit);
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), form->newTabButton->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(form->newTabButton, &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), insertHint + u'\n' + limit);
+    QToolTip::hideText();
+    // Ctrl+T tells it instead of doing nothing.
+    RichEdit *t = field(form->currentPage(), 1);
+    ASSERT_NE(t, nullptr);
+    t->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    QTest::sendKeyEvent(QTest::Press, t, Qt::Key_T, QString(QChar(20)), Qt::ControlModifier);
+    QTest::sendKeyEvent(QTest::Release, t, Qt::Key_T, QString(QChar(20)), Qt::ControlModifier);
+    EXPECT_EQ(form->pageCount, kMaxPages);
+    ASSERT_EQ(dialogs->texts().size(), 1);
+    EXPECT_EQ(dialogs->texts().first(),
+              QStringLiteral("It is not possible to insert a new page because\r\nthe maximum of 50 pages has been reached."));
+
+    // One page fewer: the hints are the plain ones again.
+    dialogs->yesNoAnswers = {true};
+    form->mnuDeletePageClick();
+    ASSERT_EQ(form->pageCount, kMaxPages - 1);
+    form->pmnPagesMenuOnPopup();
+    EXPECT_EQ(form->newTabButton->toolTip(), insertHint);
+    EXPECT_FALSE(form->mnuInsertPage->toolTip().contains(limit));
 }
 
 TEST_F(PagesAndLayout, MenuItemsFollowTheModes)

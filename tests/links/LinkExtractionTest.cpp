@@ -21,6 +21,7 @@ struct ExtractCase
     int caretOffset;     // ... moved by this many characters
     const char *expected;
     LinkKind kind;
+    links::LinkPlace place = links::LinkPlace::Line; // where the line is written
 };
 
 void PrintTo(const ExtractCase &c, std::ostream *os) { *os << c.name; }
@@ -45,7 +46,7 @@ TEST_P(Extract, TakesTheLinkUnderTheCaret)
     const QString line = QString::fromUtf8(c.line);
     const int at = int(line.indexOf(QString::fromUtf8(c.caretAt)));
     ASSERT_GE(at, 0) << "caret text not in the line";
-    const links::LinkAtCaret link = links::extractLinkAtCaret(line, at + c.caretOffset + 1, exists);
+    const links::LinkAtCaret link = links::extractLinkAtCaret(line, at + c.caretOffset + 1, exists, c.place);
     EXPECT_EQ(link.text.toStdString(), std::string(c.expected));
     EXPECT_EQ(int(link.kind), int(c.kind));
     if (*c.expected)
@@ -100,7 +101,22 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"mailto kept", "MAILTO:Bob@x.de", "Bob", 0, "MAILTO:Bob@x.de", LinkKind::Mail},
         // The caret right after a word counts as on it; on a blank between words it finds nothing.
         ExtractCase{"caret at the end", "see www.a.com", "com", 3, "www.a.com", LinkKind::Web},
-        ExtractCase{"caret between blanks", "a  b", " ", 1, "", LinkKind::None}),
+        ExtractCase{"caret between blanks", "a  b", " ", 1, "", LinkKind::None},
+        // A text field has no web kind: its own link click opens web addresses. A web-looking
+        // word with an at sign is a mail address there, one without is a plain word.
+        ExtractCase{"web with an at sign in a line", "see www.a@b.com now", "www", 0, "www.a@b.com", LinkKind::Web},
+        ExtractCase{"web with an at sign in a field", "see www.a@b.com now", "www", 0, "www.a@b.com", LinkKind::Mail,
+                    links::LinkPlace::TextField},
+        ExtractCase{"http with a user in a field", "ask http://u@h.com.", "h.com", 0, "http://u@h.com", LinkKind::Mail,
+                    links::LinkPlace::TextField},
+        ExtractCase{"web in a field", "see www.example.com today", "example", 0, "www.example.com", LinkKind::None,
+                    links::LinkPlace::TextField},
+        ExtractCase{"mail in a field", "Write to anna@example.org.", "anna", 2, "anna@example.org", LinkKind::Mail,
+                    links::LinkPlace::TextField},
+        ExtractCase{"path in a field", "the file C:\\Temp\\x.txt is new", "C:", 0, "C:\\Temp\\x.txt",
+                    LinkKind::LocalPath, links::LinkPlace::TextField},
+        ExtractCase{"network path in a field", "at //srv/share/x.odt", "srv", 0, "//srv/share/x.odt",
+                    LinkKind::NetworkPath, links::LinkPlace::TextField}),
     [](const ::testing::TestParamInfo<ExtractCase> &info) {
         std::string n = info.param.name;
         for (char &ch : n)

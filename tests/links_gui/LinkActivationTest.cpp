@@ -203,6 +203,51 @@ TEST_F(LinkActivation, MailAddressesOpenAsMailtoWithoutAttachments)
     EXPECT_EQ(colourAt(t, 3), QColor(0x00, 0x00, 0xFF));
 }
 
+TEST_F(LinkActivation, WebLookingWordsWithAnAtSignAreMailAddressesInAField)
+{
+    // A field opens web addresses on its own click, so a double click there takes them as mail
+    // addresses when they hold an at sign; a description line opens them as web addresses.
+    RichEdit *t = fieldWith(QStringLiteral("write www.a@b.com or http://u@h.com."));
+    doubleClickField(t, QStringLiteral("a@b"));
+    doubleClickField(t, QStringLiteral("u@h"));
+    ASSERT_EQ(opened.urls.size(), 2);
+    EXPECT_EQ(opened.urls[0].toString(), QStringLiteral("mailto:www.a@b.com"));
+    EXPECT_EQ(opened.urls[1].toString(), QStringLiteral("mailto:http://u@h.com"));
+    EXPECT_EQ(t->textCursor().selectedText(), QStringLiteral("http://u@h.com"));
+    EXPECT_EQ(colourAt(t, int(t->toPlainText().indexOf(QStringLiteral("www")))), QColor(0x00, 0x00, 0xFF));
+    EXPECT_EQ(colourAt(t, int(t->toPlainText().indexOf(QStringLiteral("http")))), QColor(0x00, 0x00, 0xFF));
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+
+    SingleLineEdit *d = form->getDescriptionLine(1, 1);
+    doubleClickLine(d, QStringLiteral("write www.a@b.com"), QStringLiteral("a@b"));
+    ASSERT_EQ(opened.urls.size(), 3);
+    EXPECT_EQ(opened.urls[2].scheme(), QStringLiteral("http"));
+    EXPECT_EQ(opened.urls[2].host(), QStringLiteral("b.com"));
+
+    // With the mouse: the field shows no link there, so its first click opens nothing and the
+    // double click writes a mail.
+    opened.urls.clear();
+    t = fieldWith(QStringLiteral("write www.a@b.com now"));
+    t->setFocus();
+    QCoreApplication::processEvents();
+    QTextCursor at(t->document());
+    at.setPosition(int(t->toPlainText().indexOf(QStringLiteral("a@b"))));
+    const QPoint on = t->cursorRect(at).center() + QPoint(2, 0);
+    // As the platform delivers a double click: press, release, double click, release.
+    QTest::mousePress(t->viewport(), Qt::LeftButton, {}, on);
+    QTest::mouseRelease(t->viewport(), Qt::LeftButton, {}, on);
+    QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, on);
+    QTest::mouseRelease(t->viewport(), Qt::LeftButton, {}, on);
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls[0].toString(), QStringLiteral("mailto:www.a@b.com"));
+    // An "@" after the host leaves a web link, which a click opens.
+    t->setPlainText(QStringLiteral("see https://h.org/@u/p"));
+    at.setPosition(int(t->toPlainText().indexOf(QStringLiteral("h.org"))));
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->cursorRect(at).center() + QPoint(2, 0));
+    ASSERT_EQ(opened.urls.size(), 2);
+    EXPECT_EQ(opened.urls[1], QUrl(QStringLiteral("https://h.org/@u/p")));
+}
+
 TEST_F(LinkActivation, PathBrokenByWordWrapIsJoinedButNotANumberedLine)
 {
     QDir(dir.path()).mkpath(QStringLiteral("a folder with a rather long name/and more of it"));
@@ -240,6 +285,16 @@ TEST_F(LinkActivation, WebAddressesShowAsLinksWithoutChangingTheText)
     EXPECT_FALSE(saved.contains("\\ul"));
     EXPECT_FALSE(form->categoryChanged);
     EXPECT_FALSE(t->document()->isUndoAvailable());
+
+    // A user name before the host makes a mail address of the word, no link; an "@" after the
+    // host is part of the address.
+    t->setPlainText(QStringLiteral("a www.a@b.com b http://u@h.com c https://h.org/@u/p d mailto:x@y.z e"));
+    t->repaint();
+    QCoreApplication::processEvents();
+    QStringList links;
+    for (const QTextLayout::FormatRange &f : t->document()->firstBlock().layout()->formats())
+        links << t->toPlainText().mid(f.start, f.length);
+    EXPECT_EQ(links, (QStringList{QStringLiteral("https://h.org/@u/p"), QStringLiteral("mailto:x@y.z")}));
 }
 
 TEST_F(LinkActivation, LinkClickOpensOnlyKnownAddressKinds)
@@ -259,28 +314,43 @@ TEST_F(LinkActivation, LinkClickOpensOnlyKnownAddressKinds)
 
 TEST_F(LinkActivation, PlainWordTakesACopiedFormatOnce)
 {
-    RichEdit *t = fieldWith(QStringLiteral("alpha beta gamma"));
+    RichEdit *t = fieldWith(QStringLiteral("alpha beta gamma www.example.com"));
+    const int web = int(t->toPlainText().indexOf(QStringLiteral("example")));
     auto boldAt = [&](int position) {
         QTextCursor c(t->document());
         c.setPosition(position + 1);
         return c.charFormat().fontWeight() >= QFont::Bold;
     };
-    // Without a copied format a plain word stays as it is.
+    // Copy Format from the bold word "beta".
+    auto copyBoldFormat = [&] {
+        t->setSelection(6, 4);
+        RichEdit::CharFormat bold;
+        bold.style = RichEdit::Bold;
+        t->setSelectionCharFormat(bold, RichEdit::FieldStyle);
+        t->setSelection(6, 4);
+        form->editing().popup(t, t->mapToGlobal(QPoint(5, 5)), false);
+        form->mnuCopyFormatClick();
+        form->editing().menu()->close();
+        ASSERT_TRUE(form->editing().formatCopied());
+    };
+    // Without a copied format a plain word stays as it is; so does a web address, which the
+    // field opens on its own click, not on a double click.
     doubleClickField(t, QStringLiteral("alpha"));
+    doubleClickField(t, QStringLiteral("example"));
     EXPECT_FALSE(boldAt(0));
-    // Copy Format from a bold word, then double-click plain words.
-    t->setSelection(6, 4);
-    RichEdit::CharFormat bold;
-    bold.style = RichEdit::Bold;
-    t->setSelectionCharFormat(bold, RichEdit::FieldStyle);
-    t->setSelection(6, 4);
-    form->editing().popup(t, t->mapToGlobal(QPoint(5, 5)), false);
-    form->mnuCopyFormatClick();
-    form->editing().menu()->close();
-    ASSERT_TRUE(form->editing().formatCopied());
+    EXPECT_FALSE(boldAt(web));
+    // With one, the next plain double click takes it, the one after does not.
+    copyBoldFormat();
     doubleClickField(t, QStringLiteral("alpha"));
     EXPECT_TRUE(boldAt(0));
     EXPECT_FALSE(form->editing().formatCopied());
     doubleClickField(t, QStringLiteral("gamma"));
     EXPECT_FALSE(boldAt(11));
+    // A web address takes it like a plain word.
+    copyBoldFormat();
+    doubleClickField(t, QStringLiteral("example"));
+    EXPECT_TRUE(boldAt(web));
+    EXPECT_FALSE(form->editing().formatCopied());
+    EXPECT_TRUE(opened.urls.isEmpty());
+    EXPECT_TRUE(dialogs->shown.isEmpty());
 }

@@ -94,6 +94,8 @@ TEST_F(SettingsMenusTest, CheckMarksFollowTheSettingsInBothMenus)
         EXPECT_TRUE(first.contains(QLatin1StringView(name))) << name << " in " << first.join(u' ').toStdString();
     EXPECT_FALSE(first.contains(QStringLiteral("mnuConfigurationWordWrap")));
     EXPECT_FALSE(first.contains(QStringLiteral("mnuStayOnTop")));
+    // Exit shows the key that closes the program: Esc only while Esc is set to close.
+    EXPECT_EQ(item("mnuExit")->shortcut(), QKeySequence(Qt::Key_Escape));
 
     // A font or hotkey without an item leaves the marks as they were; the others follow.
     u.userFontMain = QStringLiteral("verdana");
@@ -108,6 +110,8 @@ TEST_F(SettingsMenusTest, CheckMarksFollowTheSettingsInBothMenus)
     EXPECT_TRUE(second.contains(QStringLiteral("mnuConfigurationWordWrap2")));
     EXPECT_TRUE(second.contains(QStringLiteral("mnuStayOnTop")));
     EXPECT_TRUE(second.contains(QStringLiteral("mnuConfigurationStayOnTop")));
+    EXPECT_EQ(item("mnuExit")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F4));
+    EXPECT_EQ(item("mnuMinimize")->shortcut(), QKeySequence(Qt::Key_F12));
 
     u.userHotkey = 12;
     EXPECT_TRUE(checkedItems().contains(QStringLiteral("mnuConfigurationHotkeyF11_2")));
@@ -206,6 +210,10 @@ TEST_F(SettingsMenusTest, StartUpTextsReachEveryMenu)
     EXPECT_EQ(item("mnuInsertPage")->text(), QStringLiteral("&Insert new page"));
     EXPECT_EQ(item("mnuConfigurationESCKey2")->text(), QStringLiteral("&ESC Key"));
     EXPECT_EQ(form->settingsButton->toolTip(), QStringLiteral("Settings"));
+    // Hints that name a key name the one that does it.
+    EXPECT_EQ(form->searchButton->toolTip(), QStringLiteral("Search for the word in the box or continue search [F3]"));
+    EXPECT_EQ(form->newTabButton->toolTip(), QStringLiteral("Insert a new page [CTRL + T]"));
+    EXPECT_EQ(form->deleteTabButton->toolTip(), QStringLiteral("Delete the actual page [CTRL + W]"));
     EXPECT_EQ(form->AdvTabSet->toolTip(),
               QStringLiteral("Right mouse click for more options.\r\nMake a double click to rename a page."));
 }
