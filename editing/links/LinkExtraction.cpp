@@ -25,6 +25,26 @@ bool isWebStart(QStringView w)
         || startsWithCi(w, u"HTTP");
 }
 
+// A web-looking word that a text field shows as a link itself: its "@", if any, stands after
+// the host (a path such as "https://h.org/@u/p"), not before it as a user name
+// ("http://u@h.com", "www.a@b.com"); "news:" addresses name articles by their "@" ids.
+bool isFieldWebLink(QStringView w)
+{
+    if (!isWebStart(w))
+        return false;
+    if (startsWithCi(w, u"NEWS:"))
+        return true;
+    qsizetype hostStart = 0;
+    if (const qsizetype colon = w.indexOf(u':'); colon >= 0 && colon < w.indexOf(u'.'))
+        hostStart = colon + 1;
+    while (hostStart < w.size() && w[hostStart] == u'/')
+        ++hostStart;
+    qsizetype hostEnd = w.indexOf(u'/', hostStart);
+    if (hostEnd < 0)
+        hostEnd = w.size();
+    return !w.mid(hostStart, hostEnd - hostStart).contains(u'@');
+}
+
 bool isNetworkStart(QStringView w)
 {
     return w.startsWith(u"\\\\") || w.startsWith(u"//") || startsWithCi(w, u"smb://");
@@ -178,6 +198,9 @@ LinkKind classifyLink(QStringView word, LinkPlace place)
         return LinkKind::NetworkPath;
     if (isLocalStart(word))
         return LinkKind::LocalPath;
+    // The field opens its own links on a click; an "@" in their path makes no mail address.
+    if (place == LinkPlace::TextField && isFieldWebLink(word))
+        return LinkKind::None;
     if (word.indexOf(u'@') >= 1)
         return LinkKind::Mail;
     return LinkKind::None;

@@ -109,6 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
                     links::LinkPlace::TextField},
         ExtractCase{"http with a user in a field", "ask http://u@h.com.", "h.com", 0, "http://u@h.com", LinkKind::Mail,
                     links::LinkPlace::TextField},
+        // An at sign after the host is part of the address the field opens itself: no mail.
+        ExtractCase{"web with an at sign in its path in a field", "see https://h.org/@u/p now", "h.org", 0,
+                    "https://h.org/@u/p", LinkKind::None, links::LinkPlace::TextField},
+        ExtractCase{"www with an at sign in its path in a field", "see www.h.org/@u now", "@u", 0, "www.h.org/@u",
+                    LinkKind::None, links::LinkPlace::TextField},
         ExtractCase{"web in a field", "see www.example.com today", "example", 0, "www.example.com", LinkKind::None,
                     links::LinkPlace::TextField},
         ExtractCase{"mail in a field", "Write to anna@example.org.", "anna", 2, "anna@example.org", LinkKind::Mail,
