@@ -32,27 +32,32 @@ CategorySearch::~CategorySearch() = default;
 
 QList<CategorySearch::Element> CategorySearch::elementsOfTab(int tab) const
 {
+    // The title line first, as the page shows it above its fields.
     QList<Element> list;
     if (tab < 0 || tab >= w.pageCount)
         return list;
     const int N = w.tabToPage[tab] + 1;
     if (w.isPagePending(N)) {
         const storage::CategoryPage &page = *w.pendingPages[size_t(N - 1)];
+        if (page.titleVisible)
+            list.append({Kind::Title, 0});
         for (int k = 1; k <= int(page.fields.size()); ++k) {
             if (page.fields[size_t(k - 1)].descriptionVisible)
-                list.append({false, k});
-            list.append({true, k});
+                list.append({Kind::Description, k});
+            list.append({Kind::Field, k});
         }
         return list;
     }
+    if (const QWidget *title = w.findElement(ElementNames::titleLine(N)); title && !title->isHidden())
+        list.append({Kind::Title, 0});
     for (int m = 1; m <= kMaxFields; ++m) {
         const QWidget *t = w.findPageTextField(N, m);
         if (!t || t->isHidden())
             break;
         const QWidget *d = w.findElement(ElementNames::descriptionLine(N, m));
         if (d && !d->isHidden())
-            list.append({false, m});
-        list.append({true, m});
+            list.append({Kind::Description, m});
+        list.append({Kind::Field, m});
     }
     return list;
 }
@@ -61,16 +66,20 @@ QString CategorySearch::elementText(int tab, const Element &e)
 {
     const int N = w.tabToPage[tab] + 1;
     if (w.isPagePending(N)) {
-        const storage::CategoryField &f = w.pendingPages[size_t(N - 1)]->fields[size_t(e.field - 1)];
-        if (!e.isField)
+        const storage::CategoryPage &page = *w.pendingPages[size_t(N - 1)];
+        if (e.kind == Kind::Title)
+            return page.titleText;
+        const storage::CategoryField &f = page.fields[size_t(e.field - 1)];
+        if (e.kind == Kind::Description)
             return f.descriptionText;
         return f.isEmpty ? QString() : m_cache.plainText(N, e.field, f.content);
     }
-    if (e.isField) {
+    if (e.kind == Kind::Field) {
         const auto *t = qobject_cast<const RichEdit *>(w.findPageTextField(N, e.field));
         return t ? t->plainText() : QString();
     }
-    const auto *d = qobject_cast<const SingleLineEdit *>(w.findElement(ElementNames::descriptionLine(N, e.field)));
+    const QString name = e.kind == Kind::Title ? ElementNames::titleLine(N) : ElementNames::descriptionLine(N, e.field);
+    const auto *d = qobject_cast<const SingleLineEdit *>(w.findElement(name));
     return d ? d->text() : QString();
 }
 
@@ -91,7 +100,7 @@ bool CategorySearch::showHit(int tab, const Element &e, qsizetype from)
     showTab(tab);
     const int N = w.tabToPage[tab] + 1;
     // The page is built now: the hit is taken from the widget, which is what the user sees.
-    if (e.isField) {
+    if (e.kind == Kind::Field) {
         auto *t = qobject_cast<RichEdit *>(w.findPageTextField(N, e.field));
         if (!t)
             return false;
@@ -102,7 +111,8 @@ bool CategorySearch::showHit(int tab, const Element &e, qsizetype from)
         m_offset = at + m_word.size();
         return true;
     }
-    auto *d = qobject_cast<SingleLineEdit *>(w.findElement(ElementNames::descriptionLine(N, e.field)));
+    const QString name = e.kind == Kind::Title ? ElementNames::titleLine(N) : ElementNames::descriptionLine(N, e.field);
+    auto *d = qobject_cast<SingleLineEdit *>(w.findElement(name));
     if (!d)
         return false;
     const qsizetype at = findInLine(d->text(), m_word, from);
@@ -115,6 +125,7 @@ bool CategorySearch::showHit(int tab, const Element &e, qsizetype from)
 
 void CategorySearch::selectInElement(QWidget *element, qsizetype position, qsizetype length)
 {
+    clearShownHit();
     element->setFocus();
     if (auto *t = qobject_cast<RichEdit *>(element)) {
         t->setSelection(int(position), int(length));
@@ -122,6 +133,11 @@ void CategorySearch::selectInElement(QWidget *element, qsizetype position, qsize
     } else if (auto *d = qobject_cast<SingleLineEdit *>(element)) {
         d->setSelection(int(position), int(length));
     }
+}
+
+void CategorySearch::clearShownHit()
+{
+    w.AdvTabSet->setMarkedTab(-1);
 }
 
 bool CategorySearch::selectMatch(int tab, IndexedPart part, int field, int occurrence, const SearchQuery &query)
@@ -135,7 +151,8 @@ bool CategorySearch::selectMatch(int tab, IndexedPart part, int field, int occur
     QString text;
     switch (part) {
     case IndexedPart::PageName:
-        w.AdvTabSet->setFocus();
+        clearShownHit();
+        w.AdvTabSet->setMarkedTab(tab);
         return true;
     case IndexedPart::Title:
         if (auto *e = qobject_cast<SingleLineEdit *>(w.findElement(ElementNames::titleLine(N)))) {
@@ -174,6 +191,7 @@ void CategorySearch::initNewSearch()
     try {
         w.leaveSpecialModes();
         w.SaveCategory();
+        clearShownHit();
         if (w.edtSearchBox->text().isEmpty())
             w.edtSearchBox->setText(QStringLiteral(" "));
         m_word = w.edtSearchBox->text();
@@ -205,6 +223,7 @@ void CategorySearch::continueSearch()
 {
     w.searchState = Running;
     m_word = w.edtSearchBox->text();
+    clearShownHit();
     qApp->installEventFilter(this);
     m_sinceYield.start();
     while (w.searchState == Running) {
@@ -248,7 +267,7 @@ void CategorySearch::performSearchInFields()
     if (m_element < elements.size()) {
         const Element &e = elements.at(m_element);
         const QString text = elementText(m_tab, e);
-        const qsizetype at = e.isField ? findInFieldText(text, m_word, m_offset) : findInLine(text, m_word, m_offset);
+        const qsizetype at = e.kind == Kind::Field ? findInFieldText(text, m_word, m_offset) : findInLine(text, m_word, m_offset);
         if (at >= 0 && showHit(m_tab, e, m_offset)) {
             searchFoundWord();
             return;
@@ -274,6 +293,7 @@ void CategorySearch::arriveAtPage()
         if (!m_startCaptionCounted && captionContains(caption, m_word)) {
             m_startCaptionCounted = true;
             showTab(m_startTab);
+            w.AdvTabSet->setMarkedTab(m_startTab);
             searchFoundWord();
             return;
         }
@@ -282,6 +302,7 @@ void CategorySearch::arriveAtPage()
     }
     if (captionContains(caption, m_word)) {
         showTab(m_tab);
+        w.AdvTabSet->setMarkedTab(m_tab);
         searchFoundWord();
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The search box's search through the category on screen: the fields and description lines
-// of every page in tab order, wrapping round, and the page captions. Pages kept as data are
-// searched in their model and built only when a hit is shown there.
+// The search box's search through the category on screen: the title line, description lines
+// and fields of every page in tab order, wrapping round, and the page captions. Pages kept as
+// data are searched in their model and built only when a hit is shown there.
+// A hit on a page name marks that tab's caption.
 #include "navigation/FolderIndex.h"
 #include "navigation/SearchText.h"
 
@@ -25,8 +26,8 @@ public:
     void searchFoundWord();
 
     // Shows the page at tab and selects, in its element (part and field), the occurrence-th
-    // match of query, or the last one when there are fewer; a page name only shows the page.
-    // False when the element or the match is not there (the page is shown anyway).
+    // match of query, or the last one when there are fewer; a page name marks the tab's
+    // caption. False when the element or the match is not there (the page is shown anyway).
     bool selectMatch(int tab, navigation::IndexedPart part, int field, int occurrence,
                      const navigation::SearchQuery &query);
 
@@ -38,15 +39,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    enum class Kind { Title, Description, Field };
     struct Element {
-        bool isField = false;
-        int field = 0; // 1-based field number on its page
+        Kind kind = Kind::Field;
+        int field = 0; // 1-based field number on its page (0 for the title line)
     };
     QList<Element> elementsOfTab(int tab) const;
     QString elementText(int tab, const Element &e);
     bool showHit(int tab, const Element &e, qsizetype from);
     // Focuses the element and selects length characters at position.
-    static void selectInElement(QWidget *element, qsizetype position, qsizetype length);
+    void selectInElement(QWidget *element, qsizetype position, qsizetype length);
+    // Takes back the mark of a caption.
+    void clearShownHit();
     void arriveAtPage();
     void endRound();
     void showTab(int tab);

@@ -1,5 +1,6 @@
-// The search box: order of the search, wrapping round to the start page, captions, hidden
-// description lines, stopping, and pages kept as data searched without being built.
+// The search box: order of the search, wrapping round to the start page, captions and title
+// lines, hidden description lines, stopping, and pages kept as data searched without being built.
+#include "model/ElementNames.h"
 #include "navigation/CategorySearch.h"
 #include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"
@@ -8,8 +9,12 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <cctype>
 
 using namespace navtest;
 
@@ -41,6 +46,36 @@ protected:
         const int tab = form.AdvTabSet->tabIndex();
         RichEdit *t = form.findPageTextField(form.tabToPage[tab] + 1, m);
         return {tab, t ? t->selStart() : -1, t ? t->selLength() : -1};
+    }
+
+    // Tab on screen, and the selected text of the title line of the page it shows.
+    static std::pair<int, QString> titleHit(MainWindow &form)
+    {
+        const int tab = form.AdvTabSet->tabIndex();
+        auto *title = qobject_cast<SingleLineEdit *>(form.findElement(ElementNames::titleLine(form.tabToPage[tab] + 1)));
+        return {tab, title ? title->selectedText() : QStringLiteral("<no title line>")};
+    }
+
+    // The window on screen and active, as the user has it: keys go through the window first.
+    static void showActive(MainWindow &form)
+    {
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        if (form.isSizing)
+            form.exitSizeMove();
+    }
+
+    // Pixels of image within rect that have exactly colour.
+    static int pixelsOf(const QImage &image, const QRect &rect, const QColor &colour)
+    {
+        int n = 0;
+        const QRect area = rect.intersected(image.rect());
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += image.pixelColor(x, y).rgb() == colour.rgb();
+        return n;
     }
 };
 
@@ -95,9 +130,28 @@ TEST_F(Search, CaptionStopsOnArrivalThenItsFieldsAreSearched)
                                     {QStringLiteral("Home"), QStringLiteral("Recipes")}));
     find(*form, QStringLiteral("recipe"));
     EXPECT_EQ(form->searchState, CategorySearch::Found);
-    EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(1, 0, 0)) << "the page is shown, nothing selected";
+    EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(1, 0, 0)) << "the page is shown, no field selected";
+    EXPECT_EQ(form->AdvTabSet->markedTab(), 1) << "the caption is shown selected";
     find(*form, QStringLiteral("recipe"));
     EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(1, 5, 6));
+    EXPECT_EQ(form->AdvTabSet->markedTab(), -1) << "the mark went on with the search";
+}
+
+// The caption of a page-name hit is drawn in the theme's selection colours.
+TEST_F(Search, ACaptionHitIsDrawnSelected)
+{
+    auto form = openWith(categoryOf({{QStringLiteral("x")}, {QStringLiteral("y")}},
+                                    {QStringLiteral("Home"), QStringLiteral("Recipes")}));
+    showActive(*form);
+    const QColor highlight = form->AdvTabSet->palette().color(QPalette::Active, QPalette::Highlight);
+    const QRect tab = form->AdvTabSet->itemRect(1);
+    EXPECT_LT(pixelsOf(form->AdvTabSet->grab().toImage(), tab, highlight), 50) << "nothing marked before the search";
+    find(*form, QStringLiteral("recipe"));
+    ASSERT_EQ(form->AdvTabSet->tabIndex(), 1);
+    EXPECT_GT(pixelsOf(form->AdvTabSet->grab().toImage(), tab, highlight), 200);
+    // Another tab chosen by the user ends the mark.
+    form->AdvTabSet->setTabIndex(0);
+    EXPECT_EQ(form->AdvTabSet->markedTab(), -1);
 }
 
 TEST_F(Search, StartPageCaptionCountsOncePerRound)
@@ -108,6 +162,7 @@ TEST_F(Search, StartPageCaptionCountsOncePerRound)
         find(*form, QStringLiteral("garden"));
         EXPECT_EQ(form->searchState, CategorySearch::Found) << round;
         EXPECT_EQ(form->AdvTabSet->tabIndex(), 0);
+        EXPECT_EQ(form->AdvTabSet->markedTab(), 0) << round;
         find(*form, QStringLiteral("garden"));
         EXPECT_EQ(form->searchState, CategorySearch::Idle) << round << ": the round ends as not found";
         EXPECT_EQ(boxColour(*form), kRed);
@@ -191,4 +246,84 @@ TEST_F(Search, HitInTheLastFieldOfPageFifty)
     EXPECT_EQ(form->searchState, CategorySearch::Found);
     EXPECT_EQ(form->AdvTabSet->tabIndex(), 49);
     EXPECT_GT(std::get<1>(fieldHit(*form, 9)), 0);
+}
+
+// ------------------------------------------------------------------ title lines
+
+namespace {
+
+struct TitleCase {
+    const char *name;
+    QStringList titles;   // by tab; the category has as many pages
+    int hiddenTitleTab;   // -1: every title line visible
+    int startTab;
+    int expectedTab;      // -1: not found
+    QString expectedSelection;
+};
+
+class SearchTitles : public Search, public ::testing::WithParamInterface<TitleCase>
+{
+};
+
+const TitleCase titleCases[] = {
+    {"on a later page", {QString(), QStringLiteral("Project Falcon notes")}, -1, 0, 1, QStringLiteral("Falcon")},
+    {"on the start page, before its fields", {QStringLiteral("falcon plan"), QString()}, -1, 0, 0, QStringLiteral("falcon")},
+    {"on the page before the start page", {QString(), QStringLiteral("The FALCON"), QString()}, -1, 2, 1, QStringLiteral("FALCON")},
+    {"on a page kept as data",
+     {QString(), QString(), QString(), QString(), QStringLiteral("Falcon"), QString()}, -1, 0, 4, QStringLiteral("Falcon")},
+    {"a hidden title line is not searched", {QString(), QStringLiteral("Project Falcon notes")}, 1, 0, -1, QString()},
+};
+
+} // namespace
+
+TEST_P(SearchTitles, Case)
+{
+    const TitleCase &c = GetParam();
+    QList<QStringList> pages;
+    for (qsizetype i = 0; i < c.titles.size(); ++i)
+        pages.append({QStringLiteral("field %1").arg(i + 1), QStringLiteral("more")});
+    Category category = categoryOf(pages);
+    for (qsizetype i = 0; i < c.titles.size(); ++i) {
+        category.pages[size_t(i)].titleText = c.titles.at(i);
+        category.pages[size_t(i)].titleVisible = i != c.hiddenTitleTab;
+    }
+    auto form = openWith(category, c.startTab);
+    find(*form, QStringLiteral("falcon"));
+    if (c.expectedTab < 0) {
+        EXPECT_EQ(form->searchState, CategorySearch::Idle) << c.name;
+        EXPECT_EQ(boxColour(*form), kRed) << c.name;
+        return;
+    }
+    EXPECT_EQ(form->searchState, CategorySearch::Found) << c.name;
+    EXPECT_EQ(titleHit(*form), std::make_pair(c.expectedTab, c.expectedSelection)) << c.name;
+    EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(c.expectedTab, 0, 0)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SearchTitles, ::testing::ValuesIn(titleCases),
+                         [](const auto &info) {
+                             std::string n = info.param.name;
+                             for (char &ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
+
+// A caption and a title line that both hold the word: the caption stops the search on arrival,
+// the title line next, then the fields.
+TEST_F(Search, CaptionThenTitleThenFields)
+{
+    Category c = categoryOf({{QStringLiteral("x")}, {QStringLiteral("falcon eggs")}},
+                            {QStringLiteral("Home"), QStringLiteral("Falcon")});
+    c.pages[1].titleText = QStringLiteral("Project Falcon notes");
+    auto form = openWith(c);
+    find(*form, QStringLiteral("falcon"));
+    EXPECT_EQ(form->AdvTabSet->markedTab(), 1);
+    EXPECT_EQ(titleHit(*form), std::make_pair(1, QString()));
+    find(*form, QStringLiteral("falcon"));
+    EXPECT_EQ(form->AdvTabSet->markedTab(), -1);
+    EXPECT_EQ(titleHit(*form), std::make_pair(1, QStringLiteral("Falcon")));
+    find(*form, QStringLiteral("falcon"));
+    EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(1, 0, 6));
+    find(*form, QStringLiteral("falcon"));
+    EXPECT_EQ(form->searchState, CategorySearch::Idle);
 }
