@@ -24,6 +24,25 @@ void setBoxColour(QLineEdit *box, const QColor &colour)
     box->setPalette(p);
 }
 
+// A text field without the focus draws its selection in the inactive colours, which many
+// themes make faint or the same as the background (dark themes above all). A hit is shown in
+// an element that keeps no focus, so that element draws it in the theme's ordinary selection
+// colours.
+void drawSelectionAsActive(QWidget *element)
+{
+    QPalette p = element->palette();
+    bool changed = false;
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+        const QBrush active = p.brush(QPalette::Active, role);
+        if (p.brush(QPalette::Inactive, role) != active) {
+            p.setBrush(QPalette::Inactive, role, active);
+            changed = true;
+        }
+    }
+    if (changed)
+        element->setPalette(p);
+}
+
 } // namespace
 
 CategorySearch::CategorySearch(MainWindow &window) : w(window) {}
@@ -107,7 +126,7 @@ bool CategorySearch::showHit(int tab, const Element &e, qsizetype from)
         const qsizetype at = findInFieldText(t->plainText(), m_word, from);
         if (at < 0)
             return false;
-        selectInElement(t, at, m_word.size());
+        selectInElement(t, at, m_word.size(), false);
         m_offset = at + m_word.size();
         return true;
     }
@@ -118,26 +137,43 @@ bool CategorySearch::showHit(int tab, const Element &e, qsizetype from)
     const qsizetype at = findInLine(d->text(), m_word, from);
     if (at < 0)
         return false;
-    selectInElement(d, at, m_word.size());
+    selectInElement(d, at, m_word.size(), false);
     m_offset = at + m_word.size();
     return true;
 }
 
-void CategorySearch::selectInElement(QWidget *element, qsizetype position, qsizetype length)
+void CategorySearch::selectInElement(QWidget *element, qsizetype position, qsizetype length, bool takeFocus)
 {
     clearShownHit();
-    element->setFocus();
+    if (takeFocus)
+        element->setFocus();
+    else
+        drawSelectionAsActive(element);
     if (auto *t = qobject_cast<RichEdit *>(element)) {
         t->setSelection(int(position), int(length));
         t->scrollCaretIntoView();
     } else if (auto *d = qobject_cast<SingleLineEdit *>(element)) {
         d->setSelection(int(position), int(length));
     }
+    m_hitElement = element;
+    m_hitStart = position;
+    m_hitLength = length;
 }
 
 void CategorySearch::clearShownHit()
 {
     w.AdvTabSet->setMarkedTab(-1);
+    QWidget *element = m_hitElement;
+    m_hitElement = nullptr;
+    if (!element || element->hasFocus())
+        return;
+    if (auto *t = qobject_cast<RichEdit *>(element)) {
+        if (t->selStart() == m_hitStart && t->selLength() == m_hitLength)
+            t->setSelection(int(m_hitStart + m_hitLength), 0);
+    } else if (auto *d = qobject_cast<SingleLineEdit *>(element)) {
+        if (d->selStart() == m_hitStart && d->selLength() == m_hitLength)
+            d->deselect();
+    }
 }
 
 bool CategorySearch::selectMatch(int tab, IndexedPart part, int field, int occurrence, const SearchQuery &query)
@@ -182,7 +218,7 @@ bool CategorySearch::selectMatch(int tab, IndexedPart part, int field, int occur
         return false;
     }
     const auto &m = matches.at(std::clamp<qsizetype>(occurrence, 0, matches.size() - 1));
-    selectInElement(element, m.first, m.second);
+    selectInElement(element, m.first, m.second, true);
     return true;
 }
 
