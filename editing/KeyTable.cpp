@@ -155,7 +155,8 @@ ElementKeyDecision decideElementKey(const KeyStroke &k, const ElementKeyState &s
         return d;
     }
     const int key = normalizedKey(k);
-    // Every key but Enter on a shown hit ends the search.
+    // Every key in an element ends the search; the search's own keys belong to the search box,
+    // which keeps the focus while a hit is shown.
     d.endSearch = true;
     auto take = [&d](A a, bool swallow = false) {
         d.action = a;
@@ -209,7 +210,7 @@ ElementKeyDecision decideElementKey(const KeyStroke &k, const ElementKeyState &s
     const bool beforeBlankLastLine = s.lineCount >= 2 && s.caretLine == lastLine - 1 && s.lastLineBlank;
     if ((isEnter(key) && m.shift) || (key == Qt::Key_Up && onFirstLine))
         return take(A::FocusUpper, true);
-    if (isEnter(key) && s.searchState == 0 && s.kind != ElementKind::TextField)
+    if (isEnter(key) && s.kind != ElementKind::TextField)
         return take(A::FocusLower, true);
     if (key == Qt::Key_Down && !m.ctrl && !m.alt && !m.shift && (onLastLine || beforeBlankLastLine))
         return take(A::FocusLower, true);
@@ -222,10 +223,6 @@ ElementKeyDecision decideElementKey(const KeyStroke &k, const ElementKeyState &s
     if (key == Qt::Key_PageDown && !m.shift && (onLastLine || beforeBlankLastLine))
         return take(A::Stay);
 
-    if (isEnter(key) && s.searchState == 2) {
-        d.endSearch = false;
-        return take(A::ContinueSearch);
-    }
     return d;
 }
 

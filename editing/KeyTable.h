@@ -114,7 +114,6 @@ enum class ElementAction {
     FocusLeft,
     FocusRight,
     Stay,            // consumed, nothing happens (PageUp on the first line, ...)
-    ContinueSearch,  // Enter while a search hit is shown
 };
 
 struct ElementKeyState
@@ -128,7 +127,9 @@ struct ElementKeyState
     int lineCount = 1;
     int caretLineLength = 0;  // length of the caret's line
     bool lastLineBlank = false; // the last line is empty or a single blank
-    int searchState = 0;      // 0 idle, 1 running, 2 a hit is shown
+    // 0 idle, 1 running, 2 a hit is shown. No key of an element depends on it: Enter in a field
+    // edits and in a line moves down even while a hit is shown.
+    int searchState = 0;
 };
 
 struct ElementKeyDecision

@@ -328,7 +328,6 @@ bool MainWindow::ctlOnKeyDown(QWidget *element, QKeyEvent *event)
     case A::FocusLower: focusElement(getLowerQuilloryElement(element)); break;
     case A::FocusLeft: focusElement(getLeftQuilloryElement(element)); break;
     case A::FocusRight: focusElement(getRightQuilloryElement(element)); break;
-    case A::ContinueSearch: StartSearchClick(); break;
     }
     if (d.endSearch)
         searchState = CategorySearch::Idle;

@@ -24,6 +24,25 @@ void setBoxColour(QLineEdit *box, const QColor &colour)
     box->setPalette(p);
 }
 
+// A text field without the focus draws its selection in the inactive colours, which many
+// themes make faint or the same as the background (dark themes above all). A hit is shown in
+// an element that keeps no focus, so that element draws it in the theme's ordinary selection
+// colours.
+void drawSelectionAsActive(QWidget *element)
+{
+    QPalette p = element->palette();
+    bool changed = false;
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+        const QBrush active = p.brush(QPalette::Active, role);
+        if (p.brush(QPalette::Inactive, role) != active) {
+            p.setBrush(QPalette::Inactive, role, active);
+            changed = true;
+        }
+    }
+    if (changed)
+        element->setPalette(p);
+}
+
 } // namespace
 
 CategorySearch::CategorySearch(MainWindow &window) : w(window) {}
@@ -32,27 +51,32 @@ CategorySearch::~CategorySearch() = default;
 
 QList<CategorySearch::Element> CategorySearch::elementsOfTab(int tab) const
 {
+    // The title line first, as the page shows it above its fields.
     QList<Element> list;
     if (tab < 0 || tab >= w.pageCount)
         return list;
     const int N = w.tabToPage[tab] + 1;
     if (w.isPagePending(N)) {
         const storage::CategoryPage &page = *w.pendingPages[size_t(N - 1)];
+        if (page.titleVisible)
+            list.append({Kind::Title, 0});
         for (int k = 1; k <= int(page.fields.size()); ++k) {
             if (page.fields[size_t(k - 1)].descriptionVisible)
-                list.append({false, k});
-            list.append({true, k});
+                list.append({Kind::Description, k});
+            list.append({Kind::Field, k});
         }
         return list;
     }
+    if (const QWidget *title = w.findElement(ElementNames::titleLine(N)); title && !title->isHidden())
+        list.append({Kind::Title, 0});
     for (int m = 1; m <= kMaxFields; ++m) {
         const QWidget *t = w.findPageTextField(N, m);
         if (!t || t->isHidden())
             break;
         const QWidget *d = w.findElement(ElementNames::descriptionLine(N, m));
         if (d && !d->isHidden())
-            list.append({false, m});
-        list.append({true, m});
+            list.append({Kind::Description, m});
+        list.append({Kind::Field, m});
     }
     return list;
 }
@@ -61,16 +85,20 @@ QString CategorySearch::elementText(int tab, const Element &e)
 {
     const int N = w.tabToPage[tab] + 1;
     if (w.isPagePending(N)) {
-        const storage::CategoryField &f = w.pendingPages[size_t(N - 1)]->fields[size_t(e.field - 1)];
-        if (!e.isField)
+        const storage::CategoryPage &page = *w.pendingPages[size_t(N - 1)];
+        if (e.kind == Kind::Title)
+            return page.titleText;
+        const storage::CategoryField &f = page.fields[size_t(e.field - 1)];
+        if (e.kind == Kind::Description)
             return f.descriptionText;
         return f.isEmpty ? QString() : m_cache.plainText(N, e.field, f.content);
     }
-    if (e.isField) {
+    if (e.kind == Kind::Field) {
         const auto *t = qobject_cast<const RichEdit *>(w.findPageTextField(N, e.field));
         return t ? t->plainText() : QString();
     }
-    const auto *d = qobject_cast<const SingleLineEdit *>(w.findElement(ElementNames::descriptionLine(N, e.field)));
+    const QString name = e.kind == Kind::Title ? ElementNames::titleLine(N) : ElementNames::descriptionLine(N, e.field);
+    const auto *d = qobject_cast<const SingleLineEdit *>(w.findElement(name));
     return d ? d->text() : QString();
 }
 
@@ -91,36 +119,60 @@ bool CategorySearch::showHit(int tab, const Element &e, qsizetype from)
     showTab(tab);
     const int N = w.tabToPage[tab] + 1;
     // The page is built now: the hit is taken from the widget, which is what the user sees.
-    if (e.isField) {
+    if (e.kind == Kind::Field) {
         auto *t = qobject_cast<RichEdit *>(w.findPageTextField(N, e.field));
         if (!t)
             return false;
         const qsizetype at = findInFieldText(t->plainText(), m_word, from);
         if (at < 0)
             return false;
-        selectInElement(t, at, m_word.size());
+        selectInElement(t, at, m_word.size(), false);
         m_offset = at + m_word.size();
         return true;
     }
-    auto *d = qobject_cast<SingleLineEdit *>(w.findElement(ElementNames::descriptionLine(N, e.field)));
+    const QString name = e.kind == Kind::Title ? ElementNames::titleLine(N) : ElementNames::descriptionLine(N, e.field);
+    auto *d = qobject_cast<SingleLineEdit *>(w.findElement(name));
     if (!d)
         return false;
     const qsizetype at = findInLine(d->text(), m_word, from);
     if (at < 0)
         return false;
-    selectInElement(d, at, m_word.size());
+    selectInElement(d, at, m_word.size(), false);
     m_offset = at + m_word.size();
     return true;
 }
 
-void CategorySearch::selectInElement(QWidget *element, qsizetype position, qsizetype length)
+void CategorySearch::selectInElement(QWidget *element, qsizetype position, qsizetype length, bool takeFocus)
 {
-    element->setFocus();
+    clearShownHit();
+    if (takeFocus)
+        element->setFocus();
+    else
+        drawSelectionAsActive(element);
     if (auto *t = qobject_cast<RichEdit *>(element)) {
         t->setSelection(int(position), int(length));
         t->scrollCaretIntoView();
     } else if (auto *d = qobject_cast<SingleLineEdit *>(element)) {
         d->setSelection(int(position), int(length));
+    }
+    m_hitElement = element;
+    m_hitStart = position;
+    m_hitLength = length;
+}
+
+void CategorySearch::clearShownHit()
+{
+    w.AdvTabSet->setMarkedTab(-1);
+    QWidget *element = m_hitElement;
+    m_hitElement = nullptr;
+    if (!element || element->hasFocus())
+        return;
+    if (auto *t = qobject_cast<RichEdit *>(element)) {
+        if (t->selStart() == m_hitStart && t->selLength() == m_hitLength)
+            t->setSelection(int(m_hitStart + m_hitLength), 0);
+    } else if (auto *d = qobject_cast<SingleLineEdit *>(element)) {
+        if (d->selStart() == m_hitStart && d->selLength() == m_hitLength)
+            d->deselect();
     }
 }
 
@@ -135,7 +187,8 @@ bool CategorySearch::selectMatch(int tab, IndexedPart part, int field, int occur
     QString text;
     switch (part) {
     case IndexedPart::PageName:
-        w.AdvTabSet->setFocus();
+        clearShownHit();
+        w.AdvTabSet->setMarkedTab(tab);
         return true;
     case IndexedPart::Title:
         if (auto *e = qobject_cast<SingleLineEdit *>(w.findElement(ElementNames::titleLine(N)))) {
@@ -165,7 +218,7 @@ bool CategorySearch::selectMatch(int tab, IndexedPart part, int field, int occur
         return false;
     }
     const auto &m = matches.at(std::clamp<qsizetype>(occurrence, 0, matches.size() - 1));
-    selectInElement(element, m.first, m.second);
+    selectInElement(element, m.first, m.second, true);
     return true;
 }
 
@@ -174,6 +227,7 @@ void CategorySearch::initNewSearch()
     try {
         w.leaveSpecialModes();
         w.SaveCategory();
+        clearShownHit();
         if (w.edtSearchBox->text().isEmpty())
             w.edtSearchBox->setText(QStringLiteral(" "));
         m_word = w.edtSearchBox->text();
@@ -205,6 +259,7 @@ void CategorySearch::continueSearch()
 {
     w.searchState = Running;
     m_word = w.edtSearchBox->text();
+    clearShownHit();
     qApp->installEventFilter(this);
     m_sinceYield.start();
     while (w.searchState == Running) {
@@ -248,7 +303,7 @@ void CategorySearch::performSearchInFields()
     if (m_element < elements.size()) {
         const Element &e = elements.at(m_element);
         const QString text = elementText(m_tab, e);
-        const qsizetype at = e.isField ? findInFieldText(text, m_word, m_offset) : findInLine(text, m_word, m_offset);
+        const qsizetype at = e.kind == Kind::Field ? findInFieldText(text, m_word, m_offset) : findInLine(text, m_word, m_offset);
         if (at >= 0 && showHit(m_tab, e, m_offset)) {
             searchFoundWord();
             return;
@@ -274,6 +329,7 @@ void CategorySearch::arriveAtPage()
         if (!m_startCaptionCounted && captionContains(caption, m_word)) {
             m_startCaptionCounted = true;
             showTab(m_startTab);
+            w.AdvTabSet->setMarkedTab(m_startTab);
             searchFoundWord();
             return;
         }
@@ -282,6 +338,7 @@ void CategorySearch::arriveAtPage()
     }
     if (captionContains(caption, m_word)) {
         showTab(m_tab);
+        w.AdvTabSet->setMarkedTab(m_tab);
         searchFoundWord();
     }
 }

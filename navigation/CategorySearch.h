@@ -1,12 +1,17 @@
 #pragma once
-// The search box's search through the category on screen: the fields and description lines
-// of every page in tab order, wrapping round, and the page captions. Pages kept as data are
-// searched in their model and built only when a hit is shown there.
+// The search box's search through the category on screen: the title line, description lines
+// and fields of every page in tab order, wrapping round, and the page captions. Pages kept as
+// data are searched in their model and built only when a hit is shown there.
+//
+// A hit is shown selected in its element without taking the keyboard there: the search box
+// keeps the focus, so the next word typed is a new search word and never replaces the hit.
+// A hit on a page name marks that tab's caption.
 #include "navigation/FolderIndex.h"
 #include "navigation/SearchText.h"
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 
 class MainWindow;
 
@@ -25,8 +30,9 @@ public:
     void searchFoundWord();
 
     // Shows the page at tab and selects, in its element (part and field), the occurrence-th
-    // match of query, or the last one when there are fewer; a page name only shows the page.
-    // False when the element or the match is not there (the page is shown anyway).
+    // match of query, or the last one when there are fewer, with the focus in that element (the
+    // user chose to go there); a page name marks the tab's caption. False when the element or
+    // the match is not there (the page is shown anyway).
     bool selectMatch(int tab, navigation::IndexedPart part, int field, int occurrence,
                      const navigation::SearchQuery &query);
 
@@ -38,15 +44,20 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    enum class Kind { Title, Description, Field };
     struct Element {
-        bool isField = false;
-        int field = 0; // 1-based field number on its page
+        Kind kind = Kind::Field;
+        int field = 0; // 1-based field number on its page (0 for the title line)
     };
     QList<Element> elementsOfTab(int tab) const;
     QString elementText(int tab, const Element &e);
     bool showHit(int tab, const Element &e, qsizetype from);
-    // Focuses the element and selects length characters at position.
-    static void selectInElement(QWidget *element, qsizetype position, qsizetype length);
+    // Selects length characters at position in element and scrolls them into view; with
+    // takeFocus false the element does not get the focus and shows the selection all the same.
+    void selectInElement(QWidget *element, qsizetype position, qsizetype length, bool takeFocus);
+    // Takes back the selection of the hit shown last, and the mark of a caption, unless the user
+    // has gone into that element since.
+    void clearShownHit();
     void arriveAtPage();
     void endRound();
     void showTab(int tab);
@@ -64,4 +75,7 @@ private:
     bool m_roundComplete = false;       // back at the start page; the next step ends the round
     int m_yieldMs = 15;
     QElapsedTimer m_sinceYield;
+    QPointer<QWidget> m_hitElement; // where the last hit is shown
+    qsizetype m_hitStart = 0;
+    qsizetype m_hitLength = 0;
 };

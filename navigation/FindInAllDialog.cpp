@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 #include "navigation/CategorySearch.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -11,7 +12,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTextCharFormat>
+#include <QTextLayout>
 #include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -54,6 +59,91 @@ bool samePath(const QString &a, const QString &b)
     return !ca.isEmpty() ? ca == QFileInfo(b).canonicalFilePath() : QDir::cleanPath(a) == QDir::cleanPath(b);
 }
 
+bool isHit(const QTreeWidgetItem *item)
+{
+    return item && item->data(0, TabRole).isValid();
+}
+
+// Draws a hit's line with its matches highlighted. A line wider than the column loses text on
+// the left, up to its first match, before it loses text on the right: the match stays in view.
+class MatchDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QVariantList matches = index.data(FindInAllDialog::MatchRole).toList();
+        if (matches.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        const QWidget *widget = opt.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget); // background and selection
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(margin, 0, -margin, 0);
+        if (area.width() <= 0)
+            return;
+
+        const QFontMetrics metrics(opt.font);
+        const QString ellipsis(QChar(0x2026));
+        QList<std::pair<qsizetype, qsizetype>> ranges;
+        for (const QVariant &m : matches)
+            ranges.append({m.toPoint().x(), m.toPoint().y()});
+        QString shown = text;
+        if (metrics.horizontalAdvance(text) > area.width()) {
+            const qsizetype firstEnd = ranges.first().first + ranges.first().second;
+            const int room = area.width() * 3 / 4; // some of what follows the match stays in view
+            qsizetype cut = 0;
+            while (cut < ranges.first().first
+                   && metrics.horizontalAdvance((cut > 0 ? ellipsis : QString()) + text.mid(cut, firstEnd - cut)) > room)
+                ++cut;
+            if (cut > 0) {
+                shown = ellipsis + text.mid(cut);
+                for (auto &r : ranges)
+                    r.first += 1 - cut;
+            }
+            if (metrics.horizontalAdvance(shown) > area.width()) {
+                qsizetype keep = shown.size();
+                while (keep > 0 && metrics.horizontalAdvance(shown.left(keep) + ellipsis) > area.width())
+                    --keep;
+                shown = shown.left(keep) + ellipsis;
+            }
+        }
+
+        const bool selected = opt.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group = opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+        QTextCharFormat matchFormat;
+        matchFormat.setBackground(FindInAllDialog::matchBackground());
+        matchFormat.setForeground(QColor(Qt::black));
+        QList<QTextLayout::FormatRange> formats;
+        for (const auto &[start, length] : ranges) {
+            const qsizetype from = std::max<qsizetype>(start, 0);
+            const qsizetype to = std::min<qsizetype>(start + length, shown.size());
+            if (to > from)
+                formats.append({int(from), int(to - from), matchFormat});
+        }
+        QTextLayout layout(shown, opt.font);
+        QTextOption textOption;
+        textOption.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(textOption);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        painter->save();
+        painter->setClipRect(area);
+        painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        const qreal top = area.top() + (area.height() - line.height()) / 2;
+        layout.draw(painter, QPointF(area.left(), top), formats);
+        painter->restore();
+    }
+};
+
 } // namespace
 
 FindInAllDialog::FindInAllDialog(MainWindow &window) : QDialog(&window), w(window)
@@ -68,12 +158,15 @@ FindInAllDialog::FindInAllDialog(MainWindow &window) : QDialog(&window), w(windo
     m_edit->setPlaceholderText(QStringLiteral("Enter text to find"));
     m_expression = new QCheckBox(QStringLiteral("&Regular expression"), this);
     m_findButton = new QPushButton(QStringLiteral("&Find"), this);
-    m_findButton->setDefault(true);
+    // Enter belongs to the box (search or open) and to the list (open), never to the button.
+    m_findButton->setAutoDefault(false);
     m_results = new QTreeWidget(this);
     m_results->setObjectName(QStringLiteral("lstFindInAllResults"));
     m_results->setColumnCount(2);
     m_results->setHeaderLabels({QStringLiteral("Category > page > field"), QStringLiteral("Line")});
-    m_results->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_results->header()->setSectionResizeMode(0, QHeaderView::Interactive);
+    m_results->header()->setStretchLastSection(true);
+    m_results->setItemDelegateForColumn(1, new MatchDelegate(m_results));
     m_results->setUniformRowHeights(true);
     m_results->setExpandsOnDoubleClick(false);
     m_status = new QLabel(this);
@@ -88,8 +181,7 @@ FindInAllDialog::FindInAllDialog(MainWindow &window) : QDialog(&window), w(windo
     layout->addWidget(m_status);
 
     connect(m_findButton, &QPushButton::clicked, this, &FindInAllDialog::startSearch);
-    connect(m_edit, &QLineEdit::returnPressed, this, &FindInAllDialog::startSearch);
-    // Down in the box goes to the list, where Enter opens the hit.
+    // Enter, Up and Down in the box.
     m_edit->installEventFilter(this);
     connect(m_results, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) { openHit(item); });
 }
@@ -191,8 +283,15 @@ void FindInAllDialog::addHits(const CategoryHits &hits)
     for (const SearchHit &hit : hits.hits) {
         auto *row = new QTreeWidgetItem;
         const QString page = hit.tab < hits.pageNames.size() ? hits.pageNames.at(hit.tab) : QString();
-        row->setText(0, hits.categoryName + QStringLiteral(" > ") + page + QStringLiteral(" > ") + partText(hit));
-        row->setText(1, QString(hit.line).replace(u'\t', u' '));
+        // The category is the row above.
+        row->setText(0, page + QStringLiteral(" > ") + partText(hit));
+        row->setToolTip(0, hits.categoryName + QStringLiteral(" > ") + row->text(0));
+        const QString line = QString(hit.line).replace(u'\t', u' ');
+        row->setText(1, line);
+        QVariantList matches;
+        for (const auto &[start, length] : findMatches(line, m_query))
+            matches.append(QPoint(int(start), int(length)));
+        row->setData(1, MatchRole, matches);
         row->setData(0, PathRole, hits.path);
         row->setData(0, TabRole, hit.tab);
         row->setData(0, PartRole, int(hit.part));
@@ -206,6 +305,15 @@ void FindInAllDialog::addHits(const CategoryHits &hits)
     ++m_categories;
     m_rows += hits.hits.size();
     m_status->setText(QStringLiteral("Searching... %1 lines in %2 categories so far").arg(m_rows).arg(m_categories));
+    fitColumns();
+}
+
+void FindInAllDialog::fitColumns()
+{
+    m_results->resizeColumnToContents(0);
+    const int limit = std::max(40, m_results->viewport()->width() * 2 / 5);
+    if (m_results->columnWidth(0) > limit)
+        m_results->setColumnWidth(0, limit);
 }
 
 void FindInAllDialog::searchFinished(const SearchSummary &summary)
@@ -228,8 +336,42 @@ void FindInAllDialog::searchFinished(const SearchSummary &summary)
     if (summary.filesSkipped > 0)
         parts.append(skippedText(summary.filesSkipped));
     m_status->setText(parts.join(QStringLiteral("; ")) + u'.');
-    if (QTreeWidgetItem *first = m_results->topLevelItem(0))
-        m_results->setCurrentItem(first->child(0) ? first->child(0) : first);
+    fitColumns();
+    // The first hit is the selected one, unless the user chose one while the hits came in.
+    if (!isHit(m_results->currentItem())) {
+        if (QTreeWidgetItem *first = m_results->topLevelItem(0))
+            m_results->setCurrentItem(first->child(0) ? first->child(0) : first);
+    }
+}
+
+void FindInAllDialog::enterInBox()
+{
+    const bool listIsForThisText = m_query.text == m_edit->text() && m_query.regularExpression == m_expression->isChecked();
+    if (listIsForThisText && m_results->currentItem()) {
+        openHit(m_results->currentItem());
+        return;
+    }
+    if (listIsForThisText && isSearching())
+        return; // the hits of this very search are still coming in
+    startSearch();
+}
+
+void FindInAllDialog::moveToHit(int step)
+{
+    QTreeWidgetItem *item = m_results->currentItem();
+    if (!item) {
+        item = m_results->topLevelItem(0);
+        while (item && !isHit(item))
+            item = m_results->itemBelow(item);
+    } else {
+        do
+            item = step > 0 ? m_results->itemBelow(item) : m_results->itemAbove(item);
+        while (item && !isHit(item));
+    }
+    if (!item)
+        return; // at the first or the last hit
+    m_results->setCurrentItem(item);
+    m_results->scrollToItem(item);
 }
 
 bool FindInAllDialog::openHit(QTreeWidgetItem *item)
@@ -253,12 +395,17 @@ bool FindInAllDialog::openHit(QTreeWidgetItem *item)
 
 bool FindInAllDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_edit && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down && m_results->topLevelItemCount() > 0) {
-        if (!m_results->currentItem())
-            m_results->setCurrentItem(m_results->topLevelItem(0)->child(0));
-        m_results->setFocus();
-        return true;
+    if (watched == m_edit && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+            enterInBox();
+            return true;
+        }
+        if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && modifiers == Qt::NoModifier) {
+            moveToHit(key->key() == Qt::Key_Down ? 1 : -1);
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -1,10 +1,13 @@
 #pragma once
 // "Find in all categories": searches every category of the folder of the category on screen
-// and lists the lines that hold the text, category by category. The search runs on worker
-// threads over the folder's index (FolderIndex) and its hits come in while it runs; Esc stops
-// it. Choosing a hit opens its category like any other switch (so Back returns) and selects it.
+// and lists the lines that hold the text, category by category, the match highlighted. The
+// search runs on worker threads over the folder's index (FolderIndex) and its hits come in
+// while it runs; Esc stops it. Choosing a hit opens its category like any other switch (so Back
+// returns) and selects it. In the box, Up and Down move through the hits and Enter opens the
+// selected one, or searches when the text was changed since the list was made.
 #include "navigation/FolderIndex.h"
 
+#include <QColor>
 #include <QDialog>
 
 #include <atomic>
@@ -36,6 +39,12 @@ public:
     // Opens the category of a hit and selects it; false when the category did not open.
     bool openHit(QTreeWidgetItem *item);
 
+    // Background of a match in the list's lines.
+    static QColor matchBackground() { return QColor(0xff, 0xd8, 0x4d); }
+    // Item data of a hit's line (column 1): the matches in its text as a list of QPoint
+    // (start, length).
+    static constexpr int MatchRole = Qt::UserRole + 16;
+
     QLineEdit *searchEdit() const { return m_edit; }
     QCheckBox *expressionBox() const { return m_expression; }
     QTreeWidget *results() const { return m_results; }
@@ -50,6 +59,13 @@ protected:
 private:
     void addHits(const navigation::CategoryHits &hits);
     void searchFinished(const navigation::SearchSummary &summary);
+    // Enter in the box: opens the selected hit of the list made for this text, else searches.
+    void enterInBox();
+    // Makes the next (step 1) or previous (step -1) hit of the list the selected one.
+    void moveToHit(int step);
+    // The first column as wide as its texts need, but never more than two fifths of the list:
+    // the rest is the lines'.
+    void fitColumns();
 
     MainWindow &w;
     QLineEdit *m_edit = nullptr;

@@ -69,6 +69,10 @@ void MainWindow::createSearchControls()
 
 void MainWindow::StartSearchClick()
 {
+    // A search step leaves the keyboard in the box, the hit shown selected in its element: what
+    // is typed next is a new search word and never replaces the hit in the note. Coming from
+    // elsewhere (F3 in a field, the button), the box's text is selected for that word.
+    const bool fromBox = focusWidget() == edtSearchBox;
     switch (searchState) {
     case CategorySearch::Idle:
         initNewSearch();
@@ -78,7 +82,12 @@ void MainWindow::StartSearchClick()
         continueSearch();
         break;
     default:
-        break; // a search runs already
+        return; // a search runs already
+    }
+    if (isVisible() && edtSearchBox->isVisible()) {
+        edtSearchBox->setFocus(Qt::OtherFocusReason);
+        if (!fromBox)
+            edtSearchBox->selectAll();
     }
 }
 

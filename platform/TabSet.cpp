@@ -4,6 +4,8 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionTab>
 
 namespace {
 constexpr int kMinimumTabWidth = 72;
@@ -52,6 +54,8 @@ void TabSet::setTabIndex(int index)
     if (index < 0 || index >= count() || index == m_tabIndex)
         return;
     m_tabIndex = index;
+    if (m_markedTab >= 0 && m_markedTab != index)
+        m_markedTab = -1;
     showCurrent();
     repaint();
     Q_EMIT onClick();
@@ -97,6 +101,39 @@ void TabSet::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         m_captionWidths.clear();
     QTabBar::changeEvent(event);
+}
+
+void TabSet::setMarkedTab(int index)
+{
+    if (index < 0 || index >= count())
+        index = -1;
+    if (index == m_markedTab && (index < 0 || m_markedCaption == tabText(index)))
+        return;
+    m_markedTab = index;
+    m_markedCaption = index >= 0 ? tabText(index) : QString();
+    update();
+}
+
+int TabSet::markedTab() const
+{
+    return m_markedTab >= 0 && m_markedTab < count() && tabText(m_markedTab) == m_markedCaption ? m_markedTab : -1;
+}
+
+void TabSet::paintEvent(QPaintEvent *event)
+{
+    QTabBar::paintEvent(event);
+    if (markedTab() < 0 || m_markedCaption.isEmpty())
+        return;
+    QStyleOptionTab option;
+    initStyleOption(&option, m_markedTab);
+    const QRect textArea = style()->subElementRect(QStyle::SE_TabBarTabText, &option, this);
+    const QFontMetrics metrics = fontMetrics();
+    QRect caption = metrics.boundingRect(textArea, Qt::AlignCenter | Qt::TextShowMnemonic, m_markedCaption);
+    caption = caption.adjusted(-3, 0, 3, 0).intersected(tabRect(m_markedTab));
+    QPainter painter(this);
+    painter.fillRect(caption, palette().brush(QPalette::Active, QPalette::Highlight));
+    painter.setPen(palette().color(QPalette::Active, QPalette::HighlightedText));
+    painter.drawText(caption, Qt::AlignCenter | Qt::TextShowMnemonic, m_markedCaption);
 }
 
 void TabSet::mousePressEvent(QMouseEvent *event)

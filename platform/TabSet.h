@@ -27,6 +27,11 @@ public:
     // otherwise repaints and raises onClick, then onChange.
     void setTabIndex(int index);
 
+    // Draws the caption of tab index as selected text (a search hit on the page name) until
+    // another tab is chosen or the caption changes; -1 for none.
+    void setMarkedTab(int index);
+    int markedTab() const;
+
     int itemAtPos(const QPoint &clientPos) const { return tabAt(clientPos); }
     QRect itemRect(int index) const { return tabRect(index); }
     int itemWidth(int index) const { return tabRect(index).width(); }
@@ -57,6 +62,7 @@ protected:
     QSize tabSizeHint(int index) const override;
     QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -72,6 +78,8 @@ private:
     // any caption, which made filling 50 tabs quadratic in text measuring.
     mutable QHash<QString, int> m_captionWidths;
     int m_tabIndex = -1;
+    int m_markedTab = -1;
+    QString m_markedCaption; // the mark is drawn only while the caption is unchanged
     int m_tabHeight = 47;
     int m_startMargin = -8;
     int m_marginLeft = 22;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end: a folder of three categories and a Syncthing conflict copy of the first. The bar
 # above the pages names the copy at load; "Find in all categories" (from the history box's
-# context menu) finds a word on the second page of the third category, opens it with the word
-# selected (typing replaces it), and Back returns to the first.
+# context menu) finds a word on the second page of the third category; a second Enter in its box
+# opens the first hit with the word selected (typing replaces it), and Back returns to the first.
 # Usage: find_all_e2e.sh QUILLORY XCLOSE OUTDIR QUILLORY-CLI
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -47,7 +47,8 @@ xdotool type --delay 5 "WALNUT"
 xdotool key Return
 sleep 1.5
 import -window root "$out/find_all_results.png"
-xdotool key Down Return
+# The first hit is selected; Enter again, with the text unchanged, opens it.
+xdotool key Return
 expect_title "Gamma.qlw"
 sleep 0.5
 import -window root "$out/find_all_opened.png"

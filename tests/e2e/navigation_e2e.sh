@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end: two categories opened by typing their paths into the history box, back and forward
 # between them, and a search for a word that lies on another page: that page is shown with the
-# word selected, so typing replaces it.
+# word selected while the keyboard stays in the search box. Typing after a search step (Enter in
+# the box, or F3 with the caret in the field that holds the word) goes into the search box and
+# never replaces the word in the note.
 # Usage: navigation_e2e.sh QUILLORY XCLOSE OUTDIR QUILLORY-CLI
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -26,6 +28,8 @@ sleep 0.5
 
 # Controls of the top bar, relative to the window (1152 x 720 by default).
 history_box=(270 13) back=(83 16) forward=(117 16) search_box=(1025 16)
+# The two fields of Beta's first page.
+field1=(280 400) field2=(850 400)
 
 open_through_history_box() {
   click_in "$win" "${history_box[@]}"
@@ -47,6 +51,11 @@ import -window root "$out/navigation_back.png"
 click_in "$win" "${forward[@]}"
 expect_title "Beta.qlw"
 
+# The text of field $2 (from 1) on page $1 (from 1) of Beta as saved.
+beta_field() {
+  "$cli" dump "$folder/Beta.qlw" | python3 -c 'import json, sys; print(json.load(sys.stdin)["pages"][int(sys.argv[1]) - 1]["fields"][int(sys.argv[2]) - 1]["text"].rstrip("\n"))' "$1" "$2"
+}
+
 click_in "$win" "${search_box[@]}"
 sleep 0.2
 xdotool key ctrl+a
@@ -56,6 +65,32 @@ sleep 0.5
 import -window root "$out/navigation_search.png"
 xdotool type --delay 20 "pecan"
 sleep 0.3
+
+# F3 with the caret in a field: "buy milk" in the first field of the first page, "milk" in the
+# search box, a click into the field, F3, and a new word typed.
+xdotool key alt+1
+sleep 0.3
+click_in "$win" "${field1[@]}"
+xdotool key ctrl+a
+xdotool type --delay 5 "buy milk"
+click_in "$win" "${search_box[@]}"
+sleep 0.2
+xdotool key ctrl+a
+xdotool type --delay 5 "milk"
+click_in "$win" "${field1[@]}"
+sleep 0.2
+xdotool key F3
+sleep 0.5
+import -window root "$out/navigation_f3.png"
+xdotool type --delay 20 "report"
+sleep 0.3
+import -window root "$out/navigation_f3_typed.png"
+# What the search box holds goes through the clipboard into the empty second field.
+xdotool key ctrl+a ctrl+c
+click_in "$win" "${field2[@]}"
+sleep 0.2
+xdotool key ctrl+v
+sleep 0.3
 for id in $(xdotool search --onlyvisible --pid $pid --name "." 2>/dev/null || true); do
   [[ "$(xdotool getwindowname "$id")" != "Error" ]] || fail "an error message was shown"
 done
@@ -63,6 +98,8 @@ done
 "$xclose" "$win"
 code=0; wait_exit $pid || code=$?
 [[ $code -eq 0 ]] || fail "exit code $code"
-"$cli" dump "$folder/Beta.qlw" | grep -q "Free pecan note" || fail "the found word was not selected on the other page"
+[[ "$(beta_field 1 1)" == "buy milk" ]] || fail "typing after F3 reached the note: '$(beta_field 1 1)'"
+[[ "$(beta_field 1 2)" == "report" ]] || fail "the search box did not get the new word: '$(beta_field 1 2)'"
+[[ "$(beta_field 2 1)" == "Free walnut note" ]] || fail "typing after Enter in the search box reached the note: '$(beta_field 2 1)'"
 "$cli" dump "$folder/Alpha.qlw" | grep -q "Alpha milk" || fail "Alpha lost its note"
 echo "navigation e2e passed"

@@ -213,8 +213,8 @@ const ElementCase elementCases[] = {
     {"PageUp on line 0", Qt::Key_PageUp, None, field(0), E::Stay, true, false, true},
     {"PageDown on the last line", Qt::Key_PageDown, None, field(2), E::Stay, true, false, true},
     {"PageDown in the middle", Qt::Key_PageDown, None, field(1), E::None, false, false, true},
-    {"Enter on a shown hit continues", Qt::Key_Return, None, searching(field(), 2), E::ContinueSearch, true, false, false},
-    {"Enter on a hit in a description line", Qt::Key_Return, None, searching(lineOf(ElementKind::DescriptionLine), 2), E::ContinueSearch, true, false, false},
+    {"Enter in a field with a hit shown breaks the line", Qt::Key_Return, None, searching(field(), 2), E::None, false, false, true},
+    {"Enter in a description line with a hit shown moves down", Qt::Key_Return, None, searching(lineOf(ElementKind::DescriptionLine), 2), E::FocusLower, true, true, true},
     {"a letter ends the search", Qt::Key_X, None, searching(field(), 2), E::None, false, false, true},
     {"a letter", Qt::Key_X, None, field(), E::None, false, false, true},
 };

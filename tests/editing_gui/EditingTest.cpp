@@ -483,17 +483,18 @@ TEST_F(Editing, F5EntersFreeformModeWhoseKeysComeFirst)
     EXPECT_FALSE(form->windowState() & Qt::WindowMinimized);
 }
 
-TEST_F(Editing, EnterOnAShownHitContinuesTheSearch)
+TEST_F(Editing, EnterInAFieldEditsWhileAHitIsShown)
 {
     form->edtSearchBox->setText(QStringLiteral("field"));
     form->StartSearchClick();
     ASSERT_EQ(form->searchState, 2);
-    QWidget *first = QApplication::focusWidget();
-    ASSERT_NE(first, nullptr);
-    press(first, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    EXPECT_EQ(form->searchState, 2);
-    EXPECT_NE(QApplication::focusWidget(), first);
-    press(QApplication::focusWidget(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    RichEdit *hit = field(2);
+    ASSERT_EQ(hit->selLength(), 5);
+    const QString before = hit->plainText();
+    // The user goes into the field with the hit and presses Enter: a line break, not the next hit.
+    press(hit, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_EQ(QApplication::focusWidget(), hit);
+    EXPECT_EQ(hit->plainText().count(u'\n'), before.count(u'\n') + 1) << hit->plainText().toStdString();
     EXPECT_EQ(form->searchState, 0);
 }
 

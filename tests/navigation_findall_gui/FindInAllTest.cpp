@@ -10,10 +10,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <cctype>
 
 #include <sys/stat.h>
 
@@ -50,6 +53,28 @@ protected:
     }
 };
 
+// The hit rows of the list in their order.
+QList<QTreeWidgetItem *> hitRows(FindInAllDialog &d)
+{
+    QList<QTreeWidgetItem *> rows;
+    for (int i = 0; i < d.results()->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *c = d.results()->topLevelItem(i);
+        for (int k = 0; k < c->childCount(); ++k)
+            rows.append(c->child(k));
+    }
+    return rows;
+}
+
+int pixelsOf(const QImage &image, const QRect &rect, const QColor &colour)
+{
+    int n = 0;
+    const QRect area = rect.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += image.pixelColor(x, y).rgb() == colour.rgb();
+    return n;
+}
+
 TEST_F(FindInAll, AHitInAnotherCategoryOpensItSelectedAndBackReturns)
 {
     const QString alpha = write(QStringLiteral("Alpha.qlw"), categoryOf({{QStringLiteral("apple"), QStringLiteral("x")}}));
@@ -65,7 +90,7 @@ TEST_F(FindInAll, AHitInAnotherCategoryOpensItSelectedAndBackReturns)
     ASSERT_EQ(d.results()->topLevelItemCount(), 1);
     QTreeWidgetItem *hit = firstHit(d, QStringLiteral("Gamma"));
     ASSERT_NE(hit, nullptr);
-    EXPECT_EQ(hit->text(0), QStringLiteral("Gamma > Page 3 > field 1"));
+    EXPECT_EQ(hit->text(0), QStringLiteral("Page 3 > field 1")) << "the category is the row above";
     EXPECT_EQ(hit->text(1), QStringLiteral("the Walnut and walnut"));
 
     ASSERT_TRUE(d.openHit(hit));
@@ -101,7 +126,7 @@ TEST_F(FindInAll, RegularExpressionsDescriptionsAndTitles)
     search(d, QStringLiteral("remark"));
     hit = firstHit(d, QStringLiteral("Mail"));
     ASSERT_NE(hit, nullptr);
-    EXPECT_EQ(hit->text(0), QStringLiteral("Mail > Invoices > description 2"));
+    EXPECT_EQ(hit->text(0), QStringLiteral("Invoices > description 2"));
     ASSERT_TRUE(d.openHit(hit));
     auto *line = qobject_cast<SingleLineEdit *>(form->findElement(ElementNames::descriptionLine(form->tabToPage[0] + 1, 2)));
     ASSERT_NE(line, nullptr);
@@ -110,7 +135,7 @@ TEST_F(FindInAll, RegularExpressionsDescriptionsAndTitles)
     search(d, QStringLiteral("TASK"));
     hit = firstHit(d, QStringLiteral("Mail"));
     ASSERT_NE(hit, nullptr);
-    EXPECT_EQ(hit->text(0), QStringLiteral("Mail > Invoices > title"));
+    EXPECT_EQ(hit->text(0), QStringLiteral("Invoices > title"));
     ASSERT_TRUE(d.openHit(hit));
     auto *title = qobject_cast<SingleLineEdit *>(form->findElement(ElementNames::titleLine(form->tabToPage[0] + 1)));
     ASSERT_NE(title, nullptr);
@@ -120,6 +145,109 @@ TEST_F(FindInAll, RegularExpressionsDescriptionsAndTitles)
     EXPECT_EQ(d.results()->topLevelItemCount(), 0);
     EXPECT_TRUE(d.statusLabel()->text().contains(QStringLiteral("not valid")));
 }
+
+// In the box: Enter searches; with the text unchanged it opens the selected hit, which Up and
+// Down choose (passing over the category rows) while the keyboard stays in the box.
+TEST_F(FindInAll, EnterOpensTheSelectedHitAndUpDownMoveThroughTheHits)
+{
+    const QString alpha = write(QStringLiteral("Alpha.qlw"), categoryOf({{QStringLiteral("apple one"), QStringLiteral("x")},
+                                                                        {QStringLiteral("apple two"), QStringLiteral("y")}}));
+    write(QStringLiteral("Beta.qlw"), categoryOf({{QStringLiteral("an apple three"), QStringLiteral("z")}}));
+    const QString gamma = write(QStringLiteral("Gamma.qlw"), categoryOf({{QStringLiteral("pear"), QStringLiteral("w")}}));
+    auto form = open(gamma);
+    FindInAllDialog &d = form->findInAllDialog();
+    d.showForSearch();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QLineEdit *box = d.searchEdit();
+    box->setText(QStringLiteral("apple"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!d.isSearching(), 20000);
+    const QList<QTreeWidgetItem *> hits = hitRows(d);
+    ASSERT_EQ(hits.size(), 3);
+    EXPECT_EQ(d.results()->currentItem(), hits[0]) << "the first hit is selected";
+
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(d.results()->currentItem(), hits[1]);
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(d.results()->currentItem(), hits[2]) << "over the row of the next category";
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(d.results()->currentItem(), hits[2]) << "the last hit stays";
+    QTest::keyClick(box, Qt::Key_Up);
+    EXPECT_EQ(d.results()->currentItem(), hits[1]);
+    EXPECT_EQ(QApplication::focusWidget(), box);
+
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_FALSE(d.isSearching()) << "the same text is not searched again";
+    EXPECT_EQ(form->currentCategoryPath(), alpha);
+    EXPECT_EQ(form->AdvTabSet->tabIndex(), 1);
+    RichEdit *field = form->findPageTextField(form->tabToPage[1] + 1, 1);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(std::make_pair(field->selStart(), field->selLength()), std::make_pair(0, 5));
+
+    // A changed text is searched, not opened.
+    box->setText(QStringLiteral("apple t"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!d.isSearching(), 20000);
+    EXPECT_EQ(hitRows(d).size(), 2);
+    EXPECT_EQ(form->currentCategoryPath(), alpha);
+    EXPECT_EQ(form->AdvTabSet->tabIndex(), 1);
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'\n').toStdString();
+}
+
+// The line of a hit has the room, not the path to it, and its match is highlighted and in view,
+// also far along a long line.
+struct LineCase {
+    const char *name;
+    QString line;
+    int matchStart;
+};
+
+class FindInAllLines : public FindInAll, public ::testing::WithParamInterface<LineCase>
+{
+};
+
+const LineCase lineCases[] = {
+    {"a match near the start", QStringLiteral("the walnut tree by the garden gate"), 4},
+    {"a match far along a long line",
+     QStringLiteral("words ").repeated(20) + QStringLiteral("walnut") + QStringLiteral(" and more words").repeated(3), 120},
+};
+
+TEST_P(FindInAllLines, TheLineHasTheRoomAndItsMatchIsHighlighted)
+{
+    const LineCase &c = GetParam();
+    const QString path = write(QStringLiteral("Household and garden notes of the year.qlw"),
+                               categoryOf({{c.line, QStringLiteral("x")}}, {QStringLiteral("Shopping for the weekend")}));
+    auto form = open(path);
+    FindInAllDialog &d = form->findInAllDialog();
+    d.resize(640, 420);
+    d.showForSearch();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    search(d, QStringLiteral("WALNUT"));
+    QTreeWidgetItem *hit = firstHit(d, QStringLiteral("Household and garden notes of the year"));
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->text(0), QStringLiteral("Shopping for the weekend > field 1"));
+    EXPECT_EQ(hit->text(1), c.line);
+    EXPECT_EQ(hit->data(1, FindInAllDialog::MatchRole).toList(), QVariantList{QPoint(c.matchStart, 6)});
+
+    QTreeWidget *list = d.results();
+    const int room = list->viewport()->width();
+    EXPECT_LE(list->columnWidth(0), room * 2 / 5);
+    EXPECT_GE(list->columnWidth(1), room / 2);
+    d.results()->clearSelection(); // the match on the plain background of the row
+    d.results()->setCurrentItem(nullptr);
+    const QRect row = list->visualItemRect(hit);
+    const QRect cell(list->header()->sectionViewportPosition(1), row.top(), list->columnWidth(1), row.height());
+    EXPECT_GT(pixelsOf(list->viewport()->grab().toImage(), cell, FindInAllDialog::matchBackground()), 6 * row.height())
+        << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FindInAllLines, ::testing::ValuesIn(lineCases), [](const auto &info) {
+    std::string n = info.param.name;
+    for (char &ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
 
 TEST_F(FindInAll, FilesThatCannotBeSearchedAreCountedNotReported)
 {
