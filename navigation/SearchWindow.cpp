@@ -58,7 +58,7 @@ void MainWindow::createSearchControls()
     edtSearchBox->setPlaceholderText(QStringLiteral("Enter text to find"));
     edtSearchBox->setContextMenuPolicy(Qt::NoContextMenu);
     edtSearchBox->installEventFilter(new SearchBoxFilter(*this));
-    searchButton->setToolTip(QStringLiteral("Search for the word in the box [F3] or continue search [F4]"));
+    searchButton->setToolTip(QStringLiteral("Search for the word in the box or continue search [F3]"));
     connect(edtSearchBox, &QLineEdit::textChanged, this, &MainWindow::edtSearchBoxChange);
     connect(edtSearchBox, &QLineEdit::returnPressed, this, [this] {
         if (!FreeformMode && !edtSearchBox->text().isEmpty())
