@@ -129,6 +129,25 @@ void dragAxis(int &lo, int &hi, bool moveLo, bool moveHi, int limLo, int limHi, 
     }
 }
 
+// The minimum size along one axis, after every move of a drag whatever its direction: a
+// handle smaller than the minimum grows to it. The edge of the drag zone's side grows
+// (growLo: the low edge), as far as its limit lets it; what the limit withholds the other
+// edge gives, as far as its own limit lets it.
+void keepMinimum(int &lo, int &hi, bool growLo, int limLo, int limHi, int minimum)
+{
+    if (hi - lo >= minimum)
+        return;
+    const int floorLo = std::min(limLo, lo);
+    const int ceilHi = std::max(limHi, hi);
+    if (growLo) {
+        lo = std::max(hi - minimum, floorLo);
+        hi = std::max(hi, std::min(lo + minimum, ceilHi));
+    } else {
+        hi = std::min(lo + minimum, ceilHi);
+        lo = std::min(lo, std::max(hi - minimum, floorLo));
+    }
+}
+
 } // namespace
 
 TDragStep dragStep(const TPageGrid &grid, const QRect &handle, const TFieldBox &field, int zone, int dx, int dy,
@@ -137,16 +156,25 @@ TDragStep dragStep(const TPageGrid &grid, const QRect &handle, const TFieldBox &
     TDragStep out;
     TEdges r = TEdges::of(handle);
     const bool inside = zone == ZoneInside;
+    const auto limits = [&] { return dragLimits(grid, r.rect(), field.descriptionVisible, elements); };
     if (dx != 0 && (inside || movesLeft(zone) || movesRight(zone))) {
-        const TDragLimits l = dragLimits(grid, r.rect(), field.descriptionVisible, elements);
+        const TDragLimits l = limits();
         dragAxis(r.left, r.right, inside || movesLeft(zone), inside || movesRight(zone), l.left, l.right, dx,
                  minimum.width());
     }
+    if (r.right - r.left < minimum.width()) {
+        const TDragLimits l = limits();
+        keepMinimum(r.left, r.right, movesLeft(zone), l.left, l.right, minimum.width());
+    }
     if (dy != 0 && (inside || movesTop(zone) || movesBottom(zone))) {
         // The limits of the handle as it stands after the horizontal step.
-        const TDragLimits l = dragLimits(grid, r.rect(), field.descriptionVisible, elements);
+        const TDragLimits l = limits();
         dragAxis(r.top, r.bottom, inside || movesTop(zone), inside || movesBottom(zone), l.top, l.bottom, dy,
                  minimum.height());
+    }
+    if (r.bottom - r.top < minimum.height()) {
+        const TDragLimits l = limits();
+        keepMinimum(r.top, r.bottom, movesTop(zone), l.top, l.bottom, minimum.height());
     }
     out.handle = r.rect();
 
@@ -159,9 +187,13 @@ TDragStep dragStep(const TPageGrid &grid, const QRect &handle, const TFieldBox &
         follows = true;
     }
     if ((dy < 0 && movesBottom(zone)) || (dy > 0 && movesTop(zone))) {
-        const int top = field.descriptionVisible ? grid.snapY(r.top + m + grid.descLineOffset()) : grid.snapY(r.top + m);
+        // The description line keeps to the handle's top; the text field below it is snapped.
+        const int lineTop = r.top + m;
+        const int top = field.descriptionVisible ? grid.snapY(lineTop + grid.descLineOffset()) : grid.snapY(lineTop);
         text.moveTop(top);
         text.setHeight(grid.snapY(r.bottom - top - m));
+        if (field.descriptionVisible)
+            out.descriptionTop = lineTop;
         follows = true;
     }
     if (follows)

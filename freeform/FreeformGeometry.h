@@ -79,13 +79,17 @@ struct TDragStep
 {
     QRect handle;               // the handle's new rectangle
     std::optional<QRect> text;  // set when the field follows at once (it shrinks)
+    // Set when the field shrinks vertically with its description line shown: the line's top,
+    // 5 pixels inside the handle's top (the line takes the text field's left and width).
+    std::optional<int> descriptionTop;
 };
 
 // One mouse move of a drag: the edges of `zone` follow (dx, dy), each axis within the limits
 // of the handle as it stands at that moment, so no speed of the mouse carries the field over
-// a neighbour; an edge whose limit already lies on its wrong side stays where it is. A resize
-// keeps the minimum size where the limits leave room for it. While the field shrinks it
-// follows at once, snapped to the grid; growing and moving change only the handle.
+// a neighbour; an edge whose limit already lies on its wrong side stays where it is. After
+// every move the handle has at least the minimum size on both axes, whichever axis moved,
+// where the limits leave room for it. While the field shrinks it follows at once, snapped to
+// the grid; growing and moving change only the handle.
 TDragStep dragStep(const TPageGrid &grid, const QRect &handle, const TFieldBox &field, int zone, int dx, int dy,
                    QSize minimum, std::span<const TCandidate> elements);
 

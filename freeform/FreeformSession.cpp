@@ -419,8 +419,15 @@ void FreeformSession::mouseMove(FreeformHandle *h, QPoint pos, QPoint globalPos)
         return;
     const TFieldBox box = fieldBox(t);
     const TDragStep step = dragStep(m_window.scaling.grid, h->geometry(), box, m_zone, dx, dy, m_minimum, candidates());
-    if (step.text)
-        setFieldBox(t, {*step.text, box.descriptionVisible});
+    if (step.text) {
+        t->setGeometry(*step.text);
+        // The line takes the field's left and width; its top moves only where the field
+        // shrinks vertically, and then keeps to the handle rather than to the snapped field.
+        SingleLineEdit *d = box.descriptionVisible ? descriptionOf(t) : nullptr;
+        if (d)
+            d->setGeometry(step.text->x(), step.descriptionTop.value_or(d->y()), step.text->width(),
+                           m_window.scaling.grid.descLineHeight());
+    }
     h->setGeometry(step.handle);
 }
 

@@ -171,6 +171,46 @@ TEST_F(FreeformMode, DragThenOkStoresFreeformRectsThatReloadIdentically)
         EXPECT_EQ(reread.pages[0].fields[size_t(n - 1)].rect, layout.field(n).rect()) << n;
 }
 
+// While the top edge shrinks the field, the description line stays 5 pixels inside the
+// handle's top, one pixel step after another, whatever the snapped text field below it does.
+TEST_F(FreeformMode, ShrinkingFromTheTopKeepsTheLineAtTheHandle)
+{
+    form->DisplayFreeformPanel();
+    FreeformHandle *h = session().handle(3);
+    const QPoint at(h->width() / 2, 2);
+    QPoint global = h->mapToGlobal(at);
+    session().mouseDown(h, Qt::LeftButton, at, global);
+    ASSERT_EQ(session().dragZone(), ZoneTop);
+    for (int step = 1; step <= 6; ++step) {
+        global += QPoint(0, 1);
+        session().mouseMove(h, h->mapFromGlobal(global), global);
+        EXPECT_EQ(description(3)->y(), h->y() + 5) << step;
+        EXPECT_EQ(description(3)->x(), field(3)->x()) << step;
+        EXPECT_EQ(description(3)->width(), field(3)->width()) << step;
+    }
+    session().mouseUp(h, Qt::LeftButton, h->mapFromGlobal(global), global);
+    EXPECT_EQ(description(3)->geometry(), descriptionRect({field(3)->geometry(), true}, grid()));
+}
+
+// A field narrower than the minimum (as a file may hold it) takes the minimum width as soon
+// as it is dragged, also when the drag is vertical.
+TEST_F(FreeformMode, NarrowFieldTakesTheMinimumWidthOnAVerticalDrag)
+{
+    TPageLayout &l = form->PageLayouts[0];
+    l.field(1) = {true, true, 500, 2000, 300, 3000};
+    for (int n = 2; n <= 4; ++n)
+        l.field(n).FieldVisible = false;
+    form->makePageDesign(1, PageDesigns::FREEFORM);
+    form->DisplayFreeformPanel();
+    const QSize minimum = session().minimumSize();
+    const QSize hs = session().handle(1)->size();
+    ASSERT_LT(hs.width(), minimum.width());
+    drag(1, QPoint(hs.width() / 2, hs.height() - 2), {{0, 10}});
+    EXPECT_EQ(field(1)->width(), grid().snapX(minimum.width() - 10));
+    EXPECT_EQ(session().handle(1)->width(), field(1)->width() + 10);
+    EXPECT_GT(field(1)->height(), hs.height() - grid().descLineOffset() - 10);
+}
+
 TEST_F(FreeformMode, FastDragNeverOverlapsANeighbour)
 {
     form->DisplayFreeformPanel();
