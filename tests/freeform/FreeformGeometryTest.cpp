@@ -302,6 +302,48 @@ TEST(Insert, FullPageHasNoPlace)
     EXPECT_FALSE(insertPlace(g1000, minimumHandleSize(g1000), std::vector<QRect>{all}));
 }
 
+// The place insert finds by the rules: nine points of each place in grid steps, clear of
+// the handles (5 pixels beyond the fields' outer rectangles given here); the new field then
+// starts at the place in the first column and row, two columns or three rows of grid steps
+// in elsewhere, with its text the description line's offset lower.
+struct InsertCase
+{
+    const char *name;
+    std::vector<QRect> fields;
+    QRect place;
+};
+
+void PrintTo(const InsertCase &c, std::ostream *os) { *os << c.name; }
+
+class InsertPlace : public ::testing::TestWithParam<InsertCase>
+{};
+
+TEST_P(InsertPlace, Table)
+{
+    const auto place = insertPlace(g1000, minimumHandleSize(g1000), GetParam().fields);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(*place, GetParam().place);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InsertPlace,
+    ::testing::Values(
+        InsertCase{"EmptyPage", {}, QRect(5, 78, 115, 30)},
+        // The handle ends at 283: the first free row is y = 285, the text starts at
+        // snapY(285 + 33 + 9) = 327.
+        InsertCase{"BelowAFullWidthField", {QRect(5, 45, 990, 233)}, QRect(5, 327, 115, 30)},
+        // The handle ends at 310: x = 310, the field starts at snapX(310 + 10) = 320.
+        InsertCase{"BesideATallField", {QRect(5, 45, 300, 552)}, QRect(320, 78, 115, 30)},
+        // FOUR_FIELDS_SQUARES without field 4: right of field 3 (handle right 500) and below
+        // field 2 (handle bottom 320): x = 500, y = 321, the text at (510, 363).
+        InsertCase{"WhereAFieldWasDeleted",
+                   {QRect(5, 42, 490, 273), QRect(510, 42, 485, 273), QRect(5, 327, 490, 270)},
+                   QRect(510, 363, 115, 30)},
+        // A field thin enough to pass between the points of the first places: those places
+        // would cover it and are passed over; the first place below it is taken.
+        InsertCase{"ThinFieldBetweenThePoints", {QRect(5, 100, 990, 2)}, QRect(5, 135, 115, 30)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // Filling a page place by place: every new field keeps the gap to every other, even thin
 // ones, and lies below the title line inside the field area, also on small pages.
 class InsertFill : public ::testing::TestWithParam<QSize>
