@@ -12,6 +12,7 @@
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"
+#include "recovery/CrashJournal.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <utility>
 
 using namespace Freeform;
 using namespace FreeformWidgets;
@@ -213,6 +216,8 @@ bool FreeformSession::enter()
         return false;
     m_page = m_window.currentPage();
     m_window.ensurePageBuilt(m_page);
+    // The journal holds back while the mode is on; the notes as they are now reach it first.
+    m_window.crashJournal().writePending();
     m_window.FreeformMode = true;
     m_window.freezeWindowSize();
     m_window.searchState = 0;
@@ -225,6 +230,7 @@ bool FreeformSession::enter()
 
     createHandles();
     m_storedRects.clear();
+    m_deleted.clear();
     const bool storedFreeform = m_savedLayout.Design == PageDesigns::FREEFORM;
     m_minimum = minimumHandleSize(m_window.scaling.grid);
     int count = 0;
@@ -287,6 +293,7 @@ void FreeformSession::cancel()
         return;
     m_window.PageLayouts[size_t(page - 1)] = m_savedLayout;
     m_window.makePageDesign(page, m_savedLayout.Design);
+    restoreDeletedFields();
 }
 
 void FreeformSession::commit()
@@ -322,6 +329,11 @@ void FreeformSession::commit()
             if (d)
                 d->clearToDefault();
         }
+    }
+    // The deletions are confirmed: what the deleted fields held goes now.
+    for (const TDeletedField &f : std::exchange(m_deleted, {})) {
+        if (f.text && !isShown(f.text) && !f.emptied)
+            emptyField(f.text);
     }
     m_window.makePageDesign(p, PageDesigns::FREEFORM);
     leave();

@@ -11,17 +11,25 @@
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"
+#include "recovery/CrashJournal.h"
+#include "recovery/JournalFormat.h"
+#include "storage/CategoryFiles.h"
 #include "storage/CategoryFormat.h"
+#include "tests/support/CategoryWindowHelpers.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestFiles.h"
 
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Freeform;
 
@@ -246,17 +254,106 @@ TEST_F(FreeformMode, CancelRestoresRecordAndWidgets)
     EXPECT_NE(form->minimumSize(), form->maximumSize());
 }
 
-TEST_F(FreeformMode, CancelShowsADeletedFieldAgainWithoutItsText)
+// Every way out of the mode but OK puts back what a deleted field held, its description line
+// included, also after insert took the field again; OK empties it.
+TEST_F(FreeformMode, DeletedFieldKeepsItsNotesUnlessOkConfirms)
 {
-    field(2)->setPlainText(QStringLiteral("gone"));
+    struct Way {
+        const char *name;
+        bool insertAfterwards;
+        std::function<void(MainWindow &)> leave;
+        bool kept;
+    };
+    const Way ways[] = {
+        {"Cancel", false, [](MainWindow &f) { f.ButtonFreeformCancelClick(); }, true},
+        {"Esc", false,
+         [](MainWindow &f) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QCoreApplication::sendEvent(f.freeform().panel(), &esc);
+         },
+         true},
+        {"leaving the special modes", false, [](MainWindow &f) { f.leaveSpecialModes(); }, true},
+        {"Cancel after insert took the field", true, [](MainWindow &f) { f.ButtonFreeformCancelClick(); }, true},
+        {"OK", false, [](MainWindow &f) { f.ButtonFreeformOkayClick(); }, false},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        form->resetPages();
+        field(2)->setPlainText(QStringLiteral("kept note"));
+        description(2)->setText(QStringLiteral("kept label"));
+        description(2)->setFontColor(Qt::red);
+        form->DisplayFreeformPanel();
+        drag(2, QPoint(3, 3), {});
+        dialogs->yesNoAnswers = {true};
+        form->imgFreeformDeleteFieldClick();
+        ASSERT_TRUE(field(2)->isHidden());
+        if (way.insertAfterwards) {
+            form->imgFreeformInsertFieldClick(); // takes the hidden field 2 again, empty
+            ASSERT_FALSE(field(2)->isHidden());
+            EXPECT_TRUE(form->isTextFieldEmpty(field(2)));
+            EXPECT_TRUE(description(2)->text().isEmpty());
+        }
+        way.leave(*form);
+        ASSERT_FALSE(form->FreeformMode);
+        if (way.kept) {
+            EXPECT_FALSE(field(2)->isHidden());
+            EXPECT_EQ(field(2)->toPlainText(), QStringLiteral("kept note"));
+            EXPECT_EQ(description(2)->text(), QStringLiteral("kept label"));
+            EXPECT_EQ(description(2)->fontColor(), QColor(Qt::red));
+        } else {
+            EXPECT_EQ(session().countVisibleHandles(), 0);
+            for (int n = 1; n <= 4; ++n) {
+                if (!field(n)->isHidden()) {
+                    EXPECT_NE(field(n)->toPlainText(), QStringLiteral("kept note")) << n;
+                }
+            }
+            // The deleted field, now the last one, is hidden and empty.
+            EXPECT_TRUE(field(4)->isHidden());
+            EXPECT_TRUE(form->isTextFieldEmpty(field(4)));
+            EXPECT_TRUE(description(4)->text().isEmpty());
+        }
+    }
+}
+
+// Nothing of the mode's tentative state reaches the crash journal: the notes as they were
+// when the mode began are written first, and the journal waits until the mode ends.
+TEST_F(FreeformMode, JournalWaitsUntilTheModeEnds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray stateHome = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", dir.filePath(QStringLiteral("state")).toUtf8());
+    const auto restoreStateHome = qScopeGuard([&] { qputenv("XDG_STATE_HOME", stateHome); });
+    const QString path = dir.filePath(QStringLiteral("Board.qlw"));
+    storage::Category category;
+    category.pages.push_back(storage::freshPage());
+    category.pages[0].titleText = QStringLiteral("Board");
+    ASSERT_TRUE(testfiles::writeAll(path, storage::serializeCategory(category)));
+    form.reset();
+    form = windowtest::openCategoryWindow(path);
+    form->show();
+    ASSERT_TRUE(windowtest::typeInto(*form, 1, 2, QStringLiteral("journalled note")));
+
+    auto journalHolds = [&](const QByteArray &text) {
+        form->crashJournal().waitForWriter();
+        const QString journal = form->crashJournal().journalPath();
+        const recovery::JournalReadResult r = recovery::readJournal(testfiles::readAll(journal));
+        return r.problem == recovery::JournalProblem::None && r.journal.pages.contains(text);
+    };
     form->DisplayFreeformPanel();
+    ASSERT_TRUE(form->FreeformMode);
+    EXPECT_TRUE(journalHolds("journalled note")); // written as the mode began
     drag(2, QPoint(3, 3), {});
     dialogs->yesNoAnswers = {true};
     form->imgFreeformDeleteFieldClick();
-    EXPECT_TRUE(field(2)->isHidden());
+    ASSERT_TRUE(field(2)->isHidden());
+    form->crashJournal().writeNow(); // the pause after the last edit has passed
+    EXPECT_TRUE(journalHolds("journalled note"));
     form->ButtonFreeformCancelClick();
-    EXPECT_FALSE(field(2)->isHidden());
-    EXPECT_TRUE(form->isTextFieldEmpty(field(2)));
+    form->crashJournal().writeNow();
+    EXPECT_TRUE(journalHolds("journalled note"));
+    form.reset();
+    storage::clearWriteProtection(path);
 }
 
 TEST_F(FreeformMode, FieldDeletedAndInsertedAgainStoresItsNewPlace)
