@@ -315,6 +315,58 @@ TEST_F(FreeformMode, DeletedFieldKeepsItsNotesUnlessOkConfirms)
     }
 }
 
+// A field emptied while the mode has it greyed out takes text in the colour of an enabled
+// field afterwards: insert or split that take a deleted field again, and OK confirming a
+// deletion, empty it while the mode is on.
+TEST_F(FreeformMode, FieldsEmptiedInTheModeTakeTextInTheirOwnColour)
+{
+    struct Flow {
+        const char *name;
+        std::function<void(MainWindow &)> after; // after field 2 was deleted
+    };
+    const Flow flows[] = {
+        {"split takes it, OK",
+         [this](MainWindow &f) {
+             drag(1, QPoint(3, 3), {});
+             f.imgFreeformSplitFieldClick();
+             f.ButtonFreeformOkayClick();
+         }},
+        {"insert takes it, OK",
+         [](MainWindow &f) {
+             f.imgFreeformInsertFieldClick();
+             f.ButtonFreeformOkayClick();
+         }},
+        {"split takes it, Cancel",
+         [this](MainWindow &f) {
+             drag(1, QPoint(3, 3), {});
+             f.imgFreeformSplitFieldClick();
+             f.ButtonFreeformCancelClick();
+         }},
+        {"OK, then a design shows it again",
+         [](MainWindow &f) {
+             f.ButtonFreeformOkayClick();
+             f.makePageDesign(1, PageDesigns::FOUR_FIELDS_SQUARES);
+         }},
+    };
+    for (const Flow &flow : flows) {
+        SCOPED_TRACE(flow.name);
+        form->resetPages();
+        RichEdit *emptied = field(2);
+        emptied->setPlainText(QStringLiteral("old"));
+        form->DisplayFreeformPanel();
+        drag(2, QPoint(3, 3), {});
+        dialogs->yesNoAnswers = {true};
+        form->imgFreeformDeleteFieldClick();
+        flow.after(*form);
+        ASSERT_FALSE(form->FreeformMode);
+        ASSERT_FALSE(emptied->isHidden());
+        EXPECT_TRUE(emptied->isEnabled());
+        const QColor typed = emptied->currentCharFormat().foreground().color();
+        EXPECT_NE(typed, emptied->palette().color(QPalette::Disabled, QPalette::WindowText)) << typed.name().toStdString();
+        EXPECT_EQ(typed, emptied->palette().color(QPalette::Active, QPalette::WindowText)) << typed.name().toStdString();
+    }
+}
+
 // Nothing of the mode's tentative state reaches the crash journal: the notes as they were
 // when the mode began are written first, and the journal waits until the mode ends.
 TEST_F(FreeformMode, JournalWaitsUntilTheModeEnds)
