@@ -320,15 +320,11 @@ void FreeformSession::commit()
                          ? *stored
                          : Coordinates::pixelToRelativeRect(t->geometry(), grid.containerWidth(),
                                                             grid.containerHeight(), false));
-        SingleLineEdit *d = descriptionOf(t);
-        if (isShown(d)) {
-            slot.DescriptionVisible = true;
+        // A hidden description line keeps its text and colours (the file keeps them too), so
+        // that switching it on again shows them.
+        slot.DescriptionVisible = isShown(descriptionOf(t));
+        if (slot.DescriptionVisible)
             m_window.showDescriptionLine(t);
-        } else {
-            slot.DescriptionVisible = false;
-            if (d)
-                d->clearToDefault();
-        }
     }
     // The deletions are confirmed: what the deleted fields held goes now.
     for (const TDeletedField &f : std::exchange(m_deleted, {})) {

@@ -477,6 +477,63 @@ TEST_F(FreeformMode, DeleteRules)
     EXPECT_FALSE(field(4)->isHidden());
 }
 
+// A description line switched off keeps its text and colours, in the window and in the
+// category file, and shows them again when it is switched on, in a later session or after
+// the category was written and read again.
+TEST_F(FreeformMode, HiddenDescriptionLineKeepsItsText)
+{
+    field(1)->setPlainText(QStringLiteral("note"));
+    description(1)->setText(QStringLiteral("label"));
+    description(1)->setFontColor(Qt::blue);
+    description(1)->setBackgroundColor(QColor(255, 255, 200));
+    auto toggleField1 = [&] {
+        form->DisplayFreeformPanel();
+        drag(1, QPoint(3, 3), {});
+        form->imgFreeformToggleDescriptionClick();
+        form->ButtonFreeformOkayClick();
+    };
+    auto expectShown = [&] {
+        EXPECT_TRUE(form->PageLayouts[0].field(1).DescriptionVisible);
+        EXPECT_TRUE(description(1)->isVisible());
+        EXPECT_EQ(description(1)->geometry(), descriptionRect({field(1)->geometry(), true}, grid()));
+        EXPECT_EQ(description(1)->text(), QStringLiteral("label"));
+        EXPECT_EQ(description(1)->fontColor(), QColor(Qt::blue));
+        EXPECT_EQ(description(1)->backgroundColor(), QColor(255, 255, 200));
+    };
+    auto throughTheFile = [&] {
+        storage::CategoryLoadResult loaded =
+            storage::readCategoryBytes(storage::serializeCategory(form->categoryModelFromWindow()));
+        EXPECT_EQ(loaded.state, storage::RESULT_LOADSAVEOKAY);
+        return loaded.category;
+    };
+
+    toggleField1();
+    EXPECT_TRUE(description(1)->isHidden());
+    EXPECT_FALSE(form->PageLayouts[0].field(1).DescriptionVisible);
+    EXPECT_EQ(description(1)->text(), QStringLiteral("label"));
+    toggleField1();
+    expectShown();
+
+    toggleField1();
+    storage::Category reread = throughTheFile();
+    ASSERT_EQ(reread.pages.size(), 1u);
+    ASSERT_FALSE(reread.pages[0].fields.empty());
+    const storage::CategoryField &f = reread.pages[0].fields[0];
+    EXPECT_FALSE(f.descriptionVisible);
+    EXPECT_EQ(f.descriptionText, QStringLiteral("label"));
+    EXPECT_EQ(f.descriptionTextColor, storage::colorValueFromQColor(Qt::blue));
+    EXPECT_EQ(f.descriptionBackgroundColor, storage::colorValueFromQColor(QColor(255, 255, 200)));
+    form->showCategoryModel(std::move(reread));
+    EXPECT_TRUE(description(1)->isHidden());
+    EXPECT_EQ(description(1)->text(), QStringLiteral("label"));
+    toggleField1();
+    expectShown();
+    // Shown, it is written as before.
+    const storage::Category again = throughTheFile();
+    EXPECT_TRUE(again.pages[0].fields[0].descriptionVisible);
+    EXPECT_EQ(again.pages[0].fields[0].descriptionText, QStringLiteral("label"));
+}
+
 TEST_F(FreeformMode, ToggleDescriptionTwiceRestoresTheField)
 {
     QPalette p = field(1)->palette();
