@@ -8,7 +8,11 @@
 #include "platform/SingleLineEdit.h"
 
 #include <QApplication>
+#include <QPalette>
 #include <QToolButton>
+
+#include <algorithm>
+#include <utility>
 
 using namespace Freeform;
 using namespace FreeformWidgets;
@@ -65,6 +69,45 @@ RichEdit *FreeformSession::freeTextField()
     return n <= MaxFieldCount ? m_window.getTextField(m_page, n) : nullptr;
 }
 
+void FreeformSession::emptyField(RichEdit *text)
+{
+    m_window.resetTextField(text);
+    if (SingleLineEdit *d = descriptionOf(text))
+        d->clearToDefault();
+}
+
+void FreeformSession::emptyDeletedFieldForReuse(RichEdit *text)
+{
+    for (TDeletedField &f : m_deleted) {
+        if (f.text != text || f.emptied)
+            continue;
+        f.content = text->saveContent();
+        f.background = text->palette().color(QPalette::Active, QPalette::Base);
+        if (SingleLineEdit *d = descriptionOf(text)) {
+            f.descriptionText = d->text();
+            f.descriptionColor = d->palette().color(QPalette::Active, QPalette::Text);
+            f.descriptionBackground = d->palette().color(QPalette::Active, QPalette::Base);
+        }
+        f.emptied = true;
+        emptyField(text);
+    }
+}
+
+void FreeformSession::restoreDeletedFields()
+{
+    for (const TDeletedField &f : std::exchange(m_deleted, {})) {
+        if (!f.text || !f.emptied)
+            continue;
+        f.text->loadContent(f.content);
+        setBackground(f.text, f.background);
+        if (SingleLineEdit *d = descriptionOf(f.text)) {
+            d->setText(f.descriptionText);
+            d->setFontColor(f.descriptionColor);
+            d->setBackgroundColor(f.descriptionBackground);
+        }
+    }
+}
+
 void FreeformSession::insertField()
 {
     if (countVisibleHandles() >= MaxFieldCount)
@@ -89,6 +132,7 @@ void FreeformSession::insertField()
     RichEdit *f = freeTextField();
     if (!f)
         return;
+    emptyDeletedFieldForReuse(f);
     m_storedRects.remove(f); // a field deleted and taken again has a new place
     f->setGeometry(*place);
     setEditable(f, false);
@@ -128,6 +172,7 @@ void FreeformSession::splitField()
     RichEdit *n = freeTextField();
     if (!n)
         return;
+    emptyDeletedFieldForReuse(n);
     m_storedRects.remove(n);
     n->setGeometry(split->second);
     setEditable(n, false);
@@ -160,11 +205,16 @@ void FreeformSession::deleteField()
     if (!m_window.isFieldEmpty(t)
         && !m_window.askYesNo(QStringLiteral("The field is not empty. Do you really want to delete it?")))
         return;
+    // Hidden now, emptied when OK confirms (see m_deleted).
     t->hide();
-    m_window.resetTextField(t);
-    if (SingleLineEdit *d = descriptionOf(t)) {
+    if (SingleLineEdit *d = descriptionOf(t))
         d->hide();
-        d->clearToDefault();
+    const bool known = std::any_of(m_deleted.begin(), m_deleted.end(),
+                                   [t](const TDeletedField &f) { return f.text == t; });
+    if (!known) {
+        TDeletedField deleted;
+        deleted.text = t;
+        m_deleted.push_back(deleted);
     }
     m_selected->hide();
     clearSelection();

@@ -129,6 +129,25 @@ void dragAxis(int &lo, int &hi, bool moveLo, bool moveHi, int limLo, int limHi, 
     }
 }
 
+// The minimum size along one axis, after every move of a drag whatever its direction: a
+// handle smaller than the minimum grows to it. The edge of the drag zone's side grows
+// (growLo: the low edge), as far as its limit lets it; what the limit withholds the other
+// edge gives, as far as its own limit lets it.
+void keepMinimum(int &lo, int &hi, bool growLo, int limLo, int limHi, int minimum)
+{
+    if (hi - lo >= minimum)
+        return;
+    const int floorLo = std::min(limLo, lo);
+    const int ceilHi = std::max(limHi, hi);
+    if (growLo) {
+        lo = std::max(hi - minimum, floorLo);
+        hi = std::max(hi, std::min(lo + minimum, ceilHi));
+    } else {
+        hi = std::min(lo + minimum, ceilHi);
+        lo = std::min(lo, std::max(hi - minimum, floorLo));
+    }
+}
+
 } // namespace
 
 TDragStep dragStep(const TPageGrid &grid, const QRect &handle, const TFieldBox &field, int zone, int dx, int dy,
@@ -137,16 +156,25 @@ TDragStep dragStep(const TPageGrid &grid, const QRect &handle, const TFieldBox &
     TDragStep out;
     TEdges r = TEdges::of(handle);
     const bool inside = zone == ZoneInside;
+    const auto limits = [&] { return dragLimits(grid, r.rect(), field.descriptionVisible, elements); };
     if (dx != 0 && (inside || movesLeft(zone) || movesRight(zone))) {
-        const TDragLimits l = dragLimits(grid, r.rect(), field.descriptionVisible, elements);
+        const TDragLimits l = limits();
         dragAxis(r.left, r.right, inside || movesLeft(zone), inside || movesRight(zone), l.left, l.right, dx,
                  minimum.width());
     }
+    if (r.right - r.left < minimum.width()) {
+        const TDragLimits l = limits();
+        keepMinimum(r.left, r.right, movesLeft(zone), l.left, l.right, minimum.width());
+    }
     if (dy != 0 && (inside || movesTop(zone) || movesBottom(zone))) {
         // The limits of the handle as it stands after the horizontal step.
-        const TDragLimits l = dragLimits(grid, r.rect(), field.descriptionVisible, elements);
+        const TDragLimits l = limits();
         dragAxis(r.top, r.bottom, inside || movesTop(zone), inside || movesBottom(zone), l.top, l.bottom, dy,
                  minimum.height());
+    }
+    if (r.bottom - r.top < minimum.height()) {
+        const TDragLimits l = limits();
+        keepMinimum(r.top, r.bottom, movesTop(zone), l.top, l.bottom, minimum.height());
     }
     out.handle = r.rect();
 
@@ -159,9 +187,13 @@ TDragStep dragStep(const TPageGrid &grid, const QRect &handle, const TFieldBox &
         follows = true;
     }
     if ((dy < 0 && movesBottom(zone)) || (dy > 0 && movesTop(zone))) {
-        const int top = field.descriptionVisible ? grid.snapY(r.top + m + grid.descLineOffset()) : grid.snapY(r.top + m);
+        // The description line keeps to the handle's top; the text field below it is snapped.
+        const int lineTop = r.top + m;
+        const int top = field.descriptionVisible ? grid.snapY(lineTop + grid.descLineOffset()) : grid.snapY(lineTop);
         text.moveTop(top);
         text.setHeight(grid.snapY(r.bottom - top - m));
+        if (field.descriptionVisible)
+            out.descriptionTop = lineTop;
         follows = true;
     }
     if (follows)
@@ -269,25 +301,44 @@ std::optional<QRect> insertPlace(const TPageGrid &grid, QSize minimum, std::span
     const int minW = minimum.width();
     const int minH = minimum.height();
     const int dlo = grid.descLineOffset();
-    const int gapX = roundHalfEven(3 * gx);
-    const int gapY = roundHalfEven(3 * gy);
     const int textHeight = std::max(minH - dlo, grid.snapY(gy));
+    std::vector<QRect> handles;
+    handles.reserve(fields.size());
+    for (const QRect &f : fields)
+        handles.push_back(f.normalized().adjusted(-HandleMargin, -HandleMargin, HandleMargin, HandleMargin));
     // Inside the page: below the title line, within the field area.
     const QRect page(grid.areaLeft(), grid.titleTop() + grid.titleHeight(), grid.areaWidth(),
                      grid.areaBottom() - grid.titleTop() - grid.titleHeight());
+    const int halfW = roundHalfEven(TRational::fraction(minW, 2));
+    const int halfH = roundHalfEven(TRational::fraction(minH, 2));
     for (TRational y = grid.areaTop(); y < grid.areaTop() + grid.areaHeight() - minH + gy; y += gy) {
+        const bool firstRow = y < minH;
+        const int y1 = grid.snapY(y);
+        const int y2 = grid.snapY(y + minH + (firstRow ? 3 : 6) * gy);
+        const int ym = grid.snapY(y + halfH);
+        const int top = firstRow ? grid.snapY(y + dlo) : grid.snapY(y + dlo + 3 * gy);
         for (TRational x = grid.areaLeft(); x < grid.areaLeft() + grid.areaWidth() - minW + gx; x += gx) {
-            const int left = x < minW ? grid.snapX(x) : grid.snapX(x + 2 * gx);
-            const int top = y < minH ? grid.snapY(y + dlo) : grid.snapY(y + dlo + 3 * gy);
-            const QRect text(left, top, minW, textHeight);
-            const QRect outer = outerRect({text, true}, grid);
-            if (!page.contains(outer))
+            const bool firstColumn = x < minW;
+            const int x1 = grid.snapX(x);
+            const int x2 = grid.snapX(x + minW + (firstColumn ? 2 : 4) * gx);
+            const int xm = grid.snapX(x + halfW);
+            // Nine points of the place: its corners, its middle and the middles of its sides,
+            // each taken as the 5 x 5 square that ends at it, clear of every handle.
+            const QPoint points[] = {{x1, y1}, {x2, y2}, {x1, y2}, {x2, y1}, {xm, ym},
+                                     {x1, ym}, {x2, ym}, {xm, y1}, {xm, y2}};
+            const bool free = std::all_of(std::begin(points), std::end(points),
+                                          [&](QPoint p) { return isPointFree(handles, p.x(), p.y()); });
+            if (!free)
                 continue;
-            const QRect keepClear = outer.adjusted(-gapX, -gapY, gapX, gapY);
-            const bool free = std::none_of(fields.begin(), fields.end(),
-                                           [&](const QRect &f) { return keepClear.intersects(f.normalized()); });
-            if (free)
-                return text;
+            const QRect text(firstColumn ? grid.snapX(x) : grid.snapX(x + 2 * gx), top, minW, textHeight);
+            // The points do not see a field thin enough to pass between them, nor the page's
+            // edges: a place whose field would cover another field or reach past the page is
+            // passed over.
+            const QRect outer = outerRect({text, true}, grid);
+            if (!page.contains(outer)
+                || std::any_of(fields.begin(), fields.end(), [&](const QRect &f) { return outer.intersects(f.normalized()); }))
+                continue;
+            return text;
         }
     }
     return std::nullopt;

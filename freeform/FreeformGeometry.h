@@ -79,13 +79,17 @@ struct TDragStep
 {
     QRect handle;               // the handle's new rectangle
     std::optional<QRect> text;  // set when the field follows at once (it shrinks)
+    // Set when the field shrinks vertically with its description line shown: the line's top,
+    // 5 pixels inside the handle's top (the line takes the text field's left and width).
+    std::optional<int> descriptionTop;
 };
 
 // One mouse move of a drag: the edges of `zone` follow (dx, dy), each axis within the limits
 // of the handle as it stands at that moment, so no speed of the mouse carries the field over
-// a neighbour; an edge whose limit already lies on its wrong side stays where it is. A resize
-// keeps the minimum size where the limits leave room for it. While the field shrinks it
-// follows at once, snapped to the grid; growing and moving change only the handle.
+// a neighbour; an edge whose limit already lies on its wrong side stays where it is. After
+// every move the handle has at least the minimum size on both axes, whichever axis moved,
+// where the limits leave room for it. While the field shrinks it follows at once, snapped to
+// the grid; growing and moving change only the handle.
 TDragStep dragStep(const TPageGrid &grid, const QRect &handle, const TFieldBox &field, int zone, int dx, int dy,
                    QSize minimum, std::span<const TCandidate> elements);
 
@@ -107,9 +111,13 @@ TNormalisation normalisationSwaps(std::span<const bool> visible, std::span<const
 bool isPointFree(std::span<const QRect> handles, int x, int y);
 
 // Where insert puts a new field (with its description line): the first free place, row by row
-// from the top, each row from the left, in grid steps. A place is free when the new field
-// keeps three grid steps from every field (`fields`: the outer rectangles, description line
-// included) and lies inside the page's field area. None when there is no such place.
+// from the top, each row from the left, in grid steps. `fields` are the outer rectangles of
+// the visible fields (description line included); their handles reach 5 pixels beyond. A
+// place is free when nine points of it (corners, middle, middles of the sides) lie clear of
+// every handle, the field placed there covers no field and it lies inside the page's field
+// area. The field starts at the place in the first column and row and two (columns) or three
+// (rows) grid steps in elsewhere; its text starts a description line's offset lower. None
+// when there is no such place.
 std::optional<QRect> insertPlace(const TPageGrid &grid, QSize minimum, std::span<const QRect> fields);
 
 // Split of a field in two, keeping the field's top-left corner and a gap of three grid steps.

@@ -12,6 +12,7 @@
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"
+#include "recovery/CrashJournal.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <utility>
 
 using namespace Freeform;
 using namespace FreeformWidgets;
@@ -213,6 +216,8 @@ bool FreeformSession::enter()
         return false;
     m_page = m_window.currentPage();
     m_window.ensurePageBuilt(m_page);
+    // The journal holds back while the mode is on; the notes as they are now reach it first.
+    m_window.crashJournal().writePending();
     m_window.FreeformMode = true;
     m_window.freezeWindowSize();
     m_window.searchState = 0;
@@ -225,6 +230,7 @@ bool FreeformSession::enter()
 
     createHandles();
     m_storedRects.clear();
+    m_deleted.clear();
     const bool storedFreeform = m_savedLayout.Design == PageDesigns::FREEFORM;
     m_minimum = minimumHandleSize(m_window.scaling.grid);
     int count = 0;
@@ -287,6 +293,7 @@ void FreeformSession::cancel()
         return;
     m_window.PageLayouts[size_t(page - 1)] = m_savedLayout;
     m_window.makePageDesign(page, m_savedLayout.Design);
+    restoreDeletedFields();
 }
 
 void FreeformSession::commit()
@@ -313,15 +320,16 @@ void FreeformSession::commit()
                          ? *stored
                          : Coordinates::pixelToRelativeRect(t->geometry(), grid.containerWidth(),
                                                             grid.containerHeight(), false));
-        SingleLineEdit *d = descriptionOf(t);
-        if (isShown(d)) {
-            slot.DescriptionVisible = true;
+        // A hidden description line keeps its text and colours (the file keeps them too), so
+        // that switching it on again shows them.
+        slot.DescriptionVisible = isShown(descriptionOf(t));
+        if (slot.DescriptionVisible)
             m_window.showDescriptionLine(t);
-        } else {
-            slot.DescriptionVisible = false;
-            if (d)
-                d->clearToDefault();
-        }
+    }
+    // The deletions are confirmed: what the deleted fields held goes now.
+    for (const TDeletedField &f : std::exchange(m_deleted, {})) {
+        if (f.text && !isShown(f.text) && !f.emptied)
+            emptyField(f.text);
     }
     m_window.makePageDesign(p, PageDesigns::FREEFORM);
     leave();
@@ -419,8 +427,15 @@ void FreeformSession::mouseMove(FreeformHandle *h, QPoint pos, QPoint globalPos)
         return;
     const TFieldBox box = fieldBox(t);
     const TDragStep step = dragStep(m_window.scaling.grid, h->geometry(), box, m_zone, dx, dy, m_minimum, candidates());
-    if (step.text)
-        setFieldBox(t, {*step.text, box.descriptionVisible});
+    if (step.text) {
+        t->setGeometry(*step.text);
+        // The line takes the field's left and width; its top moves only where the field
+        // shrinks vertically, and then keeps to the handle rather than to the snapped field.
+        SingleLineEdit *d = box.descriptionVisible ? descriptionOf(t) : nullptr;
+        if (d)
+            d->setGeometry(step.text->x(), step.descriptionTop.value_or(d->y()), step.text->width(),
+                           m_window.scaling.grid.descLineHeight());
+    }
     h->setGeometry(step.handle);
 }
 

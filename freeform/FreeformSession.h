@@ -5,11 +5,14 @@
 #include "freeform/FreeformGeometry.h"
 #include "model/PageLayout.h"
 
+#include <QByteArray>
+#include <QColor>
 #include <QHash>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QSize>
+#include <QString>
 
 #include <array>
 #include <vector>
@@ -85,6 +88,9 @@ private:
     RichEdit *selectedTextField() const;
     SingleLineEdit *descriptionOf(RichEdit *text) const;
     bool handleKey(int key);
+    void emptyField(RichEdit *text);
+    void emptyDeletedFieldForReuse(RichEdit *text);
+    void restoreDeletedFields();
 
     MainWindow &m_window;
     int m_page = 0;
@@ -99,6 +105,22 @@ private:
     // Stored rectangles of the fields as they were at entering; a field the user does not
     // change keeps its stored rectangle exactly on OK.
     QHash<const QWidget *, TRelativeRect> m_storedRects;
+    // Fields deleted in this session. A deleted field is hidden at once but keeps what it
+    // holds until OK confirms the deletion, so that Cancel, and every other way of leaving
+    // that acts as Cancel, finds the notes as they were; nothing of the page's text changes
+    // while the mode is on. Insert and split that take such a field again empty it and keep
+    // here what it held, for Cancel to put back.
+    struct TDeletedField
+    {
+        QPointer<RichEdit> text;
+        bool emptied = false;
+        QByteArray content; // RTF
+        QColor background;
+        QString descriptionText;
+        QColor descriptionColor;
+        QColor descriptionBackground;
+    };
+    std::vector<TDeletedField> m_deleted;
     // The page elements in search order while a drag is in progress.
     std::vector<QWidget *> m_dragElements;
 

@@ -420,7 +420,9 @@ void MainWindow::resetTextField(RichEdit *t)
         RichEdit::CharFormat cf;
         cf.name = User.userFontMain;
         cf.size = textFontSize;
-        cf.color = t->palette().color(QPalette::WindowText);
+        // The colour of an enabled field: a field is reset while freeform mode has it
+        // disabled, and the greyed colour would stay with the text typed into it later.
+        cf.color = t->palette().color(QPalette::Active, QPalette::WindowText);
         t->setSelectionCharFormat(cf, RichEdit::FieldName | RichEdit::FieldSize | RichEdit::FieldColor
                                           | RichEdit::FieldBackColor | RichEdit::FieldStyle
                                           | RichEdit::FieldProtected);

@@ -207,13 +207,21 @@ void CrashJournal::writeNow()
     m_burstStartMs = -1;
     if (!w.categoryChanged || w.isExiting)
         return;
-    if (w.isLoadingCategory || w.isSavingCategory) {
-        m_idle->start(kIdleMs); // after the load or save, whatever is still unsaved
+    if (w.isLoadingCategory || w.isSavingCategory || w.FreeformMode) {
+        m_idle->start(kIdleMs); // after the load, save or mode, whatever is still unsaved
         return;
     }
     if (!bindToCurrentCategory())
         return;
     m_writer->write(snapshot());
+}
+
+void CrashJournal::writePending()
+{
+    if (!m_idle->isActive())
+        return;
+    m_idle->stop();
+    writeNow();
 }
 
 void CrashJournal::waitForWriter()

@@ -48,8 +48,13 @@ public:
     // Before the program ends: the latest unsaved state is written, and every write finished.
     void finishBeforeExit();
 
-    // Takes the snapshot now and hands it to the writer (the idle timer's work).
+    // Takes the snapshot now and hands it to the writer (the idle timer's work). While
+    // freeform mode is on it waits: the mode's changes are tentative until OK (Cancel puts
+    // the page back as it was), so the journal never holds them half done.
     void writeNow();
+    // What waits for the pause after the last edits is written at once (before freeform
+    // mode holds the journal back).
+    void writePending();
     // Waits until the writer has done everything handed to it.
     void waitForWriter();
     // The journal of the category on screen; empty when this window does not hold it.

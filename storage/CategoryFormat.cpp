@@ -34,6 +34,11 @@ bool isBlank(QStringView s)
 
 } // namespace
 
+bool keepsHiddenDescription(const CategoryPage &page, const CategoryField &field)
+{
+    return page.design == designs::Freeform && !field.descriptionVisible && !field.descriptionText.isEmpty();
+}
+
 QString colorToText(TColorValue colour)
 {
     for (const NamedColour &c : kColourNames)
@@ -111,7 +116,9 @@ bool isPageEmpty(const CategoryPage &page)
         caption.chop(1);
     if (!caption.isEmpty() && caption != u"-")
         return false;
-    return std::all_of(page.fields.begin(), page.fields.end(), isFieldEmpty);
+    return std::all_of(page.fields.begin(), page.fields.end(), [&page](const CategoryField &f) {
+        return isFieldEmpty(f) && !(keepsHiddenDescription(page, f) && !isBlank(f.descriptionText));
+    });
 }
 
 bool isCategoryEmpty(const Category &category)
@@ -184,9 +191,9 @@ struct Lines {
     TagLine descBackground = makeTagLine(20, "FieldDescriptionLineBackgroundColor", 59);
     QByteArray fieldFontColor = makeTagLine(20, "FieldFontColor", 58).head + "ClBlack\" </FieldFontColor>\r\n";
     TagLine fieldBackground = makeTagLine(20, "FieldBackgroundColor", 58);
-    QByteArray fieldConfigTail = makeTagLine(20, "FieldImportance", 58).head + "AVERAGE\" </FieldImportance>\r\n" +
-                                 makeTagLine(20, "FieldWordWrap", 58).head + "AUTOMATIC\" </FieldWordWrap>\r\n" +
-                                 "                </FieldConfiguration>\r\n";
+    QByteArray fieldOptions = makeTagLine(20, "FieldImportance", 58).head + "AVERAGE\" </FieldImportance>\r\n" +
+                              makeTagLine(20, "FieldWordWrap", 58).head + "AUTOMATIC\" </FieldWordWrap>\r\n";
+    QByteArray fieldConfigEnd = "                </FieldConfiguration>\r\n";
     QByteArray positionHead = "                <FieldPositon>\r\n";
     TagLine left = makeTagLine(20, "Left", 30);
     TagLine top = makeTagLine(20, "Top", 30);
@@ -251,8 +258,8 @@ bool pageFits(const CategoryPage &page)
 {
     if (!fitsWindows1252(page.caption) || (page.titleVisible && !fitsWindows1252(page.titleText)))
         return false;
-    return std::all_of(page.fields.begin(), page.fields.end(), [](const CategoryField &f) {
-        return !f.descriptionVisible || fitsWindows1252(f.descriptionText);
+    return std::all_of(page.fields.begin(), page.fields.end(), [&page](const CategoryField &f) {
+        return (!f.descriptionVisible && !keepsHiddenDescription(page, f)) || fitsWindows1252(f.descriptionText);
     });
 }
 
@@ -355,7 +362,15 @@ void writePageBlock(int tabPosition, const CategoryPage &page, TextEncoding enco
         }
         out.append(L.fieldFontColor);
         writeColorTag(L.fieldBackground, f.backgroundColor, out);
-        out.append(L.fieldConfigTail);
+        out.append(L.fieldOptions);
+        if (keepsHiddenDescription(page, f)) {
+            // After the lines a reader finds by their distance from the field line, so a
+            // reader that does not know them passes over them.
+            writeTag(L.descText, f.descriptionText, encoding, out);
+            writeColorTag(L.descColor, f.descriptionTextColor, out);
+            writeColorTag(L.descBackground, f.descriptionBackgroundColor, out);
+        }
+        out.append(L.fieldConfigEnd);
         if (freeform) {
             out.append(L.positionHead);
             writeNumberTag(L.left, f.rect.Left, out);
@@ -608,6 +623,32 @@ private:
         return -1;
     }
 
+    // Whether line i (inside the field's block, which ends before `end`) is the tag line of
+    // tag, whatever its indentation.
+    bool isTagLine(qsizetype i, QByteArrayView tag, qsizetype end) const
+    {
+        if (i >= end || i >= m_lines.size() || m_lines.isUsed(i))
+            return false;
+        QByteArrayView l = m_lines.line(i);
+        while (!l.isEmpty() && (l.front() == ' ' || l.front() == '\t'))
+            l = l.sliced(1);
+        return l.size() >= tag.size() && l.first(tag.size()).compare(tag, Qt::CaseInsensitive) == 0;
+    }
+
+    // The text and colours of a hidden description line on a FREEFORM page: the three lines
+    // of a shown one, written after the field's options (from line i on) where a reader
+    // that does not know them passes over them. Files without them give the defaults.
+    void readHiddenDescription(qsizetype i, qsizetype end, CategoryField &field) const
+    {
+        if (!isTagLine(i, "<FieldDescriptionLine>", end))
+            return;
+        field.descriptionText = getStringValue(m_lines, i, QString());
+        if (isTagLine(i + 1, "<FieldDescriptionLineFontColor>", end))
+            field.descriptionTextColor = colour(i + 1, "ClBlack", clBlack);
+        if (isTagLine(i + 2, "<FieldDescriptionLineBackgroundColor>", end))
+            field.descriptionBackgroundColor = colour(i + 2, "ClWhite", clWhite);
+    }
+
     TColorValue colour(qsizetype line, const char *defaultName, TColorValue fallback) const
     {
         TColorValue c = fallback;
@@ -675,6 +716,8 @@ private:
                 field.descriptionTextColor = colour(f + 5, "ClBlack", clBlack);
                 field.descriptionBackgroundColor = colour(f + 6, "ClWhite", clWhite);
                 offset = 3;
+            } else if (freeform) {
+                readHiddenDescription(f + 8, blockEnd, field);
             }
             field.backgroundColor = colour(f + offset + 5, "ClWhite", clWhite);
             qsizetype emptyLine = f + offset + 9;

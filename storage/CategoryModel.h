@@ -87,8 +87,14 @@ CategoryPage freshPage();
 // FREEFORM rectangles with them).
 void fillLayoutRecord(TPageLayout &layout, const CategoryPage &page);
 
+// A FREEFORM page keeps the text of a hidden description line (with its colours) in the
+// file; fixed designs decide themselves which lines they show, and their hidden lines are
+// written without text.
+bool keepsHiddenDescription(const CategoryPage &page, const CategoryField &field);
+
 // Emptiness as the save sees it: the title is hidden or blank, the caption is blank or "-",
-// and every field is empty with a hidden or blank description.
+// and every field is empty with a hidden or blank description (a hidden description whose
+// text the page keeps counts when it is not blank).
 bool isFieldEmpty(const CategoryField &field);
 bool isPageEmpty(const CategoryPage &page);
 bool isCategoryEmpty(const Category &category);

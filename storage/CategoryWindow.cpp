@@ -111,15 +111,11 @@ void MainWindow::buildPageFromModel(int N, const CategoryPage &page)
         const CategoryField &f = page.fields[size_t(k - 1)];
         getTextField(N, k); // a FREEFORM layout places only fields that exist
         if (SingleLineEdit *d = getDescriptionLine(N, k)) {
-            if (f.descriptionVisible) {
-                d->setText(f.descriptionText);
-                d->setFontColor(qColorFromColorValue(f.descriptionTextColor));
-                d->setBackgroundColor(qColorFromColorValue(f.descriptionBackgroundColor));
-                d->show();
-            } else {
-                d->hide();
-                d->clear();
-            }
+            // A hidden line keeps the text a FREEFORM page holds for it.
+            d->setText(f.descriptionText);
+            d->setFontColor(qColorFromColorValue(f.descriptionTextColor));
+            d->setBackgroundColor(qColorFromColorValue(f.descriptionBackgroundColor));
+            d->setVisible(f.descriptionVisible);
         }
     }
     // Then the fields get their final size before their text arrives, so the text is laid

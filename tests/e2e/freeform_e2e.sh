@@ -2,7 +2,8 @@
 # End-to-end: freeform editing as a user does it. The pages menu opens freeform mode; the right
 # edge of the first field is dragged to the left and the field's body to the right; OK; closing
 # the window saves. The next start at another window size shows the page as FREEFORM, and
-# `quillory-cli dump` lists the new rectangles.
+# `quillory-cli dump` lists the new rectangles. Then a field with text is deleted and freeform
+# mode cancelled: Ctrl+S saves the field with its text.
 # Usage: freeform_e2e.sh QUILLORY XCLOSE OUTDIR [QUILLORY_CLI]  (runs itself under its own Xvfb)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -98,4 +99,42 @@ read -r wx wy ww wh < <(window_geometry "$win")
 "$xclose" "$win"
 wait_exit $pid || fail "the program did not end after the restart"
 "$cli" dump "$category" | grep -q '"design": "FREEFORM"' || fail "the page is no longer FREEFORM after the restart"
+
+# 5. A deleted field comes back with its text when freeform mode is cancelled: text in the
+#    upper right field (field 2), F5, a press on its handle (which lies under the field), Del,
+#    Yes to the question, Cancel, Ctrl+S. The saved file holds the text.
+"$quillory" & pid=$!
+win=$(wait_window $pid " - Quillory Editor") || fail "no window for the deletion"
+place_window "$win" 40 40 1152 720
+read -r wx wy ww wh < <(window_geometry "$win")
+row=$((wh * 2 / 5))
+click_in "$win" $((ww * 3 / 4)) $row
+sleep 0.3
+xdotool type --delay 20 "Keep this note"
+sleep 0.3
+runs_normal=$(black_runs "$win" $row)
+xdotool key F5
+sleep 0.5
+runs_mode=$(black_runs "$win" $row)
+[[ -n "$runs_mode" && "$runs_mode" != "$runs_normal" ]] || fail "F5 did not open freeform mode"
+click_in "$win" $((ww * 3 / 4)) $row
+sleep 0.3
+xdotool key Delete
+key_in_window $pid "Confirm" Return
+wait_window_gone $pid "Confirm" || fail "the question did not go away"
+sleep 0.3
+import -window root "$out/freeform_deleted.png"
+[[ "$(black_runs "$win" $row)" != "$runs_mode" ]] || fail "the field was not deleted"
+# Cancel: the right button of the panel (140 x 50, its right edge 15 pixels inside the window).
+click_in "$win" $((ww - 85)) 65
+sleep 0.5
+import -window root "$out/freeform_cancelled.png"
+[[ "$(black_runs "$win" $row)" == "$runs_normal" ]] || fail "Cancel did not end freeform mode"
+save_with_keys
+text2=$("$cli" dump "$category" | python3 -c '
+import json, sys
+print(json.load(sys.stdin)["pages"][0]["fields"][1]["text"].strip())')
+[[ "$text2" == "Keep this note" ]] || fail "the saved field 2 holds \"$text2\", not the text deleted and brought back"
+"$xclose" "$win"
+wait_exit $pid || fail "the program did not end after the deletion"
 echo "freeform e2e passed"

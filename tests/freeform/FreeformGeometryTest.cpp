@@ -85,6 +85,9 @@ struct DragCase
     std::vector<QPoint> moves;
     QRect handleAfterMoves;
     QRect textAfterRelease;
+    TFieldBox field = kField;
+    // The description line's top after the moves (it starts at the field's top less 33).
+    std::optional<int> descriptionTopAfterMoves = {};
 };
 
 void PrintTo(const DragCase &c, std::ostream *os) { *os << c.name; }
@@ -97,23 +100,32 @@ TEST_P(Drag, Sequence)
     const DragCase &c = GetParam();
     const auto elements = pageWith(c.neighbours);
     const QSize minimum = minimumHandleSize(g1000);
-    QRect handle = handleRect(kField, g1000);
-    TFieldBox field = kField;
+    QRect handle = handleRect(c.field, g1000);
+    TFieldBox field = c.field;
+    int descriptionTop = field.text.y() - g1000.descLineOffset();
     for (const QPoint &d : c.moves) {
         const TDragStep step = dragStep(g1000, handle, field, c.zone, d.x(), d.y(), minimum, elements);
         handle = step.handle;
         if (step.text)
             field.text = *step.text;
+        if (step.descriptionTop)
+            descriptionTop = *step.descriptionTop;
         // Whatever the step, the field never comes closer than the gap to a neighbour.
         for (const QRect &n : c.neighbours)
             EXPECT_FALSE(handle.intersects(n)) << "after move " << d.x() << "," << d.y();
     }
     EXPECT_EQ(handle, c.handleAfterMoves);
-    EXPECT_EQ(snapOnRelease(g1000, handle, true).text, c.textAfterRelease);
+    EXPECT_EQ(snapOnRelease(g1000, handle, c.field.descriptionVisible).text, c.textAfterRelease);
+    if (c.descriptionTopAfterMoves) {
+        EXPECT_EQ(descriptionTop, *c.descriptionTopAfterMoves);
+    }
 }
 
 const QRect kRightNeighbour(500, 111, 200, 150); // limit of the handle's right edge: 500 - 10
 const QRect kCloseNeighbour(412, 111, 200, 150); // closer than the gap: limit 402 < 410
+// Fields below the minimum handle size of 115 x 63 (as a file or a small window leaves them).
+const TFieldBox kNarrowField{QRect(205, 111, 60, 150), true};  // handle (200, 73, 70, 193)
+const TFieldBox kLowField{QRect(205, 111, 200, 10), true};     // handle (200, 73, 210, 53)
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, Drag,
@@ -140,7 +152,25 @@ INSTANTIATE_TEST_SUITE_P(
         DragCase{"NeighbourInsideTheGapHoldsTheBody", {kCloseNeighbour}, ZoneInside, {{1, 0}, {0, 0}},
                  QRect(200, 73, 210, 193), QRect(205, 111, 200, 150)},
         DragCase{"NeighbourInsideTheGapLetsTheEdgeGoBack", {kCloseNeighbour}, ZoneRight, {{-10, 0}, {10, 0}},
-                 QRect(200, 73, 202, 193), QRect(205, 111, 190, 150)}),
+                 QRect(200, 73, 202, 193), QRect(205, 111, 190, 150)},
+        // The minimum size holds on both axes after every move, whichever axis is dragged:
+        // the right edge grows, or the left one where the zone holds it.
+        DragCase{"NarrowFieldWidensOnAVerticalDrag", {}, ZoneBottom, {{0, 30}}, QRect(200, 73, 115, 223),
+                 QRect(205, 111, 105, 180), kNarrowField},
+        DragCase{"NarrowFieldWidensLeftwardsFromTheBottomLeftCorner", {}, ZoneBottomLeft, {{0, 30}},
+                 QRect(155, 73, 115, 223), QRect(160, 111, 105, 180), kNarrowField},
+        DragCase{"NarrowFieldWidensWhenMovedUpAndDown", {}, ZoneInside, {{0, 9}}, QRect(200, 82, 115, 193),
+                 QRect(205, 120, 105, 150), kNarrowField},
+        DragCase{"LowFieldGrowsOnAHorizontalMove", {}, ZoneInside, {{20, 0}}, QRect(220, 73, 210, 63),
+                 QRect(225, 111, 200, 21), kLowField},
+        DragCase{"NarrowFieldBesideANeighbourGrowsAwayFromIt", {QRect(280, 111, 200, 150)}, ZoneBottom, {{0, 30}},
+                 QRect(155, 73, 115, 223), QRect(160, 111, 105, 180), kNarrowField},
+        // Shrinking from the top, the description line keeps to the handle's top + 5 while the
+        // text field below it is snapped (82 + 33 = 115 snaps to 114).
+        DragCase{"TopEdgeShrinksWithTheLineAtTheHandle", {}, ZoneTop, {{0, 4}}, QRect(200, 77, 210, 189),
+                 QRect(205, 114, 200, 147), kField, 82},
+        DragCase{"CornerShrinksWithTheLineAtTheHandle", {}, ZoneTopLeft, {{0, 7}, {5, 0}}, QRect(205, 80, 205, 186),
+                 QRect(210, 117, 195, 144), kField, 85}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // On a 640 x 355 page the fixed designs' gaps are narrower than the drag tolerance, so limits
@@ -271,6 +301,48 @@ TEST(Insert, FullPageHasNoPlace)
     const QRect all(5, 45, 990, 552);
     EXPECT_FALSE(insertPlace(g1000, minimumHandleSize(g1000), std::vector<QRect>{all}));
 }
+
+// The place insert finds by the rules: nine points of each place in grid steps, clear of
+// the handles (5 pixels beyond the fields' outer rectangles given here); the new field then
+// starts at the place in the first column and row, two columns or three rows of grid steps
+// in elsewhere, with its text the description line's offset lower.
+struct InsertCase
+{
+    const char *name;
+    std::vector<QRect> fields;
+    QRect place;
+};
+
+void PrintTo(const InsertCase &c, std::ostream *os) { *os << c.name; }
+
+class InsertPlace : public ::testing::TestWithParam<InsertCase>
+{};
+
+TEST_P(InsertPlace, Table)
+{
+    const auto place = insertPlace(g1000, minimumHandleSize(g1000), GetParam().fields);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(*place, GetParam().place);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InsertPlace,
+    ::testing::Values(
+        InsertCase{"EmptyPage", {}, QRect(5, 78, 115, 30)},
+        // The handle ends at 283: the first free row is y = 285, the text starts at
+        // snapY(285 + 33 + 9) = 327.
+        InsertCase{"BelowAFullWidthField", {QRect(5, 45, 990, 233)}, QRect(5, 327, 115, 30)},
+        // The handle ends at 310: x = 310, the field starts at snapX(310 + 10) = 320.
+        InsertCase{"BesideATallField", {QRect(5, 45, 300, 552)}, QRect(320, 78, 115, 30)},
+        // FOUR_FIELDS_SQUARES without field 4: right of field 3 (handle right 500) and below
+        // field 2 (handle bottom 320): x = 500, y = 321, the text at (510, 363).
+        InsertCase{"WhereAFieldWasDeleted",
+                   {QRect(5, 42, 490, 273), QRect(510, 42, 485, 273), QRect(5, 327, 490, 270)},
+                   QRect(510, 363, 115, 30)},
+        // A field thin enough to pass between the points of the first places: those places
+        // would cover it and are passed over; the first place below it is taken.
+        InsertCase{"ThinFieldBetweenThePoints", {QRect(5, 100, 990, 2)}, QRect(5, 135, 115, 30)}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Filling a page place by place: every new field keeps the gap to every other, even thin
 // ones, and lies below the title line inside the field area, also on small pages.

@@ -11,17 +11,25 @@
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"
+#include "recovery/CrashJournal.h"
+#include "recovery/JournalFormat.h"
+#include "storage/CategoryFiles.h"
 #include "storage/CategoryFormat.h"
+#include "tests/support/CategoryWindowHelpers.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestFiles.h"
 
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Freeform;
 
@@ -171,6 +179,46 @@ TEST_F(FreeformMode, DragThenOkStoresFreeformRectsThatReloadIdentically)
         EXPECT_EQ(reread.pages[0].fields[size_t(n - 1)].rect, layout.field(n).rect()) << n;
 }
 
+// While the top edge shrinks the field, the description line stays 5 pixels inside the
+// handle's top, one pixel step after another, whatever the snapped text field below it does.
+TEST_F(FreeformMode, ShrinkingFromTheTopKeepsTheLineAtTheHandle)
+{
+    form->DisplayFreeformPanel();
+    FreeformHandle *h = session().handle(3);
+    const QPoint at(h->width() / 2, 2);
+    QPoint global = h->mapToGlobal(at);
+    session().mouseDown(h, Qt::LeftButton, at, global);
+    ASSERT_EQ(session().dragZone(), ZoneTop);
+    for (int step = 1; step <= 6; ++step) {
+        global += QPoint(0, 1);
+        session().mouseMove(h, h->mapFromGlobal(global), global);
+        EXPECT_EQ(description(3)->y(), h->y() + 5) << step;
+        EXPECT_EQ(description(3)->x(), field(3)->x()) << step;
+        EXPECT_EQ(description(3)->width(), field(3)->width()) << step;
+    }
+    session().mouseUp(h, Qt::LeftButton, h->mapFromGlobal(global), global);
+    EXPECT_EQ(description(3)->geometry(), descriptionRect({field(3)->geometry(), true}, grid()));
+}
+
+// A field narrower than the minimum (as a file may hold it) takes the minimum width as soon
+// as it is dragged, also when the drag is vertical.
+TEST_F(FreeformMode, NarrowFieldTakesTheMinimumWidthOnAVerticalDrag)
+{
+    TPageLayout &l = form->PageLayouts[0];
+    l.field(1) = {true, true, 500, 2000, 300, 3000};
+    for (int n = 2; n <= 4; ++n)
+        l.field(n).FieldVisible = false;
+    form->makePageDesign(1, PageDesigns::FREEFORM);
+    form->DisplayFreeformPanel();
+    const QSize minimum = session().minimumSize();
+    const QSize hs = session().handle(1)->size();
+    ASSERT_LT(hs.width(), minimum.width());
+    drag(1, QPoint(hs.width() / 2, hs.height() - 2), {{0, 10}});
+    EXPECT_EQ(field(1)->width(), grid().snapX(minimum.width() - 10));
+    EXPECT_EQ(session().handle(1)->width(), field(1)->width() + 10);
+    EXPECT_GT(field(1)->height(), hs.height() - grid().descLineOffset() - 10);
+}
+
 TEST_F(FreeformMode, FastDragNeverOverlapsANeighbour)
 {
     form->DisplayFreeformPanel();
@@ -206,17 +254,158 @@ TEST_F(FreeformMode, CancelRestoresRecordAndWidgets)
     EXPECT_NE(form->minimumSize(), form->maximumSize());
 }
 
-TEST_F(FreeformMode, CancelShowsADeletedFieldAgainWithoutItsText)
+// Every way out of the mode but OK puts back what a deleted field held, its description line
+// included, also after insert took the field again; OK empties it.
+TEST_F(FreeformMode, DeletedFieldKeepsItsNotesUnlessOkConfirms)
 {
-    field(2)->setPlainText(QStringLiteral("gone"));
+    struct Way {
+        const char *name;
+        bool insertAfterwards;
+        std::function<void(MainWindow &)> leave;
+        bool kept;
+    };
+    const Way ways[] = {
+        {"Cancel", false, [](MainWindow &f) { f.ButtonFreeformCancelClick(); }, true},
+        {"Esc", false,
+         [](MainWindow &f) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QCoreApplication::sendEvent(f.freeform().panel(), &esc);
+         },
+         true},
+        {"leaving the special modes", false, [](MainWindow &f) { f.leaveSpecialModes(); }, true},
+        {"Cancel after insert took the field", true, [](MainWindow &f) { f.ButtonFreeformCancelClick(); }, true},
+        {"OK", false, [](MainWindow &f) { f.ButtonFreeformOkayClick(); }, false},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        form->resetPages();
+        field(2)->setPlainText(QStringLiteral("kept note"));
+        description(2)->setText(QStringLiteral("kept label"));
+        description(2)->setFontColor(Qt::red);
+        form->DisplayFreeformPanel();
+        drag(2, QPoint(3, 3), {});
+        dialogs->yesNoAnswers = {true};
+        form->imgFreeformDeleteFieldClick();
+        ASSERT_TRUE(field(2)->isHidden());
+        if (way.insertAfterwards) {
+            form->imgFreeformInsertFieldClick(); // takes the hidden field 2 again, empty
+            ASSERT_FALSE(field(2)->isHidden());
+            EXPECT_TRUE(form->isTextFieldEmpty(field(2)));
+            EXPECT_TRUE(description(2)->text().isEmpty());
+        }
+        way.leave(*form);
+        ASSERT_FALSE(form->FreeformMode);
+        if (way.kept) {
+            EXPECT_FALSE(field(2)->isHidden());
+            EXPECT_EQ(field(2)->toPlainText(), QStringLiteral("kept note"));
+            EXPECT_EQ(description(2)->text(), QStringLiteral("kept label"));
+            EXPECT_EQ(description(2)->fontColor(), QColor(Qt::red));
+        } else {
+            EXPECT_EQ(session().countVisibleHandles(), 0);
+            for (int n = 1; n <= 4; ++n) {
+                if (!field(n)->isHidden()) {
+                    EXPECT_NE(field(n)->toPlainText(), QStringLiteral("kept note")) << n;
+                }
+            }
+            // The deleted field, now the last one, is hidden and empty.
+            EXPECT_TRUE(field(4)->isHidden());
+            EXPECT_TRUE(form->isTextFieldEmpty(field(4)));
+            EXPECT_TRUE(description(4)->text().isEmpty());
+        }
+    }
+}
+
+// A field emptied while the mode has it greyed out takes text in the colour of an enabled
+// field afterwards: insert or split that take a deleted field again, and OK confirming a
+// deletion, empty it while the mode is on.
+TEST_F(FreeformMode, FieldsEmptiedInTheModeTakeTextInTheirOwnColour)
+{
+    struct Flow {
+        const char *name;
+        std::function<void(MainWindow &)> after; // after field 2 was deleted
+    };
+    const Flow flows[] = {
+        {"split takes it, OK",
+         [this](MainWindow &f) {
+             drag(1, QPoint(3, 3), {});
+             f.imgFreeformSplitFieldClick();
+             f.ButtonFreeformOkayClick();
+         }},
+        {"insert takes it, OK",
+         [](MainWindow &f) {
+             f.imgFreeformInsertFieldClick();
+             f.ButtonFreeformOkayClick();
+         }},
+        {"split takes it, Cancel",
+         [this](MainWindow &f) {
+             drag(1, QPoint(3, 3), {});
+             f.imgFreeformSplitFieldClick();
+             f.ButtonFreeformCancelClick();
+         }},
+        {"OK, then a design shows it again",
+         [](MainWindow &f) {
+             f.ButtonFreeformOkayClick();
+             f.makePageDesign(1, PageDesigns::FOUR_FIELDS_SQUARES);
+         }},
+    };
+    for (const Flow &flow : flows) {
+        SCOPED_TRACE(flow.name);
+        form->resetPages();
+        RichEdit *emptied = field(2);
+        emptied->setPlainText(QStringLiteral("old"));
+        form->DisplayFreeformPanel();
+        drag(2, QPoint(3, 3), {});
+        dialogs->yesNoAnswers = {true};
+        form->imgFreeformDeleteFieldClick();
+        flow.after(*form);
+        ASSERT_FALSE(form->FreeformMode);
+        ASSERT_FALSE(emptied->isHidden());
+        EXPECT_TRUE(emptied->isEnabled());
+        const QColor typed = emptied->currentCharFormat().foreground().color();
+        EXPECT_NE(typed, emptied->palette().color(QPalette::Disabled, QPalette::WindowText)) << typed.name().toStdString();
+        EXPECT_EQ(typed, emptied->palette().color(QPalette::Active, QPalette::WindowText)) << typed.name().toStdString();
+    }
+}
+
+// Nothing of the mode's tentative state reaches the crash journal: the notes as they were
+// when the mode began are written first, and the journal waits until the mode ends.
+TEST_F(FreeformMode, JournalWaitsUntilTheModeEnds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray stateHome = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", dir.filePath(QStringLiteral("state")).toUtf8());
+    const auto restoreStateHome = qScopeGuard([&] { qputenv("XDG_STATE_HOME", stateHome); });
+    const QString path = dir.filePath(QStringLiteral("Board.qlw"));
+    storage::Category category;
+    category.pages.push_back(storage::freshPage());
+    category.pages[0].titleText = QStringLiteral("Board");
+    ASSERT_TRUE(testfiles::writeAll(path, storage::serializeCategory(category)));
+    form.reset();
+    form = windowtest::openCategoryWindow(path);
+    form->show();
+    ASSERT_TRUE(windowtest::typeInto(*form, 1, 2, QStringLiteral("journalled note")));
+
+    auto journalHolds = [&](const QByteArray &text) {
+        form->crashJournal().waitForWriter();
+        const QString journal = form->crashJournal().journalPath();
+        const recovery::JournalReadResult r = recovery::readJournal(testfiles::readAll(journal));
+        return r.problem == recovery::JournalProblem::None && r.journal.pages.contains(text);
+    };
     form->DisplayFreeformPanel();
+    ASSERT_TRUE(form->FreeformMode);
+    EXPECT_TRUE(journalHolds("journalled note")); // written as the mode began
     drag(2, QPoint(3, 3), {});
     dialogs->yesNoAnswers = {true};
     form->imgFreeformDeleteFieldClick();
-    EXPECT_TRUE(field(2)->isHidden());
+    ASSERT_TRUE(field(2)->isHidden());
+    form->crashJournal().writeNow(); // the pause after the last edit has passed
+    EXPECT_TRUE(journalHolds("journalled note"));
     form->ButtonFreeformCancelClick();
-    EXPECT_FALSE(field(2)->isHidden());
-    EXPECT_TRUE(form->isTextFieldEmpty(field(2)));
+    form->crashJournal().writeNow();
+    EXPECT_TRUE(journalHolds("journalled note"));
+    form.reset();
+    storage::clearWriteProtection(path);
 }
 
 TEST_F(FreeformMode, FieldDeletedAndInsertedAgainStoresItsNewPlace)
@@ -286,6 +475,63 @@ TEST_F(FreeformMode, DeleteRules)
     EXPECT_FALSE(session().deleteButton()->isEnabled());
     form->imgFreeformDeleteFieldClick(); // the last field stays
     EXPECT_FALSE(field(4)->isHidden());
+}
+
+// A description line switched off keeps its text and colours, in the window and in the
+// category file, and shows them again when it is switched on, in a later session or after
+// the category was written and read again.
+TEST_F(FreeformMode, HiddenDescriptionLineKeepsItsText)
+{
+    field(1)->setPlainText(QStringLiteral("note"));
+    description(1)->setText(QStringLiteral("label"));
+    description(1)->setFontColor(Qt::blue);
+    description(1)->setBackgroundColor(QColor(255, 255, 200));
+    auto toggleField1 = [&] {
+        form->DisplayFreeformPanel();
+        drag(1, QPoint(3, 3), {});
+        form->imgFreeformToggleDescriptionClick();
+        form->ButtonFreeformOkayClick();
+    };
+    auto expectShown = [&] {
+        EXPECT_TRUE(form->PageLayouts[0].field(1).DescriptionVisible);
+        EXPECT_TRUE(description(1)->isVisible());
+        EXPECT_EQ(description(1)->geometry(), descriptionRect({field(1)->geometry(), true}, grid()));
+        EXPECT_EQ(description(1)->text(), QStringLiteral("label"));
+        EXPECT_EQ(description(1)->fontColor(), QColor(Qt::blue));
+        EXPECT_EQ(description(1)->backgroundColor(), QColor(255, 255, 200));
+    };
+    auto throughTheFile = [&] {
+        storage::CategoryLoadResult loaded =
+            storage::readCategoryBytes(storage::serializeCategory(form->categoryModelFromWindow()));
+        EXPECT_EQ(loaded.state, storage::RESULT_LOADSAVEOKAY);
+        return loaded.category;
+    };
+
+    toggleField1();
+    EXPECT_TRUE(description(1)->isHidden());
+    EXPECT_FALSE(form->PageLayouts[0].field(1).DescriptionVisible);
+    EXPECT_EQ(description(1)->text(), QStringLiteral("label"));
+    toggleField1();
+    expectShown();
+
+    toggleField1();
+    storage::Category reread = throughTheFile();
+    ASSERT_EQ(reread.pages.size(), 1u);
+    ASSERT_FALSE(reread.pages[0].fields.empty());
+    const storage::CategoryField &f = reread.pages[0].fields[0];
+    EXPECT_FALSE(f.descriptionVisible);
+    EXPECT_EQ(f.descriptionText, QStringLiteral("label"));
+    EXPECT_EQ(f.descriptionTextColor, storage::colorValueFromQColor(Qt::blue));
+    EXPECT_EQ(f.descriptionBackgroundColor, storage::colorValueFromQColor(QColor(255, 255, 200)));
+    form->showCategoryModel(std::move(reread));
+    EXPECT_TRUE(description(1)->isHidden());
+    EXPECT_EQ(description(1)->text(), QStringLiteral("label"));
+    toggleField1();
+    expectShown();
+    // Shown, it is written as before.
+    const storage::Category again = throughTheFile();
+    EXPECT_TRUE(again.pages[0].fields[0].descriptionVisible);
+    EXPECT_EQ(again.pages[0].fields[0].descriptionText, QStringLiteral("label"));
 }
 
 TEST_F(FreeformMode, ToggleDescriptionTwiceRestoresTheField)

@@ -210,6 +210,122 @@ TEST(CategoryFormat, TextsOutsideTheCodePage)
     EXPECT_EQ(serializeCategory(back), utf8);
 }
 
+// A FREEFORM page keeps the text and colours of a hidden description line: after the field's
+// fixed configuration lines, where the lines read by their distance from the field line (the
+// background, then the empty flag after the position line) stay where they are. Fixed designs
+// write a hidden line without text, as does a file that has none to keep.
+TEST(CategoryFormat, HiddenDescriptionTextOfAFreeformPage)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
+                            "<!-- Quillory Category 1.0 - Do not change! -->\r\n"
+                            "<QuilloryCategory>\r\n"
+                            "<QuilloryCategoryIsEmpty> = \"FALSE\" </QuilloryCategoryIsEmpty>\r\n"
+                            "\r\n"
+                            "    <CategoryConfiguration>\r\n"
+                            "        <CategoryInformation>\r\n"
+                            "            <categoryName>               = \"\" </categoryName>\r\n"
+                            "            <categoryVersion>            = \"2.6 Editor English (64bit)\" </categoryVersion>\r\n"
+                            "            <categoryImportance>         = \"AVERAGE\" </categoryImportance>\r\n"
+                            "            <categoryPasswordProtection> = \"FALSE\" </categoryPasswordProtection>\r\n"
+                            "        </CategoryInformation>\r\n"
+                            "    </CategoryConfiguration>\r\n"
+                            "\r\n"
+                            "    <CategoryContent>\r\n"
+                            "        <Page id = \"1\" >\r\n"
+                            "            <PageConfiguration>\r\n"
+                            "                <PageName>                              = \"Board\" </PageName>\r\n"
+                            "                <PageDescriptionLineVisible>            = \"TRUE\" </PageDescriptionLineVisible>\r\n"
+                            "                <PageDescriptionLineText>               = \"\" </PageDescriptionLineText>\r\n"
+                            "                <PageDescriptionLineFontColor>          = \"clBlack\" </PageDescriptionLineFontColor>\r\n"
+                            "                <PageDescriptionLineBackgroundColor>    = \"clWhite\" </PageDescriptionLineBackgroundColor>\r\n";
+    const QByteArray field1 = "            <Field id = \"1\" >\r\n"
+                              "                <FieldConfiguration>\r\n"
+                              "                    <FieldFieldType>                     = \"RICHEDIT\" </FieldFieldType>\r\n"
+                              "                    <FieldDescriptionLineVisible>         = \"FALSE\" </FieldDescriptionLineVisible>\r\n"
+                              "                    <FieldFontColor>                     = \"ClBlack\" </FieldFontColor>\r\n"
+                              "                    <FieldBackgroundColor>               = \"clAqua\" </FieldBackgroundColor>\r\n"
+                              "                    <FieldImportance>                    = \"AVERAGE\" </FieldImportance>\r\n"
+                              "                    <FieldWordWrap>                      = \"AUTOMATIC\" </FieldWordWrap>\r\n";
+    const QByteArray kept = "                    <FieldDescriptionLine>                = \"Kept label\" </FieldDescriptionLine>\r\n"
+                            "                    <FieldDescriptionLineFontColor>       = \"clRed\" </FieldDescriptionLineFontColor>\r\n"
+                            "                    <FieldDescriptionLineBackgroundColor> = \"clYellow\" </FieldDescriptionLineBackgroundColor>\r\n";
+    const QByteArray position = "                </FieldConfiguration>\r\n"
+                                "                <FieldPositon>\r\n"
+                                "                    <Left>   = \"100\" </Left>\r\n"
+                                "                    <Top>    = \"1500\" </Top>\r\n"
+                                "                    <Width>  = \"4000\" </Width>\r\n"
+                                "                    <Height> = \"3000\" </Height>\r\n"
+                                "                </FieldPositon>\r\n";
+    const QByteArray noPosition = "                </FieldConfiguration>\r\n";
+    const QByteArray tail = "                <FieldIsEmpty> = \"FALSE\" </FieldIsEmpty>\r\n"
+                            "                <FieldContent>\r\n"
+                            "{\\rtf1\\ansi note\\par\r\n}\r\n"
+                            "                </FieldContent>\r\n"
+                            "            </Field>\r\n"
+                            "        </Page>\r\n"
+                            "    </CategoryContent>\r\n"
+                            "\r\n"
+                            "</QuilloryCategory>\r\n";
+    auto design = [](const char *name) -> QByteArray {
+        return "                <PageDesign>                            = \"" + QByteArray(name) +
+               "\" </PageDesign>\r\n"
+               "                <PageFloating>                          = \"FALSE\" </PageFloating>\r\n"
+               "            </PageConfiguration>\r\n";
+    };
+    const QByteArray freeformFile = head + design("FREEFORM") + field1 + kept + position + tail;
+
+    Category c;
+    CategoryPage page;
+    page.caption = QStringLiteral("Board");
+    page.design = designs::Freeform;
+    CategoryField f;
+    f.descriptionVisible = false;
+    f.descriptionText = QStringLiteral("Kept label");
+    f.descriptionTextColor = 0x0000FF;
+    f.descriptionBackgroundColor = 0x00FFFF;
+    f.backgroundColor = 0xFFFF00;
+    f.rect = {100, 1500, 4000, 3000};
+    f.hasPosition = true;
+    f.isEmpty = false;
+    f.content = "{\\rtf1\\ansi note\\par\r\n}\r\n";
+    page.fields = {f};
+    c.pages = {page};
+
+    EXPECT_EQ(serializeCategory(c), freeformFile);
+    EXPECT_EQ(load(freeformFile), c);
+    // The background, the rectangle and the content are where a reader that does not know
+    // the kept lines looks for them.
+    TaggedLines lines(freeformFile);
+    const qsizetype fieldLine = findExactLine(lines, "            <Field id = \"1\" >");
+    ASSERT_GT(fieldLine, 0);
+    EXPECT_EQ(getStringValue(lines, fieldLine + 5, QString()), QStringLiteral("clAqua"));
+    const qsizetype positionLine = findExactLine(lines, "                <FieldPositon>");
+    EXPECT_EQ(getIntegerValue(lines, positionLine + 2, 0, 0, 10000), 1500);
+    EXPECT_FALSE(getBooleanValue(lines, positionLine + 6, true));
+
+    // Without the kept lines the hidden line reads empty, black on white.
+    Category plain = c;
+    plain.pages[0].fields[0].descriptionText.clear();
+    plain.pages[0].fields[0].descriptionTextColor = clBlack;
+    plain.pages[0].fields[0].descriptionBackgroundColor = clWhite;
+    const QByteArray plainFile = head + design("FREEFORM") + field1 + position + tail;
+    EXPECT_EQ(load(plainFile), plain);
+    EXPECT_EQ(serializeCategory(plain), plainFile);
+
+    // A fixed design decides itself which lines it shows: its hidden lines carry no text.
+    Category fixed = c;
+    fixed.pages[0].design = quint8(designs::byName(u"ONE_FIELD"));
+    fixed.pages[0].fields[0].hasPosition = false;
+    EXPECT_EQ(serializeCategory(fixed), head + design("ONE_FIELD") + field1 + noPosition + tail);
+
+    // A kept text counts: a page holding nothing else is not empty.
+    Category onlyLabel = c;
+    onlyLabel.pages[0].fields[0].isEmpty = true;
+    onlyLabel.pages[0].fields[0].content.clear();
+    EXPECT_FALSE(isCategoryEmpty(onlyLabel));
+    EXPECT_EQ(load(serializeCategory(onlyLabel)).pages[0].fields[0].descriptionText, QStringLiteral("Kept label"));
+}
+
 // Content lines are carried as raw bytes, also those Windows-1252 leaves undefined.
 TEST(CategoryFormat, ContentBytesAreKept)
 {
