@@ -1,7 +1,7 @@
 #include "settings/SettingsMenus.h"
 
 #include "app/MainWindow.h"
-#include "platform/PointerState.h"
+#include "platform/X11Connection.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -358,16 +358,17 @@ bool SettingsMenus::eventFilter(QObject *watched, QEvent *event)
         if (m_drag == BackgroundDrag::Pressed) {
             if ((global - m_pressPos).manhattanLength() < QApplication::startDragDistance())
                 return true;
-            // Asked of the display server, not of the events read so far: a window manager
-            // given the move after the release would keep the window on the pointer.
-            if (!PointerState::isLeftButtonHeld(true)) {
-                endBackgroundDrag();
-                return true;
-            }
-            QWindow *handle = m_window.windowHandle();
-            if (handle && handle->startSystemMove()) {
-                endBackgroundDrag(); // the window manager has the pointer until the release
-                return true;
+            // On X11 the window follows the pointer itself: it sees every move and the release
+            // (the press grabbed the pointer), so the drag ends with the button. A window
+            // manager handed the move by a message would take it over from wherever the pointer
+            // is when the message arrives, and after a quick release it keeps the window on the
+            // pointer. A Wayland compositor moves the window itself, only while the press lasts.
+            if (!isOnX11()) {
+                QWindow *handle = m_window.windowHandle();
+                if (handle && handle->startSystemMove()) {
+                    endBackgroundDrag(); // the compositor has the pointer until the release
+                    return true;
+                }
             }
             m_drag = BackgroundDrag::Following;
         }

@@ -68,9 +68,9 @@ private:
     QAction *m_minimize = nullptr;
     QAction *m_exit = nullptr;
     // A move of the window by its background. It starts only once the pointer moves with the
-    // button held: a click (press and release at once) moves nothing. m_pressedOn is the
-    // background widget pressed; Following means the window manager did not take the move over
-    // and the window follows the pointer itself.
+    // button held, and ends with the release or the first move without the button: a click
+    // (press and release at once) moves nothing. m_pressedOn is the background widget pressed;
+    // Following means the window follows the pointer itself.
     enum class BackgroundDrag { None, Pressed, Following };
     void endBackgroundDrag();
     BackgroundDrag m_drag = BackgroundDrag::None;
