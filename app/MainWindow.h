@@ -304,6 +304,8 @@ public:
     void mnuNewFileClick();
     void mnuOpenFileClick();
     void mnuOpenCategoryFolderHereClick();
+    // Creates the empty category file path by the rules of New and shows it; false when not.
+    bool createAndOpenCategory(const QString &path);
     static bool isFixedNameCategory(const QString &path);
     // The category file renamed in place (navigation/CategoryRename.cpp).
     void mnuRenameCategoryClick();

@@ -109,6 +109,14 @@ void BrowserHistory::ensureActualEntry(const THistoryEntry &current)
     insertHistoryEntry(current);
 }
 
+QStringList BrowserHistory::paths() const
+{
+    QStringList result;
+    for (int i = 1; i <= std::min(m_count, kHistorySlots); ++i)
+        result.append(m_entries[size_t(i)].FileAndPath);
+    return result;
+}
+
 QList<HistoryBoxItem> BrowserHistory::boxItems(int maximumEntries) const
 {
     const int shown = std::min({m_count, maximumEntries, kUsedHistorySlots});

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace navigation {
@@ -50,6 +51,8 @@ public:
     void restoreFromStored(const TBrowserFilesList &stored);
     // Makes sure the category on screen is the actual entry (inserted in front if it is not).
     void ensureActualEntry(const THistoryEntry &current);
+    // The paths of slots 1 to historyCount, newest visit first.
+    QStringList paths() const;
 
     // The rows of the history box for a box showing at most maximumEntries rows.
     QList<HistoryBoxItem> boxItems(int maximumEntries) const;

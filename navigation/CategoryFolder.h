@@ -34,4 +34,31 @@ QString cannotCreateText(const QString &path);
 // Why a new category name cannot be used for a file; empty when it can.
 QString categoryNameProblem(const QString &name);
 
+// What a text typed into the history box names.
+struct TypedCategory {
+    enum class Kind {
+        Nothing,     // only blanks
+        Open,        // path: an existing file, to open (the switch checks it further)
+        OpenFolder,  // path: a folder, whose first category is opened
+        OfferNew,    // path: a category file that does not exist yet, to offer to create
+        Error,       // message: why nothing is opened (an error)
+        Info,        // message: why nothing is created (a name the New command refuses)
+    };
+    Kind kind = Kind::Nothing;
+    QString path;
+    QString message;
+};
+
+// Resolves a text typed into the history box. A full path (also "~/...") is taken as it is; a
+// relative path is taken in currentFolder. A plain name is looked for in currentFolder as the
+// category of that name (".qlw" added unless typed), as a file or folder of exactly that name,
+// as a category of that name in other letter case; then as a visited category of that name
+// (visited: newest first) whose file exists. A name found nowhere is offered as a new category
+// in currentFolder. The text the history box shows for a visited entry
+// ("Notes (/full/path/Notes.qlw)") names that entry.
+TypedCategory resolveTypedCategory(const QString &text, const QString &currentFolder, const QStringList &visited);
+
+// The question whether to create the category a typed name names.
+QString offerNewCategoryText(const QString &name, const QString &folder);
+
 } // namespace navigation

@@ -68,6 +68,12 @@ void MainWindow::createNavigationControls()
     });
     ComboBoxBrowserHistory->installEventFilter(enter);
     edit->installEventFilter(enter);
+    // Typed text is opened on Enter only, by the filter above. The box's own handling would pick
+    // the row whose text was typed as soon as the edit loses the focus: typing a name and
+    // clicking elsewhere would switch, and a switch that moves the focus away from the box would
+    // start a second switch in the middle of the first.
+    disconnect(edit, &QLineEdit::editingFinished, ComboBoxBrowserHistory, nullptr);
+    disconnect(edit, &QLineEdit::returnPressed, ComboBoxBrowserHistory, nullptr);
 
     m_historyMenu = new QMenu(this);
     m_historyMenu->setObjectName(QStringLiteral("pmnComboBoxBrowserHistory"));
@@ -237,22 +243,46 @@ void MainWindow::comboBoxBrowserHistoryClick(int index)
 
 void MainWindow::comboBoxBrowserHistoryEnter(const QString &text)
 {
-    if (hasControlCharacters(text) || !QDir::isAbsolutePath(text)) {
-        openCategoryFile(text); // shows why it is not opened
+    const QString current = currentCategoryPath();
+    const QString folder = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
+    const TypedCategory typed = resolveTypedCategory(text, folder, m_history.paths());
+    switch (typed.kind) {
+    case TypedCategory::Kind::Nothing:
         return;
-    }
-    const QFileInfo info(text);
-    if (info.isDir()) {
-        const QStringList files = categoryFilesInFolder(text, 1);
+    case TypedCategory::Kind::Error:
+        showErrorMessage(typed.message);
+        refreshBrowserHistoryComboBox();
+        return;
+    case TypedCategory::Kind::Info:
+        showInfoMessage(typed.message);
+        refreshBrowserHistoryComboBox();
+        return;
+    case TypedCategory::Kind::OpenFolder: {
+        const QStringList files = categoryFilesInFolder(typed.path, 1);
         if (files.isEmpty()) {
-            showInfoMessage(QStringLiteral("There is no Quillory file in this folder:\r\n%1").arg(displayPath(text)));
+            showInfoMessage(
+                QStringLiteral("There is no Quillory file in this folder:\r\n%1").arg(displayPath(typed.path)));
             refreshBrowserHistoryComboBox();
             return;
         }
         openCategoryFile(files.constFirst());
         return;
     }
-    openCategoryFile(text);
+    case TypedCategory::Kind::Open:
+        // The category on screen (its name is what the box shows): nothing to switch.
+        if (typed.path == current) {
+            refreshBrowserHistoryComboBox();
+            return;
+        }
+        openCategoryFile(typed.path);
+        return;
+    case TypedCategory::Kind::OfferNew:
+        if (askYesNo(offerNewCategoryText(getCategoryNameOfFile(typed.path), folder)))
+            createAndOpenCategory(typed.path);
+        else
+            refreshBrowserHistoryComboBox();
+        return;
+    }
 }
 
 void MainWindow::pmnComboBoxBrowserHistoryPopup()
@@ -386,29 +416,39 @@ void MainWindow::mnuNewFileClick()
                                                    QFileInfo(currentCategoryPath()).absolutePath(),
                                                    QStringLiteral("New"), kFilter);
     resumeStayOnTop();
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        createAndOpenCategory(path);
+}
+
+bool MainWindow::createAndOpenCategory(const QString &chosen)
+{
+    QString path = chosen;
     if (!hasCategorySuffix(path))
         path += QStringLiteral(".qlw");
     const QString nameProblem = categoryNameProblem(getCategoryNameOfFile(path));
     if (!nameProblem.isEmpty() || hasControlCharacters(path) || !QDir::isAbsolutePath(path)) {
         showInfoMessage(nameProblem.isEmpty() ? cannotCreateText(path) : nameProblem);
-        return;
+        return false;
     }
     if (QFileInfo::exists(path)) {
         showInfoMessage(fileExistsText(path));
-        return;
+        return false;
     }
+    // The category on screen is saved before the new file is made, so a save that fails
+    // leaves no empty category behind.
+    if (!saveBeforeLeavingCategory())
+        return false;
     if (!storage::writeEmptyCategoryFile(path)) {
         showErrorMessage(cannotCreateText(path));
-        return;
+        return false;
     }
     if (!switchCategory(QDir::cleanPath(path)))
-        return;
+        return false;
     categoryInformation = getCategoryNameOfFile(path);
     updateTitleBar();
     addActualCategoryToHistory();
     settingsChanged = true;
+    return true;
 }
 
 void MainWindow::mnuOpenFileClick()

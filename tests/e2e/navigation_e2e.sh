@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end: two categories opened by typing their paths into the history box, back and forward
 # between them, and a search for a word that lies on another page: that page is shown with the
-# word selected, so typing replaces it.
+# word selected, so typing replaces it. Then a category opened by typing only its name, and a
+# new category made by typing a name that no category has.
 # Usage: navigation_e2e.sh QUILLORY XCLOSE OUTDIR QUILLORY-CLI
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -56,13 +57,38 @@ sleep 0.5
 import -window root "$out/navigation_search.png"
 xdotool type --delay 20 "pecan"
 sleep 0.3
-for id in $(xdotool search --onlyvisible --pid $pid --name "." 2>/dev/null || true); do
-  [[ "$(xdotool getwindowname "$id")" != "Error" ]] || fail "an error message was shown"
-done
+
+no_error_box() {
+  for id in $(xdotool search --onlyvisible --pid $pid --name "." 2>/dev/null || true); do
+    [[ "$(xdotool getwindowname "$id")" != "Error" ]] || fail "an error message was shown $1"
+  done
+}
+no_error_box "before the names were typed"
+
+# A category's name typed into the history box opens that category of the folder, and only
+# that: no error box follows.
+open_through_history_box "Alpha"
+expect_title "Alpha.qlw"
+sleep 0.5
+no_error_box "after Alpha was typed"
+import -window root "$out/navigation_typed_name.png"
+
+# A name that no category has: the program offers to create it, and Yes makes it in the folder.
+[[ ! -e "$folder/Gamma.qlw" ]] || fail "Gamma exists before it was asked for"
+open_through_history_box "Gamma"
+wait_window $pid "Confirm" > /dev/null || fail "no offer to create the category Gamma"
+no_error_box "after Gamma was typed"
+import -window root "$out/navigation_offer_new.png"
+key_in_window $pid "Confirm" alt+y
+wait_window_gone $pid "Confirm" || fail "the question stayed open"
+expect_title "Gamma.qlw"
+[[ -f "$folder/Gamma.qlw" ]] || fail "Gamma.qlw was not made in the folder"
+no_error_box "after Gamma was made"
 
 "$xclose" "$win"
 code=0; wait_exit $pid || code=$?
 [[ $code -eq 0 ]] || fail "exit code $code"
+"$cli" dump "$folder/Gamma.qlw" > /dev/null || fail "Gamma.qlw is no category file"
 "$cli" dump "$folder/Beta.qlw" | grep -q "Free pecan note" || fail "the found word was not selected on the other page"
 "$cli" dump "$folder/Alpha.qlw" | grep -q "Alpha milk" || fail "Alpha lost its note"
 echo "navigation e2e passed"

@@ -7,6 +7,8 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -143,6 +145,7 @@ struct TypedCase {
     std::function<QString(const QString &dir)> text;
     const char *messageStart; // "" for none
     const char *opens;        // file name opened, "" for none
+    bool yes = false;         // the answer to a question
 };
 
 class TypedPath : public Navigation, public ::testing::WithParamInterface<TypedCase> {};
@@ -155,8 +158,12 @@ TEST_P(TypedPath, OpensOnlyCategoryFiles)
     write(QStringLiteral("sub/Zeta.qlw"), categoryOf({{QStringLiteral("zeta")}}));
     write(QStringLiteral("sub/alpha.qlw"), categoryOf({{QStringLiteral("alpha")}}));
     testfiles::writeAll(dir.filePath(QStringLiteral("notes.txt")), "text");
-    auto form = open(a);
+    // Zeta, in another folder, was visited before.
+    auto form = open(dir.filePath(QStringLiteral("sub/Zeta.qlw")));
+    ASSERT_TRUE(form->openCategoryFile(a));
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" kept")));
+    if (t.yes)
+        dialogs->yesNoAnswers = {true};
     form->comboBoxBrowserHistoryEnter(t.text(dir.path()));
     const QString opens = QString::fromUtf8(t.opens);
     if (opens.isEmpty()) {
@@ -174,6 +181,9 @@ TEST_P(TypedPath, OpensOnlyCategoryFiles)
         EXPECT_TRUE(dialogs->shown[0].text.startsWith(start)) << dialogs->shown[0].text.toStdString();
         EXPECT_LT(dialogs->shown[0].text.size(), 600) << "a long path is shortened in the message";
     }
+    if (opens != QLatin1String("Fresh.qlw")) {
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Fresh.qlw")))) << "no category is made unasked";
+    }
     EXPECT_FALSE(form->isExiting);
 }
 
@@ -189,8 +199,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "Load Error! File not found:", ""},
         TypedCase{"NotACategory", [](const QString &d) -> QString { return d + QStringLiteral("/notes.txt"); },
                   "Load Error! Not a Quillory file:", ""},
-        TypedCase{"Relative", [](const QString &) -> QString { return QStringLiteral("B.qlw"); }, "Load Error! File not found:",
-                  ""},
+        // Names and relative paths are taken in the folder of the category on screen.
+        TypedCase{"Name", [](const QString &) -> QString { return QStringLiteral("B"); }, "", "B.qlw"},
+        TypedCase{"NameWithBlanks", [](const QString &) -> QString { return QStringLiteral("  B "); }, "", "B.qlw"},
+        TypedCase{"FileName", [](const QString &) -> QString { return QStringLiteral("B.qlw"); }, "", "B.qlw"},
+        TypedCase{"NameInOtherCase", [](const QString &) -> QString { return QStringLiteral("c"); }, "", "C.qlw"},
+        TypedCase{"RelativePath", [](const QString &) -> QString { return QStringLiteral("sub/alpha.qlw"); }, "",
+                  "sub/alpha.qlw"},
+        TypedCase{"RelativeFolder", [](const QString &) -> QString { return QStringLiteral("sub"); }, "", "sub/alpha.qlw"},
+        TypedCase{"NameOfAVisitedCategory", [](const QString &) -> QString { return QStringLiteral("Zeta"); }, "",
+                  "sub/Zeta.qlw"},
+        TypedCase{"NameOnScreen", [](const QString &) -> QString { return QStringLiteral("A"); }, "", ""},
+        TypedCase{"RelativePathMissing", [](const QString &) -> QString { return QStringLiteral("sub/none.qlw"); },
+                  "Load Error! File not found:", ""},
+        // A name found nowhere is offered as a new category of the folder.
+        TypedCase{"NewNameCreated", [](const QString &) -> QString { return QStringLiteral("Fresh"); },
+                  "There is no category \"Fresh\" in the folder", "Fresh.qlw", true},
+        TypedCase{"NewNameDeclined", [](const QString &) -> QString { return QStringLiteral("Fresh"); },
+                  "There is no category \"Fresh\" in the folder", ""},
+        TypedCase{"NewNameTooLong", [](const QString &) -> QString { return QString(300, u'n'); },
+                  "The category name is too long.", "", true},
         TypedCase{"VeryLong", [](const QString &d) -> QString { return d + u'/' + QString(4096, u'x') + QStringLiteral(".qlw"); },
                   "Load Error! File not found:", ""},
         TypedCase{"ControlCharacters",
@@ -352,6 +380,30 @@ TEST_F(Navigation, EnterInTheHistoryBoxOpensTheTypedPath)
     QTest::keyClick(form->ComboBoxBrowserHistory, Qt::Key_Return);
     EXPECT_EQ(form->currentCategoryPath(), c);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("A")}));
+}
+
+TEST_F(Navigation, TypedNameOfAHistoryRowOpensOnEnterOnly)
+{
+    auto form = open(a);
+    form->openCategoryFile(b);
+    QLineEdit *edit = form->ComboBoxBrowserHistory->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("A"));
+    // Leaving the box (a click elsewhere, a message box, the switch's own focus change) opens
+    // nothing.
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(edit, &out);
+    EXPECT_EQ(form->currentCategoryPath(), b);
+    EXPECT_EQ(form->browserHistory().historyPosition(), 1);
+    // Enter opens the category once, as a visit: it comes to the front of the history.
+    edit->setText(QStringLiteral("A"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCoreApplication::sendEvent(edit, &out);
+    EXPECT_EQ(form->currentCategoryPath(), a);
+    EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(form->browserHistory().historyPosition(), 1);
+    EXPECT_FALSE(form->forwardButton->isEnabled());
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
 }
 
 namespace {
