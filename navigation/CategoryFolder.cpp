@@ -166,4 +166,24 @@ QString offerNewCategoryText(const QString &name, const QString &folder)
         .arg(displayPath(name), displayPath(QDir::toNativeSeparators(folder)));
 }
 
+bool isGoneFromItsFolder(const QString &path)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path) || hasControlCharacters(path))
+        return false;
+    const QFileInfo file(path);
+    return !file.exists() && !file.isSymLink() && QFileInfo(file.absolutePath()).isDir();
+}
+
+QString goneFromHistoryText(const QString &path)
+{
+    return categoryPathProblem(path) + QStringLiteral("\r\n\r\nIt has been removed from the history.");
+}
+
+QString goneHomeQuestion(const QString &path)
+{
+    return categoryPathProblem(path)
+        + QStringLiteral("\r\n\r\nDo you want Quillory to forget this home category? "
+                         "(A right click on the home button chooses another one.)");
+}
+
 } // namespace navigation

@@ -61,4 +61,12 @@ TypedCategory resolveTypedCategory(const QString &text, const QString &currentFo
 // The question whether to create the category a typed name names.
 QString offerNewCategoryText(const QString &name, const QString &folder);
 
+// True when the file at path is gone while its folder is there: it was deleted, renamed or
+// moved, and a link to it leads nowhere any more (unlike a file on a drive that is away).
+bool isGoneFromItsFolder(const QString &path);
+// A history entry whose file is gone was taken out of the history.
+QString goneFromHistoryText(const QString &path);
+// The home category's file is gone: forget it as home?
+QString goneHomeQuestion(const QString &path);
+
 } // namespace navigation

@@ -217,6 +217,18 @@ void MainWindow::ComboBoxBrowserHistoryLoadSelected()
     const THistoryEntry entry = m_history.getHistoryEntry(slot);
     const QString problem = categoryPathProblem(entry.FileAndPath);
     if (!problem.isEmpty()) {
+        // A file that is gone from its folder will not come back: its entry goes, in both
+        // lists, so it does not say the same at every pick (and at the next start). A file
+        // whose drive is away keeps its entry.
+        if (slot != m_history.historyPosition() && isGoneFromItsFolder(entry.FileAndPath)) {
+            m_history.removeHistoryEntry(slot);
+            removeFromBrowserFilesList(User.userBrowserFilesList, entry.FileAndPath);
+            settingsChanged = true;
+            scheduleSettingsSave();
+            refreshBrowserHistoryComboBox();
+            showErrorMessage(goneFromHistoryText(entry.FileAndPath));
+            return;
+        }
         showErrorMessage(problem);
         refreshBrowserHistoryComboBox();
         return;
@@ -335,6 +347,17 @@ void MainWindow::goHome()
         showTabOfPage(page, "BrowserHomeClick");
         return;
     }
+    if (!QFileInfo::exists(home)) {
+        // Asked instead of an error at every click: a home that is gone can be forgotten.
+        if (askYesNo(goneHomeQuestion(home))) {
+            User.userHomeFileAndPath.clear();
+            User.userHomeSelectedPage = 1;
+            homeButton->setToolTip(QString());
+            settingsChanged = true;
+            scheduleSettingsSave();
+        }
+        return;
+    }
     if (openCategoryFile(home) && currentCategoryPath() == QDir::cleanPath(home) && page > 1)
         showTabOfPage(page, "BrowserHomeClick");
 }
@@ -356,6 +379,7 @@ void MainWindow::mnuSetHomeClick()
     User.userHomeSelectedPage = 1;
     homeButton->setToolTip(User.userHomeFileAndPath);
     settingsChanged = true;
+    scheduleSettingsSave();
 }
 
 void MainWindow::mnuSetActualHomeClick()
@@ -365,6 +389,7 @@ void MainWindow::mnuSetActualHomeClick()
     User.userLastPage = User.userHomeSelectedPage;
     homeButton->setToolTip(User.userHomeFileAndPath);
     settingsChanged = true;
+    scheduleSettingsSave();
 }
 
 // ------------------------------------------------------------------ categories of the folder

@@ -111,16 +111,43 @@ TEST_F(Navigation, FailedSaveKeepsTheCategoryOnScreen)
 
 TEST_F(Navigation, MissingHistoryFileKeepsTheCategoryOnScreen)
 {
-    auto form = open(a);
-    form->openCategoryFile(b);
-    ASSERT_TRUE(QFile::remove(a));
-    form->goBack();
-    EXPECT_EQ(form->currentCategoryPath(), b);
-    ASSERT_EQ(dialogs->shown.size(), 1);
-    EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Load Error! File not found:\r\n") + a));
-    EXPECT_EQ(form->ComboBoxBrowserHistory->currentIndex(), 0);
-    EXPECT_EQ(form->browserHistory().historyCount(), 2) << "the history is unchanged";
-    EXPECT_EQ(form->browserHistory().historyPosition(), 1);
+    struct Case {
+        const char *name;
+        bool folderGone;  // else only the file is gone
+    };
+    for (const Case c : {Case{"file deleted", false}, Case{"drive away", true}}) {
+        dialogs->shown.clear();
+        QDir(dir.filePath(QStringLiteral("far"))).removeRecursively();
+        QDir(dir.path()).mkdir(QStringLiteral("far"));
+        const QString far = writeThreePages(QStringLiteral("far/F.qlw"));
+        auto form = open(far);
+        form->openCategoryFile(b);
+        ASSERT_EQ(form->User.userBrowserFilesList.BrowserFilesList[2].FileAndPath, far);
+        if (c.folderGone)
+            ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("far"))).removeRecursively());
+        else
+            ASSERT_TRUE(QFile::remove(far));
+        form->goBack();
+        EXPECT_EQ(form->currentCategoryPath(), b) << c.name;
+        ASSERT_EQ(dialogs->shown.size(), 1) << c.name;
+        EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Load Error! File not found:\r\n") + far)) << c.name;
+        EXPECT_EQ(form->ComboBoxBrowserHistory->currentIndex(), 0) << c.name;
+        EXPECT_EQ(form->browserHistory().historyPosition(), 1) << c.name;
+        if (c.folderGone) {
+            // The drive may come back: the entry stays.
+            EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("B"), QStringLiteral("F")})) << c.name;
+            EXPECT_EQ(form->User.userBrowserFilesList.EntriesCount, 2) << c.name;
+        } else {
+            // Deleted, renamed or moved: the entry goes from both lists, with the message saying so.
+            EXPECT_EQ(dialogs->shown[0].text, navigation::goneFromHistoryText(far)) << c.name;
+            EXPECT_TRUE(dialogs->shown[0].text.endsWith(QStringLiteral("It has been removed from the history.")));
+            EXPECT_EQ(rows(*form), QStringList{QStringLiteral("B")}) << c.name;
+            EXPECT_EQ(form->User.userBrowserFilesList.EntriesCount, 1) << c.name;
+            EXPECT_FALSE(form->backButton->isEnabled()) << c.name;
+            form->goBack();
+            EXPECT_EQ(dialogs->shown.size(), 1) << c.name << ": said once";
+        }
+    }
 }
 
 TEST_F(Navigation, HistoryEntryOfADeletedFileDoesNotStopTheStart)
@@ -238,6 +265,34 @@ TEST_F(Navigation, UnreadableFileIsRefused)
     EXPECT_EQ(form->currentCategoryPath(), a);
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Load Error! File cannot be read:")));
+}
+
+TEST_F(Navigation, HomeWhoseFileIsGoneIsForgottenWhenTheUserSaysSo)
+{
+    auto form = open(a);
+    form->openCategoryFile(b);
+    form->mnuSetActualHomeClick();
+    form->openCategoryFile(c);
+    ASSERT_TRUE(QFile::remove(b));
+    // One question per click instead of an error: it says so and offers to forget the home.
+    dialogs->yesNoAnswers = {false};
+    form->goHome();
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_EQ(dialogs->shown[0].kind, Dialogs::Kind::Question);
+    EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Load Error! File not found:\r\n") + b));
+    EXPECT_EQ(form->User.userHomeFileAndPath, b) << "kept when the user says no";
+    EXPECT_EQ(form->currentCategoryPath(), c);
+
+    dialogs->yesNoAnswers = {true};
+    form->goHome();
+    EXPECT_EQ(dialogs->shown.size(), 2);
+    EXPECT_TRUE(form->User.userHomeFileAndPath.isEmpty());
+    EXPECT_TRUE(form->homeButton->toolTip().isEmpty());
+    EXPECT_TRUE(form->settingsChanged);
+    form->goHome();
+    EXPECT_EQ(dialogs->shown.size(), 2) << "a forgotten home asks no more";
+    EXPECT_EQ(form->currentCategoryPath(), c);
+    EXPECT_FALSE(form->isExiting);
 }
 
 TEST_F(Navigation, HomeOpensTheHomeCategoryOnItsPage)
