@@ -309,6 +309,9 @@ public:
     void mnuOpenCategoryFolderHereClick();
     // Creates the empty category file path by the rules of New and shows it; false when not.
     bool createAndOpenCategory(const QString &path);
+    // The category file to load is gone and the user chose no other one: shows the home
+    // category, another category of its folder, a visited one, or a new empty category.
+    void openFallbackCategory(const QString &gone);
     static bool isFixedNameCategory(const QString &path);
     // The category file renamed in place (navigation/CategoryRename.cpp).
     void mnuRenameCategoryClick();

@@ -160,6 +160,27 @@ TypedCategory resolveTypedCategory(const QString &text, const QString &currentFo
     return {Kind::OfferNew, QDir::cleanPath(withSuffix), {}};
 }
 
+QString fallbackCategory(const QString &gone, const QString &home, const QStringList &visited)
+{
+    const auto usable = [&gone](const QString &path) {
+        return !path.isEmpty() && QDir::cleanPath(path) != QDir::cleanPath(gone) && isCategoryFile(path);
+    };
+    if (usable(home))
+        return QDir::cleanPath(home);
+    const QString folder = QFileInfo(gone).absolutePath();
+    if (QDir::isAbsolutePath(gone) && QFileInfo(folder).isDir()) {
+        for (const QString &path : categoryFilesInFolder(folder)) {
+            if (usable(path))
+                return QDir::cleanPath(path);
+        }
+    }
+    for (const QString &path : visited) {
+        if (usable(path))
+            return QDir::cleanPath(path);
+    }
+    return QString();
+}
+
 QString offerNewCategoryText(const QString &name, const QString &folder)
 {
     return QStringLiteral("There is no category \"%1\" in the folder\r\n%2\r\n\r\nDo you want to create it?")

@@ -58,6 +58,11 @@ struct TypedCategory {
 // ("Notes (/full/path/Notes.qlw)") names that entry.
 TypedCategory resolveTypedCategory(const QString &text, const QString &currentFolder, const QStringList &visited);
 
+// The category to show when the category file to load is gone and the user picked no other:
+// the home category, else the first other category of the gone file's folder, else the newest
+// visited category whose file exists. Empty when there is none.
+QString fallbackCategory(const QString &gone, const QString &home, const QStringList &visited);
+
 // The question whether to create the category a typed name names.
 QString offerNewCategoryText(const QString &name, const QString &folder);
 

@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/TabSet.h"
 #include "storage/CategoryFiles.h"
+#include "storage/Paths.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -474,6 +475,35 @@ bool MainWindow::createAndOpenCategory(const QString &chosen)
     addActualCategoryToHistory();
     settingsChanged = true;
     return true;
+}
+
+void MainWindow::openFallbackCategory(const QString &gone)
+{
+    QString target = fallbackCategory(gone, User.userHomeFileAndPath, m_history.paths());
+    if (target.isEmpty()) {
+        // Nothing to go back to: the category of a fresh start, made where the storage mode
+        // keeps categories (never in the gone file's folder: its drive may be away).
+        target = QDir::cleanPath((Storage.isPortable ? storage::getPortableDatabaseFolder()
+                                                     : storage::getDefaultDatabaseFolder())
+                                 + QString::fromUtf16(storage::defaultCategoryFileName));
+        if (!QFileInfo(target).isFile()
+            && !(storage::forceFolder(QFileInfo(target).absolutePath()) && storage::writeEmptyCategoryFile(target))) {
+            showErrorMessage(cannotCreateText(target));
+            emergencyExitWithoutSaving(false);
+            return;
+        }
+    }
+    // The page remembered belongs to the gone category; the home opens on its own page.
+    User.userLastPage = 1;
+    setEDITORCategoryFileAndPath(target);
+    settingsChanged = true;
+    updateTitleBar();
+    LoadCategory();
+    if (isExiting)
+        return;
+    if (currentCategoryPath() == QDir::cleanPath(User.userHomeFileAndPath) && User.userHomeSelectedPage > 1)
+        showTabOfPage(User.userHomeSelectedPage, "LoadCategory");
+    addActualCategoryToHistory();
 }
 
 void MainWindow::mnuOpenFileClick()

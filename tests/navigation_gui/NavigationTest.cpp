@@ -3,6 +3,7 @@
 #include "navigation/CategoryFolder.h"
 #include "platform/TabSet.h"
 #include "storage/SafeSave.h"
+#include "storage/StorageMessages.h"
 #include "tests/navigation_gui/NavigationTestSupport.h"
 #include "tests/support/QtPrinters.h"
 
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
+#include <optional>
 #include <unistd.h>
 
 using namespace navtest;
@@ -373,6 +375,107 @@ TEST_F(Navigation, NewCategoryIsCreatedOpenedAndRecorded)
     EXPECT_EQ(form->currentCategoryPath(), fresh);
     EXPECT_EQ(dialogs->shown.constLast().text, QStringLiteral("Cannot create file \"%1\"\r\nFile already exists!").arg(a));
 }
+
+namespace {
+
+// Sets an environment variable for the life of the object.
+class EnvironmentValue
+{
+public:
+    EnvironmentValue(const char *name, const QString &value) : m_name(name)
+    {
+        if (qEnvironmentVariableIsSet(name))
+            m_old = qgetenv(name);
+        qputenv(name, QFile::encodeName(value));
+    }
+    ~EnvironmentValue()
+    {
+        if (m_old)
+            qputenv(m_name, *m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    std::optional<QByteArray> m_old;
+};
+
+struct GoneCase {
+    const char *name;
+    bool home;         // a home category exists
+    bool other;        // another category lies beside the gone one
+    bool visited;      // a category elsewhere was visited
+    const char *shown; // file shown afterwards, in the test folder; "" for the new empty category
+    bool chooseMissing = false; // the picker returns a file that does not exist
+};
+
+class GoneCategory : public Navigation, public ::testing::WithParamInterface<GoneCase> {};
+
+} // namespace
+
+TEST_P(GoneCategory, FilePickerCancelledShowsAnotherCategory)
+{
+    const GoneCase &t = GetParam();
+    // Documents and the settings of this test lie in the test folder.
+    const EnvironmentValue home("HOME", dir.filePath(QStringLiteral("home")));
+    const EnvironmentValue config("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("home/.config")));
+    QDir(dir.path()).mkpath(QStringLiteral("work"));
+    QDir(dir.path()).mkpath(QStringLiteral("elsewhere"));
+    const QString gone = dir.filePath(QStringLiteral("work/Recipes.qlw"));
+    if (t.other)
+        writeThreePages(QStringLiteral("work/Other.qlw"));
+    const QString visited = writeThreePages(QStringLiteral("elsewhere/Visited.qlw"));
+
+    auto form = std::make_unique<MainWindow>();
+    form->Storage.setTempPath(QStringLiteral("AUTOMATIC"));
+    form->resize(1000, 700);
+    form->layoutWindow();
+    if (t.home) {
+        form->User.userHomeFileAndPath = a;
+        form->User.userHomeSelectedPage = 2;
+    }
+    TBrowserFilesList &stored = form->User.userBrowserFilesList;
+    stored.BrowserFilesList[1] = {gone, 3};
+    stored.EntriesCount = 1;
+    if (t.visited) {
+        stored.BrowserFilesList[2] = {visited, 1};
+        stored.EntriesCount = 2;
+    }
+    form->restoreHistoryFromSettings();
+    // The start after the last category's file went (a rename outside, say).
+    form->User.userLastPage = 3;
+    form->setEDITORCategoryFileAndPath(gone);
+    form->isStarting = true;
+    if (t.chooseMissing)
+        dialogs->fileAnswers = {dir.filePath(QStringLiteral("nope.qlw"))};
+    form->LoadCategory();
+    form->isStarting = false;
+
+    QStringList expected{storage::messages::loadNotFound(gone), QStringLiteral("Please select Quillory File")};
+    if (t.chooseMissing)
+        expected.append(storage::messages::loadNotFound(dir.filePath(QStringLiteral("nope.qlw"))));
+    EXPECT_EQ(dialogs->texts(), expected);
+    ASSERT_FALSE(form->isExiting) << "the program goes on";
+    const QString shown = *t.shown ? dir.filePath(QString::fromUtf8(t.shown))
+                                   : dir.filePath(QStringLiteral("home/Documents/Quillory Editor/New Quillory Category.qlw"));
+    EXPECT_EQ(form->currentCategoryPath(), shown);
+    EXPECT_TRUE(QFileInfo(shown).isFile());
+    EXPECT_EQ(form->ComboBoxBrowserHistory->currentText(), navigation::getCategoryNameOfFile(shown));
+    EXPECT_EQ(form->User.userBrowserFilesList.BrowserFilesList[1].FileAndPath, shown);
+    // The home opens on its page; another category on its first.
+    EXPECT_EQ(form->AdvTabSet->tabIndex(), shown == a ? 1 : 0);
+    EXPECT_FALSE(QFileInfo::exists(gone)) << "the gone file is not made again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, GoneCategory,
+    ::testing::Values(GoneCase{"Home", true, true, true, "A.qlw"},
+                      GoneCase{"OtherCategoryOfTheFolder", false, true, true, "work/Other.qlw"},
+                      GoneCase{"VisitedCategory", false, false, true, "elsewhere/Visited.qlw"},
+                      GoneCase{"NewEmptyCategory", false, false, false, ""},
+                      GoneCase{"ChosenFileMissingToo", true, false, false, "A.qlw", true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Navigation, OpenDialogSwitchesAndCancelKeepsTheCategory)
 {
