@@ -270,6 +270,9 @@ public:
     void loadSettings();
     void saveSettings();
     void resetSettingsToDefaults();
+    // The history, the home or the current category changed: the settings file is written
+    // soon, once for all changes of the same moment (never before the window's first picture).
+    void scheduleSettingsSave();
 
     // ---------------------------------------------------------------- browser history (navigation/HistoryWindow.cpp)
     void rememberSelectedPage();
@@ -304,6 +307,11 @@ public:
     void mnuNewFileClick();
     void mnuOpenFileClick();
     void mnuOpenCategoryFolderHereClick();
+    // Creates the empty category file path by the rules of New and shows it; false when not.
+    bool createAndOpenCategory(const QString &path);
+    // The category file to load is gone and the user chose no other one: shows the home
+    // category, another category of its folder, a visited one, or a new empty category.
+    void openFallbackCategory(const QString &gone);
     static bool isFixedNameCategory(const QString &path);
     // The category file renamed in place (navigation/CategoryRename.cpp).
     void mnuRenameCategoryClick();
@@ -531,6 +539,8 @@ private:
     QAction *m_folderMenuTitle = nullptr;
     QList<QAction *> m_folderMenuItems;
     QStringList m_folderMenuPaths;   // by item, while the folder menu is open
+    QTimer *m_settingsWriteTimer = nullptr; // see scheduleSettingsSave
+    bool m_settingsWriteAfterPaint = false;
     std::unique_ptr<CategorySearch> m_search;
     std::unique_ptr<FullPageView> m_fullPageView;
     std::unique_ptr<EditingSession> m_editing;

@@ -109,6 +109,27 @@ void BrowserHistory::ensureActualEntry(const THistoryEntry &current)
     insertHistoryEntry(current);
 }
 
+bool BrowserHistory::removeHistoryEntry(int slot)
+{
+    if (slot < 1 || slot > m_count || slot == m_position)
+        return false;
+    for (int i = slot; i < m_count; ++i)
+        m_entries[size_t(i)] = m_entries[size_t(i + 1)];
+    m_entries[size_t(m_count)] = THistoryEntry{};
+    --m_count;
+    if (slot < m_position)
+        --m_position;
+    return true;
+}
+
+QStringList BrowserHistory::paths() const
+{
+    QStringList result;
+    for (int i = 1; i <= std::min(m_count, kHistorySlots); ++i)
+        result.append(m_entries[size_t(i)].FileAndPath);
+    return result;
+}
+
 QList<HistoryBoxItem> BrowserHistory::boxItems(int maximumEntries) const
 {
     const int shown = std::min({m_count, maximumEntries, kUsedHistorySlots});
@@ -178,6 +199,21 @@ void emptyBrowserFilesList(TBrowserFilesList &stored)
 {
     stored.EntriesCount = 0;
     clearHistoryEntries(stored.BrowserFilesList);
+}
+
+int removeFromBrowserFilesList(TBrowserFilesList &stored, const QString &path)
+{
+    const int used = std::clamp(stored.EntriesCount, 0, kUsedHistorySlots);
+    int kept = 0;
+    for (int i = 1; i <= used; ++i) {
+        const THistoryEntry e = stored.BrowserFilesList[size_t(i)];
+        if (e.FileAndPath != path)
+            stored.BrowserFilesList[size_t(++kept)] = e;
+    }
+    for (int i = kept + 1; i <= used; ++i)
+        stored.BrowserFilesList[size_t(i)] = THistoryEntry{};
+    stored.EntriesCount = kept;
+    return used - kept;
 }
 
 } // namespace navigation

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace navigation {
@@ -50,6 +51,11 @@ public:
     void restoreFromStored(const TBrowserFilesList &stored);
     // Makes sure the category on screen is the actual entry (inserted in front if it is not).
     void ensureActualEntry(const THistoryEntry &current);
+    // Takes slot out of the list; the later slots move up and the actual entry stays actual.
+    // The actual entry itself is never removed. False when nothing was removed.
+    bool removeHistoryEntry(int slot);
+    // The paths of slots 1 to historyCount, newest visit first.
+    QStringList paths() const;
 
     // The rows of the history box for a box showing at most maximumEntries rows.
     QList<HistoryBoxItem> boxItems(int maximumEntries) const;
@@ -79,5 +85,7 @@ void addToBrowserFilesList(TBrowserFilesList &stored, const THistoryEntry &entry
 int removeInvalidLinks(TBrowserFilesList &stored, const std::function<bool(const QString &)> &fileExists);
 // Empties the stored list.
 void emptyBrowserFilesList(TBrowserFilesList &stored);
+// Takes every stored entry of path out; the others move up. Returns how many were taken out.
+int removeFromBrowserFilesList(TBrowserFilesList &stored, const QString &path);
 
 } // namespace navigation

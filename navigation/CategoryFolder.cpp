@@ -1,7 +1,11 @@
 #include "navigation/CategoryFolder.h"
 
+#include "navigation/BrowserHistory.h"
+
 #include <QDir>
 #include <QFileInfo>
+
+#include <climits>
 
 namespace navigation {
 
@@ -87,6 +91,120 @@ QString categoryNameProblem(const QString &name)
     if ((name + QStringLiteral(".qlw")).toUtf8().size() > 255)
         return QStringLiteral("The category name is too long.");
     return QString();
+}
+
+namespace {
+
+bool isCategoryFile(const QString &path)
+{
+    return hasCategorySuffix(path) && QFileInfo(path).isFile();
+}
+
+// A path that is typed: the file or folder it names, else why it cannot be opened.
+TypedCategory typedPath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return {TypedCategory::Kind::OpenFolder, QDir::cleanPath(path), {}};
+    if (info.exists())
+        return {TypedCategory::Kind::Open, QDir::cleanPath(path), {}};
+    return {TypedCategory::Kind::Error, {}, categoryPathProblem(path)};
+}
+
+} // namespace
+
+TypedCategory resolveTypedCategory(const QString &text, const QString &currentFolder, const QStringList &visited)
+{
+    using Kind = TypedCategory::Kind;
+    if (hasControlCharacters(text))
+        return {Kind::Error, {}, categoryPathProblem(text)};
+    const QString typed = text.trimmed();
+    if (typed.isEmpty())
+        return {};
+    for (const QString &path : visited) {
+        if (!path.isEmpty() && typed == getCategoryNameOfFile(path) + QStringLiteral(" (") + path + u')')
+            return typedPath(path);
+    }
+    if (typed == u'~' || typed.startsWith(QLatin1String("~/")))
+        return typedPath(QDir::homePath() + typed.mid(1));
+    if (QDir::isAbsolutePath(typed))
+        return typedPath(typed);
+    if (!QDir::isAbsolutePath(currentFolder))
+        return {Kind::Error, {}, categoryPathProblem(typed)};
+    const QDir folder(currentFolder);
+    if (typed.contains(u'/'))
+        return typedPath(folder.absoluteFilePath(typed));
+
+    // A plain name: the category of that name, else a file or folder of exactly that name
+    // (a folder "Recipes" beside "Recipes.qlw" does not hide the category).
+    const QString fileName = hasCategorySuffix(typed) ? typed : typed + QStringLiteral(".qlw");
+    const QString withSuffix = folder.absoluteFilePath(fileName);
+    if (QFileInfo(withSuffix).isFile())
+        return {Kind::Open, QDir::cleanPath(withSuffix), {}};
+    const QString exact = folder.absoluteFilePath(typed);
+    if (QFileInfo::exists(exact))
+        return typedPath(exact);
+    for (const QString &path : categoryFilesInFolder(currentFolder, INT_MAX)) {
+        if (QFileInfo(path).fileName().compare(fileName, Qt::CaseInsensitive) == 0)
+            return {Kind::Open, QDir::cleanPath(path), {}};
+    }
+    const QString name = getCategoryNameOfFile(fileName);
+    for (const QString &path : visited) {
+        if (getCategoryNameOfFile(path).compare(name, Qt::CaseInsensitive) == 0 && isCategoryFile(path))
+            return {Kind::Open, QDir::cleanPath(path), {}};
+    }
+    // Found nowhere: a new category, by the rules of the New command.
+    const QString problem = categoryNameProblem(name);
+    if (!problem.isEmpty())
+        return {Kind::Info, {}, problem};
+    return {Kind::OfferNew, QDir::cleanPath(withSuffix), {}};
+}
+
+QString fallbackCategory(const QString &gone, const QString &home, const QStringList &visited)
+{
+    const auto usable = [&gone](const QString &path) {
+        return !path.isEmpty() && QDir::cleanPath(path) != QDir::cleanPath(gone) && isCategoryFile(path);
+    };
+    if (usable(home))
+        return QDir::cleanPath(home);
+    const QString folder = QFileInfo(gone).absolutePath();
+    if (QDir::isAbsolutePath(gone) && QFileInfo(folder).isDir()) {
+        for (const QString &path : categoryFilesInFolder(folder)) {
+            if (usable(path))
+                return QDir::cleanPath(path);
+        }
+    }
+    for (const QString &path : visited) {
+        if (usable(path))
+            return QDir::cleanPath(path);
+    }
+    return QString();
+}
+
+QString offerNewCategoryText(const QString &name, const QString &folder)
+{
+    return QStringLiteral("There is no category \"%1\" in the folder\r\n%2\r\n\r\nDo you want to create it?")
+        .arg(displayPath(name), displayPath(QDir::toNativeSeparators(folder)));
+}
+
+bool isGoneFromItsFolder(const QString &path)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path) || hasControlCharacters(path))
+        return false;
+    const QFileInfo file(path);
+    return !file.exists() && !file.isSymLink() && QFileInfo(file.absolutePath()).isDir();
+}
+
+QString goneFromHistoryText(const QString &path)
+{
+    return categoryPathProblem(path) + QStringLiteral("\r\n\r\nIt has been removed from the history.");
+}
+
+QString goneHomeQuestion(const QString &path)
+{
+    return categoryPathProblem(path)
+        + QStringLiteral("\r\n\r\nDo you want Quillory to forget this home category? "
+                         "(A right click on the home button chooses another one.)");
 }
 
 } // namespace navigation

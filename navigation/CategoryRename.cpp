@@ -102,6 +102,9 @@ bool MainWindow::finishCategoryRename()
         homeButton->setToolTip(renamed);
     }
     settingsChanged = true;
+    // The settings name the file by its new name at once: after a crash the next start, the
+    // history and Home would otherwise look for the old name.
+    scheduleSettingsSave();
     SaveCategory();
     updateTitleBar();
     return true;

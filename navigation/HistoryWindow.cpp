@@ -44,6 +44,8 @@ void MainWindow::addToBrowserFilesList(const THistoryEntry &entry)
 {
     navigation::addToBrowserFilesList(User.userBrowserFilesList, entry);
     settingsChanged = true;
+    // Every load ends here: the next start (also after a crash) opens this category.
+    scheduleSettingsSave();
 }
 
 void MainWindow::restoreHistoryFromSettings()
@@ -78,6 +80,7 @@ void MainWindow::mnuConfigurationBrowserHistoryMaxClick(int maximumEntries)
 {
     User.userBrowserFilesList.maximumEntries = std::clamp(maximumEntries, 0, kHistorySlots);
     settingsChanged = true;
+    scheduleSettingsSave();
     refreshBrowserHistoryComboBox();
 }
 
@@ -85,8 +88,10 @@ void MainWindow::mnuRemoveInvalidLinksClick()
 {
     const int dropped = removeInvalidLinks(User.userBrowserFilesList,
                                            [](const QString &path) { return QFileInfo(path).isFile(); });
-    if (dropped > 0)
+    if (dropped > 0) {
         settingsChanged = true;
+        scheduleSettingsSave();
+    }
     restoreHistoryFromSettings();
     // The category on screen is always in the list, also after the stored list was emptied.
     m_history.ensureActualEntry({currentCategoryPath(), pageNumber(AdvTabSet->tabIndex())});
@@ -99,6 +104,7 @@ void MainWindow::mnuEmptyBrowserHistoryListClick()
     m_history.clearHistory();
     addActualCategoryToHistory();
     settingsChanged = true;
+    scheduleSettingsSave();
 }
 
 void MainWindow::fillBrowserHistorySizeMenu(QMenu *menu)

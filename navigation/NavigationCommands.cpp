@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/TabSet.h"
 #include "storage/CategoryFiles.h"
+#include "storage/Paths.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -68,6 +69,12 @@ void MainWindow::createNavigationControls()
     });
     ComboBoxBrowserHistory->installEventFilter(enter);
     edit->installEventFilter(enter);
+    // Typed text is opened on Enter only, by the filter above. The box's own handling would pick
+    // the row whose text was typed as soon as the edit loses the focus: typing a name and
+    // clicking elsewhere would switch, and a switch that moves the focus away from the box would
+    // start a second switch in the middle of the first.
+    disconnect(edit, &QLineEdit::editingFinished, ComboBoxBrowserHistory, nullptr);
+    disconnect(edit, &QLineEdit::returnPressed, ComboBoxBrowserHistory, nullptr);
 
     m_historyMenu = new QMenu(this);
     m_historyMenu->setObjectName(QStringLiteral("pmnComboBoxBrowserHistory"));
@@ -211,6 +218,18 @@ void MainWindow::ComboBoxBrowserHistoryLoadSelected()
     const THistoryEntry entry = m_history.getHistoryEntry(slot);
     const QString problem = categoryPathProblem(entry.FileAndPath);
     if (!problem.isEmpty()) {
+        // A file that is gone from its folder will not come back: its entry goes, in both
+        // lists, so it does not say the same at every pick (and at the next start). A file
+        // whose drive is away keeps its entry.
+        if (slot != m_history.historyPosition() && isGoneFromItsFolder(entry.FileAndPath)) {
+            m_history.removeHistoryEntry(slot);
+            removeFromBrowserFilesList(User.userBrowserFilesList, entry.FileAndPath);
+            settingsChanged = true;
+            scheduleSettingsSave();
+            refreshBrowserHistoryComboBox();
+            showErrorMessage(goneFromHistoryText(entry.FileAndPath));
+            return;
+        }
         showErrorMessage(problem);
         refreshBrowserHistoryComboBox();
         return;
@@ -237,22 +256,46 @@ void MainWindow::comboBoxBrowserHistoryClick(int index)
 
 void MainWindow::comboBoxBrowserHistoryEnter(const QString &text)
 {
-    if (hasControlCharacters(text) || !QDir::isAbsolutePath(text)) {
-        openCategoryFile(text); // shows why it is not opened
+    const QString current = currentCategoryPath();
+    const QString folder = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
+    const TypedCategory typed = resolveTypedCategory(text, folder, m_history.paths());
+    switch (typed.kind) {
+    case TypedCategory::Kind::Nothing:
         return;
-    }
-    const QFileInfo info(text);
-    if (info.isDir()) {
-        const QStringList files = categoryFilesInFolder(text, 1);
+    case TypedCategory::Kind::Error:
+        showErrorMessage(typed.message);
+        refreshBrowserHistoryComboBox();
+        return;
+    case TypedCategory::Kind::Info:
+        showInfoMessage(typed.message);
+        refreshBrowserHistoryComboBox();
+        return;
+    case TypedCategory::Kind::OpenFolder: {
+        const QStringList files = categoryFilesInFolder(typed.path, 1);
         if (files.isEmpty()) {
-            showInfoMessage(QStringLiteral("There is no Quillory file in this folder:\r\n%1").arg(displayPath(text)));
+            showInfoMessage(
+                QStringLiteral("There is no Quillory file in this folder:\r\n%1").arg(displayPath(typed.path)));
             refreshBrowserHistoryComboBox();
             return;
         }
         openCategoryFile(files.constFirst());
         return;
     }
-    openCategoryFile(text);
+    case TypedCategory::Kind::Open:
+        // The category on screen (its name is what the box shows): nothing to switch.
+        if (typed.path == current) {
+            refreshBrowserHistoryComboBox();
+            return;
+        }
+        openCategoryFile(typed.path);
+        return;
+    case TypedCategory::Kind::OfferNew:
+        if (askYesNo(offerNewCategoryText(getCategoryNameOfFile(typed.path), folder)))
+            createAndOpenCategory(typed.path);
+        else
+            refreshBrowserHistoryComboBox();
+        return;
+    }
 }
 
 void MainWindow::pmnComboBoxBrowserHistoryPopup()
@@ -305,6 +348,17 @@ void MainWindow::goHome()
         showTabOfPage(page, "BrowserHomeClick");
         return;
     }
+    if (!QFileInfo::exists(home)) {
+        // Asked instead of an error at every click: a home that is gone can be forgotten.
+        if (askYesNo(goneHomeQuestion(home))) {
+            User.userHomeFileAndPath.clear();
+            User.userHomeSelectedPage = 1;
+            homeButton->setToolTip(QString());
+            settingsChanged = true;
+            scheduleSettingsSave();
+        }
+        return;
+    }
     if (openCategoryFile(home) && currentCategoryPath() == QDir::cleanPath(home) && page > 1)
         showTabOfPage(page, "BrowserHomeClick");
 }
@@ -326,6 +380,7 @@ void MainWindow::mnuSetHomeClick()
     User.userHomeSelectedPage = 1;
     homeButton->setToolTip(User.userHomeFileAndPath);
     settingsChanged = true;
+    scheduleSettingsSave();
 }
 
 void MainWindow::mnuSetActualHomeClick()
@@ -335,6 +390,7 @@ void MainWindow::mnuSetActualHomeClick()
     User.userLastPage = User.userHomeSelectedPage;
     homeButton->setToolTip(User.userHomeFileAndPath);
     settingsChanged = true;
+    scheduleSettingsSave();
 }
 
 // ------------------------------------------------------------------ categories of the folder
@@ -386,29 +442,68 @@ void MainWindow::mnuNewFileClick()
                                                    QFileInfo(currentCategoryPath()).absolutePath(),
                                                    QStringLiteral("New"), kFilter);
     resumeStayOnTop();
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        createAndOpenCategory(path);
+}
+
+bool MainWindow::createAndOpenCategory(const QString &chosen)
+{
+    QString path = chosen;
     if (!hasCategorySuffix(path))
         path += QStringLiteral(".qlw");
     const QString nameProblem = categoryNameProblem(getCategoryNameOfFile(path));
     if (!nameProblem.isEmpty() || hasControlCharacters(path) || !QDir::isAbsolutePath(path)) {
         showInfoMessage(nameProblem.isEmpty() ? cannotCreateText(path) : nameProblem);
-        return;
+        return false;
     }
     if (QFileInfo::exists(path)) {
         showInfoMessage(fileExistsText(path));
-        return;
+        return false;
     }
+    // The category on screen is saved before the new file is made, so a save that fails
+    // leaves no empty category behind.
+    if (!saveBeforeLeavingCategory())
+        return false;
     if (!storage::writeEmptyCategoryFile(path)) {
         showErrorMessage(cannotCreateText(path));
-        return;
+        return false;
     }
     if (!switchCategory(QDir::cleanPath(path)))
-        return;
+        return false;
     categoryInformation = getCategoryNameOfFile(path);
     updateTitleBar();
     addActualCategoryToHistory();
     settingsChanged = true;
+    return true;
+}
+
+void MainWindow::openFallbackCategory(const QString &gone)
+{
+    QString target = fallbackCategory(gone, User.userHomeFileAndPath, m_history.paths());
+    if (target.isEmpty()) {
+        // Nothing to go back to: the category of a fresh start, made where the storage mode
+        // keeps categories (never in the gone file's folder: its drive may be away).
+        target = QDir::cleanPath((Storage.isPortable ? storage::getPortableDatabaseFolder()
+                                                     : storage::getDefaultDatabaseFolder())
+                                 + QString::fromUtf16(storage::defaultCategoryFileName));
+        if (!QFileInfo(target).isFile()
+            && !(storage::forceFolder(QFileInfo(target).absolutePath()) && storage::writeEmptyCategoryFile(target))) {
+            showErrorMessage(cannotCreateText(target));
+            emergencyExitWithoutSaving(false);
+            return;
+        }
+    }
+    // The page remembered belongs to the gone category; the home opens on its own page.
+    User.userLastPage = 1;
+    setEDITORCategoryFileAndPath(target);
+    settingsChanged = true;
+    updateTitleBar();
+    LoadCategory();
+    if (isExiting)
+        return;
+    if (currentCategoryPath() == QDir::cleanPath(User.userHomeFileAndPath) && User.userHomeSelectedPage > 1)
+        showTabOfPage(User.userHomeSelectedPage, "LoadCategory");
+    addActualCategoryToHistory();
 }
 
 void MainWindow::mnuOpenFileClick()

@@ -3,6 +3,7 @@
 #include "app/Identity.h"
 #include "app/MainWindow.h"
 #include "layout/WindowScaling.h"
+#include "platform/AfterFirstPaint.h"
 #include "platform/BusyWait.h"
 #include "platform/TabSet.h"
 #include "settings/SettingsFile.h"
@@ -12,6 +13,7 @@
 #include "storage/StorageMessages.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 void MainWindow::readSettingsAtStart()
 {
@@ -86,8 +88,77 @@ void MainWindow::loadSettings()
     }
 }
 
+namespace {
+
+// The window's share of the record (its place and size, the tab strip, the page on screen),
+// taken just before the record is written.
+void takeWindowState(MainWindow &form)
+{
+    if (!form.isMinimized() && !form.isFirstRun) {
+        form.recordWindowGeometry();
+        form.User.userZoomPagesHeight = WindowScaling::tabStripHeightSetting(form.AdvTabSet->height());
+    }
+    form.User.userLastPage = quint8(std::clamp(form.AdvTabSet->tabIndex() + 1, 1, kMaxPages));
+}
+
+} // namespace
+
+void MainWindow::scheduleSettingsSave()
+{
+    // Without a settings folder (no settings found or chosen yet) there is nothing to write to.
+    if (isExiting || Storage.settingsFolder.isEmpty())
+        return;
+    if (!m_settingsWriteTimer) {
+        // Zero delay: every change of one command (a switch records the page left, the history
+        // and the current category) is in the record when it is written, and it is written once.
+        m_settingsWriteTimer = new QTimer(this);
+        m_settingsWriteTimer->setSingleShot(true);
+        m_settingsWriteTimer->setInterval(0);
+        connect(m_settingsWriteTimer, &QTimer::timeout, this, [this] {
+            // Written quietly: a write that fails leaves settingsChanged set, and the write at
+            // exit tries again and asks the user when it fails too.
+            if (isExiting || !settingsChanged)
+                return;
+            if (isSavingCategory) {
+                // A question of the save is open: the record is written once it is answered.
+                QTimer::singleShot(500, this, [this] { scheduleSettingsSave(); });
+                return;
+            }
+            takeWindowState(*this);
+            try {
+                // Reported as failed before: one immediate second attempt, no wait.
+                if (writeUserFile(User, Storage.getSettingsFileAndPath(), true, Identity::versionText(),
+                                  userFileSources(Storage)) == 0) {
+                    settingsChanged = false;
+                    settingsSaveErrorReported = false;
+                }
+            } catch (const std::exception &) {
+                // Left for the write at exit.
+            }
+        });
+    }
+    if (m_settingsWriteAfterPaint)
+        return;
+    if (isStarting) {
+        // The first picture comes first: the write waits until the window has been drawn
+        // (start-up ends before the event loop gets here, the window shown).
+        m_settingsWriteAfterPaint = true;
+        QTimer::singleShot(0, this, [this] {
+            AfterFirstPaint::run(this, [this] {
+                m_settingsWriteAfterPaint = false;
+                if (!isExiting)
+                    m_settingsWriteTimer->start();
+            });
+        });
+        return;
+    }
+    m_settingsWriteTimer->start();
+}
+
 void MainWindow::saveSettings()
 {
+    if (m_settingsWriteTimer)
+        m_settingsWriteTimer->stop();
     if (!settingsChanged)
         return;
     // No storage mode chosen yet (the program ends while the welcome still asks): there is no
@@ -95,11 +166,7 @@ void MainWindow::saveSettings()
     // started from.
     if (Storage.settingsFolder.isEmpty())
         return;
-    if (!isMinimized() && !isFirstRun) {
-        recordWindowGeometry();
-        User.userZoomPagesHeight = WindowScaling::tabStripHeightSetting(AdvTabSet->height());
-    }
-    User.userLastPage = quint8(std::clamp(AdvTabSet->tabIndex() + 1, 1, kMaxPages));
+    takeWindowState(*this);
     const QString path = Storage.getSettingsFileAndPath();
     int result = 1;
     try {

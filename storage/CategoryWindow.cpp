@@ -253,13 +253,14 @@ void MainWindow::LoadCategory()
         const QString chosen = Dialogs::instance().openFileName(
             this, QStringLiteral("Please select Quillory File"), QFileInfo(path).absolutePath(),
             QStringLiteral("Quillory files (*.qlw)"));
+        // No file chosen: another category is shown instead of ending the program.
         if (chosen.isEmpty()) {
-            emergencyExitWithoutSaving(false);
+            openFallbackCategory(path);
             return;
         }
         if (!QFileInfo(chosen).isFile()) {
             showErrorMessage(messages::loadNotFound(chosen));
-            emergencyExitWithoutSaving(false);
+            openFallbackCategory(path);
             return;
         }
         rememberSelectedPage();

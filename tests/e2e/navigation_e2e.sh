@@ -3,7 +3,8 @@
 # between them, and a search for a word that lies on another page: that page is shown with the
 # word selected while the keyboard stays in the search box. Typing after a search step (Enter in
 # the box, or F3 with the caret in the field that holds the word) goes into the search box and
-# never replaces the word in the note.
+# never replaces the word in the note. Then a category opened by typing only its name, and a new
+# category made by typing a name that no category has.
 # Usage: navigation_e2e.sh QUILLORY XCLOSE OUTDIR QUILLORY-CLI
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -91,9 +92,33 @@ click_in "$win" "${field2[@]}"
 sleep 0.2
 xdotool key ctrl+v
 sleep 0.3
-for id in $(xdotool search --onlyvisible --pid $pid --name "." 2>/dev/null || true); do
-  [[ "$(xdotool getwindowname "$id")" != "Error" ]] || fail "an error message was shown"
-done
+
+no_error_box() {
+  for id in $(xdotool search --onlyvisible --pid $pid --name "." 2>/dev/null || true); do
+    [[ "$(xdotool getwindowname "$id")" != "Error" ]] || fail "an error message was shown $1"
+  done
+}
+no_error_box "after the searches"
+
+# A category's name typed into the history box opens that category of the folder, and only
+# that: no error box follows.
+open_through_history_box "Alpha"
+expect_title "Alpha.qlw"
+sleep 0.5
+no_error_box "after Alpha was typed"
+import -window root "$out/navigation_typed_name.png"
+
+# A name that no category has: the program offers to create it, and Yes makes it in the folder.
+[[ ! -e "$folder/Gamma.qlw" ]] || fail "Gamma exists before it was asked for"
+open_through_history_box "Gamma"
+wait_window $pid "Confirm" > /dev/null || fail "no offer to create the category Gamma"
+no_error_box "after Gamma was typed"
+import -window root "$out/navigation_offer_new.png"
+key_in_window $pid "Confirm" alt+y
+wait_window_gone $pid "Confirm" || fail "the question stayed open"
+expect_title "Gamma.qlw"
+[[ -f "$folder/Gamma.qlw" ]] || fail "Gamma.qlw was not made in the folder"
+no_error_box "after Gamma was made"
 
 "$xclose" "$win"
 code=0; wait_exit $pid || code=$?
@@ -101,5 +126,6 @@ code=0; wait_exit $pid || code=$?
 [[ "$(beta_field 1 1)" == "buy milk" ]] || fail "typing after F3 reached the note: '$(beta_field 1 1)'"
 [[ "$(beta_field 1 2)" == "report" ]] || fail "the search box did not get the new word: '$(beta_field 1 2)'"
 [[ "$(beta_field 2 1)" == "Free walnut note" ]] || fail "typing after Enter in the search box reached the note: '$(beta_field 2 1)'"
+"$cli" dump "$folder/Gamma.qlw" > /dev/null || fail "Gamma.qlw is no category file"
 "$cli" dump "$folder/Alpha.qlw" | grep -q "Alpha milk" || fail "Alpha lost its note"
 echo "navigation e2e passed"

@@ -217,6 +217,55 @@ INSTANTIATE_TEST_SUITE_P(
         RemoveCase{"BlankFirstIsNoEntry", {"", "/g/B.qlw", "/n/C.qlw"}, {"/n/C.qlw"}, {"/g/B.qlw", "/n/C.qlw"}, 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct RemoveSlotCase {
+    const char *name;
+    Strings steps;    // as in HistorySequence
+    int slot;         // the slot taken out
+    bool removed;
+    Strings paths;    // the list afterwards
+    int position;
+};
+
+class RemoveHistoryEntry : public ::testing::TestWithParam<RemoveSlotCase> {};
+
+TEST_P(RemoveHistoryEntry, LaterSlotsMoveUpAndTheActualEntryStays)
+{
+    const RemoveSlotCase &c = GetParam();
+    BrowserHistory h;
+    for (const char *s : c.steps)
+        apply(h, path(s));
+    const QString actual = h.getHistoryEntry(h.historyPosition()).FileAndPath;
+    EXPECT_EQ(h.removeHistoryEntry(c.slot), c.removed);
+    EXPECT_EQ(h.paths(), list(c.paths));
+    EXPECT_EQ(h.historyCount(), int(c.paths.size()));
+    EXPECT_EQ(h.historyPosition(), c.position);
+    EXPECT_EQ(h.getHistoryEntry(h.historyPosition()).FileAndPath, actual);
+    EXPECT_TRUE(h.getHistoryEntry(int(c.paths.size()) + 1).FileAndPath.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, RemoveHistoryEntry,
+    ::testing::Values(
+        RemoveSlotCase{"OlderEntry", {A, B, C}, 2, true, {"/n/C.qlw", "/n/A.qlw"}, 1},
+        RemoveSlotCase{"OldestEntry", {A, B, C}, 3, true, {"/n/C.qlw", "/n/B.qlw"}, 1},
+        RemoveSlotCase{"ForwardEntryMovesTheActualUp", {A, B, C, "<", "<"}, 1, true, {"/n/B.qlw", "/n/A.qlw"}, 2},
+        RemoveSlotCase{"ActualEntryStays", {A, B, C, "<"}, 2, false, {"/n/C.qlw", "/n/B.qlw", "/n/A.qlw"}, 2},
+        RemoveSlotCase{"BeyondTheList", {A, B}, 3, false, {"/n/B.qlw", "/n/A.qlw"}, 1},
+        RemoveSlotCase{"SlotZero", {A, B}, 0, false, {"/n/B.qlw", "/n/A.qlw"}, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(StoredHistory, RemovingAPathTakesEveryEntryOfItAndKeepsTheOrder)
+{
+    TBrowserFilesList s = storedOf(8, {"/n/A.qlw", "/g/B.qlw", "/n/C.qlw", "/g/B.qlw", "/n/D.qlw"});
+    EXPECT_EQ(removeFromBrowserFilesList(s, path("/g/B.qlw")), 2);
+    EXPECT_EQ(storedPaths(s), list({"/n/A.qlw", "/n/C.qlw", "/n/D.qlw"}));
+    EXPECT_TRUE(s.BrowserFilesList[4].FileAndPath.isEmpty());
+    EXPECT_TRUE(s.BrowserFilesList[5].FileAndPath.isEmpty());
+    // Paths are compared exactly.
+    EXPECT_EQ(removeFromBrowserFilesList(s, path("/n/a.qlw")), 0);
+    EXPECT_EQ(s.EntriesCount, 3);
+}
+
 TEST(StoredHistory, EmptiedListThenRemoveInvalidStillHoldsTheCategoryOnScreen)
 {
     TBrowserFilesList s = storedOf(8, {"/n/A.qlw", "/n/B.qlw"});

@@ -3,10 +3,13 @@
 #include "navigation/CategoryFolder.h"
 #include "platform/TabSet.h"
 #include "storage/SafeSave.h"
+#include "storage/StorageMessages.h"
 #include "tests/navigation_gui/NavigationTestSupport.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +17,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
+#include <optional>
 #include <unistd.h>
 
 using namespace navtest;
@@ -109,16 +113,43 @@ TEST_F(Navigation, FailedSaveKeepsTheCategoryOnScreen)
 
 TEST_F(Navigation, MissingHistoryFileKeepsTheCategoryOnScreen)
 {
-    auto form = open(a);
-    form->openCategoryFile(b);
-    ASSERT_TRUE(QFile::remove(a));
-    form->goBack();
-    EXPECT_EQ(form->currentCategoryPath(), b);
-    ASSERT_EQ(dialogs->shown.size(), 1);
-    EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Load Error! File not found:\r\n") + a));
-    EXPECT_EQ(form->ComboBoxBrowserHistory->currentIndex(), 0);
-    EXPECT_EQ(form->browserHistory().historyCount(), 2) << "the history is unchanged";
-    EXPECT_EQ(form->browserHistory().historyPosition(), 1);
+    struct Case {
+        const char *name;
+        bool folderGone;  // else only the file is gone
+    };
+    for (const Case c : {Case{"file deleted", false}, Case{"drive away", true}}) {
+        dialogs->shown.clear();
+        QDir(dir.filePath(QStringLiteral("far"))).removeRecursively();
+        QDir(dir.path()).mkdir(QStringLiteral("far"));
+        const QString far = writeThreePages(QStringLiteral("far/F.qlw"));
+        auto form = open(far);
+        form->openCategoryFile(b);
+        ASSERT_EQ(form->User.userBrowserFilesList.BrowserFilesList[2].FileAndPath, far);
+        if (c.folderGone)
+            ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("far"))).removeRecursively());
+        else
+            ASSERT_TRUE(QFile::remove(far));
+        form->goBack();
+        EXPECT_EQ(form->currentCategoryPath(), b) << c.name;
+        ASSERT_EQ(dialogs->shown.size(), 1) << c.name;
+        EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Load Error! File not found:\r\n") + far)) << c.name;
+        EXPECT_EQ(form->ComboBoxBrowserHistory->currentIndex(), 0) << c.name;
+        EXPECT_EQ(form->browserHistory().historyPosition(), 1) << c.name;
+        if (c.folderGone) {
+            // The drive may come back: the entry stays.
+            EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("B"), QStringLiteral("F")})) << c.name;
+            EXPECT_EQ(form->User.userBrowserFilesList.EntriesCount, 2) << c.name;
+        } else {
+            // Deleted, renamed or moved: the entry goes from both lists, with the message saying so.
+            EXPECT_EQ(dialogs->shown[0].text, navigation::goneFromHistoryText(far)) << c.name;
+            EXPECT_TRUE(dialogs->shown[0].text.endsWith(QStringLiteral("It has been removed from the history.")));
+            EXPECT_EQ(rows(*form), QStringList{QStringLiteral("B")}) << c.name;
+            EXPECT_EQ(form->User.userBrowserFilesList.EntriesCount, 1) << c.name;
+            EXPECT_FALSE(form->backButton->isEnabled()) << c.name;
+            form->goBack();
+            EXPECT_EQ(dialogs->shown.size(), 1) << c.name << ": said once";
+        }
+    }
 }
 
 TEST_F(Navigation, HistoryEntryOfADeletedFileDoesNotStopTheStart)
@@ -143,6 +174,7 @@ struct TypedCase {
     std::function<QString(const QString &dir)> text;
     const char *messageStart; // "" for none
     const char *opens;        // file name opened, "" for none
+    bool yes = false;         // the answer to a question
 };
 
 class TypedPath : public Navigation, public ::testing::WithParamInterface<TypedCase> {};
@@ -155,8 +187,12 @@ TEST_P(TypedPath, OpensOnlyCategoryFiles)
     write(QStringLiteral("sub/Zeta.qlw"), categoryOf({{QStringLiteral("zeta")}}));
     write(QStringLiteral("sub/alpha.qlw"), categoryOf({{QStringLiteral("alpha")}}));
     testfiles::writeAll(dir.filePath(QStringLiteral("notes.txt")), "text");
-    auto form = open(a);
+    // Zeta, in another folder, was visited before.
+    auto form = open(dir.filePath(QStringLiteral("sub/Zeta.qlw")));
+    ASSERT_TRUE(form->openCategoryFile(a));
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" kept")));
+    if (t.yes)
+        dialogs->yesNoAnswers = {true};
     form->comboBoxBrowserHistoryEnter(t.text(dir.path()));
     const QString opens = QString::fromUtf8(t.opens);
     if (opens.isEmpty()) {
@@ -174,6 +210,9 @@ TEST_P(TypedPath, OpensOnlyCategoryFiles)
         EXPECT_TRUE(dialogs->shown[0].text.startsWith(start)) << dialogs->shown[0].text.toStdString();
         EXPECT_LT(dialogs->shown[0].text.size(), 600) << "a long path is shortened in the message";
     }
+    if (opens != QLatin1String("Fresh.qlw")) {
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Fresh.qlw")))) << "no category is made unasked";
+    }
     EXPECT_FALSE(form->isExiting);
 }
 
@@ -189,8 +228,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "Load Error! File not found:", ""},
         TypedCase{"NotACategory", [](const QString &d) -> QString { return d + QStringLiteral("/notes.txt"); },
                   "Load Error! Not a Quillory file:", ""},
-        TypedCase{"Relative", [](const QString &) -> QString { return QStringLiteral("B.qlw"); }, "Load Error! File not found:",
-                  ""},
+        // Names and relative paths are taken in the folder of the category on screen.
+        TypedCase{"Name", [](const QString &) -> QString { return QStringLiteral("B"); }, "", "B.qlw"},
+        TypedCase{"NameWithBlanks", [](const QString &) -> QString { return QStringLiteral("  B "); }, "", "B.qlw"},
+        TypedCase{"FileName", [](const QString &) -> QString { return QStringLiteral("B.qlw"); }, "", "B.qlw"},
+        TypedCase{"NameInOtherCase", [](const QString &) -> QString { return QStringLiteral("c"); }, "", "C.qlw"},
+        TypedCase{"RelativePath", [](const QString &) -> QString { return QStringLiteral("sub/alpha.qlw"); }, "",
+                  "sub/alpha.qlw"},
+        TypedCase{"RelativeFolder", [](const QString &) -> QString { return QStringLiteral("sub"); }, "", "sub/alpha.qlw"},
+        TypedCase{"NameOfAVisitedCategory", [](const QString &) -> QString { return QStringLiteral("Zeta"); }, "",
+                  "sub/Zeta.qlw"},
+        TypedCase{"NameOnScreen", [](const QString &) -> QString { return QStringLiteral("A"); }, "", ""},
+        TypedCase{"RelativePathMissing", [](const QString &) -> QString { return QStringLiteral("sub/none.qlw"); },
+                  "Load Error! File not found:", ""},
+        // A name found nowhere is offered as a new category of the folder.
+        TypedCase{"NewNameCreated", [](const QString &) -> QString { return QStringLiteral("Fresh"); },
+                  "There is no category \"Fresh\" in the folder", "Fresh.qlw", true},
+        TypedCase{"NewNameDeclined", [](const QString &) -> QString { return QStringLiteral("Fresh"); },
+                  "There is no category \"Fresh\" in the folder", ""},
+        TypedCase{"NewNameTooLong", [](const QString &) -> QString { return QString(300, u'n'); },
+                  "The category name is too long.", "", true},
         TypedCase{"VeryLong", [](const QString &d) -> QString { return d + u'/' + QString(4096, u'x') + QStringLiteral(".qlw"); },
                   "Load Error! File not found:", ""},
         TypedCase{"ControlCharacters",
@@ -210,6 +267,34 @@ TEST_F(Navigation, UnreadableFileIsRefused)
     EXPECT_EQ(form->currentCategoryPath(), a);
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Load Error! File cannot be read:")));
+}
+
+TEST_F(Navigation, HomeWhoseFileIsGoneIsForgottenWhenTheUserSaysSo)
+{
+    auto form = open(a);
+    form->openCategoryFile(b);
+    form->mnuSetActualHomeClick();
+    form->openCategoryFile(c);
+    ASSERT_TRUE(QFile::remove(b));
+    // One question per click instead of an error: it says so and offers to forget the home.
+    dialogs->yesNoAnswers = {false};
+    form->goHome();
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_EQ(dialogs->shown[0].kind, Dialogs::Kind::Question);
+    EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Load Error! File not found:\r\n") + b));
+    EXPECT_EQ(form->User.userHomeFileAndPath, b) << "kept when the user says no";
+    EXPECT_EQ(form->currentCategoryPath(), c);
+
+    dialogs->yesNoAnswers = {true};
+    form->goHome();
+    EXPECT_EQ(dialogs->shown.size(), 2);
+    EXPECT_TRUE(form->User.userHomeFileAndPath.isEmpty());
+    EXPECT_TRUE(form->homeButton->toolTip().isEmpty());
+    EXPECT_TRUE(form->settingsChanged);
+    form->goHome();
+    EXPECT_EQ(dialogs->shown.size(), 2) << "a forgotten home asks no more";
+    EXPECT_EQ(form->currentCategoryPath(), c);
+    EXPECT_FALSE(form->isExiting);
 }
 
 TEST_F(Navigation, HomeOpensTheHomeCategoryOnItsPage)
@@ -291,6 +376,107 @@ TEST_F(Navigation, NewCategoryIsCreatedOpenedAndRecorded)
     EXPECT_EQ(dialogs->shown.constLast().text, QStringLiteral("Cannot create file \"%1\"\r\nFile already exists!").arg(a));
 }
 
+namespace {
+
+// Sets an environment variable for the life of the object.
+class EnvironmentValue
+{
+public:
+    EnvironmentValue(const char *name, const QString &value) : m_name(name)
+    {
+        if (qEnvironmentVariableIsSet(name))
+            m_old = qgetenv(name);
+        qputenv(name, QFile::encodeName(value));
+    }
+    ~EnvironmentValue()
+    {
+        if (m_old)
+            qputenv(m_name, *m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    std::optional<QByteArray> m_old;
+};
+
+struct GoneCase {
+    const char *name;
+    bool home;         // a home category exists
+    bool other;        // another category lies beside the gone one
+    bool visited;      // a category elsewhere was visited
+    const char *shown; // file shown afterwards, in the test folder; "" for the new empty category
+    bool chooseMissing = false; // the picker returns a file that does not exist
+};
+
+class GoneCategory : public Navigation, public ::testing::WithParamInterface<GoneCase> {};
+
+} // namespace
+
+TEST_P(GoneCategory, FilePickerCancelledShowsAnotherCategory)
+{
+    const GoneCase &t = GetParam();
+    // Documents and the settings of this test lie in the test folder.
+    const EnvironmentValue home("HOME", dir.filePath(QStringLiteral("home")));
+    const EnvironmentValue config("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("home/.config")));
+    QDir(dir.path()).mkpath(QStringLiteral("work"));
+    QDir(dir.path()).mkpath(QStringLiteral("elsewhere"));
+    const QString gone = dir.filePath(QStringLiteral("work/Recipes.qlw"));
+    if (t.other)
+        writeThreePages(QStringLiteral("work/Other.qlw"));
+    const QString visited = writeThreePages(QStringLiteral("elsewhere/Visited.qlw"));
+
+    auto form = std::make_unique<MainWindow>();
+    form->Storage.setTempPath(QStringLiteral("AUTOMATIC"));
+    form->resize(1000, 700);
+    form->layoutWindow();
+    if (t.home) {
+        form->User.userHomeFileAndPath = a;
+        form->User.userHomeSelectedPage = 2;
+    }
+    TBrowserFilesList &stored = form->User.userBrowserFilesList;
+    stored.BrowserFilesList[1] = {gone, 3};
+    stored.EntriesCount = 1;
+    if (t.visited) {
+        stored.BrowserFilesList[2] = {visited, 1};
+        stored.EntriesCount = 2;
+    }
+    form->restoreHistoryFromSettings();
+    // The start after the last category's file went (a rename outside, say).
+    form->User.userLastPage = 3;
+    form->setEDITORCategoryFileAndPath(gone);
+    form->isStarting = true;
+    if (t.chooseMissing)
+        dialogs->fileAnswers = {dir.filePath(QStringLiteral("nope.qlw"))};
+    form->LoadCategory();
+    form->isStarting = false;
+
+    QStringList expected{storage::messages::loadNotFound(gone), QStringLiteral("Please select Quillory File")};
+    if (t.chooseMissing)
+        expected.append(storage::messages::loadNotFound(dir.filePath(QStringLiteral("nope.qlw"))));
+    EXPECT_EQ(dialogs->texts(), expected);
+    ASSERT_FALSE(form->isExiting) << "the program goes on";
+    const QString shown = *t.shown ? dir.filePath(QString::fromUtf8(t.shown))
+                                   : dir.filePath(QStringLiteral("home/Documents/Quillory Editor/New Quillory Category.qlw"));
+    EXPECT_EQ(form->currentCategoryPath(), shown);
+    EXPECT_TRUE(QFileInfo(shown).isFile());
+    EXPECT_EQ(form->ComboBoxBrowserHistory->currentText(), navigation::getCategoryNameOfFile(shown));
+    EXPECT_EQ(form->User.userBrowserFilesList.BrowserFilesList[1].FileAndPath, shown);
+    // The home opens on its page; another category on its first.
+    EXPECT_EQ(form->AdvTabSet->tabIndex(), shown == a ? 1 : 0);
+    EXPECT_FALSE(QFileInfo::exists(gone)) << "the gone file is not made again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, GoneCategory,
+    ::testing::Values(GoneCase{"Home", true, true, true, "A.qlw"},
+                      GoneCase{"OtherCategoryOfTheFolder", false, true, true, "work/Other.qlw"},
+                      GoneCase{"VisitedCategory", false, false, true, "elsewhere/Visited.qlw"},
+                      GoneCase{"NewEmptyCategory", false, false, false, ""},
+                      GoneCase{"ChosenFileMissingToo", true, false, false, "A.qlw", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(Navigation, OpenDialogSwitchesAndCancelKeepsTheCategory)
 {
     auto form = open(a);
@@ -352,6 +538,30 @@ TEST_F(Navigation, EnterInTheHistoryBoxOpensTheTypedPath)
     QTest::keyClick(form->ComboBoxBrowserHistory, Qt::Key_Return);
     EXPECT_EQ(form->currentCategoryPath(), c);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("A")}));
+}
+
+TEST_F(Navigation, TypedNameOfAHistoryRowOpensOnEnterOnly)
+{
+    auto form = open(a);
+    form->openCategoryFile(b);
+    QLineEdit *edit = form->ComboBoxBrowserHistory->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("A"));
+    // Leaving the box (a click elsewhere, a message box, the switch's own focus change) opens
+    // nothing.
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(edit, &out);
+    EXPECT_EQ(form->currentCategoryPath(), b);
+    EXPECT_EQ(form->browserHistory().historyPosition(), 1);
+    // Enter opens the category once, as a visit: it comes to the front of the history.
+    edit->setText(QStringLiteral("A"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCoreApplication::sendEvent(edit, &out);
+    EXPECT_EQ(form->currentCategoryPath(), a);
+    EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(form->browserHistory().historyPosition(), 1);
+    EXPECT_FALSE(form->forwardButton->isEnabled());
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
 }
 
 namespace {

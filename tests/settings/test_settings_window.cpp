@@ -8,12 +8,16 @@
 #include "storage/StorageMessages.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/CategoryWindowHelpers.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -326,6 +331,87 @@ TEST_F(SaveSettings, AFailedWriteIsTriedAgainAtExitAndLeavesTheCategorySaveItsOw
     EXPECT_EQ(written.userHotkey, 33);
     EXPECT_FALSE(form->settingsChanged);
     EXPECT_FALSE(form->categoryChanged);
+}
+
+TEST_F(SaveSettings, HistoryHomeAndCurrentCategoryAreWrittenWhenTheyChange)
+{
+    // No exit in this test: what is in the file is what a crash would leave.
+    const QString notes = folder(dir.filePath(QStringLiteral("notes")));
+    const QString recipes = notes + QStringLiteral("Recipes.qlw");
+    const QString diary = notes + QStringLiteral("Diary.qlw");
+    ASSERT_TRUE(storage::writeEmptyCategoryFile(recipes));
+    ASSERT_TRUE(storage::writeEmptyCategoryFile(diary));
+    const auto written = [this] {
+        QCoreApplication::processEvents();
+        TUser user;
+        readUserFile(user, settingsPath, QString(), noWait);
+        return user;
+    };
+    const auto historyOf = [](const TUser &user) {
+        QStringList paths;
+        for (int i = 1; i <= user.userBrowserFilesList.EntriesCount; ++i)
+            paths.append(user.userBrowserFilesList.BrowserFilesList[size_t(i)].FileAndPath);
+        return paths;
+    };
+
+    auto form = windowAtStart();
+    form->Storage.setTempPath(QStringLiteral("AUTOMATIC"));
+    form->setEDITORCategoryFileAndPath(recipes);
+    form->LoadCategory();
+    form->addActualCategoryToHistory();
+    ASSERT_FALSE(QFileInfo::exists(settingsPath)) << "written from the event loop, not inside the command";
+    TUser user = written();
+    ASSERT_EQ(user.userInternalLoadSaveState, RESULT_LOADSAVEOKAY);
+    EXPECT_EQ(user.userLastSelectedFileAndPath, recipes);
+    EXPECT_FALSE(form->settingsChanged);
+
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+        QString last;
+        QStringList history;
+        QString home;
+    };
+    const QString renamed = notes + QStringLiteral("Diary 2026.qlw");
+    const Step steps[] = {
+        {"switch", [&] { form->openCategoryFile(diary); }, diary, {diary, recipes}, QString()},
+        {"home", [&] { form->mnuSetActualHomeClick(); }, diary, {diary, recipes}, diary},
+        {"rename",
+         [&] {
+             form->mnuRenameCategoryClick();
+             form->edtRename->setText(QStringLiteral("Diary 2026"));
+             form->finishRename();
+         },
+         renamed, {renamed, recipes}, renamed},
+        {"history emptied", [&] { form->mnuEmptyBrowserHistoryListClick(); }, renamed, {}, renamed},
+        {"back to the first", [&] { form->openCategoryFile(recipes); }, recipes, {recipes}, renamed},
+    };
+    for (const Step &step : steps) {
+        step.act();
+        user = written();
+        EXPECT_EQ(user.userInternalLoadSaveState, RESULT_LOADSAVEOKAY) << step.name;
+        EXPECT_EQ(user.userLastSelectedFileAndPath, step.last) << step.name;
+        EXPECT_EQ(historyOf(user), step.history) << step.name;
+        EXPECT_EQ(user.userHomeFileAndPath, step.home) << step.name;
+        EXPECT_FALSE(form->settingsChanged) << step.name;
+    }
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
+}
+
+TEST_F(SaveSettings, AtStartTheSettingsAreWrittenOnceTheWindowIsDrawn)
+{
+    const QString category = folder(dir.filePath(QStringLiteral("notes"))) + QStringLiteral("Notes.qlw");
+    ASSERT_TRUE(storage::writeEmptyCategoryFile(category));
+    auto form = windowtest::startCategoryWindow(category, settingsFolder);
+    ASSERT_FALSE(QFileInfo::exists(settingsPath)) << "the first picture comes first";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    for (QDeadlineTimer patience(5000); !QFileInfo::exists(settingsPath) && !patience.hasExpired();)
+        QTest::qWait(10);
+    ASSERT_TRUE(QFileInfo::exists(settingsPath)) << "written without an exit";
+    TUser user;
+    readUserFile(user, settingsPath, QString(), noWait);
+    EXPECT_EQ(user.userLastSelectedFileAndPath, category);
+    form->ExitQuillory();
 }
 
 TEST_F(SaveSettings, ResettingKeepsTheStorageModeInForce)
