@@ -39,7 +39,7 @@ protected:
         d.searchEdit()->setText(text);
         d.expressionBox()->setChecked(regex);
         d.startSearch();
-        QTRY_VERIFY_WITH_TIMEOUT(!d.isSearching(), 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isSearching(); }, 20000));
     }
 
     static QTreeWidgetItem *firstHit(FindInAllDialog &d, const QString &category)
@@ -161,7 +161,7 @@ TEST_F(FindInAll, EnterOpensTheSelectedHitAndUpDownMoveThroughTheHits)
     QLineEdit *box = d.searchEdit();
     box->setText(QStringLiteral("apple"));
     QTest::keyClick(box, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(!d.isSearching(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isSearching(); }, 20000));
     const QList<QTreeWidgetItem *> hits = hitRows(d);
     ASSERT_EQ(hits.size(), 3);
     EXPECT_EQ(d.results()->currentItem(), hits[0]) << "the first hit is selected";
@@ -187,7 +187,7 @@ TEST_F(FindInAll, EnterOpensTheSelectedHitAndUpDownMoveThroughTheHits)
     // A changed text is searched, not opened.
     box->setText(QStringLiteral("apple t"));
     QTest::keyClick(box, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(!d.isSearching(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isSearching(); }, 20000));
     EXPECT_EQ(hitRows(d).size(), 2);
     EXPECT_EQ(form->currentCategoryPath(), alpha);
     EXPECT_EQ(form->AdvTabSet->tabIndex(), 1);
@@ -272,7 +272,7 @@ TEST_F(FindInAll, ConflictCopiesAreNamedAboveThePagesAndGoToTheTrash)
     auto form = open(path);
     ConflictBar &bar = form->conflictBar();
     bar.waitForScan();
-    QTRY_VERIFY(!bar.isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar.isHidden(); }));
     ASSERT_EQ(bar.copies().size(), 1);
     EXPECT_TRUE(bar.choice()->currentText().startsWith(QStringLiteral("Notes.sync-conflict-20240131-142233-ABCDEF1.qlw")));
     // The pages make room for the bar.
@@ -284,11 +284,11 @@ TEST_F(FindInAll, ConflictCopiesAreNamedAboveThePagesAndGoToTheTrash)
     bar.openSelected();
     EXPECT_EQ(form->currentCategoryPath(), copy);
     bar.waitForScan();
-    QTRY_VERIFY(bar.copies().size() == 1 && bar.copies().first().isOriginal);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.copies().size() == 1 && bar.copies().first().isOriginal; }));
     form->goBack();
     EXPECT_EQ(form->currentCategoryPath(), path);
     bar.waitForScan();
-    QTRY_VERIFY(bar.copies().size() == 1 && !bar.copies().first().isOriginal);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.copies().size() == 1 && !bar.copies().first().isOriginal; }));
 
     dialogs->yesNoAnswers = {true};
     bar.trashSelected();
@@ -296,7 +296,7 @@ TEST_F(FindInAll, ConflictCopiesAreNamedAboveThePagesAndGoToTheTrash)
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("data/Trash/files/Notes.sync-conflict-20240131-142233-ABCDEF1.qlw"))));
     EXPECT_TRUE(QFileInfo::exists(path));
     bar.waitForScan();
-    QTRY_VERIFY(bar.isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.isHidden(); }));
     EXPECT_EQ(form->ntbNotebook->geometry().top(), top);
 }
 
@@ -309,7 +309,7 @@ TEST_F(FindInAll, AtStartConflictCopiesAreLookedForOnceTheWindowIsDrawn)
     auto form = windowtest::startCategoryWindow(path, dir.path() + u'/');
     EXPECT_EQ(form->findChild<ConflictBar *>(), nullptr) << "looked for before the window was drawn";
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    QTRY_VERIFY(form->conflictBarHeight() > 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->conflictBarHeight() > 0; }));
     ConflictBar &bar = form->conflictBar();
     ASSERT_EQ(bar.copies().size(), 1);
     EXPECT_EQ(form->ntbNotebook->geometry().top(), form->scaling.constants().iconBarHeight + bar.height());
@@ -331,7 +331,7 @@ TEST_F(FindInAll, EscStopsARunningSearch)
     d.startSearch();
     ASSERT_TRUE(d.isSearching());
     QTest::keyClick(d.searchEdit(), Qt::Key_Escape);
-    QTRY_VERIFY_WITH_TIMEOUT(!d.isSearching(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isSearching(); }, 20000));
     EXPECT_TRUE(d.statusLabel()->text().startsWith(QStringLiteral("Search stopped"))) << d.statusLabel()->text().toStdString();
     EXPECT_TRUE(d.isVisible()); // Esc ended the search, not the dialog
 }
