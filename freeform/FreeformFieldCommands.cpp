@@ -202,7 +202,11 @@ void FreeformSession::deleteField()
     RichEdit *t = selectedTextField();
     if (countVisibleHandles() <= 1 || !t)
         return;
-    if (!m_window.isFieldEmpty(t)
+    // A description line switched off keeps its text on this page: that text counts as
+    // content here, or a field holding only it would go without a question.
+    const SingleLineEdit *description = descriptionOf(t);
+    const bool holdsHiddenText = description && description->isHidden() && !description->text().trimmed().isEmpty();
+    if ((!m_window.isFieldEmpty(t) || holdsHiddenText)
         && !m_window.askYesNo(QStringLiteral("The field is not empty. Do you really want to delete it?")))
         return;
     // Hidden now, emptied when OK confirms (see m_deleted).

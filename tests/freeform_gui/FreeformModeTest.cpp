@@ -477,6 +477,23 @@ TEST_F(FreeformMode, DeleteRules)
     EXPECT_FALSE(field(4)->isHidden());
 }
 
+// The text of a description line switched off is kept, so it is content: deleting its field
+// asks first, as for a field with text.
+TEST_F(FreeformMode, HiddenDescriptionTextMakesTheFieldNotEmpty)
+{
+    description(2)->setText(QStringLiteral("kept label"));
+    description(2)->hide();
+    ASSERT_TRUE(field(2)->toPlainText().isEmpty());
+    form->DisplayFreeformPanel();
+    drag(2, QPoint(3, 3), {});
+    dialogs->yesNoAnswers = {false};
+    form->imgFreeformDeleteFieldClick();
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("The field is not empty. Do you really want to delete it?")});
+    EXPECT_FALSE(field(2)->isHidden());
+    form->ButtonFreeformCancelClick();
+    EXPECT_EQ(description(2)->text(), QStringLiteral("kept label"));
+}
+
 // A description line switched off keeps its text and colours, in the window and in the
 // category file, and shows them again when it is switched on, in a later session or after
 // the category was written and read again.
