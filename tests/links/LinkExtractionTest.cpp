@@ -2,6 +2,7 @@
 // paths with blanks, Windows and Linux paths, and the joining of wrapped lines.
 #include "editing/links/LinkExtraction.h"
 
+#include "tests/support/TableTests.h"
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -122,13 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LinkKind::LocalPath, links::LinkPlace::TextField},
         ExtractCase{"network path in a field", "at //srv/share/x.odt", "srv", 0, "//srv/share/x.odt",
                     LinkKind::NetworkPath, links::LinkPlace::TextField}),
-    [](const ::testing::TestParamInfo<ExtractCase> &info) {
-        std::string n = info.param.name;
-        for (char &ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    testsupport::RowName());
 
 TEST(Extract, PathNotFoundIsTakenToItsEnd)
 {
@@ -179,13 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         JoinCase{"bracket far away", {"C:\\a ", "(a long remark) x"}, "C:\\a (a long remark) x"},
         JoinCase{"mail address", {"C:\\a ", "to bob@x.org"}, "C:\\a "},
         JoinCase{"stops at the first", {"C:\\a ", "(1) x", "y"}, "C:\\a "}),
-    [](const ::testing::TestParamInfo<JoinCase> &info) {
-        std::string n = info.param.name;
-        for (char &ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    testsupport::RowName());
 
 TEST(LinkPaths, MapToTheLocalFileSystemAndNetworkAddresses)
 {

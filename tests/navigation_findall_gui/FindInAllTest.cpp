@@ -7,6 +7,7 @@
 #include "platform/TabSet.h"
 #include "tests/navigation_gui/NavigationTestSupport.h"
 #include "tests/support/GeneratedCategory.h"
+#include "tests/support/TableTests.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,16 +64,6 @@ QList<QTreeWidgetItem *> hitRows(FindInAllDialog &d)
             rows.append(c->child(k));
     }
     return rows;
-}
-
-int pixelsOf(const QImage &image, const QRect &rect, const QColor &colour)
-{
-    int n = 0;
-    const QRect area = rect.intersected(image.rect());
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            n += image.pixelColor(x, y).rgb() == colour.rgb();
-    return n;
 }
 
 TEST_F(FindInAll, AHitInAnotherCategoryOpensItSelectedAndBackReturns)
@@ -237,17 +228,11 @@ TEST_P(FindInAllLines, TheLineHasTheRoomAndItsMatchIsHighlighted)
     d.results()->setCurrentItem(nullptr);
     const QRect row = list->visualItemRect(hit);
     const QRect cell(list->header()->sectionViewportPosition(1), row.top(), list->columnWidth(1), row.height());
-    EXPECT_GT(pixelsOf(list->viewport()->grab().toImage(), cell, FindInAllDialog::matchBackground()), 6 * row.height())
+    EXPECT_GT(testsupport::pixelsOf(list->viewport()->grab().toImage(), cell, FindInAllDialog::matchBackground()), 6 * row.height())
         << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FindInAllLines, ::testing::ValuesIn(lineCases), [](const auto &info) {
-    std::string n = info.param.name;
-    for (char &ch : n)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Table, FindInAllLines, ::testing::ValuesIn(lineCases), testsupport::RowName());
 
 TEST_F(FindInAll, FilesThatCannotBeSearchedAreCountedNotReported)
 {

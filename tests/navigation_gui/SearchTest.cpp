@@ -8,6 +8,7 @@
 #include "tests/navigation_gui/NavigationTestSupport.h"
 #include "tests/support/GeneratedCategory.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TableTests.h"
 
 #include <QApplication>
 #include <QImage>
@@ -66,17 +67,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
         if (form.isSizing)
             form.exitSizeMove();
-    }
-
-    // Pixels of image within rect that have exactly colour.
-    static int pixelsOf(const QImage &image, const QRect &rect, const QColor &colour)
-    {
-        int n = 0;
-        const QRect area = rect.intersected(image.rect());
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                n += image.pixelColor(x, y).rgb() == colour.rgb();
-        return n;
     }
 };
 
@@ -146,10 +136,10 @@ TEST_F(Search, ACaptionHitIsDrawnSelected)
     showActive(*form);
     const QColor highlight = form->AdvTabSet->palette().color(QPalette::Active, QPalette::Highlight);
     const QRect tab = form->AdvTabSet->itemRect(1);
-    EXPECT_LT(pixelsOf(form->AdvTabSet->grab().toImage(), tab, highlight), 50) << "nothing marked before the search";
+    EXPECT_LT(testsupport::pixelsOf(form->AdvTabSet->grab().toImage(), tab, highlight), 50) << "nothing marked before the search";
     find(*form, QStringLiteral("recipe"));
     ASSERT_EQ(form->AdvTabSet->tabIndex(), 1);
-    EXPECT_GT(pixelsOf(form->AdvTabSet->grab().toImage(), tab, highlight), 200);
+    EXPECT_GT(testsupport::pixelsOf(form->AdvTabSet->grab().toImage(), tab, highlight), 200);
     // Another tab chosen by the user ends the mark.
     form->AdvTabSet->setTabIndex(0);
     EXPECT_EQ(form->AdvTabSet->markedTab(), -1);
@@ -301,13 +291,7 @@ TEST_P(SearchTitles, Case)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SearchTitles, ::testing::ValuesIn(titleCases),
-                         [](const auto &info) {
-                             std::string n = info.param.name;
-                             for (char &ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+                         testsupport::RowName());
 
 // A caption and a title line that both hold the word: the caption stops the search on arrival,
 // the title line next, then the fields.
@@ -384,13 +368,7 @@ TEST_P(SearchKeyboard, TypingAfterASearchStepGoesToTheBoxNotTheHit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SearchKeyboard, ::testing::ValuesIn(keyboardCases),
-                         [](const auto &info) {
-                             std::string n = info.param.name;
-                             for (char &ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+                         testsupport::RowName());
 
 // F3 goes on from the hit shown; the earlier hit's selection is taken back, so the one shown
 // selected is the current one.
@@ -462,7 +440,7 @@ TEST_P(SearchTheme, TheHitIsDrawnSelectedInAFieldWithoutFocus)
     to.setPosition(8);
     const QRect hit = note->cursorRect(from).united(note->cursorRect(to));
     const QImage image = note->viewport()->grab().toImage();
-    const int selected = pixelsOf(image, hit, c.highlight);
+    const int selected = testsupport::pixelsOf(image, hit, c.highlight);
     EXPECT_GT(selected, hit.width() * hit.height() / 3) << c.name << ": hit " << hit.width() << "x" << hit.height();
     // The word is drawn on it in the theme's selected-text colour (white here; its glyphs are
     // smoothed, so their pixels are nearly white).
