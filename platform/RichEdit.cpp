@@ -93,6 +93,15 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent)
     setFrameShape(QFrame::Box);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setMouseTracking(true);
+    // Notes are black on their field's own background (white unless the note set another),
+    // whatever the desktop's colours: a dark theme's light text would vanish on them. A
+    // disabled field (freeform mode) keeps the theme's greyed text.
+    QPalette notePalette = palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        notePalette.setColor(group, QPalette::Text, Qt::black);
+        notePalette.setColor(group, QPalette::Base, Qt::white);
+    }
+    setPalette(notePalette);
     connect(this, &QTextEdit::textChanged, this, &RichEdit::changed);
     QTextDocument *doc = QTextEdit::document();
     rtf::registerObjectHandlers(doc);

@@ -2,7 +2,7 @@
 # Installs what building, running and testing Quillory Editor needs on Debian 12.
 # Usage: scripts/install-deps.sh [--tests]
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6svg6 qt6-wayland libgl-dev libxcb1-dev libx11-dev
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6svg6 qt6-wayland qt6-gtk-platformtheme libgl-dev libxcb1-dev libx11-dev
           fonts-dejavu-core fonts-liberation)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils

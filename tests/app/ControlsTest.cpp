@@ -290,6 +290,38 @@ TEST(RichEdit, ClickOnLinkReportsIt)
     EXPECT_EQ(spy.count(), 1) << "an ordinary word is not a link";
 }
 
+// Under a dark desktop theme a note's text without a colour of its own is still black on the
+// field's (white) background, drawn so; disabled, it takes the theme's greyed text.
+TEST(RichEdit, NoteTextStaysBlackUnderADarkTheme)
+{
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEC));
+    dark.setColor(QPalette::Base, QColor(0x2D, 0x2D, 0x2D));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x91, 0x91, 0x91));
+    QApplication::setPalette(dark);
+    {
+        RichEdit e;
+        e.resize(200, 80);
+        e.setPlainText(QStringLiteral("WWWWWWWW"));
+        EXPECT_EQ(e.palette().color(QPalette::Active, QPalette::Text), QColor(Qt::black));
+        EXPECT_EQ(e.palette().color(QPalette::Inactive, QPalette::Base), QColor(Qt::white));
+        const QImage shown = e.viewport()->grab().toImage();
+        int black = 0, light = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb px = shown.pixel(x, y);
+                black += qGray(px) < 60;
+                light += px == QColor(0xEE, 0xEE, 0xEC).rgb();
+            }
+        EXPECT_GT(black, 20) << "the note's text is not drawn dark";
+        EXPECT_EQ(light, 0) << "the theme's light text colour reached the note";
+        e.setEnabled(false);
+        EXPECT_EQ(e.palette().color(QPalette::Disabled, QPalette::Text), QColor(0x91, 0x91, 0x91));
+    }
+    QApplication::setPalette(before);
+}
+
 TEST(RichEdit, ContentAsRtfAndPlainTextFallback)
 {
     RichEdit e;
