@@ -193,8 +193,10 @@ TEST(InstanceListener, APeerOfAnotherUserIsDroppedWithoutAWord)
         std::memcpy(address.sun_path, encodedPath.constData(), size_t(encodedPath.size()));
         if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
             ::_exit(2);
-        if (::write(fd, record.constData(), size_t(record.size())) < 0)
-            ::_exit(4);
+        // The listener may drop the connection before the record is written: then the write
+        // fails (without SIGPIPE), which is no answer either.
+        if (::send(fd, record.constData(), size_t(record.size()), MSG_NOSIGNAL) < 0)
+            ::_exit(0);
         char answer[4];
         const ssize_t n = ::read(fd, answer, sizeof answer);
         ::_exit(n > 0 ? 10 + int(n) : 0);
