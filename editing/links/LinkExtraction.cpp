@@ -1,6 +1,8 @@
 #include "editing/links/LinkExtraction.h"
+#include "editing/links/LinkHighlighter.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <algorithm>
@@ -25,24 +27,15 @@ bool isWebStart(QStringView w)
         || startsWithCi(w, u"HTTP");
 }
 
-// A web-looking word that a text field shows as a link itself: its "@", if any, stands after
-// the host (a path such as "https://h.org/@u/p"), not before it as a user name
-// ("http://u@h.com", "www.a@b.com"); "news:" addresses name articles by their "@" ids.
+// A web-looking word that a text field shows as a link itself and opens on a click: the whole
+// word matches the field's link pattern ("https://h.org/@u/p" does; "http://u@h.com" and
+// "www.a@b.com", with a user name before the host, do not).
 bool isFieldWebLink(QStringView w)
 {
     if (!isWebStart(w))
         return false;
-    if (startsWithCi(w, u"NEWS:"))
-        return true;
-    qsizetype hostStart = 0;
-    if (const qsizetype colon = w.indexOf(u':'); colon >= 0 && colon < w.indexOf(u'.'))
-        hostStart = colon + 1;
-    while (hostStart < w.size() && w[hostStart] == u'/')
-        ++hostStart;
-    qsizetype hostEnd = w.indexOf(u'/', hostStart);
-    if (hostEnd < 0)
-        hostEnd = w.size();
-    return !w.mid(hostStart, hostEnd - hostStart).contains(u'@');
+    const QRegularExpressionMatch m = LinkHighlighter::linkPattern().match(w);
+    return m.hasMatch() && m.capturedStart() == 0 && m.capturedLength() == w.size();
 }
 
 bool isNetworkStart(QStringView w)
