@@ -202,11 +202,11 @@ void FreeformSession::deleteField()
     RichEdit *t = selectedTextField();
     if (countVisibleHandles() <= 1 || !t)
         return;
-    // A description line switched off keeps its text on this page: that text counts as
-    // content here, or a field holding only it would go without a question.
+    // A description line switched off keeps its text on this page: its text counts as content
+    // whether the line is shown or not, or a field holding only it would go without a question.
     const SingleLineEdit *description = descriptionOf(t);
-    const bool holdsHiddenText = description && description->isHidden() && !description->text().trimmed().isEmpty();
-    if ((!m_window.isFieldEmpty(t) || holdsHiddenText)
+    const bool holdsNotes = !m_window.isTextFieldEmpty(t) || (description && !description->text().trimmed().isEmpty());
+    if (holdsNotes
         && !m_window.askYesNo(QStringLiteral("The field is not empty. Do you really want to delete it?")))
         return;
     // Hidden now, emptied when OK confirms (see m_deleted).
