@@ -81,6 +81,11 @@ QList<CategorySearch::Element> CategorySearch::elementsOfTab(int tab) const
     return list;
 }
 
+QString CategorySearch::lineName(int page, const Element &e)
+{
+    return e.kind == Kind::Title ? ElementNames::titleLine(page) : ElementNames::descriptionLine(page, e.field);
+}
+
 QString CategorySearch::elementText(int tab, const Element &e)
 {
     const int N = w.tabToPage[tab] + 1;
@@ -97,8 +102,7 @@ QString CategorySearch::elementText(int tab, const Element &e)
         const auto *t = qobject_cast<const RichEdit *>(w.findPageTextField(N, e.field));
         return t ? t->plainText() : QString();
     }
-    const QString name = e.kind == Kind::Title ? ElementNames::titleLine(N) : ElementNames::descriptionLine(N, e.field);
-    const auto *d = qobject_cast<const SingleLineEdit *>(w.findElement(name));
+    const auto *d = qobject_cast<const SingleLineEdit *>(w.findElement(lineName(N, e)));
     return d ? d->text() : QString();
 }
 
@@ -130,8 +134,7 @@ bool CategorySearch::showHit(int tab, const Element &e, qsizetype from)
         m_offset = at + m_word.size();
         return true;
     }
-    const QString name = e.kind == Kind::Title ? ElementNames::titleLine(N) : ElementNames::descriptionLine(N, e.field);
-    auto *d = qobject_cast<SingleLineEdit *>(w.findElement(name));
+    auto *d = qobject_cast<SingleLineEdit *>(w.findElement(lineName(N, e)));
     if (!d)
         return false;
     const qsizetype at = findInLine(d->text(), m_word, from);

@@ -50,6 +50,8 @@ private:
         int field = 0; // 1-based field number on its page (0 for the title line)
     };
     QList<Element> elementsOfTab(int tab) const;
+    // The element name of a title or description line of page `page`.
+    static QString lineName(int page, const Element &e);
     QString elementText(int tab, const Element &e);
     bool showHit(int tab, const Element &e, qsizetype from);
     // Selects length characters at position in element and scrolls them into view; with
