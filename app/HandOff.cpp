@@ -54,7 +54,7 @@ void MainWindow::applySingleInstanceSetting()
 {
     // A second start finds this window only while the option is set (its title then carries
     // the version text too).
-    if (User.userStartOneInstance && !isExiting)
+    if (user().userStartOneInstance && !isExiting)
         instanceListener().listen();
     else if (m_instanceListener)
         m_instanceListener->close();
@@ -127,7 +127,7 @@ void MainWindow::applyHotkeySetting() { registerHotkey(true); }
 
 void MainWindow::registerHotkey(bool tellWhenTaken)
 {
-    const int code = User.userHotkey;
+    const int code = user().userHotkey;
     const GlobalHotkey::Result result = globalHotkey().registerCode(code);
     QString hint;
     if (result == GlobalHotkey::Result::Taken) {
@@ -177,10 +177,11 @@ void MainWindow::filesDropped(const QStringList &paths, bool overHome)
         // A file that is not there (or cannot be a category) is ignored silently on the home button.
         if (!navigation::categoryPathProblem(chosen).isEmpty())
             return;
-        User.userHomeFileAndPath = QDir::cleanPath(chosen);
-        User.userHomeSelectedPage = 1;
-        homeButton->setToolTip(User.userHomeFileAndPath);
-        settingsChanged = true;
+        m_settings->update([&](TUser &u) {
+            u.userHomeFileAndPath = QDir::cleanPath(chosen);
+            u.userHomeSelectedPage = 1;
+        });
+        homeButton->setToolTip(user().userHomeFileAndPath);
     } catch (const std::exception &) {
         showException(QStringLiteral("WMDROPFILES"));
     }

@@ -27,12 +27,12 @@ void MainWindow::FormCreate()
     restoreHistoryFromSettings();
 
     placeWindowFromSettings();
-    if (User.userWindowStayOnTop)
+    if (user().userWindowStayOnTop)
         stayOnTopOn();
     else
         stayOnTopOff();
     ApplyOnlyFontName();
-    homeButton->setToolTip(User.userHomeFileAndPath);
+    homeButton->setToolTip(user().userHomeFileAndPath);
     layoutWindow();
     if (isFirstRun) {
         edtSearchBox->setText(QStringLiteral("Search"));
@@ -127,10 +127,10 @@ void MainWindow::LoadParameters()
                 continue;
             const QString &path = param;
             if (QFileInfo(path).isFile()) {
-                if (path != User.userLastSelectedFileAndPath)
-                    User.userLastPage = 1;
+                if (path != user().userLastSelectedFileAndPath)
+                    m_settings->update([&](TUser &u) { u.userLastPage = 1; });
                 setEDITORCategoryFileAndPath(path);
-                settingsChanged = true;
+                m_settings->markChanged();
                 updateTitleBar();
             } else {
                 showErrorMessage(fileNotFoundText(param));
@@ -207,7 +207,7 @@ void MainWindow::emergencyExitWithoutSaving(bool IsShowMessage)
         finishRename();
     leaveSpecialModes();
     searchState = 0;
-    settingsChanged = false;
+    m_settings->markWritten();
     categoryChanged = false;
     isExiting = true;
     if (!saveErrorReported && IsShowMessage) {
@@ -222,20 +222,18 @@ void MainWindow::emergencyExitWithoutSaving(bool IsShowMessage)
 void MainWindow::placeWindowFromSettings()
 {
     WindowPlacementInput in;
-    in.left = User.userFormPositionLeft;
-    in.top = User.userFormPositionTop;
-    in.zoomHorizontal = User.userZoomWindowHorizontal;
-    in.zoomVertical = User.userZoomWindowVertical;
+    in.left = user().userFormPositionLeft;
+    in.top = user().userFormPositionTop;
+    in.zoomHorizontal = user().userZoomWindowHorizontal;
+    in.zoomVertical = user().userZoomWindowVertical;
     in.screen = Screens::primarySize();
     in.monitors = Screens::monitorRects();
     const WindowPlacement p = placeWindow(in);
     if (p.leftCorrected) {
-        User.userFormPositionLeft = p.window.left();
-        settingsChanged = true;
+        m_settings->update([&](TUser &u) { u.userFormPositionLeft = p.window.left(); });
     }
     if (p.topCorrected) {
-        User.userFormPositionTop = p.window.top();
-        settingsChanged = true;
+        m_settings->update([&](TUser &u) { u.userFormPositionTop = p.window.top(); });
     }
     move(p.window.topLeft());
     resize(p.window.size());
@@ -244,11 +242,12 @@ void MainWindow::placeWindowFromSettings()
 void MainWindow::recordWindowGeometry()
 {
     const QSize screen = Screens::primarySize();
-    User.userFormPositionLeft = pos().x();
-    User.userFormPositionTop = pos().y();
-    User.userZoomWindowHorizontal = windowZoomFromPixels(width(), screen.width());
-    User.userZoomWindowVertical = windowZoomFromPixels(height(), screen.height());
-    settingsChanged = true;
+    m_settings->update([&](TUser &u) {
+        u.userFormPositionLeft = pos().x();
+        u.userFormPositionTop = pos().y();
+        u.userZoomWindowHorizontal = windowZoomFromPixels(width(), screen.width());
+        u.userZoomWindowVertical = windowZoomFromPixels(height(), screen.height());
+    });
 }
 
 void MainWindow::windowMaximized()
@@ -290,7 +289,7 @@ void MainWindow::exitSizeMove()
 {
     if (isStarting)
         return;
-    settingsChanged = true;
+    m_settings->markChanged();
     isSizing = false;
     recordWindowGeometry();
     applyAllPageDesigns();

@@ -2,6 +2,7 @@
 #include "app/HandOffRecord.h"
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "settings/UserSettings.h"
 #include "editing/EditingSession.h"
 #include "freeform/FreeformSession.h"
 #include "layout/FullPageView.h"
@@ -29,7 +30,7 @@
 #include <QToolButton>
 
 MainWindow::MainWindow(const QStringList &parameters, QWidget *parent)
-    : QMainWindow(parent), m_parameters(parameters)
+    : QMainWindow(parent), m_settings(new UserSettings(this)), m_parameters(parameters)
 {
     // File parameters are relative to the folder the program was started in; the storage code
     // later makes the category folder the current one.

@@ -5,7 +5,8 @@
 #include "model/ElementNames.h"
 #include "model/PageLayout.h"
 #include "navigation/BrowserHistory.h"
-#include "settings/TUser.h"
+#include "platform/Messages.h"
+#include "settings/UserSettings.h"
 #include "storage/CategoryModel.h"
 #include "storage/Paths.h"
 #include "storage/FileStamp.h"
@@ -50,7 +51,7 @@ class Autosave;
 class CrashJournal;
 class SurfaceWarmUp;
 
-class MainWindow : public QMainWindow
+class MainWindow : public QMainWindow, private Messages
 {
     Q_OBJECT
 public:
@@ -67,12 +68,10 @@ public:
     bool isSavingCategory = false;
     bool saveErrorReported = false;
     int renameMode = 0; // 1 category name, 2 page name edited in place
-    bool settingsChanged = false;
-    bool settingsSaveErrorReported = false; // a failed settings write was reported (the category save has its own)
     bool isSizing = false;
     int searchState = 0; // 0 idle
 
-    TUser User;
+    UserSettings &settings() { return *m_settings; }
 
     // ---------------------------------------------------------------- lifecycle (app/Lifecycle.cpp)
     void FormCreate();
@@ -95,18 +94,8 @@ public:
     // The program ends with this code once the event loop returns.
     bool hasQuit() const { return m_quitRequested; }
 
-    // ---------------------------------------------------------------- message boxes (app/MessageBoxes.cpp)
-    void showErrorMessage(const QString &text);
-    void showInfoMessage(const QString &text);
-    bool askYesNo(const QString &text);
-    void showPlainErrorMessage(const QString &text);
-    void suspendStayOnTop();
-    void resumeStayOnTop();
-    // "Exception in " + operation + separator + the bug-report suffix.
-    static QString exceptionText(const QString &operation, const QString &separator = QStringLiteral(": "));
-    // Shows "Exception in <operation>: ..." with the bug-report suffix.
-    void showException(const QString &operation, const QString &separator = QStringLiteral(": "));
-    static QString fileNotFoundText(const QString &path);
+    // The message boxes of the subsystems, all parented to this window (app/MessageBoxes.cpp).
+    Messages &messages() { return *this; }
 
     // ---------------------------------------------------------------- page elements (model/PageElements.cpp)
     void createPage(int N);
@@ -505,6 +494,20 @@ protected:
     void moveEvent(QMoveEvent *event) override;
 
 private:
+    // Messages (app/MessageBoxes.cpp)
+    void showErrorMessage(const QString &text) override;
+    void showInfoMessage(const QString &text) override;
+    bool askYesNo(const QString &text) override;
+    bool askOkIgnore(const QString &text) override;
+    void showPlainErrorMessage(const QString &text) override;
+    void suspendStayOnTop() override;
+    void resumeStayOnTop() override;
+    QWidget *dialogParent() override { return this; }
+
+    const TUser &user() const;
+    // The window's share of the settings (place, size, tab strip, page on screen), taken
+    // just before they are written.
+    void takeWindowState();
     void createControls();
     void createNavigationControls();
     void createSearchControls();
@@ -523,6 +526,7 @@ private:
     void wireTextField(RichEdit *edit);
     void quitApplication();
 
+    UserSettings *m_settings = nullptr;
     QStringList m_parameters;
     QHash<QString, QWidget *> m_elements;
     int m_highestCreatedPage = 0;

@@ -2,16 +2,17 @@
 #include "app/Identity.h"
 #include "app/MainWindow.h"
 #include "platform/Dialogs.h"
+#include "settings/UserSettings.h"
 
 void MainWindow::suspendStayOnTop()
 {
-    if (User.userWindowStayOnTop)
+    if (user().userWindowStayOnTop)
         stayOnTopOff();
 }
 
 void MainWindow::resumeStayOnTop()
 {
-    if (User.userWindowStayOnTop)
+    if (user().userWindowStayOnTop)
         stayOnTopOn();
 }
 
@@ -31,15 +32,18 @@ void MainWindow::showInfoMessage(const QString &text)
 
 bool MainWindow::askYesNo(const QString &text)
 {
-    bool yes = false;
     suspendStayOnTop();
-    try {
-        yes = Dialogs::instance().askYesNo(text, this);
-    } catch (...) {
-        yes = false;
-    }
+    const bool yes = Dialogs::instance().askYesNo(text, this);
     resumeStayOnTop();
     return yes;
+}
+
+bool MainWindow::askOkIgnore(const QString &text)
+{
+    suspendStayOnTop();
+    const bool ignore = Dialogs::instance().askOkIgnore(text, this);
+    resumeStayOnTop();
+    return ignore;
 }
 
 void MainWindow::showPlainErrorMessage(const QString &text)
@@ -47,19 +51,7 @@ void MainWindow::showPlainErrorMessage(const QString &text)
     Dialogs::instance().message(Dialogs::Kind::Error, text, this);
 }
 
-QString MainWindow::exceptionText(const QString &operation, const QString &separator)
+const TUser &MainWindow::user() const
 {
-    return QStringLiteral("Exception in ") + operation + separator + Identity::bugReportSuffix();
-}
-
-void MainWindow::showException(const QString &operation, const QString &separator)
-{
-    showErrorMessage(exceptionText(operation, separator));
-}
-
-QString MainWindow::fileNotFoundText(const QString &path)
-{
-    return QStringLiteral("Load Error! File not found:\r\n%1\r\nYou can try to reload the file or get a backup. "
-                          "If you are working in a network or from a USB stick, check the connection.")
-        .arg(path);
+    return m_settings->values();
 }

@@ -226,7 +226,7 @@ bool MainWindow::FormKeyDown(QKeyEvent *event)
     case A::Escape:
         if (searchState == CategorySearch::Running)
             searchState = CategorySearch::Idle;
-        else if (User.userClosingWithESC)
+        else if (user().userClosingWithESC)
             ExitQuillory();
         else
             minimizeApplication();
@@ -384,7 +384,7 @@ void MainWindow::performWordWrap()
                 RichEdit *t = findPageTextField(page, n);
                 if (!t)
                     break;
-                t->setWordWrap(User.userWordWrap);
+                t->setWordWrap(user().userWordWrap);
             }
         }
     } catch (const std::exception &) {

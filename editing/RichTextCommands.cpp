@@ -232,7 +232,7 @@ void MainWindow::restoreStandardFormat(RichEdit *field)
     RichEdit::ParaFormat p; // left, no indents, no bullets, single spacing
     field->setParagraphFormat(p, RichEdit::AllParaFields);
     RichEdit::CharFormat f;
-    f.name = User.userFontMain;
+    f.name = user().userFontMain;
     f.size = std::max(1, textFontSize);
     f.color = field->palette().color(QPalette::WindowText);
     f.charset = 1; // the default character set

@@ -125,7 +125,7 @@ void FreeformSession::insertField()
     const auto place = insertPlace(grid, m_minimum, fields);
     QApplication::restoreOverrideCursor();
     if (!place) {
-        m_window.showInfoMessage(QStringLiteral(
+        m_window.messages().showInfoMessage(QStringLiteral(
             "There is not enough free space to insert a new field.\r\nPlease make new space and click the button again"));
         return;
     }
@@ -162,7 +162,7 @@ void FreeformSession::splitField()
     const TFieldBox box = fieldBox(t);
     const auto split = Freeform::splitField(m_window.scaling.grid, box, m_minimum);
     if (!split) {
-        m_window.showInfoMessage(
+        m_window.messages().showInfoMessage(
             QStringLiteral("The field is too small to be split.\r\nPlease choose a bigger field."));
         return;
     }
@@ -207,7 +207,7 @@ void FreeformSession::deleteField()
     const SingleLineEdit *description = descriptionOf(t);
     const bool holdsNotes = !m_window.isTextFieldEmpty(t) || (description && !description->text().trimmed().isEmpty());
     if (holdsNotes
-        && !m_window.askYesNo(QStringLiteral("The field is not empty. Do you really want to delete it?")))
+        && !m_window.messages().askYesNo(QStringLiteral("The field is not empty. Do you really want to delete it?")))
         return;
     // Hidden now, emptied when OK confirms (see m_deleted).
     t->hide();

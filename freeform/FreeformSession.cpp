@@ -131,7 +131,7 @@ void FreeformSession::placePanel()
     m_ok->setText(QStringLiteral("OK"));
     m_cancel->setText(QStringLiteral("Cancel"));
     QFont f = m_label->font();
-    f.setFamily(m_window.User.userFontMain);
+    f.setFamily(m_window.settings().values().userFontMain);
     f.setPointSize(std::max(1, WindowScaling::fontSizeFor(u"sttFreeformLabel", 0, s)));
     m_label->setFont(f);
 }
@@ -299,7 +299,7 @@ void FreeformSession::cancel()
 void FreeformSession::commit()
 {
     if (m_window.MaximizeMode)
-        m_window.showErrorMessage(QStringLiteral("Error! Freeform Mode is active while field is maximized! ")
+        m_window.messages().showErrorMessage(QStringLiteral("Error! Freeform Mode is active while field is maximized! ")
                                   + Identity::bugReportSuffix());
     const int p = m_page;
     m_window.normalizeFieldOrder(p);
@@ -386,7 +386,7 @@ void FreeformSession::mouseDown(FreeformHandle *h, Qt::MouseButton button, QPoin
     m_toggle->setEnabled(true);
     RichEdit *t = selectedTextField();
     if (!t) {
-        m_window.showErrorMessage(QStringLiteral("Missing Textfield in getTextFieldByShapes: ")
+        m_window.messages().showErrorMessage(QStringLiteral("Missing Textfield in getTextFieldByShapes: ")
                                   + Identity::bugReportSuffix());
         m_zone = 0;
         return;

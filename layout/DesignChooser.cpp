@@ -309,8 +309,8 @@ void MainWindow::choosePageDesign()
 {
     suspendStayOnTop();
     const int page = ntbNotebook->pageIndex() + 1;
-    const int chosen = DesignChooser::getDesignPage(getPageDesign(page), User.userFontMain,
-                                                    User.userWindowStayOnTop, this);
+    const int chosen = DesignChooser::getDesignPage(getPageDesign(page), user().userFontMain,
+                                                    user().userWindowStayOnTop, this);
     resumeStayOnTop();
     applyChosenPageDesign(page, chosen);
 }

@@ -173,8 +173,7 @@ void MainWindow::advTabSetClick()
     ensurePageBuilt(tabToPage[tab] + 1);
     if (fontsPending)
         FormResizeOnlyFonts(); // a page that waited during a border drag
-    User.userLastPage = quint8(tab + 1);
-    settingsChanged = true;
+    m_settings->update([&](TUser &u) { u.userLastPage = quint8(tab + 1); });
 }
 
 void MainWindow::AdvTabSetChange()
@@ -261,7 +260,7 @@ bool resetAllTextFields(MainWindow &form)
         }
         return true;
     } catch (const std::exception &) {
-        form.showException(QStringLiteral("clearCategoryFields"));
+        form.messages().showException(QStringLiteral("clearCategoryFields"));
         return false;
     }
 }
@@ -569,8 +568,7 @@ void MainWindow::advTabSetMouseUp()
     if (dragZone != 2)
         return;
     dragZone = 0;
-    User.userZoomPagesHeight = WindowScaling::tabStripHeightSetting(AdvTabSet->height());
-    settingsChanged = true;
+    m_settings->update([&](TUser &u) { u.userZoomPagesHeight = WindowScaling::tabStripHeightSetting(AdvTabSet->height()); });
     layoutWindow();
     if (!isStarting)
         applyAllPageDesigns();

@@ -224,7 +224,7 @@ void MainWindow::computeScaling()
     in.clientHeight = height() - conflictBarHeight(); // the conflict bar sits above the pages
     const QScreen *s = screen();
     in.screenHeight = s ? s->size().height() : 768;
-    in.tabStripHeight = User.userZoomPagesHeight;
+    in.tabStripHeight = user().userZoomPagesHeight;
     scaling = WindowScaling::computeScaling(in);
     textZoom = scaling.textZoom;
 }
@@ -342,9 +342,9 @@ void MainWindow::FormResizeOnlyFonts()
 {
     isApplyingFonts = true;
     try {
-        textFontSize = WindowScaling::fontSizeFor(u"TextField", User.userFontSizeTextFields, scaling);
-        titleFontSize = WindowScaling::fontSizeFor(u"Title", User.userFontSizeDescriptions, scaling);
-        descFontSize = WindowScaling::fontSizeFor(u"Description", User.userFontSizeDescriptions, scaling);
+        textFontSize = WindowScaling::fontSizeFor(u"TextField", user().userFontSizeTextFields, scaling);
+        titleFontSize = WindowScaling::fontSizeFor(u"Title", user().userFontSizeDescriptions, scaling);
+        descFontSize = WindowScaling::fontSizeFor(u"Description", user().userFontSizeDescriptions, scaling);
         RichEdit::CharFormat sized;
         sized.size = std::max(1, textFontSize);
         QTextCharFormat sizedMark;
@@ -385,13 +385,13 @@ void MainWindow::FormResizeOnlyFonts()
         }
         fontsPending = onlyPage != 0;
         // The strip draws the current tab with the same font as the others.
-        setPointSize(AdvTabSet, WindowScaling::fontSizeFor(u"AdvTabSet", User.userFontSizePageTabs, scaling));
+        setPointSize(AdvTabSet, WindowScaling::fontSizeFor(u"AdvTabSet", user().userFontSizePageTabs, scaling));
         const int searchSize = WindowScaling::fontSizeFor(u"edtSearchBox", 0, scaling);
         setPointSize(edtSearchBox, searchSize);
         setPointSize(ComboBoxBrowserHistory, searchSize);
         // The freeform label gets its size once freeform mode has its controls.
     } catch (const std::exception &) {
-        settingsChanged = true;
+        m_settings->markChanged();
         showException(QStringLiteral("FormResizeOnlyFonts"));
     }
     isApplyingFonts = false;
@@ -402,9 +402,9 @@ void MainWindow::ApplyOnlyFontName()
     isApplyingFonts = true;
     try {
         RichEdit::CharFormat named;
-        named.name = User.userFontMain;
+        named.name = user().userFontMain;
         QTextCharFormat namedMark;
-        namedMark.setFontFamilies(QStringList{User.userFontMain});
+        namedMark.setFontFamilies(QStringList{user().userFontMain});
         for (int n = 1; n <= m_highestCreatedPage; ++n) {
             for (int m = 1; m <= kMaxFields; ++m) {
                 RichEdit *t = findPageTextField(n, m);
@@ -413,27 +413,26 @@ void MainWindow::ApplyOnlyFontName()
                 if (!isBlankField(t))
                     continue;
                 QFont f = t->font();
-                f.setFamily(User.userFontMain);
+                f.setFamily(user().userFontMain);
                 applyBlankFieldFont(t, f, namedMark, named, RichEdit::FieldName);
             }
         }
         for (int n = 1; n <= m_highestCreatedPage; ++n) {
             if (QWidget *title = findElement(ElementNames::titleLine(n)))
-                setFamily(title, User.userFontMain);
+                setFamily(title, user().userFontMain);
             for (int m = 1; m <= kMaxFields; ++m) {
                 QWidget *d = findElement(ElementNames::descriptionLine(n, m));
                 if (!d)
                     break;
-                setFamily(d, User.userFontMain);
+                setFamily(d, user().userFontMain);
             }
         }
         // The freeform controls take the name once freeform mode has them.
         for (QWidget *w : {static_cast<QWidget *>(AdvTabSet), static_cast<QWidget *>(edtSearchBox),
                            static_cast<QWidget *>(ComboBoxBrowserHistory)})
-            setFamily(w, User.userFontMain);
+            setFamily(w, user().userFontMain);
     } catch (const std::exception &) {
-        User.userFontMain = QStringLiteral("Arial");
-        settingsChanged = true;
+        m_settings->update([&](TUser &u) { u.userFontMain = QStringLiteral("Arial"); });
         showException(QStringLiteral("ApplyOnlyFontName"));
     }
     isApplyingFonts = false;

@@ -104,7 +104,7 @@ SingleLineEdit *MainWindow::createTitleLineJvEdit(int N)
 {
     try {
         QWidget *page = notebookPageOrThrow(ntbNotebook, N);
-        SingleLineEdit *edit = makeLine(page, ElementNames::titleLine(N), User.userFontMain, titleFontSize, true);
+        SingleLineEdit *edit = makeLine(page, ElementNames::titleLine(N), user().userFontMain, titleFontSize, true);
         wireTitleOrDescription(edit);
         m_elements.insert(edit->objectName(), edit);
         return edit;
@@ -121,7 +121,7 @@ SingleLineEdit *MainWindow::createDescriptionLineJvEdit(int N, int M)
             throw std::out_of_range("field number");
         QWidget *page = notebookPageOrThrow(ntbNotebook, N);
         SingleLineEdit *edit =
-            makeLine(page, ElementNames::descriptionLine(N, M), User.userFontMain, descFontSize, false);
+            makeLine(page, ElementNames::descriptionLine(N, M), user().userFontMain, descFontSize, false);
         wireTitleOrDescription(edit);
         m_elements.insert(edit->objectName(), edit);
         return edit;
@@ -144,13 +144,13 @@ RichEdit *MainWindow::createTextFieldRichEdit(int N, int M)
         QPalette p = edit->palette();
         p.setColor(QPalette::Base, Qt::white);
         edit->setPalette(p);
-        QFont f(User.userFontMain);
+        QFont f(user().userFontMain);
         f.setPointSize(std::max(1, textFontSize));
         edit->setFont(f);
         // The widget's font is the one resolved against the application's: the field's text
         // is laid out like the rest of the window's.
         edit->document()->setDefaultFont(edit->font());
-        edit->setWordWrap(User.userWordWrap);
+        edit->setWordWrap(user().userWordWrap);
         edit->setZoomPercent(textZoom);
         edit->setGeometry(10, 10, 1, 1);
         wireTextField(edit);
@@ -418,7 +418,7 @@ void MainWindow::resetTextField(RichEdit *t)
         RichEdit::ParaFormat para;
         t->setParagraphFormat(para, RichEdit::FieldAlignment);
         RichEdit::CharFormat cf;
-        cf.name = User.userFontMain;
+        cf.name = user().userFontMain;
         cf.size = textFontSize;
         // The colour of an enabled field: a field is reset while freeform mode has it
         // disabled, and the greyed colour would stay with the text typed into it later.

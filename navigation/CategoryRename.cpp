@@ -89,19 +89,21 @@ bool MainWindow::finishCategoryRename()
     categoryInformation = name;
     m_history.setHistoryEntry(m_history.historyPosition(), {renamed, quint8(currentPage())});
     // The stored list names the file by its new name too, so the next start finds it.
-    TBrowserFilesList &stored = User.userBrowserFilesList;
-    for (int i = 1; i <= kHistorySlots; ++i) {
-        if (stored.BrowserFilesList[size_t(i)].FileAndPath == old)
-            stored.BrowserFilesList[size_t(i)].FileAndPath = renamed;
-    }
-    if (User.userLastSelectedFileAndPath == old)
-        User.userLastSelectedFileAndPath = renamed;
+    const bool wasHome = user().userHomeFileAndPath == old;
+    m_settings->update([&](TUser &u) {
+        TBrowserFilesList &stored = u.userBrowserFilesList;
+        for (int i = 1; i <= kHistorySlots; ++i) {
+            if (stored.BrowserFilesList[size_t(i)].FileAndPath == old)
+                stored.BrowserFilesList[size_t(i)].FileAndPath = renamed;
+        }
+        if (u.userLastSelectedFileAndPath == old)
+            u.userLastSelectedFileAndPath = renamed;
+        if (wasHome)
+            u.userHomeFileAndPath = renamed;
+    });
     refreshBrowserHistoryComboBox();
-    if (User.userHomeFileAndPath == old) {
-        User.userHomeFileAndPath = renamed;
+    if (wasHome)
         homeButton->setToolTip(renamed);
-    }
-    settingsChanged = true;
     // The settings name the file by its new name at once: after a crash the next start, the
     // history and Home would otherwise look for the old name.
     scheduleSettingsSave();

@@ -114,7 +114,7 @@ void CategorySearch::showTab(int tab)
         if (w.AdvTabSet->tabIndex() != tab)
             w.AdvTabSet->setTabIndex(tab); // shows and builds the page
     } catch (const std::exception &) {
-        w.showException(QStringLiteral("TabIndex Exception in findAndSelectNextCategory"));
+        w.messages().showException(QStringLiteral("TabIndex Exception in findAndSelectNextCategory"));
     }
 }
 
@@ -254,7 +254,7 @@ void CategorySearch::initNewSearch()
             }
         }
     } catch (const std::exception &) {
-        w.showException(QStringLiteral("initNewSearch"));
+        w.messages().showException(QStringLiteral("initNewSearch"));
     }
 }
 

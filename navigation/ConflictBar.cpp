@@ -156,11 +156,11 @@ void ConflictBar::trashSelected()
         return;
     const QString path = c->path;
     const QString name = QFileInfo(path).fileName();
-    if (!w.askYesNo(QStringLiteral("Move \"%1\" to the trash?").arg(name)))
+    if (!w.messages().askYesNo(QStringLiteral("Move \"%1\" to the trash?").arg(name)))
         return;
     const platform::TrashResult r = platform::moveToTrash(path);
     if (!r.ok)
-        w.showErrorMessage(QStringLiteral("\"%1\" could not be moved to the trash; it stays where it is.\r\n\r\n%2")
+        w.messages().showErrorMessage(QStringLiteral("\"%1\" could not be moved to the trash; it stays where it is.\r\n\r\n%2")
                                .arg(path, r.error));
     scan();
 }

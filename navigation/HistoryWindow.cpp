@@ -25,11 +25,13 @@ quint8 pageNumber(int zeroBased)
 void MainWindow::rememberSelectedPage()
 {
     const quint8 page = pageNumber(AdvTabSet->tabIndex());
-    THistoryEntry &newest = User.userBrowserFilesList.BrowserFilesList[1];
-    if (!newest.FileAndPath.isEmpty() && newest.FileAndPath == currentCategoryPath())
-        newest.SelectedPage = page;
+    const QString path = currentCategoryPath();
+    m_settings->update([&](TUser &u) {
+        THistoryEntry &newest = u.userBrowserFilesList.BrowserFilesList[1];
+        if (!newest.FileAndPath.isEmpty() && newest.FileAndPath == path)
+            newest.SelectedPage = page;
+    });
     m_history.setSelectedPageOfActualEntry(page);
-    settingsChanged = true;
 }
 
 void MainWindow::addActualCategoryToHistory()
@@ -42,20 +44,19 @@ void MainWindow::addActualCategoryToHistory()
 
 void MainWindow::addToBrowserFilesList(const THistoryEntry &entry)
 {
-    navigation::addToBrowserFilesList(User.userBrowserFilesList, entry);
-    settingsChanged = true;
+    m_settings->update([&](TUser &u) { navigation::addToBrowserFilesList(u.userBrowserFilesList, entry); });
     // Every load ends here: the next start (also after a crash) opens this category.
     scheduleSettingsSave();
 }
 
 void MainWindow::restoreHistoryFromSettings()
 {
-    m_history.restoreFromStored(User.userBrowserFilesList);
+    m_history.restoreFromStored(user().userBrowserFilesList);
 }
 
 void MainWindow::refreshBrowserHistoryComboBox()
 {
-    const int maximum = User.userBrowserFilesList.maximumEntries;
+    const int maximum = user().userBrowserFilesList.maximumEntries;
     {
         const QSignalBlocker blocker(ComboBoxBrowserHistory);
         ComboBoxBrowserHistory->clear();
@@ -78,18 +79,18 @@ void MainWindow::refreshBackForwardButtons()
 
 void MainWindow::mnuConfigurationBrowserHistoryMaxClick(int maximumEntries)
 {
-    User.userBrowserFilesList.maximumEntries = std::clamp(maximumEntries, 0, kHistorySlots);
-    settingsChanged = true;
+    m_settings->update([&](TUser &u) {
+        u.userBrowserFilesList.maximumEntries = std::clamp(maximumEntries, 0, kHistorySlots);
+    });
     scheduleSettingsSave();
     refreshBrowserHistoryComboBox();
 }
 
 void MainWindow::mnuRemoveInvalidLinksClick()
 {
-    const int dropped = removeInvalidLinks(User.userBrowserFilesList,
-                                           [](const QString &path) { return QFileInfo(path).isFile(); });
-    if (dropped > 0) {
-        settingsChanged = true;
+    TBrowserFilesList list = user().userBrowserFilesList;
+    if (removeInvalidLinks(list, [](const QString &path) { return QFileInfo(path).isFile(); }) > 0) {
+        m_settings->update([&](TUser &u) { u.userBrowserFilesList = list; });
         scheduleSettingsSave();
     }
     restoreHistoryFromSettings();
@@ -100,10 +101,9 @@ void MainWindow::mnuRemoveInvalidLinksClick()
 
 void MainWindow::mnuEmptyBrowserHistoryListClick()
 {
-    emptyBrowserFilesList(User.userBrowserFilesList);
+    m_settings->update([](TUser &u) { emptyBrowserFilesList(u.userBrowserFilesList); });
     m_history.clearHistory();
     addActualCategoryToHistory();
-    settingsChanged = true;
     scheduleSettingsSave();
 }
 
@@ -120,6 +120,6 @@ void MainWindow::fillBrowserHistorySizeMenu(QMenu *menu)
     // The item of the size in force is checked whenever the menu opens.
     connect(menu, &QMenu::aboutToShow, menu, [this, group] {
         for (QAction *a : group->actions())
-            a->setChecked(a->data().toInt() == User.userBrowserFilesList.maximumEntries);
+            a->setChecked(a->data().toInt() == user().userBrowserFilesList.maximumEntries);
     });
 }

@@ -166,7 +166,7 @@ bool MainWindow::switchCategory(const QString &path, int historySlot)
     if (historySlot > 0)
         m_history.setHistoryPosition(historySlot);
     setEDITORCategoryFileAndPath(path);
-    settingsChanged = true;
+    m_settings->markChanged();
     updateTitleBar();
     LoadCategory();
     return !isExiting;
@@ -177,7 +177,7 @@ void MainWindow::showTabOfPage(int page, const char *operation)
     try {
         if (page < 1 || page > pageCount)
             return;
-        User.userLastPage = quint8(page);
+        m_settings->update([&](TUser &u) { u.userLastPage = quint8(page); });
         if (AdvTabSet->tabIndex() == page - 1)
             advTabSetClick();
         else
@@ -223,8 +223,7 @@ void MainWindow::ComboBoxBrowserHistoryLoadSelected()
         // whose drive is away keeps its entry.
         if (slot != m_history.historyPosition() && isGoneFromItsFolder(entry.FileAndPath)) {
             m_history.removeHistoryEntry(slot);
-            removeFromBrowserFilesList(User.userBrowserFilesList, entry.FileAndPath);
-            settingsChanged = true;
+            m_settings->update([&](TUser &u) { removeFromBrowserFilesList(u.userBrowserFilesList, entry.FileAndPath); });
             scheduleSettingsSave();
             refreshBrowserHistoryComboBox();
             showErrorMessage(goneFromHistoryText(entry.FileAndPath));
@@ -340,8 +339,8 @@ void MainWindow::goForward()
 
 void MainWindow::goHome()
 {
-    const QString home = User.userHomeFileAndPath;
-    const int page = User.userHomeSelectedPage;
+    const QString home = user().userHomeFileAndPath;
+    const int page = user().userHomeSelectedPage;
     if (home.isEmpty())
         return;
     if (QDir::cleanPath(home) == currentCategoryPath()) {
@@ -351,10 +350,11 @@ void MainWindow::goHome()
     if (!QFileInfo::exists(home)) {
         // Asked instead of an error at every click: a home that is gone can be forgotten.
         if (askYesNo(goneHomeQuestion(home))) {
-            User.userHomeFileAndPath.clear();
-            User.userHomeSelectedPage = 1;
+            m_settings->update([](TUser &u) {
+                u.userHomeFileAndPath.clear();
+                u.userHomeSelectedPage = 1;
+            });
             homeButton->setToolTip(QString());
-            settingsChanged = true;
             scheduleSettingsSave();
         }
         return;
@@ -376,20 +376,22 @@ void MainWindow::mnuSetHomeClick()
         showErrorMessage(problem);
         return;
     }
-    User.userHomeFileAndPath = QDir::cleanPath(chosen);
-    User.userHomeSelectedPage = 1;
-    homeButton->setToolTip(User.userHomeFileAndPath);
-    settingsChanged = true;
+    m_settings->update([&](TUser &u) {
+        u.userHomeFileAndPath = QDir::cleanPath(chosen);
+        u.userHomeSelectedPage = 1;
+    });
+    homeButton->setToolTip(user().userHomeFileAndPath);
     scheduleSettingsSave();
 }
 
 void MainWindow::mnuSetActualHomeClick()
 {
-    User.userHomeFileAndPath = currentCategoryPath();
-    User.userHomeSelectedPage = quint8(std::clamp(AdvTabSet->tabIndex() + 1, 1, kMaxPages));
-    User.userLastPage = User.userHomeSelectedPage;
-    homeButton->setToolTip(User.userHomeFileAndPath);
-    settingsChanged = true;
+    m_settings->update([&](TUser &u) {
+        u.userHomeFileAndPath = currentCategoryPath();
+        u.userHomeSelectedPage = quint8(std::clamp(AdvTabSet->tabIndex() + 1, 1, kMaxPages));
+        u.userLastPage = u.userHomeSelectedPage;
+    });
+    homeButton->setToolTip(user().userHomeFileAndPath);
     scheduleSettingsSave();
 }
 
@@ -473,13 +475,13 @@ bool MainWindow::createAndOpenCategory(const QString &chosen)
     categoryInformation = getCategoryNameOfFile(path);
     updateTitleBar();
     addActualCategoryToHistory();
-    settingsChanged = true;
+    m_settings->markChanged();
     return true;
 }
 
 void MainWindow::openFallbackCategory(const QString &gone)
 {
-    QString target = fallbackCategory(gone, User.userHomeFileAndPath, m_history.paths());
+    QString target = fallbackCategory(gone, user().userHomeFileAndPath, m_history.paths());
     if (target.isEmpty()) {
         // Nothing to go back to: the category of a fresh start, made where the storage mode
         // keeps categories (never in the gone file's folder: its drive may be away).
@@ -494,15 +496,15 @@ void MainWindow::openFallbackCategory(const QString &gone)
         }
     }
     // The page remembered belongs to the gone category; the home opens on its own page.
-    User.userLastPage = 1;
+    m_settings->update([&](TUser &u) { u.userLastPage = 1; });
     setEDITORCategoryFileAndPath(target);
-    settingsChanged = true;
+    m_settings->markChanged();
     updateTitleBar();
     LoadCategory();
     if (isExiting)
         return;
-    if (currentCategoryPath() == QDir::cleanPath(User.userHomeFileAndPath) && User.userHomeSelectedPage > 1)
-        showTabOfPage(User.userHomeSelectedPage, "LoadCategory");
+    if (currentCategoryPath() == QDir::cleanPath(user().userHomeFileAndPath) && user().userHomeSelectedPage > 1)
+        showTabOfPage(user().userHomeSelectedPage, "LoadCategory");
     addActualCategoryToHistory();
 }
 

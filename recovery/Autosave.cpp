@@ -16,7 +16,7 @@ Autosave::~Autosave() = default;
 
 int Autosave::intervalMs() const
 {
-    return std::clamp(w.User.userAutosaveSeconds, 0, 24 * 3600) * 1000;
+    return std::clamp(w.settings().values().userAutosaveSeconds, 0, 24 * 3600) * 1000;
 }
 
 void Autosave::noteEdit()

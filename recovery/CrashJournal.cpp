@@ -297,14 +297,14 @@ void CrashJournal::offer()
     JournalReadResult read;
     if (!readSmallFile(journal, bytes) || (read = readJournal(bytes)).problem != JournalProblem::None) {
         const QString kept = setJournalAside(journal, u"damaged");
-        w.showErrorMessage(damagedText(kept.isEmpty() ? journal : kept));
+        w.messages().showErrorMessage(damagedText(kept.isEmpty() ? journal : kept));
         return;
     }
     const Journal &j = read.journal;
     const QString category = m_categoryPath;
     const auto foreign = [&] {
         const QString kept = setJournalAside(journal, u"foreign");
-        w.showErrorMessage(foreignText(category, kept.isEmpty() ? journal : kept));
+        w.messages().showErrorMessage(foreignText(category, kept.isEmpty() ? journal : kept));
     };
     if (QDir::cleanPath(j.categoryPath) != category) {
         foreign();
@@ -327,10 +327,10 @@ void CrashJournal::offer()
     storage::Category composed;
     if (base.state != storage::RESULT_LOADSAVEOKAY || !composeCategory(j, base.category, composed)) {
         const QString kept = setJournalAside(journal, u"damaged");
-        w.showErrorMessage(damagedText(kept.isEmpty() ? journal : kept));
+        w.messages().showErrorMessage(damagedText(kept.isEmpty() ? journal : kept));
         return;
     }
-    if (!w.askYesNo(restoreQuestion(timeText(j.writtenMs)))) {
+    if (!w.messages().askYesNo(restoreQuestion(timeText(j.writtenMs)))) {
         setJournalAside(journal, u"declined");
         return;
     }

@@ -22,8 +22,7 @@ CrashJournal &MainWindow::crashJournal()
 
 void MainWindow::setAutosaveInterval(int seconds)
 {
-    User.userAutosaveSeconds = std::clamp(seconds, 0, 3600);
-    settingsChanged = true;
+    m_settings->update([&](TUser &u) { u.userAutosaveSeconds = std::clamp(seconds, 0, 3600); });
     autosave().restart();
 }
 

@@ -233,7 +233,7 @@ void SettingsMenus::createConfigurationMenu()
 
 void SettingsMenus::showSettings(Options &options)
 {
-    const TUser &user = m_window.User;
+    const TUser &user = m_window.settings().values();
     options.wordWrap->setChecked(user.userWordWrap);
     options.oneInstance->setChecked(user.userStartOneInstance);
     options.stayOnTop->setChecked(user.userWindowStayOnTop);
@@ -257,7 +257,7 @@ void SettingsMenus::showSettingsInSymbolMenu()
     m_rename->setEnabled(m_window.renameMode == 0 && !MainWindow::isFixedNameCategory(m_window.currentCategoryPath()));
     m_minimize->setVisible(!busy);
     // Esc closes the program only when so set; otherwise it minimizes, and Alt+F4 closes.
-    showShortcut(m_exit, m_window.User.userClosingWithESC ? QKeySequence(Qt::Key_Escape)
+    showShortcut(m_exit, m_window.settings().values().userClosingWithESC ? QKeySequence(Qt::Key_Escape)
                                                           : QKeySequence(Qt::ALT | Qt::Key_F4));
     m_freeform->setEnabled(!busy);
     m_configurationItem->setEnabled(!m_window.FreeformMode);

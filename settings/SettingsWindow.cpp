@@ -42,7 +42,7 @@ void MainWindow::readSettingsAtStart()
 
 void MainWindow::applyStorageSettingsFromUser()
 {
-    const QString message = applyStorageSettings(User, Storage);
+    const QString message = applyStorageSettings(user(), Storage);
     if (!message.isEmpty())
         showErrorMessage(message);
 }
@@ -53,8 +53,8 @@ void MainWindow::loadSettings()
     TUser fresh;
     storage::ReadFailure failure;
     readUserFile(fresh, path, storage::getProgramFolder(), BusyWait::waitKeepingPainting, &failure);
-    User = fresh;
-    switch (User.userInternalLoadSaveState) {
+    m_settings->replace(fresh);
+    switch (user().userInternalLoadSaveState) {
     case RESULT_LOADSAVEOKAY:
         return;
     case RESULT_ERRORLOCKED: {
@@ -76,9 +76,9 @@ void MainWindow::loadSettings()
         // file still tells (the storage mode, the last category) is taken; its temp path is not
         // trusted, the damaged file goes into the mode's own temp folder, which the program
         // makes itself. A missing last category is not worth a message here: the repair follows.
-        applyStorageSettings(User, Storage);
+        applyStorageSettings(user(), Storage);
         Storage.setTempPath(QStringLiteral("AUTOMATIC"));
-        if (repairDamagedFile(path, settingsDisplayName(), settingsRepairKind(), User.userInternalLoadSaveState,
+        if (repairDamagedFile(path, settingsDisplayName(), settingsRepairKind(), user().userInternalLoadSaveState,
                               QString::fromUtf8(settingsRepairFormat()))) {
             resetSettingsToDefaults();
             applyStorageSettingsFromUser();
@@ -88,20 +88,18 @@ void MainWindow::loadSettings()
     }
 }
 
-namespace {
-
 // The window's share of the record (its place and size, the tab strip, the page on screen),
 // taken just before the record is written.
-void takeWindowState(MainWindow &form)
+void MainWindow::takeWindowState()
 {
-    if (!form.isMinimized() && !form.isFirstRun) {
-        form.recordWindowGeometry();
-        form.User.userZoomPagesHeight = WindowScaling::tabStripHeightSetting(form.AdvTabSet->height());
-    }
-    form.User.userLastPage = quint8(std::clamp(form.AdvTabSet->tabIndex() + 1, 1, kMaxPages));
+    m_settings->update([this](TUser &u) {
+        if (!isMinimized() && !isFirstRun) {
+            recordWindowGeometry();
+            u.userZoomPagesHeight = WindowScaling::tabStripHeightSetting(AdvTabSet->height());
+        }
+        u.userLastPage = quint8(std::clamp(AdvTabSet->tabIndex() + 1, 1, kMaxPages));
+    });
 }
-
-} // namespace
 
 void MainWindow::scheduleSettingsSave()
 {
@@ -117,20 +115,19 @@ void MainWindow::scheduleSettingsSave()
         connect(m_settingsWriteTimer, &QTimer::timeout, this, [this] {
             // Written quietly: a write that fails leaves settingsChanged set, and the write at
             // exit tries again and asks the user when it fails too.
-            if (isExiting || !settingsChanged)
+            if (isExiting || !m_settings->isChanged())
                 return;
             if (isSavingCategory) {
                 // A question of the save is open: the record is written once it is answered.
                 QTimer::singleShot(500, this, [this] { scheduleSettingsSave(); });
                 return;
             }
-            takeWindowState(*this);
+            takeWindowState();
             try {
                 // Reported as failed before: one immediate second attempt, no wait.
-                if (writeUserFile(User, Storage.getSettingsFileAndPath(), true, Identity::versionText(),
+                if (writeUserFile(user(), Storage.getSettingsFileAndPath(), true, Identity::versionText(),
                                   userFileSources(Storage)) == 0) {
-                    settingsChanged = false;
-                    settingsSaveErrorReported = false;
+                    m_settings->markWritten();
                 }
             } catch (const std::exception &) {
                 // Left for the write at exit.
@@ -159,45 +156,44 @@ void MainWindow::saveSettings()
 {
     if (m_settingsWriteTimer)
         m_settingsWriteTimer->stop();
-    if (!settingsChanged)
+    if (!m_settings->isChanged())
         return;
     // No storage mode chosen yet (the program ends while the welcome still asks): there is no
     // settings folder, and a bare file name would land in whatever folder the program was
     // started from.
     if (Storage.settingsFolder.isEmpty())
         return;
-    takeWindowState(*this);
+    takeWindowState();
     const QString path = Storage.getSettingsFileAndPath();
     int result = 1;
     try {
-        result = writeUserFile(User, path, settingsSaveErrorReported, Identity::versionText(),
+        result = writeUserFile(user(), path, m_settings->isWriteErrorReported(), Identity::versionText(),
                                userFileSources(Storage), TUserFileWriting{BusyWait::waitKeepingPainting, nullptr});
     } catch (const std::exception &) {
         showErrorMessage(settingsSaveLockedText(path));
     }
     if (result == 0) {
-        settingsSaveErrorReported = false;
-        settingsChanged = false;
+        m_settings->markWritten();
         return;
     }
     // The settings are not in the file: settingsChanged stays set, so the next save (at exit at
     // the latest) tries again. The question comes once per run of failures; a retry the user
     // asks for answers for itself.
-    if (settingsSaveErrorReported)
+    if (m_settings->isWriteErrorReported())
         return;
     if (askYesNo(storage::messages::saveRetryQuestion(path))) {
         saveSettings();
         return;
     }
-    settingsSaveErrorReported = true;
+    m_settings->setWriteErrorReported(true);
 }
 
 void MainWindow::resetSettingsToDefaults()
 {
-    resetUserToDefaults(User, getEDITORCategoryFileAndPath());
+    const QString category = getEDITORCategoryFileAndPath();
+    m_settings->update([&](TUser &u) { resetUserToDefaults(u, category); });
     // The storage mode in force stays: the file written now names it, and applying the
     // settings again after a repair must not switch a portable installation to the profile.
-    User.userSourceModeType = Storage.isPortable ? PORTABLE : DEFAULT;
-    settingsChanged = true;
+    m_settings->update([&](TUser &u) { u.userSourceModeType = Storage.isPortable ? PORTABLE : DEFAULT; });
     saveSettings();
 }

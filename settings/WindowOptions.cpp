@@ -59,9 +59,8 @@ void MainWindow::pmnConfigurationPopup()
 
 void MainWindow::mnuStayOnTopClick()
 {
-    User.userWindowStayOnTop = !User.userWindowStayOnTop;
-    settingsChanged = true;
-    if (User.userWindowStayOnTop)
+    m_settings->update([&](TUser &u) { u.userWindowStayOnTop = !u.userWindowStayOnTop; });
+    if (user().userWindowStayOnTop)
         stayOnTopOn();
     else
         stayOnTopOff();
@@ -72,35 +71,30 @@ void MainWindow::mnuFontMainClick(int tag)
     const auto &names = SettingsMenus::fontNames();
     if (tag < 1 || tag > int(names.size()))
         return;
-    User.userFontMain = QLatin1StringView(names[tag - 1]);
-    settingsChanged = true;
+    m_settings->update([&](TUser &u) { u.userFontMain = QLatin1StringView(names[tag - 1]); });
     ApplyOnlyFontName();
 }
 
 void MainWindow::mnuHotkeySelectClick(int tag)
 {
-    User.userHotkey = quint8(tag);
-    settingsChanged = true;
+    m_settings->update([&](TUser &u) { u.userHotkey = quint8(tag); });
     applyHotkeySetting();
 }
 
 void MainWindow::mnuESCKeyRadioButtonsClick(bool exitsChecked)
 {
-    User.userClosingWithESC = exitsChecked;
-    settingsChanged = true;
+    m_settings->update([&](TUser &u) { u.userClosingWithESC = exitsChecked; });
 }
 
 void MainWindow::mnuConfigurationWordWrapClick()
 {
-    User.userWordWrap = !User.userWordWrap;
-    settingsChanged = true;
+    m_settings->update([&](TUser &u) { u.userWordWrap = !u.userWordWrap; });
     performWordWrap();
 }
 
 void MainWindow::mnuConfigurationAllowOnlyOneInstanceClick()
 {
-    User.userStartOneInstance = !User.userStartOneInstance;
-    settingsChanged = true;
+    m_settings->update([&](TUser &u) { u.userStartOneInstance = !u.userStartOneInstance; });
     updateTitleBar();
     saveSettings();
     applySingleInstanceSetting();
@@ -108,8 +102,7 @@ void MainWindow::mnuConfigurationAllowOnlyOneInstanceClick()
 
 void MainWindow::mnuAutosaveClick(int seconds)
 {
-    User.userAutosaveSeconds = seconds;
-    settingsChanged = true;
+    m_settings->update([&](TUser &u) { u.userAutosaveSeconds = seconds; });
     setAutosaveInterval(seconds);
 }
 
@@ -121,7 +114,7 @@ void MainWindow::mnuOpenConfigFolderHereClick()
 void MainWindow::mnuAboutClick()
 {
     suspendStayOnTop();
-    showAbout(Identity::versionText(), User.userWindowStayOnTop, User.userFontMain, this);
+    showAbout(Identity::versionText(), user().userWindowStayOnTop, user().userFontMain, this);
     resumeStayOnTop();
 }
 
@@ -210,7 +203,7 @@ void MainWindow::updateTitleBar()
         info = QStringLiteral(" (") + categoryInformation + u')';
     QString caption = (categoryChanged ? QStringLiteral("*") : QString()) + name + info + QStringLiteral(" - ")
         + Identity::applicationTitle();
-    if (User.userStartOneInstance)
+    if (user().userStartOneInstance)
         caption += u' ' + Identity::versionText();
     setWindowTitle(caption);
     ComboBoxBrowserHistory->setToolTip(path);

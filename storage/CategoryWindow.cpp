@@ -49,7 +49,7 @@ QString MainWindow::getEDITORCategoryFileAndPath()
 {
     const QString path = Storage.getEDITORCategoryFileAndPath();
     if (Storage.settingsChanged) {
-        settingsChanged = true;
+        m_settings->markChanged();
         Storage.settingsChanged = false;
     }
     return path;
@@ -59,7 +59,7 @@ void MainWindow::setEDITORCategoryFileAndPath(const QString &path)
 {
     Storage.setEDITORCategoryFileAndPath(path);
     if (Storage.settingsChanged) {
-        settingsChanged = true;
+        m_settings->markChanged();
         Storage.settingsChanged = false;
     }
 }
@@ -265,7 +265,7 @@ void MainWindow::LoadCategory()
         }
         rememberSelectedPage();
         setEDITORCategoryFileAndPath(chosen);
-        settingsChanged = true;
+        m_settings->markChanged();
         updateTitleBar();
         LoadCategory();
         addActualCategoryToHistory();
@@ -315,8 +315,8 @@ void MainWindow::showLoadedCategory()
 {
     edtSearchBox->setFocus();
     int tab = 0;
-    if (isStarting && User.userLastPage >= 1 && User.userLastPage <= pageCount)
-        tab = User.userLastPage - 1;
+    if (isStarting && user().userLastPage >= 1 && user().userLastPage <= pageCount)
+        tab = user().userLastPage - 1;
     // Select without a detour: setting the index shows (and builds) only that page.
     if (AdvTabSet->tabIndex() == tab)
         advTabSetClick();
@@ -347,7 +347,7 @@ void MainWindow::recreateEmptyCategory(const QString &path)
     resetPages();
     forceFolder(QFileInfo(path).absolutePath());
     writeEmptyCategoryFile(path);
-    User.userLastPage = 1;
+    m_settings->update([&](TUser &u) { u.userLastPage = 1; });
     categoryStamp = getFileTimestamp(path);
     clearCategoryChanged();
 }

@@ -84,7 +84,7 @@ void BM_JournalWriteInAll(benchmark::State &state)
 void BM_AutosaveOnePageChanged(benchmark::State &state)
 {
     auto form = openWindow(int(state.range(0)));
-    form->User.userAutosaveSeconds = 10;
+    form->settings().update([&](TUser &u) { u.userAutosaveSeconds = 10; });
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -29,14 +29,14 @@ TEST(Lifecycle, LoadParametersSkipsSwitchesAndLastExistingFileWins)
     const QString missing = dir.filePath(QStringLiteral("missing.qlw"));
 
     MainWindow form({QStringLiteral("-m"), a, missing, QString(), QStringLiteral("-r"), b});
-    form.User.userLastSelectedFileAndPath = a;
-    form.User.userLastPage = 7;
+    form.settings().update([&](TUser &u) { u.userLastSelectedFileAndPath = a; });
+    form.settings().update([&](TUser &u) { u.userLastPage = 7; });
     form.LoadParameters();
 
     EXPECT_EQ(form.getEDITORCategoryFileAndPath(), b);
-    EXPECT_EQ(form.User.userLastPage, 1) << "b differs from the last selected file";
-    EXPECT_TRUE(form.settingsChanged);
-    ASSERT_EQ(dialogs->texts(), QStringList{MainWindow::fileNotFoundText(missing)});
+    EXPECT_EQ(form.settings().values().userLastPage, 1) << "b differs from the last selected file";
+    EXPECT_TRUE(form.settings().isChanged());
+    ASSERT_EQ(dialogs->texts(), QStringList{Messages::fileNotFoundText(missing)});
     EXPECT_TRUE(dialogs->texts().first().startsWith(QStringLiteral("Load Error! File not found:\r\n")));
     EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral("b.qlw - Quillory Editor 2.6 Editor English (64bit)")));
 }
@@ -47,10 +47,10 @@ TEST(Lifecycle, LoadParametersKeepsLastPageForTheSameFile)
     QTemporaryDir dir;
     const QString a = touch(dir, QStringLiteral("a.qlw"));
     MainWindow form({a});
-    form.User.userLastSelectedFileAndPath = a;
-    form.User.userLastPage = 7;
+    form.settings().update([&](TUser &u) { u.userLastSelectedFileAndPath = a; });
+    form.settings().update([&](TUser &u) { u.userLastPage = 7; });
     form.LoadParameters();
-    EXPECT_EQ(form.User.userLastPage, 7);
+    EXPECT_EQ(form.settings().values().userLastPage, 7);
     EXPECT_EQ(form.getEDITORCategoryFileAndPath(), a);
 }
 
@@ -72,13 +72,13 @@ TEST(Lifecycle, EmergencyExitWritesNothingAndShowsItsMessageOnce)
 {
     ScriptedDialogs *dialogs = ScriptedDialogs::install();
     MainWindow form;
-    form.settingsChanged = true;
+    form.settings().markChanged();
     form.categoryChanged = true;
     form.searchState = 2;
     form.emergencyExitWithoutSaving(true);
     form.emergencyExitWithoutSaving(true);
     EXPECT_TRUE(form.isExiting);
-    EXPECT_FALSE(form.settingsChanged);
+    EXPECT_FALSE(form.settings().isChanged());
     EXPECT_FALSE(form.categoryChanged);
     EXPECT_EQ(form.searchState, 0);
     EXPECT_TRUE(form.hasQuit());
@@ -104,7 +104,7 @@ TEST(Lifecycle, TitleCarriesVersionOnlyForSingleInstance)
     MainWindow form;
     form.updateTitleBar();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("New Quillory Category.qlw - Quillory Editor 2.6 Editor English (64bit)"));
-    form.User.userStartOneInstance = false;
+    form.settings().update([&](TUser &u) { u.userStartOneInstance = false; });
     form.categoryChanged = true;
     form.updateTitleBar();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("*New Quillory Category.qlw - Quillory Editor"));

@@ -140,13 +140,13 @@ TEST(DroppedFiles, OnTheWindowTheCategoryOpensOnTheHomeButtonItBecomesHome)
 
     // On the home button: the first category (case-insensitive order) becomes home, nothing opens.
     EXPECT_TRUE(drop(form->homeButton, QStringList{text, b, a}));
-    EXPECT_EQ(form->User.userHomeFileAndPath, a);
+    EXPECT_EQ(form->settings().values().userHomeFileAndPath, a);
     EXPECT_EQ(form->homeButton->toolTip(), a);
-    EXPECT_TRUE(form->settingsChanged);
+    EXPECT_TRUE(form->settings().isChanged());
     EXPECT_EQ(form->currentCategoryPath(), start);
     // A missing file on the home button is ignored without a word.
     EXPECT_TRUE(drop(form->homeButton, QStringList{dir.filePath(u"gone.qlw"_s)}));
-    EXPECT_EQ(form->User.userHomeFileAndPath, a);
+    EXPECT_EQ(form->settings().values().userHomeFileAndPath, a);
 
     // Anywhere else, a text field included, the category opens.
     EXPECT_TRUE(drop(form->getTextField(1, 1)->viewport(), QStringList{b, text}));

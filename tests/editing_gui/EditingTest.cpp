@@ -339,7 +339,7 @@ TEST_F(Editing, RestoreStandardFormat)
     form->restoreStandardFormat(t);
     const RichEdit::CharFormat f = t->selectionCharFormat();
     EXPECT_EQ(f.style, 0);
-    EXPECT_EQ(f.name, form->User.userFontMain);
+    EXPECT_EQ(f.name, form->settings().values().userFontMain);
     EXPECT_DOUBLE_EQ(f.size, form->textFontSize);
     EXPECT_FALSE(f.backColor.has_value());
 }
@@ -505,7 +505,7 @@ TEST_F(Editing, WordWrapReachesBuiltFieldsOnly)
     RichEdit *t = field(1);
     ASSERT_TRUE(t->wordWrap());
     ASSERT_TRUE(form->isPagePending(2));
-    form->User.userWordWrap = false;
+    form->settings().update([&](TUser &u) { u.userWordWrap = false; });
     form->performWordWrap();
     for (int n = 1; n <= 4; ++n)
         EXPECT_FALSE(field(n)->wordWrap()) << n;

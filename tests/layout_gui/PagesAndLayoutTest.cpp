@@ -483,13 +483,13 @@ TEST_F(PagesAndLayout, APressNearTheTopEdgeStartsTheHeightDragNotATabDrag)
     }
     // A press on the edge over tab 1, let go over tab 3: the order stays.
     form->AdvTabSet->setTabIndex(0);
-    const int height = form->User.userZoomPagesHeight;
+    const int height = form->settings().values().userZoomPagesHeight;
     QTest::mousePress(form->AdvTabSet, Qt::LeftButton, {}, QPoint(tabCentre(1).x(), 2));
     QTest::mouseMove(form->AdvTabSet, QPoint(tabCentre(3).x(), 2));
     QTest::mouseRelease(form->AdvTabSet, Qt::LeftButton, {}, QPoint(tabCentre(3).x(), 2));
     EXPECT_EQ(captions(), (QStringList{P1, P2, P3, P4, P5}));
     EXPECT_EQ(form->dragZone, 0);
-    EXPECT_EQ(form->User.userZoomPagesHeight, height);
+    EXPECT_EQ(form->settings().values().userZoomPagesHeight, height);
 }
 
 TEST_F(PagesAndLayout, TabStripHeightDragStopsAtItsLimits)
@@ -520,10 +520,10 @@ TEST_F(PagesAndLayout, TabStripHeightDragStopsAtItsLimits)
         const QPoint release = form->AdvTabSet->mapFromGlobal(form->mapToGlobal(QPoint(20, 200)));
         QTest::mouseRelease(form->AdvTabSet, Qt::LeftButton, {}, release);
         EXPECT_EQ(form->dragZone, 0);
-        EXPECT_EQ(form->User.userZoomPagesHeight, strip.bottom() + 1 - r.expectedTop);
+        EXPECT_EQ(form->settings().values().userZoomPagesHeight, strip.bottom() + 1 - r.expectedTop);
         EXPECT_EQ(form->AdvTabSet->geometry(), WindowScaling::getControlRect(u"AdvTabSet", form->scaling));
         EXPECT_EQ(form->AdvTabSet->geometry().top(), r.expectedTop);
-        form->User.userZoomPagesHeight = quint8(before.height());
+        form->settings().update([&](TUser &u) { u.userZoomPagesHeight = quint8(before.height()); });
     }
 }
 
@@ -639,10 +639,10 @@ TEST_F(PagesAndLayout, OnlyEmptyFieldsTakeTheNewFontSizeAndName)
     const int before = form->textFontSize;
     const QFont writtenFont = written->font();
 
-    form->User.userFontSizeTextFields = 7; // a fixed size: 7 + 5 points
+    form->settings().update([](TUser &u) { u.userFontSizeTextFields = 7; }); // a fixed size: 7 + 5 points
     form->layoutWindow();
     ASSERT_EQ(form->textFontSize, 12);
-    form->User.userFontMain = QStringLiteral("Courier New");
+    form->settings().update([&](TUser &u) { u.userFontMain = QStringLiteral("Courier New"); });
     form->ApplyOnlyFontName();
 
     // The field with text keeps its font and the sizes in its text.

@@ -124,7 +124,7 @@ TEST_F(Navigation, MissingHistoryFileKeepsTheCategoryOnScreen)
         const QString far = writeThreePages(QStringLiteral("far/F.qlw"));
         auto form = open(far);
         form->openCategoryFile(b);
-        ASSERT_EQ(form->User.userBrowserFilesList.BrowserFilesList[2].FileAndPath, far);
+        ASSERT_EQ(form->settings().values().userBrowserFilesList.BrowserFilesList[2].FileAndPath, far);
         if (c.folderGone)
             ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("far"))).removeRecursively());
         else
@@ -138,13 +138,13 @@ TEST_F(Navigation, MissingHistoryFileKeepsTheCategoryOnScreen)
         if (c.folderGone) {
             // The drive may come back: the entry stays.
             EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("B"), QStringLiteral("F")})) << c.name;
-            EXPECT_EQ(form->User.userBrowserFilesList.EntriesCount, 2) << c.name;
+            EXPECT_EQ(form->settings().values().userBrowserFilesList.EntriesCount, 2) << c.name;
         } else {
             // Deleted, renamed or moved: the entry goes from both lists, with the message saying so.
             EXPECT_EQ(dialogs->shown[0].text, navigation::goneFromHistoryText(far)) << c.name;
             EXPECT_TRUE(dialogs->shown[0].text.endsWith(QStringLiteral("It has been removed from the history.")));
             EXPECT_EQ(rows(*form), QStringList{QStringLiteral("B")}) << c.name;
-            EXPECT_EQ(form->User.userBrowserFilesList.EntriesCount, 1) << c.name;
+            EXPECT_EQ(form->settings().values().userBrowserFilesList.EntriesCount, 1) << c.name;
             EXPECT_FALSE(form->backButton->isEnabled()) << c.name;
             form->goBack();
             EXPECT_EQ(dialogs->shown.size(), 1) << c.name << ": said once";
@@ -155,10 +155,12 @@ TEST_F(Navigation, MissingHistoryFileKeepsTheCategoryOnScreen)
 TEST_F(Navigation, HistoryEntryOfADeletedFileDoesNotStopTheStart)
 {
     auto form = std::make_unique<MainWindow>();
-    TBrowserFilesList &stored = form->User.userBrowserFilesList;
+    TUser stored_ = form->settings().values();
+    TBrowserFilesList &stored = stored_.userBrowserFilesList;
     stored.BrowserFilesList[1] = {b, 1};
     stored.BrowserFilesList[2] = {dir.filePath(QStringLiteral("gone.qlw")), 2};
     stored.EntriesCount = 2;
+    form->settings().replace(stored_);
     form->restoreHistoryFromSettings();
     form->Storage.setTempPath(QStringLiteral("AUTOMATIC"));
     form->setEDITORCategoryFileAndPath(b);
@@ -282,15 +284,15 @@ TEST_F(Navigation, HomeWhoseFileIsGoneIsForgottenWhenTheUserSaysSo)
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_EQ(dialogs->shown[0].kind, Dialogs::Kind::Question);
     EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Load Error! File not found:\r\n") + b));
-    EXPECT_EQ(form->User.userHomeFileAndPath, b) << "kept when the user says no";
+    EXPECT_EQ(form->settings().values().userHomeFileAndPath, b) << "kept when the user says no";
     EXPECT_EQ(form->currentCategoryPath(), c);
 
     dialogs->yesNoAnswers = {true};
     form->goHome();
     EXPECT_EQ(dialogs->shown.size(), 2);
-    EXPECT_TRUE(form->User.userHomeFileAndPath.isEmpty());
+    EXPECT_TRUE(form->settings().values().userHomeFileAndPath.isEmpty());
     EXPECT_TRUE(form->homeButton->toolTip().isEmpty());
-    EXPECT_TRUE(form->settingsChanged);
+    EXPECT_TRUE(form->settings().isChanged());
     form->goHome();
     EXPECT_EQ(dialogs->shown.size(), 2) << "a forgotten home asks no more";
     EXPECT_EQ(form->currentCategoryPath(), c);
@@ -302,8 +304,8 @@ TEST_F(Navigation, HomeOpensTheHomeCategoryOnItsPage)
     auto form = open(a);
     form->AdvTabSet->setTabIndex(1);
     form->mnuSetActualHomeClick();
-    EXPECT_EQ(form->User.userHomeFileAndPath, a);
-    EXPECT_EQ(form->User.userHomeSelectedPage, 2);
+    EXPECT_EQ(form->settings().values().userHomeFileAndPath, a);
+    EXPECT_EQ(form->settings().values().userHomeSelectedPage, 2);
     EXPECT_EQ(form->homeButton->toolTip(), a);
     form->openCategoryFile(b);
     form->goHome();
@@ -318,8 +320,8 @@ TEST_F(Navigation, HomeOpensTheHomeCategoryOnItsPage)
 
     dialogs->fileAnswers = {c};
     form->mnuSetHomeClick();
-    EXPECT_EQ(form->User.userHomeFileAndPath, c);
-    EXPECT_EQ(form->User.userHomeSelectedPage, 1);
+    EXPECT_EQ(form->settings().values().userHomeFileAndPath, c);
+    EXPECT_EQ(form->settings().values().userHomeSelectedPage, 1);
     EXPECT_EQ(dialogs->shown.constLast().text, QStringLiteral("Please select Quillory File"));
 }
 
@@ -432,19 +434,21 @@ TEST_P(GoneCategory, FilePickerCancelledShowsAnotherCategory)
     form->resize(1000, 700);
     form->layoutWindow();
     if (t.home) {
-        form->User.userHomeFileAndPath = a;
-        form->User.userHomeSelectedPage = 2;
+        form->settings().update([&](TUser &u) { u.userHomeFileAndPath = a; });
+        form->settings().update([&](TUser &u) { u.userHomeSelectedPage = 2; });
     }
-    TBrowserFilesList &stored = form->User.userBrowserFilesList;
+    TUser stored_ = form->settings().values();
+    TBrowserFilesList &stored = stored_.userBrowserFilesList;
     stored.BrowserFilesList[1] = {gone, 3};
     stored.EntriesCount = 1;
     if (t.visited) {
         stored.BrowserFilesList[2] = {visited, 1};
         stored.EntriesCount = 2;
     }
+    form->settings().replace(stored_);
     form->restoreHistoryFromSettings();
     // The start after the last category's file went (a rename outside, say).
-    form->User.userLastPage = 3;
+    form->settings().update([&](TUser &u) { u.userLastPage = 3; });
     form->setEDITORCategoryFileAndPath(gone);
     form->isStarting = true;
     if (t.chooseMissing)
@@ -462,7 +466,7 @@ TEST_P(GoneCategory, FilePickerCancelledShowsAnotherCategory)
     EXPECT_EQ(form->currentCategoryPath(), shown);
     EXPECT_TRUE(QFileInfo(shown).isFile());
     EXPECT_EQ(form->ComboBoxBrowserHistory->currentText(), navigation::getCategoryNameOfFile(shown));
-    EXPECT_EQ(form->User.userBrowserFilesList.BrowserFilesList[1].FileAndPath, shown);
+    EXPECT_EQ(form->settings().values().userBrowserFilesList.BrowserFilesList[1].FileAndPath, shown);
     // The home opens on its page; another category on its first.
     EXPECT_EQ(form->AdvTabSet->tabIndex(), shown == a ? 1 : 0);
     EXPECT_FALSE(QFileInfo::exists(gone)) << "the gone file is not made again";
@@ -499,10 +503,10 @@ TEST_F(Navigation, RemoveInvalidLinksAfterEmptyingKeepsTheCategoryOnScreen)
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("B")}));
     form->mnuEmptyBrowserHistoryListClick();
     EXPECT_EQ(rows(*form), QStringList{QStringLiteral("C")});
-    EXPECT_EQ(form->User.userBrowserFilesList.EntriesCount, 0);
+    EXPECT_EQ(form->settings().values().userBrowserFilesList.EntriesCount, 0);
     form->mnuRemoveInvalidLinksClick();
     EXPECT_EQ(rows(*form), QStringList{QStringLiteral("C")});
-    EXPECT_EQ(form->User.userBrowserFilesList.EntriesCount, 0);
+    EXPECT_EQ(form->settings().values().userBrowserFilesList.EntriesCount, 0);
     EXPECT_EQ(form->ComboBoxBrowserHistory->currentIndex(), 0);
 }
 
@@ -519,7 +523,7 @@ TEST_F(Navigation, MaximumEntriesLimitsTheBox)
     form->fillBrowserHistorySizeMenu(&sizes);
     ASSERT_EQ(sizes.actions().size(), 8);
     sizes.actions().at(7)->trigger(); // 20
-    EXPECT_EQ(form->User.userBrowserFilesList.maximumEntries, 20);
+    EXPECT_EQ(form->settings().values().userBrowserFilesList.maximumEntries, 20);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
 }
 
@@ -623,10 +627,10 @@ TEST_F(Navigation, RenameKeepsHomeAndHistoryOnTheFile)
     form->edtRename->setText(QStringLiteral("Bravo"));
     form->finishRename();
     const QString bravo = dir.filePath(QStringLiteral("Bravo.qlw"));
-    EXPECT_EQ(form->User.userHomeFileAndPath, bravo);
+    EXPECT_EQ(form->settings().values().userHomeFileAndPath, bravo);
     EXPECT_EQ(form->homeButton->toolTip(), bravo);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("Bravo"), QStringLiteral("A")}));
-    EXPECT_EQ(form->User.userBrowserFilesList.BrowserFilesList[1].FileAndPath, bravo);
+    EXPECT_EQ(form->settings().values().userBrowserFilesList.BrowserFilesList[1].FileAndPath, bravo);
     EXPECT_FALSE(form->categoryChanged);
     EXPECT_FALSE(isWriteProtected(bravo)) << "saved and released after the rename";
 }

@@ -74,7 +74,7 @@ protected:
     std::unique_ptr<MainWindow> open()
     {
         auto form = openCategoryWindow(path);
-        form->User.userAutosaveSeconds = 10;
+        form->settings().update([&](TUser &u) { u.userAutosaveSeconds = 10; });
         return form;
     }
     // Types, lets the journal's pause pass, and waits for its writer.
@@ -88,7 +88,7 @@ protected:
     std::unique_ptr<MainWindow> startAsTheProgramDoes()
     {
         auto form = windowtest::startCategoryWindow(path, dir.path() + u'/');
-        form->User.userAutosaveSeconds = 0;
+        form->settings().update([&](TUser &u) { u.userAutosaveSeconds = 0; });
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         QCoreApplication::processEvents();
         return form;
@@ -135,8 +135,8 @@ TEST_F(Recovery, AutosaveWaitsForAPauseThatEachEditStartsAgain)
 
     // Off: nothing is saved however long the pause.
     form->setAutosaveInterval(0);
-    EXPECT_EQ(form->User.userAutosaveSeconds, 0);
-    EXPECT_TRUE(form->settingsChanged);
+    EXPECT_EQ(form->settings().values().userAutosaveSeconds, 0);
+    EXPECT_TRUE(form->settings().isChanged());
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral("third")));
     clock->advance(600'000);
     EXPECT_TRUE(form->categoryChanged);
@@ -202,7 +202,7 @@ storage::CategoryPage journalledPage(MainWindow &form)
 TEST_F(Recovery, JournalIsWrittenAfterABurstAndRemovedBySaving)
 {
     auto form = open();
-    form->User.userAutosaveSeconds = 0;
+    form->settings().update([&](TUser &u) { u.userAutosaveSeconds = 0; });
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral("burst one")));
     clock->advance(1500);
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral("burst two")));

@@ -124,8 +124,8 @@ TEST_F(LoadSettings, AReadableFileBecomesTheSettings)
     form->loadSettings();
     EXPECT_FALSE(form->isExiting);
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
-    EXPECT_EQ(form->User.userHotkey, 27);
-    EXPECT_EQ(form->User.userFontMain, QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(form->settings().values().userHotkey, 27);
+    EXPECT_EQ(form->settings().values().userFontMain, QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(readAll(settingsPath), bytes);
 }
 
@@ -203,8 +203,8 @@ TEST_F(LoadSettings, ADamagedFileIsMovedIntoTheTempFolderAndTheDefaultsAreWritte
         EXPECT_EQ(written.userInternalLoadSaveState, RESULT_LOADSAVEOKAY) << c.name;
         EXPECT_EQ(written.userHotkey, 12) << c.name;
         EXPECT_EQ(written.userHomeFileAndPath, form->getEDITORCategoryFileAndPath()) << c.name;
-        EXPECT_EQ(form->User.userHomeFileAndPath, form->getEDITORCategoryFileAndPath()) << c.name;
-        EXPECT_FALSE(form->settingsChanged) << c.name;
+        EXPECT_EQ(form->settings().values().userHomeFileAndPath, form->getEDITORCategoryFileAndPath()) << c.name;
+        EXPECT_FALSE(form->settings().isChanged()) << c.name;
         EXPECT_EQ(filesIn(settingsFolder, QStringLiteral("*")), QStringList{QStringLiteral("UserEditor.xml")}) << c.name;
     }
 }
@@ -291,21 +291,21 @@ TEST_F(SaveSettings, AFailedWriteIsTriedAgainAtExitAndLeavesTheCategorySaveItsOw
     form->setEDITORCategoryFileAndPath(category);
     form->LoadCategory();
     const QString path = form->Storage.getSettingsFileAndPath();
-    form->User.userHotkey = 33;
-    form->settingsChanged = true;
+    form->settings().update([&](TUser &u) { u.userHotkey = 33; });
+    form->settings().markChanged();
 
     // The write fails (after the wait and the second attempt); the user gives up for now.
     dialogs->shown.clear();
     dialogs->yesNoAnswers = {false};
     form->saveSettings();
     EXPECT_EQ(dialogs->texts(), QStringList{storage::messages::saveRetryQuestion(path)});
-    EXPECT_TRUE(form->settingsChanged) << "the settings are not in the file yet";
+    EXPECT_TRUE(form->settings().isChanged()) << "the settings are not in the file yet";
 
     // Failing again in the same run asks no more.
     dialogs->shown.clear();
     form->saveSettings();
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
-    EXPECT_TRUE(form->settingsChanged);
+    EXPECT_TRUE(form->settings().isChanged());
 
     // A failed category save still asks whether to try again: the settings' failure is not
     // the category's.
@@ -329,7 +329,7 @@ TEST_F(SaveSettings, AFailedWriteIsTriedAgainAtExitAndLeavesTheCategorySaveItsOw
     readUserFile(written, path, QString(), noWait);
     EXPECT_EQ(written.userInternalLoadSaveState, RESULT_LOADSAVEOKAY);
     EXPECT_EQ(written.userHotkey, 33);
-    EXPECT_FALSE(form->settingsChanged);
+    EXPECT_FALSE(form->settings().isChanged());
     EXPECT_FALSE(form->categoryChanged);
 }
 
@@ -363,7 +363,7 @@ TEST_F(SaveSettings, HistoryHomeAndCurrentCategoryAreWrittenWhenTheyChange)
     TUser user = written();
     ASSERT_EQ(user.userInternalLoadSaveState, RESULT_LOADSAVEOKAY);
     EXPECT_EQ(user.userLastSelectedFileAndPath, recipes);
-    EXPECT_FALSE(form->settingsChanged);
+    EXPECT_FALSE(form->settings().isChanged());
 
     struct Step {
         const char *name;
@@ -393,7 +393,7 @@ TEST_F(SaveSettings, HistoryHomeAndCurrentCategoryAreWrittenWhenTheyChange)
         EXPECT_EQ(user.userLastSelectedFileAndPath, step.last) << step.name;
         EXPECT_EQ(historyOf(user), step.history) << step.name;
         EXPECT_EQ(user.userHomeFileAndPath, step.home) << step.name;
-        EXPECT_FALSE(form->settingsChanged) << step.name;
+        EXPECT_FALSE(form->settings().isChanged()) << step.name;
     }
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
 }
@@ -426,7 +426,7 @@ TEST_F(SaveSettings, ResettingKeepsTheStorageModeInForce)
         form->setEDITORCategoryFileAndPath(category);
         form->resetSettingsToDefaults();
         const TSourceModeType mode = portable ? PORTABLE : DEFAULT;
-        EXPECT_EQ(form->User.userSourceModeType, mode) << portable;
+        EXPECT_EQ(form->settings().values().userSourceModeType, mode) << portable;
         TUser written;
         readUserFile(written, settingsPath, QString(), noWait);
         EXPECT_EQ(written.userInternalLoadSaveState, RESULT_LOADSAVEOKAY) << portable;

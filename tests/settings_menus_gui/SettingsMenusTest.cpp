@@ -78,7 +78,7 @@ protected:
 
 TEST_F(SettingsMenusTest, CheckMarksFollowTheSettingsInBothMenus)
 {
-    TUser &u = form->User;
+    TUser u = form->settings().values();
     u.userFontMain = QStringLiteral("Verdana");
     u.userHotkey = 0;
     u.userClosingWithESC = true;
@@ -86,6 +86,7 @@ TEST_F(SettingsMenusTest, CheckMarksFollowTheSettingsInBothMenus)
     u.userStartOneInstance = true;
     u.userWindowStayOnTop = false;
     u.userAutosaveSeconds = 120;
+    form->settings().replace(u);
     const QStringList first = checkedItems();
     for (const char *name : {"mnuConfigurationFontVerdana", "mnuConfigurationFontVerdana2", "mnuConfigurationHotkeyNoHotkey",
                              "mnuConfigurationHotkeyNoHotkey2", "mnuConfigurationESCExitsQL", "mnuConfigurationESCExitsQL2",
@@ -103,6 +104,7 @@ TEST_F(SettingsMenusTest, CheckMarksFollowTheSettingsInBothMenus)
     u.userClosingWithESC = false;
     u.userWordWrap = true;
     u.userWindowStayOnTop = true;
+    form->settings().replace(u);
     const QStringList second = checkedItems();
     EXPECT_TRUE(second.contains(QStringLiteral("mnuConfigurationFontVerdana")));
     EXPECT_TRUE(second.contains(QStringLiteral("mnuConfigurationHotkeyNoHotkey2")));
@@ -114,34 +116,35 @@ TEST_F(SettingsMenusTest, CheckMarksFollowTheSettingsInBothMenus)
     EXPECT_EQ(item("mnuMinimize")->shortcut(), QKeySequence(Qt::Key_F12));
 
     u.userHotkey = 12;
+    form->settings().replace(u);
     EXPECT_TRUE(checkedItems().contains(QStringLiteral("mnuConfigurationHotkeyF11_2")));
 }
 
 TEST_F(SettingsMenusTest, ItemsChangeTheSettings)
 {
-    form->settingsChanged = false;
+    form->settings().markWritten();
     item("mnuConfigurationFontCourierNew2")->trigger();
-    EXPECT_EQ(form->User.userFontMain, QStringLiteral("Courier New"));
-    EXPECT_TRUE(form->settingsChanged);
+    EXPECT_EQ(form->settings().values().userFontMain, QStringLiteral("Courier New"));
+    EXPECT_TRUE(form->settings().isChanged());
     item("mnuConfigurationHotkeyPause")->trigger();
-    EXPECT_EQ(form->User.userHotkey, 16);
+    EXPECT_EQ(form->settings().values().userHotkey, 16);
     item("mnuConfigurationESCExitsQL2")->trigger();
-    EXPECT_TRUE(form->User.userClosingWithESC);
+    EXPECT_TRUE(form->settings().values().userClosingWithESC);
     item("mnuConfigurationESCMinimizesQL")->trigger();
-    EXPECT_FALSE(form->User.userClosingWithESC);
+    EXPECT_FALSE(form->settings().values().userClosingWithESC);
     item("mnuConfigurationAutosave3002")->trigger();
-    EXPECT_EQ(form->User.userAutosaveSeconds, 300);
-    const bool wrap = form->User.userWordWrap;
+    EXPECT_EQ(form->settings().values().userAutosaveSeconds, 300);
+    const bool wrap = form->settings().values().userWordWrap;
     item("mnuConfigurationWordWrap")->trigger();
-    EXPECT_NE(form->User.userWordWrap, wrap);
+    EXPECT_NE(form->settings().values().userWordWrap, wrap);
 
     // Single instance: the caption tells a second start where to go; written at once.
-    form->User.userStartOneInstance = false;
+    form->settings().update([&](TUser &u) { u.userStartOneInstance = false; });
     item("mnuConfigurationAllowOnlyOneInstance2")->trigger();
     EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral(" - Quillory Editor 2.6 Editor English (64bit)")));
     const QByteArray written = testfiles::readAll(dir.filePath(QStringLiteral("UserEditor.xml")));
     EXPECT_TRUE(written.contains("Courier New")) << written.left(400).toStdString();
-    EXPECT_FALSE(form->settingsChanged);
+    EXPECT_FALSE(form->settings().isChanged());
     item("mnuConfigurationAllowOnlyOneInstance")->trigger();
     EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral("Notes.qlw - Quillory Editor")));
 }
@@ -190,7 +193,7 @@ TEST_F(SettingsMenusTest, TitleBarCases)
     for (const auto &t : cases) {
         form->setEDITORCategoryFileAndPath(t.file);
         form->categoryInformation = t.information;
-        form->User.userStartOneInstance = t.oneInstance;
+        form->settings().update([&](TUser &u) { u.userStartOneInstance = t.oneInstance; });
         if (t.changed)
             form->setCategoryChanged();
         else
@@ -257,18 +260,18 @@ TEST(FontSubstitutes, EveryMenuFontShowsWithAMetricCompatibleFont)
 
 TEST_F(SettingsMenusTest, StayOnTopSwitchesTheWindowAndItsIcon)
 {
-    form->User.userWindowStayOnTop = false;
+    form->settings().update([&](TUser &u) { u.userWindowStayOnTop = false; });
     form->stayOnTopOff();
     const QImage normal = form->windowIcon().pixmap(32).toImage();
     item("mnuStayOnTop")->trigger();
-    EXPECT_TRUE(form->User.userWindowStayOnTop);
+    EXPECT_TRUE(form->settings().values().userWindowStayOnTop);
     EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_NE(form->windowIcon().pixmap(32).toImage(), normal);
     // Message boxes are shown with the topmost state suspended, and it comes back after them.
-    form->showInfoMessage(QStringLiteral("hello"));
+    form->messages().showInfoMessage(QStringLiteral("hello"));
     EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
     item("mnuConfigurationStayOnTop")->trigger();
-    EXPECT_FALSE(form->User.userWindowStayOnTop);
+    EXPECT_FALSE(form->settings().values().userWindowStayOnTop);
     EXPECT_FALSE(form->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(form->windowIcon().pixmap(32).toImage(), normal);
 }

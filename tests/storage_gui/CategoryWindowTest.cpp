@@ -334,7 +334,7 @@ TEST_F(CategoryWindow, EmergencyExitWritesNothing)
     auto form = open();
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" never written")));
     form->Storage.settingsFolder = dir.path() + u'/';
-    form->settingsChanged = true;
+    form->settings().markChanged();
     form->emergencyExitWithoutSaving(true);
     EXPECT_TRUE(form->hasQuit());
     EXPECT_EQ(readAll(path), original);
@@ -533,7 +533,7 @@ TEST_F(CategoryWindow, WhatEscapesTheFirstLoadEndsTheProgramWithoutWriting)
     form.Storage.setTempPath(QStringLiteral("AUTOMATIC"));
     form.Storage.settingsFolder = dir.path() + u'/';
     form.setEDITORCategoryFileAndPath(path);
-    form.settingsChanged = true;
+    form.settings().markChanged();
     form.isStarting = true;
     form.startupTimerTimeout();
 

@@ -1,0 +1,44 @@
+#pragma once
+// The user's settings as the program holds them between reading and writing the settings file:
+// the record and whether it holds changes the file does not have yet.
+#include "settings/TUser.h"
+
+#include <QObject>
+#include <utility>
+
+class UserSettings : public QObject
+{
+    Q_OBJECT
+public:
+    explicit UserSettings(QObject *parent = nullptr);
+
+    const TUser &values() const { return m_user; }
+
+    // Changes the record through change(TUser &) and marks it changed.
+    template <typename Change>
+    void update(Change &&change)
+    {
+        std::forward<Change>(change)(m_user);
+        markChanged();
+    }
+    // Marks the record changed (something it is written from changed) and says so.
+    void markChanged();
+    // The record as read from the settings file or reset: the file holds it, or is written next.
+    void replace(const TUser &user) { m_user = user; }
+
+    bool isChanged() const { return m_changed; }
+    // The record is in the file.
+    void markWritten();
+
+    // A failed write was reported to the user: the next failure of the same run is quiet.
+    bool isWriteErrorReported() const { return m_writeErrorReported; }
+    void setWriteErrorReported(bool reported) { m_writeErrorReported = reported; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    TUser m_user;
+    bool m_changed = false;
+    bool m_writeErrorReported = false;
+};
