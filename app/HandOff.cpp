@@ -2,6 +2,7 @@
 #include "app/DroppedFiles.h"
 #include "app/HandOffRecord.h"
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "navigation/CategoryFolder.h"
 #include "platform/GlobalHotkey.h"
 #include "platform/SingleInstance.h"
@@ -35,7 +36,7 @@ InstanceListener &MainWindow::instanceListener()
         // Not while a dialog waits for the user or a category is loaded or saved: the files
         // open once that is over (the second start waits).
         m_instanceListener->setReadyCheck([this] {
-            return !QApplication::activeModalWidget() && !isStarting && !isLoadingCategory && !isSavingCategory;
+            return !QApplication::activeModalWidget() && !isStarting && !m_session->isLoading() && !m_session->isSaving();
         });
     }
     return *m_instanceListener;

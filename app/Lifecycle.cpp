@@ -2,6 +2,7 @@
 #include "app/HandOffRecord.h"
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "app/WindowPlacement.h"
 #include "platform/AfterFirstPaint.h"
 #include "platform/DisplayCatchUp.h"
@@ -20,7 +21,7 @@
 void MainWindow::FormCreate()
 {
     isStarting = true;
-    Storage.plainError = [this](const QString &text) { showPlainErrorMessage(text); };
+    m_session->locations().plainError = [this](const QString &text) { showPlainErrorMessage(text); };
     readSettingsAtStart();
     if (isExiting)
         return;
@@ -70,13 +71,13 @@ void MainWindow::startupTimerTimeout()
     startupTimer->stop();
     try {
         LoadParameters();
-        LoadCategory();
+        m_session->loadCategory();
     } catch (...) {
         // Nothing can be unsaved yet: whatever escapes the first load (memory running out on
         // an odd file, say) ends the program with a message, and nothing is written.
         const std::exception_ptr error = std::current_exception();
         try {
-            showErrorMessage(firstLoadFailedText(currentCategoryPath(), error));
+            showErrorMessage(firstLoadFailedText(m_session->currentCategoryPath(), error));
         } catch (...) {
             // The exit below must happen even when no message can be shown.
         }
@@ -129,7 +130,7 @@ void MainWindow::LoadParameters()
             if (QFileInfo(path).isFile()) {
                 if (path != user().userLastSelectedFileAndPath)
                     m_settings->update([&](TUser &u) { u.userLastPage = 1; });
-                setEDITORCategoryFileAndPath(path);
+                m_session->setCategoryFileAndPath(path);
                 m_settings->markChanged();
                 updateTitleBar();
             } else {
@@ -155,7 +156,7 @@ void MainWindow::FormOnClose()
 bool MainWindow::ExitQuillory()
 {
     if (renameMode == 1)
-        edtRename->setText(QFileInfo(getEDITORCategoryFileAndPath()).completeBaseName());
+        edtRename->setText(QFileInfo(m_session->categoryFileAndPath()).completeBaseName());
     else if (renameMode == 2 && AdvTabSet->tabIndex() >= 0)
         edtRename->setText(AdvTabSet->caption(AdvTabSet->tabIndex()));
     if (renameMode != 0)
@@ -190,9 +191,9 @@ void MainWindow::saveAllBeforeExit()
         rememberSelectedPage();
         saveSettings();
         leaveSpecialModes();
-        SaveCategory();
-        if (categoryChanged && !isExiting)
-            rescueUnsavedChanges();
+        m_session->saveCategory();
+        if (m_session->isModified() && !isExiting)
+            m_session->rescueUnsavedChanges();
     } catch (...) {
         // Exiting goes on whatever happened here.
     }
@@ -202,19 +203,20 @@ void MainWindow::emergencyExitWithoutSaving(bool IsShowMessage)
 {
     recoveryBeforeExit(); // nothing more is saved: the journal keeps what the window holds
     if (renameMode == 1) // nothing is renamed any more
-        edtRename->setText(navigation::getCategoryNameOfFile(currentCategoryPath()));
+        edtRename->setText(navigation::getCategoryNameOfFile(m_session->currentCategoryPath()));
     if (renameMode != 0)
         finishRename();
     leaveSpecialModes();
     searchState = 0;
     m_settings->markWritten();
-    categoryChanged = false;
+    m_session->setModified(false);
     isExiting = true;
-    if (!saveErrorReported && IsShowMessage) {
+    m_session->setExiting(true);
+    if (!m_session->isSaveErrorReported() && IsShowMessage) {
         showErrorMessage(QStringLiteral("A file error has occurred! Quillory will exit to prevent data loss.\r\n"
                                         "Please report this bug to the Quillory team at:\r\n")
                          + Identity::supportAddress() + QStringLiteral("    Thank you!"));
-        saveErrorReported = true;
+        m_session->setSaveErrorReported(true);
     }
     ExitQuillory();
 }
@@ -262,7 +264,7 @@ void MainWindow::windowMinimized()
         return;
     if (renameMode != 0)
         finishRename();
-    SaveCategory();
+    m_session->saveCategory();
 }
 
 void MainWindow::windowRestored()
@@ -270,8 +272,8 @@ void MainWindow::windowRestored()
     if (isStarting)
         return;
     // Another instance may have saved the category while the window was minimized.
-    if (isCategoryTimestampChanged())
-        reloadAfterOutsideChange();
+    if (m_session->isCategoryTimestampChanged())
+        m_session->reloadAfterOutsideChange();
     scanConflictCopies();
     recordWindowGeometry();
 }

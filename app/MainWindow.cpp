@@ -2,6 +2,7 @@
 #include "app/HandOffRecord.h"
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "settings/UserSettings.h"
 #include "editing/EditingSession.h"
 #include "freeform/FreeformSession.h"
@@ -30,7 +31,10 @@
 #include <QToolButton>
 
 MainWindow::MainWindow(const QStringList &parameters, QWidget *parent)
-    : QMainWindow(parent), m_settings(new UserSettings(this)), m_parameters(parameters)
+    : QMainWindow(parent),
+      m_settings(new UserSettings(this)),
+      m_session(new CategorySession(*m_settings, *this, *this, this)),
+      m_parameters(parameters)
 {
     // File parameters are relative to the folder the program was started in; the storage code
     // later makes the category folder the current one.
@@ -42,6 +46,13 @@ MainWindow::MainWindow(const QStringList &parameters, QWidget *parent)
     setWindowTitle(Identity::applicationTitle());
     setWindowIcon(Icons::icon(Icons::Kind::AppIcon));
     createControls();
+
+    connect(m_session, &CategorySession::modifiedChanged, this, [this] { updateTitleBar(); });
+    connect(m_session, &CategorySession::loaded, this, &MainWindow::recoveryAfterLoad);
+    connect(m_session, &CategorySession::saved, this, &MainWindow::recoveryAfterSave);
+    connect(m_session, &CategorySession::locked, this, [this] { noteCategoryEdit(nullptr); });
+    connect(m_session, &CategorySession::fileMissing, this, &MainWindow::categoryFileMissing);
+    connect(m_session, &CategorySession::emergencyExitRequested, this, &MainWindow::emergencyExitWithoutSaving);
 
     startupTimer = new QTimer(this);
     startupTimer->setObjectName(QStringLiteral("startupTimer"));

@@ -6,6 +6,7 @@
 #include "model/PageLayout.h"
 #include "navigation/BrowserHistory.h"
 #include "platform/Messages.h"
+#include "storage/CategoryPages.h"
 #include "settings/UserSettings.h"
 #include "storage/CategoryModel.h"
 #include "storage/Paths.h"
@@ -50,8 +51,9 @@ class ConflictBar;
 class Autosave;
 class CrashJournal;
 class SurfaceWarmUp;
+class CategorySession;
 
-class MainWindow : public QMainWindow, private Messages
+class MainWindow : public QMainWindow, private Messages, private CategoryPages
 {
     Q_OBJECT
 public:
@@ -63,15 +65,12 @@ public:
     bool isStarting = false;
     bool isFirstRun = false;
     bool isExiting = false;
-    bool categoryChanged = false;
-    bool isLoadingCategory = false;
-    bool isSavingCategory = false;
-    bool saveErrorReported = false;
     int renameMode = 0; // 1 category name, 2 page name edited in place
     bool isSizing = false;
     int searchState = 0; // 0 idle
 
     UserSettings &settings() { return *m_settings; }
+    CategorySession &session() { return *m_session; }
 
     // ---------------------------------------------------------------- lifecycle (app/Lifecycle.cpp)
     void FormCreate();
@@ -134,7 +133,7 @@ public:
     int renameTab = -1;
     int dragZone = 0;              // 2 while the tab strip's top edge is dragged
     QPoint lastMousePos;           // screen coordinates, during a drag
-    void resetPages();
+    void resetPages() override;
     void ClearWholeCategory();
     void clearCategoryFields();
     void clearPage();
@@ -216,42 +215,13 @@ public:
     void FormResizeOnlyFonts();
     void ApplyOnlyFontName();
 
-    // ---------------------------------------------------------------- storage (storage/CategoryWindow.cpp)
-    storage::StorageLocations Storage;
-    storage::FileStamp categoryStamp;      // of the category file as last loaded or saved
-    QString categoryInformation;
+    // ---------------------------------------------------------------- pages of the category (layout/CategoryPagesWindow.cpp)
     // Pages kept as data until first shown, by container page index.
     std::array<std::optional<storage::CategoryPage>, kMaxPages> pendingPages;
-    // File operations of the save; tests put a failing one here.
-    storage::SaveFileSystem *saveFileSystem = nullptr;
-    QString getEDITORCategoryFileAndPath();
-    void setEDITORCategoryFileAndPath(const QString &path);
-    QString currentCategoryPath() const;
-    void LoadCategory();
-    void showCategoryModel(storage::Category category);
-    void showLoadedCategory();
-    void recreateEmptyCategory(const QString &path);
-    bool repairDamagedFile(const QString &path, const QString &displayName, const QString &kind,
-                           storage::TInternalLoadSaveState state, const QString &format);
-    void showFileInExplorer(const QString &path);
-    void SaveCategory();
-    // At exit, after a save that failed: the changes go to a copy beside the category.
-    void rescueUnsavedChanges();
-    storage::Category categoryModelFromWindow();
+    void showLoadedCategory() override;
     storage::CategoryPage pageModelFromWindow(int tab);
     bool isPagePending(int N) const;
     void buildPageFromModel(int N, const storage::CategoryPage &page);
-    bool lockActualCategory();
-    bool UNlockActualCategory();
-    bool isWriteProtectedByOtherInstance();
-    bool isCategoryTimestampChanged();
-    // False when the category file cannot be looked at (its drive or share is away, or it
-    // was moved): edits wait, nothing is reloaded or discarded.
-    bool isCategoryReachable();
-    void reloadCategory();
-    // Keeps unsaved changes in a conflict copy, then reloads; false (nothing reloaded) when no
-    // copy could be written.
-    bool reloadAfterOutsideChange();
 
     // ---------------------------------------------------------------- settings (settings/SettingsWindow.cpp)
     void readSettingsAtStart();
@@ -329,8 +299,6 @@ public:
 
     // ---------------------------------------------------------------- navigation, settings, modes
     void finishRename();
-    void setCategoryChanged();
-    void clearCategoryChanged();
     void leaveSpecialModes();
     void updateTitleBar();
     void stayOnTopOn();
@@ -453,7 +421,6 @@ public:
     // and the journal's burst of edits start again.
     void noteCategoryEdit(QWidget *element);
     void recoveryAfterLoad();   // a category was loaded: a journal of it is offered
-    void recoveryBeforeSave();  // a save begins: what an autosave held back is shown
     void recoveryAfterSave();   // the category was saved: its journal goes
     void recoveryAtStart();     // the window shows for the first time
     void recoveryBeforeExit();  // the last unsaved state reaches the journal
@@ -504,6 +471,17 @@ private:
     void resumeStayOnTop() override;
     QWidget *dialogParent() override { return this; }
 
+    // CategoryPages (layout/CategoryPagesWindow.cpp)
+    void clearWholeCategory() override;
+    void showCategoryPages(std::vector<storage::CategoryPage> pages) override;
+    std::vector<storage::CategoryPage> pageModels() override;
+    int currentTab() const override;
+    int tabCount() const override;
+    void showTab(int tab) override;
+    // The category file to load is not there: the user may pick another one, else another
+    // category is shown (navigation/NavigationCommands.cpp).
+    void categoryFileMissing(const QString &path);
+
     const TUser &user() const;
     // The window's share of the settings (place, size, tab strip, page on screen), taken
     // just before they are written.
@@ -527,6 +505,7 @@ private:
     void quitApplication();
 
     UserSettings *m_settings = nullptr;
+    CategorySession *m_session = nullptr;
     QStringList m_parameters;
     QHash<QString, QWidget *> m_elements;
     int m_highestCreatedPage = 0;
@@ -534,7 +513,6 @@ private:
     QTimer *m_sizeMoveTimer = nullptr;
     bool m_quitRequested = false;
     bool m_closeAllowed = false;
-    QString m_writeMarkReportedFor; // the category whose write mark could not be set, told once
     std::unique_ptr<FreeformSession> m_freeform;
     navigation::BrowserHistory m_history;
     QMenu *m_historyMenu = nullptr;  // context menu of the history box

@@ -1,6 +1,7 @@
 // The keys of the main window and of its page elements, the element change test and word wrap.
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "editing/EditingSession.h"
 #include "editing/KeyTable.h"
 #include "editing/TextFormatRules.h"
@@ -168,7 +169,7 @@ bool MainWindow::FormKeyDown(QKeyEvent *event)
         startPageRename();
         break;
     case A::Save:
-        SaveCategory();
+        m_session->saveCategory();
         break;
     case A::StartFreeform:
         DisplayFreeformPanel();
@@ -315,7 +316,7 @@ bool MainWindow::ctlOnKeyDown(QWidget *element, QKeyEvent *event)
     case A::StandardFormat:
         if (field)
             restoreStandardFormat(field);
-        else if (lockActualCategory())
+        else if (m_session->lockActualCategory())
             line->setFontColor(Qt::black);
         break;
     case A::SelectAll:
@@ -353,11 +354,11 @@ void MainWindow::focusElement(QWidget *element)
 
 void MainWindow::ctlOnChangeSaveTest(QWidget *element)
 {
-    if (isLoadingCategory || isApplyingFonts || isStarting)
+    if (m_session->isLoading() || isApplyingFonts || isStarting)
         return;
     try {
-        if (!categoryChanged)
-            lockActualCategory();
+        if (!m_session->isModified())
+            m_session->lockActualCategory();
         qint64 length = 0;
         qint64 maximum = 0;
         if (auto *field = qobject_cast<RichEdit *>(element)) {

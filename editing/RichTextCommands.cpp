@@ -1,6 +1,7 @@
 // The element menu and the rich-text commands of the page elements: character and paragraph
 // formats, colours, Copy/Paste Format, the clipboard commands and protected text.
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "editing/EditingSession.h"
 #include "editing/TextFormatRules.h"
 #include "navigation/CategorySearch.h"
@@ -176,7 +177,7 @@ void MainWindow::pmnRichTextMenuOnPopup()
 
 void MainWindow::toggleStyle(RichEdit *field, int styleFlag)
 {
-    if (!field || (!categoryChanged && !lockActualCategory()))
+    if (!field || (!m_session->isModified() && !m_session->lockActualCategory()))
         return;
     RichEdit::CharFormat f = field->selectionCharFormat();
     f.style = textformat::toggled(f.style, styleFlag);
@@ -190,7 +191,7 @@ void MainWindow::changeFontSize(RichEdit *field, bool bigger)
     RichEdit::CharFormat f = field->selectionCharFormat();
     const double size = bigger ? textformat::biggerFont(f.size) : textformat::smallerFont(f.size);
     // A text cannot be shown below one point.
-    if (size < 1 || (!categoryChanged && !lockActualCategory()))
+    if (size < 1 || (!m_session->isModified() && !m_session->lockActualCategory()))
         return;
     f.size = size;
     field->setSelectionCharFormat(f, RichEdit::FieldSize);
@@ -198,7 +199,7 @@ void MainWindow::changeFontSize(RichEdit *field, bool bigger)
 
 void MainWindow::changeFirstIndent(RichEdit *field, bool indent)
 {
-    if (!field || (!categoryChanged && !lockActualCategory()))
+    if (!field || (!m_session->isModified() && !m_session->lockActualCategory()))
         return;
     RichEdit::ParaFormat p = field->paragraphFormat();
     const int current = int(std::lround(p.firstIndent));
@@ -208,7 +209,7 @@ void MainWindow::changeFirstIndent(RichEdit *field, bool indent)
 
 void MainWindow::setAlignment(RichEdit *field, int alignment)
 {
-    if (!field || (!categoryChanged && !lockActualCategory()))
+    if (!field || (!m_session->isModified() && !m_session->lockActualCategory()))
         return;
     RichEdit::ParaFormat p;
     p.alignment = RichEdit::Alignment(alignment);
@@ -217,7 +218,7 @@ void MainWindow::setAlignment(RichEdit *field, int alignment)
 
 void MainWindow::toggleBullets(RichEdit *field)
 {
-    if (!field || (!categoryChanged && !lockActualCategory()))
+    if (!field || (!m_session->isModified() && !m_session->lockActualCategory()))
         return;
     RichEdit::ParaFormat p = field->paragraphFormat();
     p.bullets = !p.bullets;
@@ -227,7 +228,7 @@ void MainWindow::toggleBullets(RichEdit *field)
 
 void MainWindow::restoreStandardFormat(RichEdit *field)
 {
-    if (!field || !lockActualCategory())
+    if (!field || !m_session->lockActualCategory())
         return;
     RichEdit::ParaFormat p; // left, no indents, no bullets, single spacing
     field->setParagraphFormat(p, RichEdit::AllParaFields);
@@ -250,13 +251,13 @@ void MainWindow::setTextColor(QWidget *element, const QColor &color)
         const int length = t->selLength();
         if (length <= 0 || !selectionHasOtherColor(t, start, length, color))
             return;
-        if (!lockActualCategory())
+        if (!m_session->lockActualCategory())
             return;
         RichEdit::CharFormat f;
         f.color = color;
         t->setSelectionCharFormat(f, RichEdit::FieldColor);
     } else if (auto *l = qobject_cast<SingleLineEdit *>(element)) {
-        if (!lockActualCategory())
+        if (!m_session->lockActualCategory())
             return;
         const int caret = l->cursorPosition();
         l->setFontColor(color);
@@ -267,7 +268,7 @@ void MainWindow::setTextColor(QWidget *element, const QColor &color)
 
 void MainWindow::setBackgroundColor(QWidget *element, const QColor &color)
 {
-    if (!element || !lockActualCategory())
+    if (!element || !m_session->lockActualCategory())
         return;
     try {
         if (auto *t = qobject_cast<RichEdit *>(element)) {
@@ -322,7 +323,7 @@ void MainWindow::mnuPasteFormatClick()
 
 void MainWindow::pasteCopiedFormat(RichEdit *t)
 {
-    if (!t || !editing().formatCopied() || !lockActualCategory())
+    if (!t || !editing().formatCopied() || !m_session->lockActualCategory())
         return;
     const EditingSession::CopiedFormat &c = editing().copiedFormat();
     RichEdit::CharFormat f;
@@ -379,7 +380,7 @@ void MainWindow::tbnPasteTextOnlyClick()
 
 void MainWindow::pasteTextOnly()
 {
-    if (!lockActualCategory())
+    if (!m_session->lockActualCategory())
         return;
     if (RichEdit *t = editing().lastTextField()) {
         try {

@@ -1,5 +1,6 @@
 // "Export...": the category on screen as a document for other programs.
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "export/CategoryExport.h"
 #include "platform/Dialogs.h"
 
@@ -10,7 +11,7 @@
 void MainWindow::mnuExportClick()
 {
     leaveSpecialModes();
-    const QFileInfo category(currentCategoryPath());
+    const QFileInfo category(m_session->currentCategoryPath());
     const QString baseName = category.completeBaseName().isEmpty() ? QStringLiteral("Category")
                                                                     : category.completeBaseName();
     QString path = Dialogs::instance().newFileName(
@@ -24,7 +25,7 @@ void MainWindow::mnuExportClick()
         format = exporter::Format::Html;
         path += QStringLiteral(".html");
     }
-    const QByteArray document = exporter::exportCategory(categoryModelFromWindow(), baseName, *format);
+    const QByteArray document = exporter::exportCategory(m_session->categoryModel(), baseName, *format);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(document) != document.size() || !out.commit()) {
         showErrorMessage(QStringLiteral("The category could not be exported to\r\n%1\r\n%2")

@@ -2,6 +2,7 @@
 
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "freeform/FreeformHandle.h"
 #include "freeform/FreeformWidgets.h"
 #include "layout/Coordinates.h"
@@ -212,7 +213,7 @@ bool FreeformSession::enter()
 {
     if (m_window.FreeformMode)
         return true;
-    if (!m_window.lockActualCategory())
+    if (!m_window.session().lockActualCategory())
         return false;
     m_page = m_window.currentPage();
     m_window.ensurePageBuilt(m_page);
@@ -281,8 +282,8 @@ void FreeformSession::leave()
     m_window.updatePageButtons();
     setPageElementsEnabled(true);
     m_window.unfreezeWindowSize();
-    if (!m_window.categoryChanged)
-        m_window.lockActualCategory();
+    if (!m_window.session().isModified())
+        m_window.session().lockActualCategory();
 }
 
 void FreeformSession::cancel()

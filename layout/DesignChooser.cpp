@@ -1,6 +1,7 @@
 // The page design chooser and applying a chosen design to the page on screen.
 #include "layout/DesignChooser.h"
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "layout/PageDesigns.h"
 #include "layout/Rounding.h"
 #include "platform/PageContainer.h"
@@ -301,7 +302,7 @@ void MainWindow::mnuPageDesignClick()
 {
     if (FreeformMode || MaximizeMode)
         return;
-    if (lockActualCategory())
+    if (m_session->lockActualCategory())
         choosePageDesign();
 }
 

@@ -2,6 +2,7 @@
 // renaming in place and clearing pages, the pages menu, the tab buttons and the tab strip's
 // mouse handling (including the drag of its top edge that changes its height).
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "layout/PageDesigns.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"
@@ -130,7 +131,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
                 if (renameMode == 2 && renameTab >= 0 && renameTab < AdvTabSet->itemCount())
                     edtRename->setText(AdvTabSet->caption(renameTab));
                 if (renameMode == 1)
-                    edtRename->setText(navigation::getCategoryNameOfFile(currentCategoryPath()));
+                    edtRename->setText(navigation::getCategoryNameOfFile(m_session->currentCategoryPath()));
                 finishRename();
                 return true;
             }
@@ -329,7 +330,7 @@ void MainWindow::insertPage()
 {
     if (pageCount >= kMaxPages)
         return;
-    if (lockActualCategory()) {
+    if (m_session->lockActualCategory()) {
         const int target = AdvTabSet->tabIndex() + 1;
         setPageCount(pageCount + 1);
         const int last = pageCount - 1;
@@ -354,7 +355,7 @@ void MainWindow::mnuDeletePageClick()
 {
     const int tab = AdvTabSet->tabIndex();
     // A category keeps at least one page; the callers test that too.
-    if (tab < 0 || tab >= pageCount || pageCount < 2 || !lockActualCategory())
+    if (tab < 0 || tab >= pageCount || pageCount < 2 || !m_session->lockActualCategory())
         return;
     if (!isPageEmpty(ntbNotebook->pageIndex() + 1)) {
         const QString question =
@@ -376,7 +377,7 @@ void MainWindow::mnuDeletePageClick()
 void MainWindow::MovePageLeftWithKey()
 {
     const int tab = AdvTabSet->tabIndex();
-    if (tab > 0 && tab < pageCount && lockActualCategory()) {
+    if (tab > 0 && tab < pageCount && m_session->lockActualCategory()) {
         swapTabs(tab, tab - 1);
         AdvTabSet->setTabIndex(tab - 1);
     }
@@ -385,7 +386,7 @@ void MainWindow::MovePageLeftWithKey()
 void MainWindow::MovePageRightWithKey()
 {
     const int tab = AdvTabSet->tabIndex();
-    if (tab >= 0 && tab + 1 < pageCount && lockActualCategory()) {
+    if (tab >= 0 && tab + 1 < pageCount && m_session->lockActualCategory()) {
         swapTabs(tab, tab + 1);
         AdvTabSet->setTabIndex(tab + 1);
     }
@@ -393,7 +394,7 @@ void MainWindow::MovePageRightWithKey()
 
 void MainWindow::AdvTabSetTabMoved(int FromPos, int ToPos)
 {
-    if (!lockActualCategory())
+    if (!m_session->lockActualCategory())
         return;
     if (FromPos < ToPos) {
         const int n = ToPos - FromPos;
@@ -467,7 +468,7 @@ void MainWindow::startPageRename()
 {
     if (renameMode != 0)
         finishRename();
-    if (!lockActualCategory())
+    if (!m_session->lockActualCategory())
         return;
     renameMode = 2;
     const int cls = scaling.sizeClass;
@@ -503,7 +504,7 @@ void MainWindow::finishRename()
                 if (title && title->text().trimmed().isEmpty())
                     title->setText(caption);
             }
-            setCategoryChanged();
+            m_session->setModified(true);
         }
     }
     renameMode = 0;

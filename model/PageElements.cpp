@@ -1,6 +1,7 @@
 // Page elements of the main window: creation on demand by name, identification, navigation
 // between related elements and the emptiness tests.
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "editing/links/LinkHighlighter.h"
 #include "editing/rtf/RtfCodec.h"
 #include "platform/PageContainer.h"
@@ -59,7 +60,7 @@ static QWidget *notebookPageOrThrow(PageContainer *notebook, int N)
 
 void MainWindow::wireTitleOrDescription(SingleLineEdit *edit)
 {
-    connect(edit, &SingleLineEdit::aboutToEdit, this, [this](bool *allow) { *allow = lockActualCategory(); });
+    connect(edit, &SingleLineEdit::aboutToEdit, this, [this](bool *allow) { *allow = m_session->lockActualCategory(); });
     connect(edit, &SingleLineEdit::changed, this, [this, edit] { ctlOnChangeSaveTest(edit); });
     connect(edit, &SingleLineEdit::doubleClicked, this, [this, edit] { ctlInDescriptionDblClick(edit); });
     connect(edit, &SingleLineEdit::changed, this, [this, edit] { noteCategoryEdit(edit); });
@@ -70,7 +71,7 @@ void MainWindow::wireTitleOrDescription(SingleLineEdit *edit)
 
 void MainWindow::wireTextField(RichEdit *edit)
 {
-    connect(edit, &RichEdit::aboutToEdit, this, [this](bool *allow) { *allow = lockActualCategory(); });
+    connect(edit, &RichEdit::aboutToEdit, this, [this](bool *allow) { *allow = m_session->lockActualCategory(); });
     connect(edit, &RichEdit::changed, this, [this, edit] { ctlOnChangeSaveTest(edit); });
     connect(edit, &RichEdit::doubleClicked, this, [this, edit] { ctlInFieldDblClick(edit); });
     connect(edit, &RichEdit::linkClicked, this,

@@ -1,5 +1,6 @@
 // Renaming the category file in place, in the edit over the top bar.
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "layout/WindowScaling.h"
 #include "navigation/CategoryFolder.h"
 
@@ -31,7 +32,7 @@ void MainWindow::mnuRenameCategoryClick()
 {
     if (renameMode != 0)
         finishRename();
-    const QString current = currentCategoryPath();
+    const QString current = m_session->currentCategoryPath();
     if (current.isEmpty() || isFixedNameCategory(current))
         return;
     renameMode = 1;
@@ -58,7 +59,7 @@ bool MainWindow::finishCategoryRename()
         return false;
     };
     const QString name = edtRename->text();
-    const QString old = currentCategoryPath();
+    const QString old = m_session->currentCategoryPath();
     const QString folder = QFileInfo(old).absolutePath();
     const QString renamed = QDir(folder).filePath(name + QStringLiteral(".qlw"));
     if (renamed == old)
@@ -75,18 +76,18 @@ bool MainWindow::finishCategoryRename()
         showInfoMessage(fileExistsText(renamed));
         return keepEditing();
     }
-    SaveCategory();
+    m_session->saveCategory();
     if (isExiting)
         return true;
-    if (categoryChanged || !lockActualCategory())
+    if (m_session->isModified() || !m_session->lockActualCategory())
         return keepEditing();
     // QFile::rename never replaces an existing file.
     if (!QFile::rename(old, renamed)) {
         showErrorMessage(cannotCreateText(renamed));
         return keepEditing();
     }
-    setEDITORCategoryFileAndPath(renamed);
-    categoryInformation = name;
+    m_session->setCategoryFileAndPath(renamed);
+    m_session->setInformation(name);
     m_history.setHistoryEntry(m_history.historyPosition(), {renamed, quint8(currentPage())});
     // The stored list names the file by its new name too, so the next start finds it.
     const bool wasHome = user().userHomeFileAndPath == old;
@@ -107,7 +108,7 @@ bool MainWindow::finishCategoryRename()
     // The settings name the file by its new name at once: after a crash the next start, the
     // history and Home would otherwise look for the old name.
     scheduleSettingsSave();
-    SaveCategory();
+    m_session->saveCategory();
     updateTitleBar();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "navigation/CategorySearch.h"
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "model/ElementNames.h"
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
@@ -229,7 +230,7 @@ void CategorySearch::initNewSearch()
 {
     try {
         w.leaveSpecialModes();
-        w.SaveCategory();
+        w.session().saveCategory();
         clearShownHit();
         if (w.edtSearchBox->text().isEmpty())
             w.edtSearchBox->setText(QStringLiteral(" "));

@@ -1,5 +1,6 @@
 #include "navigation/ConflictBar.h"
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "platform/Trash.h"
 
 #include <QComboBox>
@@ -70,7 +71,7 @@ int ConflictBar::barHeight() const
 
 void ConflictBar::scan()
 {
-    const QString path = w.currentCategoryPath();
+    const QString path = w.session().currentCategoryPath();
     if (path.isEmpty()) {
         showCopies(path, {});
         return;
@@ -95,7 +96,7 @@ void ConflictBar::scan()
 
 void ConflictBar::showCopies(const QString &categoryPath, const QList<ConflictCopy> &copies)
 {
-    if (categoryPath != w.currentCategoryPath())
+    if (categoryPath != w.session().currentCategoryPath())
         return; // another category came on screen meanwhile; its own scan follows
     m_categoryPath = categoryPath;
     m_copies = copies;

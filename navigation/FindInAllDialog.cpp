@@ -1,5 +1,6 @@
 #include "navigation/FindInAllDialog.h"
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "navigation/CategorySearch.h"
 
 #include <QApplication>
@@ -219,12 +220,12 @@ void FindInAllDialog::startSearch()
     const SearchQuery query{m_edit->text(), m_expression->isChecked()};
     if (query.text.isEmpty())
         return;
-    const QString category = w.currentCategoryPath();
+    const QString category = w.session().currentCategoryPath();
     if (category.isEmpty())
         return;
     // The file holds what the window shows before the folder is read.
     w.leaveSpecialModes();
-    w.SaveCategory();
+    w.session().saveCategory();
     const QString folder = QDir::cleanPath(QFileInfo(category).absolutePath());
     if (!m_index || m_index->folder() != folder)
         m_index = std::make_shared<FolderIndex>(folder);
@@ -381,7 +382,7 @@ bool FindInAllDialog::openHit(QTreeWidgetItem *item)
     const QString path = item->data(0, PathRole).toString();
     if (path.isEmpty())
         return false;
-    if (!samePath(path, w.currentCategoryPath()) && !w.openCategoryFile(path))
+    if (!samePath(path, w.session().currentCategoryPath()) && !w.openCategoryFile(path))
         return false;
     w.raise();
     w.activateWindow();

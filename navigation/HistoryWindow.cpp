@@ -1,6 +1,7 @@
 // The browser history of the main window: the history box, the back and forward buttons and
 // the stored list of the settings file. The lists themselves live in BrowserHistory.
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "platform/TabSet.h"
 
 #include <QActionGroup>
@@ -25,7 +26,7 @@ quint8 pageNumber(int zeroBased)
 void MainWindow::rememberSelectedPage()
 {
     const quint8 page = pageNumber(AdvTabSet->tabIndex());
-    const QString path = currentCategoryPath();
+    const QString path = m_session->currentCategoryPath();
     m_settings->update([&](TUser &u) {
         THistoryEntry &newest = u.userBrowserFilesList.BrowserFilesList[1];
         if (!newest.FileAndPath.isEmpty() && newest.FileAndPath == path)
@@ -36,7 +37,7 @@ void MainWindow::rememberSelectedPage()
 
 void MainWindow::addActualCategoryToHistory()
 {
-    const QString path = currentCategoryPath();
+    const QString path = m_session->currentCategoryPath();
     if (!path.isEmpty())
         m_history.insertHistoryEntry({path, pageNumber(currentPage() - 1)});
     refreshBrowserHistoryComboBox();
@@ -95,7 +96,7 @@ void MainWindow::mnuRemoveInvalidLinksClick()
     }
     restoreHistoryFromSettings();
     // The category on screen is always in the list, also after the stored list was emptied.
-    m_history.ensureActualEntry({currentCategoryPath(), pageNumber(AdvTabSet->tabIndex())});
+    m_history.ensureActualEntry({m_session->currentCategoryPath(), pageNumber(AdvTabSet->tabIndex())});
     refreshBrowserHistoryComboBox();
 }
 

@@ -2,10 +2,13 @@
 // the categories of the current folder, and New, Open and "Open folder here".
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "navigation/CategoryFolder.h"
 #include "platform/Dialogs.h"
 #include "platform/TabSet.h"
 #include "storage/CategoryFiles.h"
+#include "storage/DamagedFileRepair.h"
+#include "storage/StorageMessages.h"
 #include "storage/Paths.h"
 
 #include <QApplication>
@@ -144,13 +147,13 @@ bool MainWindow::saveBeforeLeavingCategory()
 {
     leaveSpecialModes();
     searchState = 0;
-    SaveCategory();
+    m_session->saveCategory();
     if (isExiting)
         return false;
-    if (categoryChanged) {
+    if (m_session->isModified()) {
         // The notes on screen are not in their file: leaving now would lose them.
         showErrorMessage(QStringLiteral("The category on screen could not be saved, so it stays open:\r\n%1")
-                             .arg(displayPath(currentCategoryPath())));
+                             .arg(displayPath(m_session->currentCategoryPath())));
         return false;
     }
     return true;
@@ -165,10 +168,10 @@ bool MainWindow::switchCategory(const QString &path, int historySlot)
     rememberSelectedPage();
     if (historySlot > 0)
         m_history.setHistoryPosition(historySlot);
-    setEDITORCategoryFileAndPath(path);
+    m_session->setCategoryFileAndPath(path);
     m_settings->markChanged();
     updateTitleBar();
-    LoadCategory();
+    m_session->loadCategory();
     return !isExiting;
 }
 
@@ -255,7 +258,7 @@ void MainWindow::comboBoxBrowserHistoryClick(int index)
 
 void MainWindow::comboBoxBrowserHistoryEnter(const QString &text)
 {
-    const QString current = currentCategoryPath();
+    const QString current = m_session->currentCategoryPath();
     const QString folder = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
     const TypedCategory typed = resolveTypedCategory(text, folder, m_history.paths());
     switch (typed.kind) {
@@ -308,7 +311,7 @@ void MainWindow::pmnComboBoxBrowserHistoryPopup()
     set("mnuCutBrowserHistory", selection);
     set("mnuCopyBrowserHistory", selection);
     set("mnuPasteBrowserHistory", !QApplication::clipboard()->text().isEmpty());
-    set("mnuRenameCategoryCombo", renameMode == 0 && !isFixedNameCategory(currentCategoryPath()));
+    set("mnuRenameCategoryCombo", renameMode == 0 && !isFixedNameCategory(m_session->currentCategoryPath()));
 }
 
 // ------------------------------------------------------------------ back, forward, home
@@ -343,7 +346,7 @@ void MainWindow::goHome()
     const int page = user().userHomeSelectedPage;
     if (home.isEmpty())
         return;
-    if (QDir::cleanPath(home) == currentCategoryPath()) {
+    if (QDir::cleanPath(home) == m_session->currentCategoryPath()) {
         showTabOfPage(page, "BrowserHomeClick");
         return;
     }
@@ -359,7 +362,7 @@ void MainWindow::goHome()
         }
         return;
     }
-    if (openCategoryFile(home) && currentCategoryPath() == QDir::cleanPath(home) && page > 1)
+    if (openCategoryFile(home) && m_session->currentCategoryPath() == QDir::cleanPath(home) && page > 1)
         showTabOfPage(page, "BrowserHomeClick");
 }
 
@@ -367,7 +370,7 @@ void MainWindow::mnuSetHomeClick()
 {
     suspendStayOnTop();
     const QString chosen = Dialogs::instance().openFileName(this, kOpenTitle,
-                                                            QFileInfo(currentCategoryPath()).absolutePath(), kFilter);
+                                                            QFileInfo(m_session->currentCategoryPath()).absolutePath(), kFilter);
     resumeStayOnTop();
     if (chosen.isEmpty())
         return;
@@ -387,7 +390,7 @@ void MainWindow::mnuSetHomeClick()
 void MainWindow::mnuSetActualHomeClick()
 {
     m_settings->update([&](TUser &u) {
-        u.userHomeFileAndPath = currentCategoryPath();
+        u.userHomeFileAndPath = m_session->currentCategoryPath();
         u.userHomeSelectedPage = quint8(std::clamp(AdvTabSet->tabIndex() + 1, 1, kMaxPages));
         u.userLastPage = u.userHomeSelectedPage;
     });
@@ -399,7 +402,7 @@ void MainWindow::mnuSetActualHomeClick()
 
 void MainWindow::pmnCategorySelectMenuPopup()
 {
-    const QString current = currentCategoryPath();
+    const QString current = m_session->currentCategoryPath();
     QString folder = QFileInfo(current).absolutePath();
     if (!folder.endsWith(u'/'))
         folder += u'/';
@@ -441,7 +444,7 @@ void MainWindow::mnuNewFileClick()
         return;
     suspendStayOnTop();
     QString path = Dialogs::instance().newFileName(this, QStringLiteral("New Quillory File"), QStringLiteral("New"),
-                                                   QFileInfo(currentCategoryPath()).absolutePath(),
+                                                   QFileInfo(m_session->currentCategoryPath()).absolutePath(),
                                                    QStringLiteral("New"), kFilter);
     resumeStayOnTop();
     if (!path.isEmpty())
@@ -472,11 +475,34 @@ bool MainWindow::createAndOpenCategory(const QString &chosen)
     }
     if (!switchCategory(QDir::cleanPath(path)))
         return false;
-    categoryInformation = getCategoryNameOfFile(path);
+    m_session->setInformation(getCategoryNameOfFile(path));
     updateTitleBar();
     addActualCategoryToHistory();
     m_settings->markChanged();
     return true;
+}
+
+void MainWindow::categoryFileMissing(const QString &path)
+{
+    const QString chosen = Dialogs::instance().openFileName(this, QStringLiteral("Please select Quillory File"),
+                                                            QFileInfo(path).absolutePath(),
+                                                            QStringLiteral("Quillory files (*.qlw)"));
+    // No file chosen: another category is shown instead of ending the program.
+    if (chosen.isEmpty()) {
+        openFallbackCategory(path);
+        return;
+    }
+    if (!QFileInfo(chosen).isFile()) {
+        showErrorMessage(storage::messages::loadNotFound(chosen));
+        openFallbackCategory(path);
+        return;
+    }
+    rememberSelectedPage();
+    m_session->setCategoryFileAndPath(chosen);
+    m_settings->markChanged();
+    updateTitleBar();
+    m_session->loadCategory();
+    addActualCategoryToHistory();
 }
 
 void MainWindow::openFallbackCategory(const QString &gone)
@@ -485,7 +511,7 @@ void MainWindow::openFallbackCategory(const QString &gone)
     if (target.isEmpty()) {
         // Nothing to go back to: the category of a fresh start, made where the storage mode
         // keeps categories (never in the gone file's folder: its drive may be away).
-        target = QDir::cleanPath((Storage.isPortable ? storage::getPortableDatabaseFolder()
+        target = QDir::cleanPath((m_session->locations().isPortable ? storage::getPortableDatabaseFolder()
                                                      : storage::getDefaultDatabaseFolder())
                                  + QString::fromUtf16(storage::defaultCategoryFileName));
         if (!QFileInfo(target).isFile()
@@ -497,13 +523,13 @@ void MainWindow::openFallbackCategory(const QString &gone)
     }
     // The page remembered belongs to the gone category; the home opens on its own page.
     m_settings->update([&](TUser &u) { u.userLastPage = 1; });
-    setEDITORCategoryFileAndPath(target);
+    m_session->setCategoryFileAndPath(target);
     m_settings->markChanged();
     updateTitleBar();
-    LoadCategory();
+    m_session->loadCategory();
     if (isExiting)
         return;
-    if (currentCategoryPath() == QDir::cleanPath(user().userHomeFileAndPath) && user().userHomeSelectedPage > 1)
+    if (m_session->currentCategoryPath() == QDir::cleanPath(user().userHomeFileAndPath) && user().userHomeSelectedPage > 1)
         showTabOfPage(user().userHomeSelectedPage, "LoadCategory");
     addActualCategoryToHistory();
 }
@@ -514,7 +540,7 @@ void MainWindow::mnuOpenFileClick()
         return;
     suspendStayOnTop();
     const QString chosen = Dialogs::instance().openFileName(this, kOpenTitle,
-                                                            QFileInfo(currentCategoryPath()).absolutePath(), kFilter);
+                                                            QFileInfo(m_session->currentCategoryPath()).absolutePath(), kFilter);
     resumeStayOnTop();
     if (!chosen.isEmpty())
         openCategoryFile(chosen);
@@ -522,5 +548,5 @@ void MainWindow::mnuOpenFileClick()
 
 void MainWindow::mnuOpenCategoryFolderHereClick()
 {
-    showFileInExplorer(currentCategoryPath());
+    storage::showFileInFileManager(m_session->currentCategoryPath());
 }

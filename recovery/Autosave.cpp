@@ -1,13 +1,13 @@
 #include "recovery/Autosave.h"
 
-#include "app/MainWindow.h"
-#include "navigation/CategorySearch.h"
+#include "settings/UserSettings.h"
+#include "storage/CategorySession.h"
 
 #include <QApplication>
 #include <algorithm>
-#include <utility>
 
-Autosave::Autosave(MainWindow &window) : w(window), m_timer(recovery::RecoveryClock::instance().createTimer())
+Autosave::Autosave(CategorySession &session, const UserSettings &settings)
+    : m_session(session), m_settings(settings), m_timer(recovery::RecoveryClock::instance().createTimer())
 {
     m_timer->timeout = [this] { timeout(); };
 }
@@ -16,12 +16,12 @@ Autosave::~Autosave() = default;
 
 int Autosave::intervalMs() const
 {
-    return std::clamp(w.settings().values().userAutosaveSeconds, 0, 24 * 3600) * 1000;
+    return std::clamp(m_settings.values().userAutosaveSeconds, 0, 24 * 3600) * 1000;
 }
 
 void Autosave::noteEdit()
 {
-    if (!w.categoryChanged)
+    if (!m_session.isModified())
         return;
     if (intervalMs() == 0) {
         m_timer->stop();
@@ -50,15 +50,14 @@ bool Autosave::isPending() const
 
 bool Autosave::isBlocked() const
 {
-    return w.FreeformMode || w.MaximizeMode || w.renameMode != 0 || w.isStarting || w.isExiting
-        || w.isLoadingCategory || w.isSavingCategory || w.isSizing || w.searchState == CategorySearch::Running
+    return (m_isBusy && m_isBusy()) || m_session.isLoading() || m_session.isSaving()
         || QApplication::activeModalWidget() || QApplication::activePopupWidget()
         || QApplication::mouseButtons() != Qt::NoButton;
 }
 
 void Autosave::timeout()
 {
-    if (!w.categoryChanged || intervalMs() == 0)
+    if (!m_session.isModified() || intervalMs() == 0)
         return;
     if (isBlocked()) {
         m_timer->start(kRetryMs);
@@ -66,36 +65,18 @@ void Autosave::timeout()
     }
     // A file that is away, or that another program changed, is the business of a save the
     // user asks for: that one says so and offers what to do.
-    if (w.currentCategoryPath().isEmpty() || !w.isCategoryReachable() || w.isCategoryTimestampChanged()) {
+    if (m_session.currentCategoryPath().isEmpty() || !m_session.isCategoryReachable()
+        || m_session.isCategoryTimestampChanged()) {
         m_failed = true;
         m_timer->start(intervalMs());
         return;
     }
-    // No question box: a failed save asks whether to try again only when the user saves.
-    const bool reported = w.saveErrorReported;
-    w.saveErrorReported = true;
     m_running = true;
-    w.SaveCategory();
+    m_session.saveCategory(SaveMode::Automatic);
     m_running = false;
-    m_failed = w.categoryChanged;
-    w.saveErrorReported = m_failed ? reported : false;
+    m_failed = m_session.isModified();
     if (m_failed)
         m_timer->start(intervalMs());
     else
         ++m_saves;
-}
-
-bool Autosave::holdMessage(const QString &text)
-{
-    if (!m_running)
-        return false;
-    m_held.append(text);
-    return true;
-}
-
-QStringList Autosave::takeHeldMessages()
-{
-    if (m_running)
-        return {};
-    return std::exchange(m_held, {});
 }

@@ -1,6 +1,7 @@
 #include "recovery/CrashJournal.h"
 
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "layout/Coordinates.h"
 #include "layout/PageDesigns.h"
 #include "platform/AfterFirstPaint.h"
@@ -78,7 +79,7 @@ QString CrashJournal::timeText(qint64 writtenMs)
 
 bool CrashJournal::bindToCurrentCategory()
 {
-    const QString path = w.currentCategoryPath();
+    const QString path = w.session().currentCategoryPath();
     const QString real = path.isEmpty() ? QString() : storage::resolveRealPath(path);
     if (real.isEmpty()) {
         m_lock.release();
@@ -106,7 +107,7 @@ void CrashJournal::noteEdit(int N)
         N = w.currentPage();
     if (N >= 1 && N <= kMaxPages)
         m_dirty[size_t(N)] = true;
-    if (!w.categoryChanged)
+    if (!w.session().isModified())
         return;
     const qint64 now = RecoveryClock::instance().nowMs();
     if (m_burstStartMs < 0)
@@ -181,9 +182,9 @@ JournalSnapshot CrashJournal::snapshot()
     JournalSnapshot s;
     s.journalPath = m_lock.journalPath();
     s.categoryPath = m_categoryPath;
-    s.baseStamp = w.categoryStamp;
+    s.baseStamp = w.session().stamp();
     s.writtenMs = RecoveryClock::instance().nowMs();
-    s.information = w.categoryInformation;
+    s.information = w.session().information();
     // Commands that change a page without an element's help (a design, a new page) work on
     // the page on screen.
     const int shown = w.currentPage();
@@ -205,9 +206,9 @@ JournalSnapshot CrashJournal::snapshot()
 void CrashJournal::writeNow()
 {
     m_burstStartMs = -1;
-    if (!w.categoryChanged || w.isExiting)
+    if (!w.session().isModified() || w.isExiting)
         return;
-    if (w.isLoadingCategory || w.isSavingCategory || w.FreeformMode) {
+    if (w.session().isLoading() || w.session().isSaving() || w.FreeformMode) {
         m_idle->start(kIdleMs); // after the load, save or mode, whatever is still unsaved
         return;
     }
@@ -240,7 +241,7 @@ void CrashJournal::categoryLoaded()
     if (w.isStarting)
         m_learnAfterStart = true;
     else
-        m_writer->learnBase(m_categoryPath, w.categoryStamp);
+        m_writer->learnBase(m_categoryPath, w.session().stamp());
     if (m_offering)
         return;
     if (w.isStarting) {
@@ -253,7 +254,7 @@ void CrashJournal::categoryLoaded()
 void CrashJournal::offerAfterStart()
 {
     if (std::exchange(m_learnAfterStart, false)) {
-        AfterFirstPaint::run(&w, [this, path = m_categoryPath, stamp = w.categoryStamp] {
+        AfterFirstPaint::run(&w, [this, path = m_categoryPath, stamp = w.session().stamp()] {
             m_writer->learnBase(path, stamp);
         });
     }
@@ -270,13 +271,13 @@ void CrashJournal::categorySaved()
     if (!bindToCurrentCategory())
         return;
     m_writer->remove(m_lock.journalPath());
-    m_writer->learnBase(m_categoryPath, w.categoryStamp);
+    m_writer->learnBase(m_categoryPath, w.session().stamp());
 }
 
 void CrashJournal::finishBeforeExit()
 {
     m_idle->stop();
-    if (w.categoryChanged && !w.isLoadingCategory && !w.isExiting && bindToCurrentCategory())
+    if (w.session().isModified() && !w.session().isLoading() && !w.isExiting && bindToCurrentCategory())
         m_writer->write(snapshot());
     m_writer->waitForIdle();
 }
@@ -311,7 +312,7 @@ void CrashJournal::offer()
         return;
     }
     const storage::FileStamp stamp = storage::getFileTimestamp(category);
-    if (!stamp.exists || stamp != w.categoryStamp)
+    if (!stamp.exists || stamp != w.session().stamp())
         return; // the window does not show the file as it is now; the next load looks again
     // Saved after the journal was written: what it holds reached the file, or was given up.
     if (j.writtenMs * 1000000 <= stamp.modifiedNs) {
@@ -339,22 +340,15 @@ void CrashJournal::offer()
 
 bool CrashJournal::apply(const Journal &journal, storage::Category composed)
 {
-    const QString path = w.currentCategoryPath();
+    const QString path = w.session().currentCategoryPath();
     // The window that wrote the journal has ended (its lock is ours now): a write mark it
     // left on the file is stale.
     if (storage::isWriteProtected(path))
         storage::clearWriteProtection(path);
-    if (!w.lockActualCategory())
+    if (!w.session().lockActualCategory())
         return false; // the journal stays for the next load
     const int tab = w.AdvTabSet->tabIndex();
-    const bool wasLoading = w.isLoadingCategory;
-    w.isLoadingCategory = true; // filling the pages is not an edit
-    for (auto &p : w.pendingPages)
-        p.reset();
-    w.ClearWholeCategory();
-    w.showCategoryModel(std::move(composed));
-    w.isLoadingCategory = wasLoading;
-    w.showLoadedCategory();
+    w.session().showCategory(std::move(composed));
     if (tab >= 0 && tab < w.pageCount && tab != w.AdvTabSet->tabIndex()) {
         w.AdvTabSet->setTabIndex(tab);
         w.advTabSetClick();
@@ -365,7 +359,7 @@ bool CrashJournal::apply(const Journal &journal, storage::Category composed)
     for (size_t t = 0; t < journal.tabs.size() && t < size_t(kMaxPages); ++t)
         if (!journal.tabs[t].fromJournal)
             m_origin[t + 1] = journal.tabs[t].page;
-    w.setCategoryChanged();
+    w.session().setModified(true);
     w.autosave().noteEdit();
     noteEdit(0);
     return true;

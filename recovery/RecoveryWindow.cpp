@@ -3,13 +3,20 @@
 #include "app/MainWindow.h"
 #include "recovery/Autosave.h"
 #include "recovery/CrashJournal.h"
+#include "navigation/CategorySearch.h"
+#include "storage/CategorySession.h"
 
 #include <algorithm>
 
 Autosave &MainWindow::autosave()
 {
-    if (!m_autosave)
-        m_autosave = std::make_unique<Autosave>(*this);
+    if (!m_autosave) {
+        m_autosave = std::make_unique<Autosave>(*m_session, *m_settings);
+        m_autosave->setBusyCheck([this] {
+            return FreeformMode || MaximizeMode || renameMode != 0 || isStarting || isExiting || isSizing
+                || searchState == CategorySearch::Running;
+        });
+    }
     return *m_autosave;
 }
 
@@ -30,7 +37,7 @@ void MainWindow::noteCategoryEdit(QWidget *element)
 {
     // Filling pages while loading or laying them out is not an edit; nor is anything before
     // the category is marked changed.
-    if (isLoadingCategory || isApplyingFonts || !categoryChanged || isExiting)
+    if (m_session->isLoading() || isApplyingFonts || !m_session->isModified() || isExiting)
         return;
     // Both exist from the first load on. Never made here: fields still report changes while
     // the window is being destroyed, after these are gone.
@@ -44,13 +51,6 @@ void MainWindow::recoveryAfterLoad()
 {
     autosave().categorySaved();
     crashJournal().categoryLoaded();
-}
-
-void MainWindow::recoveryBeforeSave()
-{
-    // What an autosave could not say itself is said when the user saves.
-    for (const QString &text : autosave().takeHeldMessages())
-        showErrorMessage(text);
 }
 
 void MainWindow::recoveryAfterSave()

@@ -10,6 +10,8 @@
 #include "settings/WelcomeDialog.h"
 #include "settings/WelcomeChoice.h"
 #include "storage/CategoryFiles.h"
+#include "storage/CategorySession.h"
+#include "storage/DamagedFileRepair.h"
 #include "storage/StorageMessages.h"
 
 #include <QFileInfo>
@@ -17,18 +19,19 @@
 
 void MainWindow::readSettingsAtStart()
 {
-    if (Storage.findSettingsFolder()) {
+    if (m_session->locations().findSettingsFolder()) {
         loadSettings();
         if (!isExiting)
             applyStorageSettingsFromUser();
         return;
     }
     isFirstRun = true;
+    m_session->setFirstRun(true);
     TWelcomeChoice choice;
     if (showWelcome(Identity::versionText(), this, &choice,
-                    TWelcomeFolders::fromSystem(getEDITORCategoryFileAndPath()))) {
-        applyWelcomeChoice(choice, Storage);
-        const QString category = getEDITORCategoryFileAndPath();
+                    TWelcomeFolders::fromSystem(m_session->categoryFileAndPath()))) {
+        applyWelcomeChoice(choice, m_session->locations());
+        const QString category = m_session->categoryFileAndPath();
         if (category != QLatin1String("ERROR") && !QFileInfo::exists(category)) {
             storage::forceFolder(QFileInfo(category).absolutePath());
             storage::writeEmptyCategoryFile(category);
@@ -36,20 +39,21 @@ void MainWindow::readSettingsAtStart()
         resetSettingsToDefaults();
     } else {
         isExiting = true;
+        m_session->setExiting(true);
         ExitQuillory();
     }
 }
 
 void MainWindow::applyStorageSettingsFromUser()
 {
-    const QString message = applyStorageSettings(user(), Storage);
+    const QString message = applyStorageSettings(user(), m_session->locations());
     if (!message.isEmpty())
         showErrorMessage(message);
 }
 
 void MainWindow::loadSettings()
 {
-    const QString path = Storage.getSettingsFileAndPath();
+    const QString path = m_session->locations().getSettingsFileAndPath();
     TUser fresh;
     storage::ReadFailure failure;
     readUserFile(fresh, path, storage::getProgramFolder(), BusyWait::waitKeepingPainting, &failure);
@@ -76,14 +80,17 @@ void MainWindow::loadSettings()
         // file still tells (the storage mode, the last category) is taken; its temp path is not
         // trusted, the damaged file goes into the mode's own temp folder, which the program
         // makes itself. A missing last category is not worth a message here: the repair follows.
-        applyStorageSettings(user(), Storage);
-        Storage.setTempPath(QStringLiteral("AUTOMATIC"));
-        if (repairDamagedFile(path, settingsDisplayName(), settingsRepairKind(), user().userInternalLoadSaveState,
-                              QString::fromUtf8(settingsRepairFormat()))) {
-            resetSettingsToDefaults();
-            applyStorageSettingsFromUser();
-            placeWindowFromSettings();
+        applyStorageSettings(user(), m_session->locations());
+        m_session->locations().setTempPath(QStringLiteral("AUTOMATIC"));
+        if (!storage::offerRepair(messages(), path, settingsDisplayName(), settingsRepairKind(),
+                                  user().userInternalLoadSaveState, QString::fromUtf8(settingsRepairFormat()),
+                                  m_session->locations().getTempPath())) {
+            emergencyExitWithoutSaving(false);
+            return;
         }
+        resetSettingsToDefaults();
+        applyStorageSettingsFromUser();
+        placeWindowFromSettings();
         return;
     }
 }
@@ -104,7 +111,7 @@ void MainWindow::takeWindowState()
 void MainWindow::scheduleSettingsSave()
 {
     // Without a settings folder (no settings found or chosen yet) there is nothing to write to.
-    if (isExiting || Storage.settingsFolder.isEmpty())
+    if (isExiting || m_session->locations().settingsFolder.isEmpty())
         return;
     if (!m_settingsWriteTimer) {
         // Zero delay: every change of one command (a switch records the page left, the history
@@ -117,7 +124,7 @@ void MainWindow::scheduleSettingsSave()
             // exit tries again and asks the user when it fails too.
             if (isExiting || !m_settings->isChanged())
                 return;
-            if (isSavingCategory) {
+            if (m_session->isSaving()) {
                 // A question of the save is open: the record is written once it is answered.
                 QTimer::singleShot(500, this, [this] { scheduleSettingsSave(); });
                 return;
@@ -125,8 +132,8 @@ void MainWindow::scheduleSettingsSave()
             takeWindowState();
             try {
                 // Reported as failed before: one immediate second attempt, no wait.
-                if (writeUserFile(user(), Storage.getSettingsFileAndPath(), true, Identity::versionText(),
-                                  userFileSources(Storage)) == 0) {
+                if (writeUserFile(user(), m_session->locations().getSettingsFileAndPath(), true, Identity::versionText(),
+                                  userFileSources(m_session->locations())) == 0) {
                     m_settings->markWritten();
                 }
             } catch (const std::exception &) {
@@ -161,14 +168,14 @@ void MainWindow::saveSettings()
     // No storage mode chosen yet (the program ends while the welcome still asks): there is no
     // settings folder, and a bare file name would land in whatever folder the program was
     // started from.
-    if (Storage.settingsFolder.isEmpty())
+    if (m_session->locations().settingsFolder.isEmpty())
         return;
     takeWindowState();
-    const QString path = Storage.getSettingsFileAndPath();
+    const QString path = m_session->locations().getSettingsFileAndPath();
     int result = 1;
     try {
         result = writeUserFile(user(), path, m_settings->isWriteErrorReported(), Identity::versionText(),
-                               userFileSources(Storage), TUserFileWriting{BusyWait::waitKeepingPainting, nullptr});
+                               userFileSources(m_session->locations()), TUserFileWriting{BusyWait::waitKeepingPainting, nullptr});
     } catch (const std::exception &) {
         showErrorMessage(settingsSaveLockedText(path));
     }
@@ -190,10 +197,10 @@ void MainWindow::saveSettings()
 
 void MainWindow::resetSettingsToDefaults()
 {
-    const QString category = getEDITORCategoryFileAndPath();
+    const QString category = m_session->categoryFileAndPath();
     m_settings->update([&](TUser &u) { resetUserToDefaults(u, category); });
     // The storage mode in force stays: the file written now names it, and applying the
     // settings again after a repair must not switch a portable installation to the profile.
-    m_settings->update([&](TUser &u) { u.userSourceModeType = Storage.isPortable ? PORTABLE : DEFAULT; });
+    m_settings->update([&](TUser &u) { u.userSourceModeType = m_session->locations().isPortable ? PORTABLE : DEFAULT; });
     saveSettings();
 }

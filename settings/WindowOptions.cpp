@@ -2,6 +2,8 @@
 // the texts of menus and buttons, the About box and the online manual.
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
+#include "storage/DamagedFileRepair.h"
 #include "navigation/BrowserHistory.h"
 #include "platform/Icons.h"
 #include "platform/PageContainer.h"
@@ -108,7 +110,7 @@ void MainWindow::mnuAutosaveClick(int seconds)
 
 void MainWindow::mnuOpenConfigFolderHereClick()
 {
-    showFileInExplorer(Storage.getSettingsFileAndPath());
+    storage::showFileInFileManager(m_session->locations().getSettingsFileAndPath());
 }
 
 void MainWindow::mnuAboutClick()
@@ -180,28 +182,16 @@ void MainWindow::stayOnTopOff()
 
 // ------------------------------------------------------------------ title bar
 
-void MainWindow::setCategoryChanged()
-{
-    categoryChanged = true;
-    updateTitleBar();
-}
-
-void MainWindow::clearCategoryChanged()
-{
-    categoryChanged = false;
-    updateTitleBar();
-}
-
 void MainWindow::updateTitleBar()
 {
-    const QString path = currentCategoryPath();
+    const QString path = m_session->currentCategoryPath();
     const QString name = (!path.isEmpty() && QFileInfo(path).isFile()) ? QFileInfo(path).fileName()
                                                                        : QStringLiteral("New Quillory Category.qlw");
     QString info;
-    if (isFixedNameCategory(path) && !categoryInformation.isEmpty()
-        && categoryInformation != navigation::getCategoryNameOfFile(path))
-        info = QStringLiteral(" (") + categoryInformation + u')';
-    QString caption = (categoryChanged ? QStringLiteral("*") : QString()) + name + info + QStringLiteral(" - ")
+    if (isFixedNameCategory(path) && !m_session->information().isEmpty()
+        && m_session->information() != navigation::getCategoryNameOfFile(path))
+        info = QStringLiteral(" (") + m_session->information() + u')';
+    QString caption = (m_session->isModified() ? QStringLiteral("*") : QString()) + name + info + QStringLiteral(" - ")
         + Identity::applicationTitle();
     if (user().userStartOneInstance)
         caption += u' ' + Identity::versionText();

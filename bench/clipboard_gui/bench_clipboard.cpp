@@ -10,6 +10,7 @@
 // crash journal's snapshot of the pasted page on the window's thread.
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "bench/support/BenchWindow.h"
 #include "editing/rtf/RtfCodec.h"
 #include "editing/clipboard/PageClipboardText.h"
@@ -70,7 +71,7 @@ double threadCpuMs()
 std::unique_ptr<MainWindow> openWindow(const QString &path)
 {
     auto form = benchwindow::showWindowOn(path);
-    form->LoadCategory();
+    form->session().loadCategory();
     return form;
 }
 
@@ -99,9 +100,9 @@ void BM_PastePage(benchmark::State &state)
     double filled = 0, settled = 0, journal = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        form->categoryChanged = false;
+        form->session().setModified(false);
         writeFile(path, storage::emptyCategoryFileBytes());
-        form->LoadCategory();
+        form->session().loadCategory();
         state.ResumeTiming();
         form->PastePage();
         QCoreApplication::processEvents(); // the page is painted

@@ -4,6 +4,7 @@
 // an arrow key at the end of the text (the caret's line is looked up), and opening the menu.
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "editing/EditingSession.h"
 #include "platform/RichEdit.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -50,7 +51,7 @@ MainWindow &window()
     f.layoutWindow();
     RichEdit *t = f.getTextField(1, 1);
     t->loadContent(formattedText());
-    f.categoryChanged = true; // the lock of the first change is a file operation, not measured here
+    f.session().setModified(true); // the lock of the first change is a file operation, not measured here
     f.activateWindow();
     QCoreApplication::processEvents();
     t->setFocus();

@@ -5,6 +5,7 @@
 // page shown).
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "bench/support/BenchWindow.h"
 #include "navigation/CategorySearch.h"
 #include "platform/TabSet.h"
@@ -43,7 +44,7 @@ QString generatedCategory(int fields, bool wordOnLastPage)
 std::unique_ptr<MainWindow> openWindow(const QString &path)
 {
     auto form = benchwindow::showWindowOn(path);
-    form->LoadCategory();
+    form->session().loadCategory();
     form->addActualCategoryToHistory();
     QCoreApplication::processEvents();
     return form;
@@ -80,7 +81,7 @@ void BM_SearchHitOnPage50(benchmark::State &state)
     auto form = openWindow(generatedCategory(9, true));
     for (auto _ : state) {
         state.PauseTiming();
-        form->LoadCategory(); // page 50 is kept as data again, the cache is cold
+        form->session().loadCategory(); // page 50 is kept as data again, the cache is cold
         form->categorySearch().textCache().clear();
         form->edtSearchBox->clear(); // a new search, not the continuation of the last one
         form->edtSearchBox->setText(QStringLiteral("zebra"));

@@ -4,6 +4,7 @@
 //   - an autosave of the "big" category (50 x 9) with one page changed.
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "bench/support/BenchWindow.h"
 #include "platform/RichEdit.h"
 #include "recovery/Autosave.h"
@@ -37,7 +38,7 @@ QString categoryFile(int fields)
 std::unique_ptr<MainWindow> openWindow(int fields)
 {
     auto form = benchwindow::showWindowOn(categoryFile(fields));
-    form->LoadCategory();
+    form->session().loadCategory();
     form->crashJournal().waitForWriter(); // the file's checksum is known before the first journal
     return form;
 }
@@ -46,7 +47,7 @@ std::unique_ptr<MainWindow> openWindow(int fields)
 void edit(MainWindow &form, int n)
 {
     RichEdit *field = form.getTextField(1, 1);
-    form.setCategoryChanged(); // as the lock before an edit does, without the file's write mark
+    form.session().setModified(true); // as the lock before an edit does, without the file's write mark
     QTextCursor c(field->document());
     c.insertText(QString::number(n));
 }
@@ -64,7 +65,7 @@ void BM_JournalSnapshotOnUiThread(benchmark::State &state)
         form->crashJournal().waitForWriter();
         state.ResumeTiming();
     }
-    form->categoryChanged = false;
+    form->session().setModified(false);
 }
 
 void BM_JournalWriteInAll(benchmark::State &state)
@@ -78,7 +79,7 @@ void BM_JournalWriteInAll(benchmark::State &state)
         form->crashJournal().writeNow();
         form->crashJournal().waitForWriter();
     }
-    form->categoryChanged = false;
+    form->session().setModified(false);
 }
 
 void BM_AutosaveOnePageChanged(benchmark::State &state)
@@ -93,7 +94,7 @@ void BM_AutosaveOnePageChanged(benchmark::State &state)
         state.ResumeTiming();
         g_clock->advance(1); // the pause is over: the autosave runs
         state.PauseTiming();
-        if (form->categoryChanged)
+        if (form->session().isModified())
             state.SkipWithError("the autosave did not save");
         form->crashJournal().waitForWriter();
         state.ResumeTiming();

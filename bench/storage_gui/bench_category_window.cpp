@@ -4,6 +4,7 @@
 // generated categories.
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "bench/support/BenchWindow.h"
 #include "platform/RichEdit.h"
 #include "storage/CategoryFormat.h"
@@ -40,7 +41,7 @@ void BM_LoadIntoWindow(benchmark::State &state)
     const QString path = categoryFile(int(state.range(0)));
     auto form = openWindow(path);
     for (auto _ : state) {
-        form->LoadCategory();
+        form->session().loadCategory();
         QCoreApplication::processEvents(); // the first page is painted
     }
     state.counters["file_MB"] = double(QFile(path).size()) / 1e6;
@@ -50,16 +51,16 @@ void BM_SaveAfterEditingOnePage(benchmark::State &state)
 {
     const QString path = categoryFile(int(state.range(0)));
     auto form = openWindow(path);
-    form->LoadCategory();
+    form->session().loadCategory();
     RichEdit *field = form->getTextField(1, 1);
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTextCursor c(field->document());
         c.insertText(QString::number(++n));
-        form->setCategoryChanged();
+        form->session().setModified(true);
         state.ResumeTiming();
-        form->SaveCategory();
+        form->session().saveCategory();
     }
 }
 
@@ -69,7 +70,7 @@ void BM_RelayoutAfterResize(benchmark::State &state)
 {
     const QString path = categoryFile(int(state.range(0)));
     auto form = openWindow(path);
-    form->LoadCategory();
+    form->session().loadCategory();
     QCoreApplication::processEvents();
     const QSize sizes[2] = {QSize(1280, 800), QSize(1180, 740)};
     int which = 0;

@@ -2,6 +2,7 @@
 // between instances.
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "editing/clipboard/PageClipboardText.h"
 #include "layout/PageDesigns.h"
 #include "platform/TabSet.h"
@@ -55,11 +56,11 @@ CategoryPage MainWindow::pageToCopy(int tab)
 {
     // Right after a save the file holds what the window shows: its page is taken as it is,
     // without writing every field's text anew.
-    const QString path = currentCategoryPath();
-    if (!categoryChanged && !isPagePending(tabToPage[tab] + 1) && categoryStamp.exists
-        && getFileTimestamp(path) == categoryStamp) {
+    const QString path = m_session->currentCategoryPath();
+    if (!m_session->isModified() && !isPagePending(tabToPage[tab] + 1) && m_session->stamp().exists
+        && getFileTimestamp(path) == m_session->stamp()) {
         CategoryLoadResult saved = loadCategoryFile(path, 0);
-        if (saved.state == RESULT_LOADSAVEOKAY && saved.stamp == categoryStamp && !saved.category.loadedEmpty
+        if (saved.state == RESULT_LOADSAVEOKAY && saved.stamp == m_session->stamp() && !saved.category.loadedEmpty
             && size_t(tab) < saved.category.pages.size() && int(saved.category.pages.size()) == pageCount) {
             CategoryPage page = std::move(saved.category.pages[size_t(tab)]);
             page.caption = AdvTabSet->caption(tab);
@@ -73,7 +74,7 @@ void MainWindow::copyPageToClipboard()
 {
     try {
         // The file and the clipboard then hold the same page.
-        SaveCategory();
+        m_session->saveCategory();
         if (isExiting)
             return;
         const int tab = AdvTabSet->tabIndex();
@@ -95,7 +96,7 @@ void MainWindow::copyPageToClipboard()
 void MainWindow::PastePage()
 {
     try {
-        if (!lockActualCategory())
+        if (!m_session->lockActualCategory())
             return;
         const QString text = clipboardText();
         if (!clipboardtext::holdsLine(text, clipboardtext::kPageMarker)) {
@@ -156,9 +157,9 @@ void MainWindow::PasteCategory()
                 reportBugTo("Error! The clipboard does not contain a Quillory Category! Please report us this bug: "));
             return;
         }
-        if (!lockActualCategory())
+        if (!m_session->lockActualCategory())
             return;
-        const QString path = getEDITORCategoryFileAndPath();
+        const QString path = m_session->categoryFileAndPath();
         const clipboardtext::PastedCategory pasted = clipboardtext::readCategoryText(text);
         if (pasted.status == clipboardtext::PastedCategory::Empty) {
             showErrorMessage(QStringLiteral("Paste Error: The category on the clipboard is empty, so it was not pasted."));
@@ -178,16 +179,12 @@ void MainWindow::PasteCategory()
 
         // The new category replaces the file in one step, as a save does: the old file stays
         // whole until the new one is complete on disk.
-        SaveFileSystem &fs = saveFileSystem ? *saveFileSystem : realFileSystem();
-        const SaveOutcome outcome =
-            saveFileSafely(path, pasted.fileBytes, Storage.getTempPath(), Storage.automaticTempFolder(), fs, categoryStamp);
+        const SaveOutcome outcome = m_session->replaceCategoryFile(pasted.fileBytes);
         if (outcome.status == SaveOutcome::Saved) {
-            categoryStamp = outcome.stamp;
-            saveErrorReported = false;
             for (const SaveMessage &m : outcome.messages)
                 showErrorMessage(m.text);
-            clearCategoryChanged();
-            LoadCategory();
+            m_session->setModified(false);
+            m_session->loadCategory();
             return;
         }
         // Not replaced: the old file is in place and the window keeps showing it.

@@ -3,6 +3,7 @@
 // folders and addresses on the desktop.
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "editing/EditingSession.h"
 #include "editing/links/LinkExtraction.h"
 #include "platform/RichEdit.h"
@@ -201,12 +202,12 @@ void MainWindow::colourSelectedLink(RichEdit *field, const QColor &colour)
         probe.setPosition(p + 1, QTextCursor::KeepAnchor);
         differs = probe.charFormat().foreground().color() != colour;
     }
-    if (!differs || !lockActualCategory())
+    if (!differs || !m_session->lockActualCategory())
         return;
     RichEdit::CharFormat f;
     f.color = colour;
     field->setSelectionCharFormat(f, RichEdit::FieldColor);
-    setCategoryChanged();
+    m_session->setModified(true);
 }
 
 // ------------------------------------------------------------------ double clicks and link clicks

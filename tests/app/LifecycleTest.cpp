@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QDir>
@@ -33,7 +34,7 @@ TEST(Lifecycle, LoadParametersSkipsSwitchesAndLastExistingFileWins)
     form.settings().update([&](TUser &u) { u.userLastPage = 7; });
     form.LoadParameters();
 
-    EXPECT_EQ(form.getEDITORCategoryFileAndPath(), b);
+    EXPECT_EQ(form.session().categoryFileAndPath(), b);
     EXPECT_EQ(form.settings().values().userLastPage, 1) << "b differs from the last selected file";
     EXPECT_TRUE(form.settings().isChanged());
     ASSERT_EQ(dialogs->texts(), QStringList{Messages::fileNotFoundText(missing)});
@@ -51,7 +52,7 @@ TEST(Lifecycle, LoadParametersKeepsLastPageForTheSameFile)
     form.settings().update([&](TUser &u) { u.userLastPage = 7; });
     form.LoadParameters();
     EXPECT_EQ(form.settings().values().userLastPage, 7);
-    EXPECT_EQ(form.getEDITORCategoryFileAndPath(), a);
+    EXPECT_EQ(form.session().categoryFileAndPath(), a);
 }
 
 TEST(Lifecycle, RelativeFileParameterNamesTheFileInTheStartFolder)
@@ -65,7 +66,7 @@ TEST(Lifecycle, RelativeFileParameterNamesTheFileInTheStartFolder)
     QDir::setCurrent(QDir::rootPath()); // opening a category changes the current folder
     form.LoadParameters();
     QDir::setCurrent(start);
-    EXPECT_EQ(QFileInfo(form.getEDITORCategoryFileAndPath()).canonicalFilePath(), QFileInfo(a).canonicalFilePath());
+    EXPECT_EQ(QFileInfo(form.session().categoryFileAndPath()).canonicalFilePath(), QFileInfo(a).canonicalFilePath());
 }
 
 TEST(Lifecycle, EmergencyExitWritesNothingAndShowsItsMessageOnce)
@@ -73,20 +74,20 @@ TEST(Lifecycle, EmergencyExitWritesNothingAndShowsItsMessageOnce)
     ScriptedDialogs *dialogs = ScriptedDialogs::install();
     MainWindow form;
     form.settings().markChanged();
-    form.categoryChanged = true;
+    form.session().setModified(true);
     form.searchState = 2;
     form.emergencyExitWithoutSaving(true);
     form.emergencyExitWithoutSaving(true);
     EXPECT_TRUE(form.isExiting);
     EXPECT_FALSE(form.settings().isChanged());
-    EXPECT_FALSE(form.categoryChanged);
+    EXPECT_FALSE(form.session().isModified());
     EXPECT_EQ(form.searchState, 0);
     EXPECT_TRUE(form.hasQuit());
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_EQ(dialogs->shown[0].text,
               QStringLiteral("A file error has occurred! Quillory will exit to prevent data loss.\r\n"
                              "Please report this bug to the Quillory team at:\r\nsupport@quillory.org    Thank you!"));
-    EXPECT_TRUE(form.saveErrorReported);
+    EXPECT_TRUE(form.session().isSaveErrorReported());
 }
 
 TEST(Lifecycle, EmergencyExitWithoutMessageStaysSilent)
@@ -95,7 +96,7 @@ TEST(Lifecycle, EmergencyExitWithoutMessageStaysSilent)
     MainWindow form;
     form.emergencyExitWithoutSaving(false);
     EXPECT_TRUE(dialogs->shown.isEmpty());
-    EXPECT_FALSE(form.saveErrorReported);
+    EXPECT_FALSE(form.session().isSaveErrorReported());
 }
 
 TEST(Lifecycle, TitleCarriesVersionOnlyForSingleInstance)
@@ -105,7 +106,7 @@ TEST(Lifecycle, TitleCarriesVersionOnlyForSingleInstance)
     form.updateTitleBar();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("New Quillory Category.qlw - Quillory Editor 2.6 Editor English (64bit)"));
     form.settings().update([&](TUser &u) { u.userStartOneInstance = false; });
-    form.categoryChanged = true;
+    form.session().setModified(true);
     form.updateTitleBar();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("*New Quillory Category.qlw - Quillory Editor"));
 }

@@ -1,6 +1,7 @@
 // The window's side of a second start and of dropped files, and two real processes of the program.
 #include "app/HandOffRecord.h"
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "platform/SingleInstance.h"
 #include "platform/TabSet.h"
 #include "settings/SettingsFile.h"
@@ -55,7 +56,7 @@ TEST(HandOff, OpensTheHandedOverFilesInTurnAndSaysOnceWhatIsWrong)
     // skipped; a pipe, a device and a missing file are not opened, and only the first of them is
     // told.
     form->handOffReceived({u"-m"_s, a, QString(), fifo, u"/dev/zero"_s, dir.filePath(u"missing.qlw"_s), u"-r"_s, b});
-    EXPECT_EQ(form->currentCategoryPath(), b);
+    EXPECT_EQ(form->session().currentCategoryPath(), b);
     ASSERT_EQ(dialogs->texts().size(), 1);
     EXPECT_TRUE(dialogs->texts().first().startsWith(u"Load Error! File not found:\r\n"_s)) << dialogs->texts().first().toStdString();
     EXPECT_TRUE(dialogs->texts().first().contains(u"Pipe.qlw"_s));
@@ -69,7 +70,7 @@ TEST(HandOff, OpensTheHandedOverFilesInTurnAndSaysOnceWhatIsWrong)
     // Only switches: nothing is opened, nothing is said.
     dialogs->shown.clear();
     form->handOffReceived({u"-m"_s});
-    EXPECT_EQ(form->currentCategoryPath(), b);
+    EXPECT_EQ(form->session().currentCategoryPath(), b);
     EXPECT_TRUE(dialogs->texts().isEmpty());
 }
 
@@ -143,17 +144,17 @@ TEST(DroppedFiles, OnTheWindowTheCategoryOpensOnTheHomeButtonItBecomesHome)
     EXPECT_EQ(form->settings().values().userHomeFileAndPath, a);
     EXPECT_EQ(form->homeButton->toolTip(), a);
     EXPECT_TRUE(form->settings().isChanged());
-    EXPECT_EQ(form->currentCategoryPath(), start);
+    EXPECT_EQ(form->session().currentCategoryPath(), start);
     // A missing file on the home button is ignored without a word.
     EXPECT_TRUE(drop(form->homeButton, QStringList{dir.filePath(u"gone.qlw"_s)}));
     EXPECT_EQ(form->settings().values().userHomeFileAndPath, a);
 
     // Anywhere else, a text field included, the category opens.
     EXPECT_TRUE(drop(form->getTextField(1, 1)->viewport(), QStringList{b, text}));
-    EXPECT_EQ(form->currentCategoryPath(), b);
+    EXPECT_EQ(form->session().currentCategoryPath(), b);
     // Only other files: the drop is not taken.
     EXPECT_FALSE(drop(form->AdvTabSet, QStringList{text}));
-    EXPECT_EQ(form->currentCategoryPath(), b);
+    EXPECT_EQ(form->session().currentCategoryPath(), b);
     EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(u'|').toStdString();
 }
 

@@ -1,6 +1,7 @@
 // Copying and pasting pages and categories through the clipboard between two windows, and a
 // category paste whose file replacement fails at any step.
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "editing/rtf/RtfCodec.h"
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
@@ -120,14 +121,14 @@ TEST_F(ClipboardWindow, PageGoesIntoAnEmptyPageInPlaceAndAfterAFullOne)
     EXPECT_EQ(to->getTextField(1, 2)->plainText(), QStringLiteral("Plain note 2"));
     EXPECT_EQ(to->getDescriptionLine(1, 1)->text(), QStringLiteral("Plain d1"));
     EXPECT_EQ(to->getTitleLine(1)->text(), QStringLiteral("Plain title"));
-    EXPECT_TRUE(to->categoryChanged);
+    EXPECT_TRUE(to->session().isModified());
 
     to->PastePage(); // now the page has content: a new page after it
     EXPECT_EQ(to->pageCount, 2);
     EXPECT_EQ(to->AdvTabSet->tabIndex(), 1);
     EXPECT_EQ(to->AdvTabSet->caption(1), QStringLiteral("Plain"));
 
-    to->SaveCategory();
+    to->session().saveCategory();
     const CategoryLoadResult saved = readCategoryBytes(testfiles::readAll(target));
     ASSERT_EQ(saved.state, RESULT_LOADSAVEOKAY);
     ASSERT_EQ(saved.category.pages.size(), 2u);
@@ -158,7 +159,7 @@ TEST_F(ClipboardWindow, FreeformPageKeepsItsRectanglesAndIsNeverPastedOver)
     to->PastePage();
     ASSERT_EQ(to->pageCount, 3) << "a FREEFORM page is not filled in place";
     EXPECT_EQ(to->AdvTabSet->tabIndex(), 2);
-    to->SaveCategory();
+    to->session().saveCategory();
     const CategoryLoadResult saved = readCategoryBytes(testfiles::readAll(target));
     ASSERT_EQ(saved.category.pages.size(), 3u);
     const CategoryPage &board = saved.category.pages[2];
@@ -197,7 +198,7 @@ TEST_F(ClipboardWindow, CategoryPasteAsksOnlyOverANonEmptyCategory)
         EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
         EXPECT_EQ(testfiles::readAll(target), pasted);
         EXPECT_EQ(to->pageCount, 2);
-        EXPECT_FALSE(to->categoryChanged);
+        EXPECT_FALSE(to->session().isModified());
         EXPECT_FALSE(isWriteProtected(target));
         to->ExitQuillory();
     }
@@ -236,7 +237,7 @@ TEST_F(ClipboardWindow, FailedCategoryPasteLeavesTheOldFileWhole)
         FaultyFileSystem faulty;
         faulty.failAt(step);
         faulty.treatAsOtherFileSystem(step == SaveStep::CopyBeside);
-        to->saveFileSystem = &faulty;
+        to->session().setSaveFileSystem(&faulty);
         dialogs->yesNoAnswers = {true};
         to->PasteCategory();
         const QByteArray now = testfiles::readAll(target);
@@ -254,7 +255,7 @@ TEST_F(ClipboardWindow, FailedCategoryPasteLeavesTheOldFileWhole)
         // A backup stays (and is named) only when the folder cannot be synced or it cannot be deleted.
         const QStringList leftovers = QDir(dir.path()).entryList({QStringLiteral("QuilloryTempFile_*")});
         EXPECT_TRUE(leftovers.isEmpty() || step >= SaveStep::SyncFolder) << "step " << s << ": " << leftovers.join(u' ').toStdString();
-        to->saveFileSystem = nullptr;
+        to->session().setSaveFileSystem(nullptr);
         to->ExitQuillory();
     }
 }
@@ -288,8 +289,8 @@ TEST_F(ClipboardWindow, LongPastedFieldShowsItsStartAndTakesTypingThere)
     QTest::keyClicks(t, QStringLiteral("ab"));
     EXPECT_TRUE(doc->firstBlock().text().startsWith(u"abline 0 with some words")) << doc->firstBlock().text().toStdString();
     EXPECT_EQ(t->textCursor().position(), 2);
-    EXPECT_TRUE(to->categoryChanged);
-    to->SaveCategory();
+    EXPECT_TRUE(to->session().isModified());
+    to->session().saveCategory();
     const CategoryLoadResult saved = readCategoryBytes(testfiles::readAll(target));
     ASSERT_EQ(saved.category.pages.size(), 1u);
     const QString text = rtf::plainText(saved.category.pages[0].fields[0].content);
@@ -378,9 +379,9 @@ TEST_F(LongFieldsPaste, SaveRightAfterThePasteWritesEveryFieldWhole)
     ASSERT_GE(reading(*to), 7) << "the texts arrive in steps";
     EXPECT_FALSE(to->getTextField(1, 3)->isBlank());
     EXPECT_GE(reading(*to), 7) << "emptiness is told by what is read";
-    to->SaveCategory();
+    to->session().saveCategory();
     expectSavedWhole(target, page);
-    EXPECT_FALSE(to->categoryChanged);
+    EXPECT_FALSE(to->session().isModified());
 
     // What a save writes equals the texts read at once.
     const CategoryLoadResult saved = readCategoryBytes(testfiles::readAll(target));
@@ -396,11 +397,11 @@ TEST_F(LongFieldsPaste, FillingStepsAreNoEdit)
 {
     auto to = windowtest::openCategoryWindow(target);
     to->PastePage();
-    to->clearCategoryChanged();
+    to->session().setModified(false);
     for (int i = 0; i < 100000 && rtf::readsInProgress() > 0; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(reading(*to), 0);
-    EXPECT_FALSE(to->categoryChanged) << "reading on marks nothing changed";
+    EXPECT_FALSE(to->session().isModified()) << "reading on marks nothing changed";
     for (int m = 1; m <= 8; ++m) {
         EXPECT_FALSE(to->getTextField(1, m)->canUndo()) << m;
         EXPECT_EQ(to->getTextField(1, m)->plainText(), rtf::plainText(page.fields[size_t(m - 1)].content)) << m;
@@ -416,9 +417,9 @@ TEST_F(LongFieldsPaste, TypingIntoAFieldStillFillingKeepsAllText)
     QCoreApplication::processEvents(); // some steps
     QTest::keyClicks(t, QStringLiteral("typed "));
     EXPECT_FALSE(t->isReading());
-    EXPECT_TRUE(to->categoryChanged);
+    EXPECT_TRUE(to->session().isModified());
     EXPECT_EQ(t->plainText(), QStringLiteral("typed ") + rtf::plainText(page.fields[4].content));
-    to->SaveCategory();
+    to->session().saveCategory();
     expectSavedWhole(target, page, 0, QStringLiteral("typed "), 4);
 }
 
@@ -438,7 +439,7 @@ TEST_F(LongFieldsPaste, ClosingOrSwitchingMidFillLosesNothing)
         ASSERT_GE(reading(*to), 7);
         ASSERT_TRUE(to->openCategoryFile(source)); // saves the category it leaves
         expectSavedWhole(target, page);
-        EXPECT_EQ(to->currentCategoryPath(), source);
+        EXPECT_EQ(to->session().currentCategoryPath(), source);
         to->ExitQuillory();
     }
     write(target, emptyCategoryFileBytes());
@@ -449,7 +450,7 @@ TEST_F(LongFieldsPaste, ClosingOrSwitchingMidFillLosesNothing)
         ASSERT_GE(reading(*to), 7);
         to->crashJournal().writeNow();
         to->crashJournal().waitForWriter();
-        to->categoryChanged = false; // no save at the end: gone as in a crash
+        to->session().setModified(false); // no save at the end: gone as in a crash
         to.reset();
         for (int i = 0; i < 100; ++i)
             QCoreApplication::processEvents();
@@ -467,7 +468,7 @@ TEST_F(LongFieldsPaste, JournalRightAfterThePasteRestoresWholeFields)
         EXPECT_GE(reading(*to), 7) << "the journal takes the pasted texts as they came";
         to->crashJournal().waitForWriter();
         const QString path = to->crashJournal().journalPath();
-        to->categoryChanged = false; // no save at the end: gone as in a crash, the journal stays
+        to->session().setModified(false); // no save at the end: gone as in a crash, the journal stays
         return path;
     }();
     ASSERT_TRUE(QFileInfo::exists(journal));

@@ -3,6 +3,7 @@
 // method text), moving between the fields of a four-field page, the change test, word wrap,
 // paste as text and protected text.
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "editing/EditingSession.h"
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
@@ -80,7 +81,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
         if (form->isSizing)
             form->exitSizeMove();
-        ASSERT_FALSE(form->categoryChanged);
+        ASSERT_FALSE(form->session().isModified());
         dialogs->shown.clear();
     }
 
@@ -190,16 +191,16 @@ TEST_F(Editing, RedOnRedChangesNothingAndLocksNothing)
     RichEdit *t = field(1);
     t->setSelection(6, 9); // "red words"
     form->setTextColor(t, Qt::red);
-    EXPECT_FALSE(form->categoryChanged);
+    EXPECT_FALSE(form->session().isModified());
     EXPECT_FALSE(t->canUndo());
 
     t->setSelection(3, 0); // no selection
     form->setTextColor(t, Qt::blue);
-    EXPECT_FALSE(form->categoryChanged);
+    EXPECT_FALSE(form->session().isModified());
 
     t->setSelection(2, 6); // "ain re": partly red
     form->setTextColor(t, Qt::red);
-    EXPECT_TRUE(form->categoryChanged);
+    EXPECT_TRUE(form->session().isModified());
     for (int i = 2; i < 8; ++i)
         EXPECT_EQ(colorAt(t, i), QColor(Qt::red)) << i;
     EXPECT_EQ(colorAt(t, 0), QColor(Qt::black));
@@ -211,7 +212,7 @@ TEST_F(Editing, CtrlRColoursAWholeDescriptionLine)
     d->setSelection(0, 1);
     press(d, Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(d->fontColor(), QColor(Qt::red));
-    EXPECT_TRUE(form->categoryChanged);
+    EXPECT_TRUE(form->session().isModified());
     EXPECT_EQ(d->text(), QStringLiteral("d2"));
 }
 
@@ -224,7 +225,7 @@ TEST_F(Editing, ColoursOfAWriteProtectedCategoryChangeNothing)
     EXPECT_EQ(d->fontColor(), QColor(Qt::black));
     form->setBackgroundColor(field(2), Qt::yellow);
     EXPECT_EQ(field(2)->palette().color(QPalette::Base), QColor(Qt::white));
-    EXPECT_FALSE(form->categoryChanged);
+    EXPECT_FALSE(form->session().isModified());
 }
 
 TEST_F(Editing, BackgroundColourRemovesHighlights)
@@ -352,7 +353,7 @@ TEST_F(Editing, CtrlBThroughTheWindowMakesBoldAndMarksTheCategory)
     t->setSelection(0, 6);
     press(t, Qt::Key_B, Qt::ControlModifier, QString(QChar(2)));
     EXPECT_EQ(t->selectionCharFormat().style, int(RichEdit::Bold));
-    EXPECT_TRUE(form->categoryChanged);
+    EXPECT_TRUE(form->session().isModified());
     EXPECT_EQ(t->plainText(), QStringLiteral("second field"));
     // Ctrl+I is the window's (row 14) and reaches the focused field.
     press(t, Qt::Key_I, Qt::ControlModifier, QString(QChar(9)));
@@ -370,7 +371,7 @@ TEST_F(Editing, AltGrAndInputMethodTextArriveAndAskForTheLock)
     composed.setCommitString(QStringLiteral("é"));
     QCoreApplication::sendEvent(t, &composed);
     EXPECT_EQ(t->plainText(), QStringLiteral("€@ésecond field"));
-    EXPECT_TRUE(form->categoryChanged);
+    EXPECT_TRUE(form->session().isModified());
 
     // Another instance holds the file: AltGr text is refused like any typing.
     open(fourFields());
@@ -379,7 +380,7 @@ TEST_F(Editing, AltGrAndInputMethodTextArriveAndAskForTheLock)
     u->setSelection(0, 0);
     press(u, Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("€"));
     EXPECT_EQ(u->plainText(), QStringLiteral("second field"));
-    EXPECT_FALSE(form->categoryChanged);
+    EXPECT_FALSE(form->session().isModified());
 }
 
 TEST_F(Editing, AHandledKeyDoesNotEatTheNextCharacter)
@@ -467,9 +468,9 @@ TEST_F(Editing, WindowKeysReachTheWindowFromAnyField)
         press(field(1), Qt::Key_Right, Qt::AltModifier);
     EXPECT_EQ(form->AdvTabSet->tabIndex(), 2);
     // Ctrl+S saves: the change mark goes.
-    ASSERT_TRUE(form->categoryChanged);
+    ASSERT_TRUE(form->session().isModified());
     press(form->getTextField(form->currentPage(), 1), Qt::Key_S, Qt::ControlModifier, QString(QChar(19)));
-    EXPECT_FALSE(form->categoryChanged);
+    EXPECT_FALSE(form->session().isModified());
 }
 
 TEST_F(Editing, F5EntersFreeformModeWhoseKeysComeFirst)
@@ -526,7 +527,7 @@ TEST_F(Editing, PasteAsTextTakesTheStandardFormatAndCleansTheText)
     c.setPosition(8);
     EXPECT_EQ(c.charFormat().foreground().style() == Qt::NoBrush ? QColor(Qt::black) : c.charFormat().foreground().color(),
               t->palette().color(QPalette::WindowText));
-    EXPECT_TRUE(form->categoryChanged);
+    EXPECT_TRUE(form->session().isModified());
 }
 
 TEST_F(Editing, TypingOverProtectedTextUnprotectsTheField)

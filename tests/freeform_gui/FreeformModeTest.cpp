@@ -3,6 +3,7 @@
 // category file, Cancel restores the page, and insert, split, delete and the description
 // toggle follow their rules.
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "freeform/FreeformHandle.h"
 #include "freeform/FreeformSession.h"
 #include "layout/Coordinates.h"
@@ -170,7 +171,7 @@ TEST_F(FreeformMode, DragThenOkStoresFreeformRectsThatReloadIdentically)
     // Through the category file and back (an empty category is written without pages).
     field(1)->setPlainText(QStringLiteral("note"));
     const storage::CategoryLoadResult loaded =
-        storage::readCategoryBytes(storage::serializeCategory(form->categoryModelFromWindow()));
+        storage::readCategoryBytes(storage::serializeCategory(form->session().categoryModel()));
     ASSERT_EQ(loaded.state, storage::RESULT_LOADSAVEOKAY);
     const storage::Category &reread = loaded.category;
     ASSERT_EQ(reread.pages.size(), 1u);
@@ -519,7 +520,7 @@ TEST_F(FreeformMode, HiddenDescriptionLineKeepsItsText)
     };
     auto throughTheFile = [&] {
         storage::CategoryLoadResult loaded =
-            storage::readCategoryBytes(storage::serializeCategory(form->categoryModelFromWindow()));
+            storage::readCategoryBytes(storage::serializeCategory(form->session().categoryModel()));
         EXPECT_EQ(loaded.state, storage::RESULT_LOADSAVEOKAY);
         return loaded.category;
     };
@@ -540,7 +541,7 @@ TEST_F(FreeformMode, HiddenDescriptionLineKeepsItsText)
     EXPECT_EQ(f.descriptionText, QStringLiteral("label"));
     EXPECT_EQ(f.descriptionTextColor, storage::colorValueFromQColor(Qt::blue));
     EXPECT_EQ(f.descriptionBackgroundColor, storage::colorValueFromQColor(QColor(255, 255, 200)));
-    form->showCategoryModel(std::move(reread));
+    form->session().showCategory(std::move(reread));
     EXPECT_TRUE(description(1)->isHidden());
     EXPECT_EQ(description(1)->text(), QStringLiteral("label"));
     toggleField1();
@@ -662,7 +663,7 @@ TEST_F(FreeformMode, DamagedRectanglesFromAFileStayEditable)
     storage::CategoryLoadResult loaded =
         storage::readCategoryBytes(testfiles::readAll(testfiles::dataPath("freeform", "damaged_rectangles.qlw")));
     ASSERT_EQ(loaded.state, storage::RESULT_LOADSAVEOKAY);
-    form->showCategoryModel(std::move(loaded.category));
+    form->session().showCategory(std::move(loaded.category));
     ASSERT_EQ(form->getPageDesign(1), PageDesigns::FREEFORM);
     form->DisplayFreeformPanel();
     ASSERT_TRUE(form->FreeformMode);

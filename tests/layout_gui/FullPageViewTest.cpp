@@ -1,6 +1,7 @@
 // The full-page view of a field on a real window: its place on a 1000 x 600 page, the frozen
 // window, the shrink panel, the delete button, and leaving it by layout and by saving.
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "layout/FullPageView.h"
 #include "layout/PageDesigns.h"
 #include "platform/PageContainer.h"
@@ -154,13 +155,13 @@ TEST_F(FullPage, SavedFreeformFieldKeepsItsPlaceAndTheViewStays)
     form->makePageDesign(page, FREEFORM);
     RichEdit *field = form->getTextField(page, 2);
     const QRect place = field->geometry();
-    const storage::Category before = form->categoryModelFromWindow();
+    const storage::Category before = form->session().categoryModel();
 
     form->TurnMaximizeModeOn(field);
     ASSERT_TRUE(form->MaximizeMode);
     const QRect full = field->geometry();
     ASSERT_NE(full, place);
-    const storage::Category during = form->categoryModelFromWindow();
+    const storage::Category during = form->session().categoryModel();
     ASSERT_EQ(during.pages.size(), before.pages.size());
     const auto &fields = during.pages[size_t(form->AdvTabSet->tabIndex())].fields;
     ASSERT_GE(fields.size(), 2u);

@@ -2,6 +2,7 @@
 // dragging and renaming pages, the tab strip's mouse rules and height drag, page designs on
 // the container and the fonts of empty fields.
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "layout/PageDesigns.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"
@@ -391,7 +392,7 @@ TEST_P(RenamePage, DoubleClickTypeAndEnter)
     EXPECT_EQ(form->renameTab, 1);
     EXPECT_TRUE(form->edtRename->isVisible());
     EXPECT_EQ(form->edtRename->text(), c.caption);
-    form->categoryChanged = false;
+    form->session().setModified(false);
     form->edtRename->selectAll();
     if (c.typed.isEmpty())
         QTest::keyClick(form->edtRename, Qt::Key_Backspace);
@@ -403,7 +404,7 @@ TEST_P(RenamePage, DoubleClickTypeAndEnter)
     EXPECT_FALSE(form->edtRename->isVisible());
     EXPECT_EQ(form->AdvTabSet->caption(1), c.expectedCaption);
     EXPECT_EQ(title->text(), c.expectedTitle);
-    EXPECT_EQ(form->categoryChanged, c.changed);
+    EXPECT_EQ(form->session().isModified(), c.changed);
     EXPECT_EQ(form->ntbNotebook->pageIndex(), form->tabToPage[1]);
 }
 
@@ -426,12 +427,12 @@ TEST_F(PagesAndLayout, EscapeDropsTheNewName)
     form->AdvTabSet->setTabIndex(1);
     form->mnuRenamePageClick();
     ASSERT_EQ(form->renameMode, 2);
-    form->categoryChanged = false;
+    form->session().setModified(false);
     form->edtRename->setText(QStringLiteral("Other"));
     QTest::keyClick(form->edtRename, Qt::Key_Escape);
     EXPECT_EQ(form->renameMode, 0);
     EXPECT_EQ(form->AdvTabSet->caption(1), QStringLiteral("P2"));
-    EXPECT_FALSE(form->categoryChanged);
+    EXPECT_FALSE(form->session().isModified());
 }
 
 TEST_F(PagesAndLayout, SwitchingTabsEndsTheRenameOnTheTabBeingEdited)

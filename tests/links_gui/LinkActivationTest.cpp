@@ -2,6 +2,7 @@
 // what is handed to the desktop (recorded through Qt's URL handlers instead of starting
 // programs), the colours of the links, the messages, and that a script is never opened.
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "editing/EditingSession.h"
 #include "platform/RichEdit.h"
 #include "platform/Shell.h"
@@ -140,7 +141,7 @@ TEST_F(LinkActivation, ExistingFolderWithBlanksOpensAndTurnsGreenInAField)
     EXPECT_EQ(t->textCursor().selectedText(), folder);
     EXPECT_EQ(colourAt(t, int(t->toPlainText().indexOf(folder))), QColor(0x00, 0x80, 0x00));
     EXPECT_TRUE(dialogs->shown.isEmpty());
-    EXPECT_TRUE(form->categoryChanged);
+    EXPECT_TRUE(form->session().isModified());
 }
 
 TEST_F(LinkActivation, MissingPathTurnsRedAndSaysSo)
@@ -283,7 +284,7 @@ TEST_F(LinkActivation, WebAddressesShowAsLinksWithoutChangingTheText)
     // What is stored stays as it was: no underline, no colour, no change of the category.
     EXPECT_EQ(t->saveContent(), saved);
     EXPECT_FALSE(saved.contains("\\ul"));
-    EXPECT_FALSE(form->categoryChanged);
+    EXPECT_FALSE(form->session().isModified());
     EXPECT_FALSE(t->document()->isUndoAvailable());
 
     // A user name before the host makes a mail address of the word, no link; an "@" after the

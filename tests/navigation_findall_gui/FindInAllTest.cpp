@@ -85,7 +85,7 @@ TEST_F(FindInAll, AHitInAnotherCategoryOpensItSelectedAndBackReturns)
     EXPECT_EQ(hit->text(1), QStringLiteral("the Walnut and walnut"));
 
     ASSERT_TRUE(d.openHit(hit));
-    EXPECT_EQ(form->currentCategoryPath(), gamma);
+    EXPECT_EQ(form->session().currentCategoryPath(), gamma);
     EXPECT_EQ(form->AdvTabSet->tabIndex(), 2);
     RichEdit *field = form->findPageTextField(form->tabToPage[2] + 1, 1);
     ASSERT_NE(field, nullptr);
@@ -93,7 +93,7 @@ TEST_F(FindInAll, AHitInAnotherCategoryOpensItSelectedAndBackReturns)
     EXPECT_EQ(field->selLength(), 6);
 
     form->goBack();
-    EXPECT_EQ(form->currentCategoryPath(), alpha);
+    EXPECT_EQ(form->session().currentCategoryPath(), alpha);
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'\n').toStdString();
 }
 
@@ -169,7 +169,7 @@ TEST_F(FindInAll, EnterOpensTheSelectedHitAndUpDownMoveThroughTheHits)
 
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_FALSE(d.isSearching()) << "the same text is not searched again";
-    EXPECT_EQ(form->currentCategoryPath(), alpha);
+    EXPECT_EQ(form->session().currentCategoryPath(), alpha);
     EXPECT_EQ(form->AdvTabSet->tabIndex(), 1);
     RichEdit *field = form->findPageTextField(form->tabToPage[1] + 1, 1);
     ASSERT_NE(field, nullptr);
@@ -180,7 +180,7 @@ TEST_F(FindInAll, EnterOpensTheSelectedHitAndUpDownMoveThroughTheHits)
     QTest::keyClick(box, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isSearching(); }, 20000));
     EXPECT_EQ(hitRows(d).size(), 2);
-    EXPECT_EQ(form->currentCategoryPath(), alpha);
+    EXPECT_EQ(form->session().currentCategoryPath(), alpha);
     EXPECT_EQ(form->AdvTabSet->tabIndex(), 1);
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'\n').toStdString();
 }
@@ -267,11 +267,11 @@ TEST_F(FindInAll, ConflictCopiesAreNamedAboveThePagesAndGoToTheTrash)
 
     // Opened in this window: the copy names its category first, and Back returns.
     bar.openSelected();
-    EXPECT_EQ(form->currentCategoryPath(), copy);
+    EXPECT_EQ(form->session().currentCategoryPath(), copy);
     bar.waitForScan();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar.copies().size() == 1 && bar.copies().first().isOriginal; }));
     form->goBack();
-    EXPECT_EQ(form->currentCategoryPath(), path);
+    EXPECT_EQ(form->session().currentCategoryPath(), path);
     bar.waitForScan();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar.copies().size() == 1 && !bar.copies().first().isOriginal; }));
 
@@ -338,7 +338,7 @@ TEST_F(FindInAll, AHitThatIsGoneShowsItsPageAndSaysSo)
     write(QStringLiteral("Beta.qlw"), categoryOf({{QStringLiteral("one"), QStringLiteral("y")},
                                                   {QStringLiteral("walnut"), QStringLiteral("z")}}));
     ASSERT_TRUE(d.openHit(hit));
-    EXPECT_EQ(form->currentCategoryPath(), beta);
+    EXPECT_EQ(form->session().currentCategoryPath(), beta);
     EXPECT_EQ(form->AdvTabSet->tabIndex(), 1);
     EXPECT_TRUE(d.statusLabel()->text().contains(QStringLiteral("no longer there")));
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'\n').toStdString();

@@ -58,14 +58,14 @@ TEST_F(Navigation, SwitchSavesFirstAndBackReturnsToTheRememberedPage)
     form->AdvTabSet->setTabIndex(2);
     ASSERT_TRUE(typeInto(*form, 3, 1, QStringLiteral(" edited")));
     ASSERT_TRUE(form->openCategoryFile(b));
-    EXPECT_EQ(form->currentCategoryPath(), b);
+    EXPECT_EQ(form->session().currentCategoryPath(), b);
     EXPECT_TRUE(testfiles::readAll(a).contains("A.qlw three edited")) << "saved before the switch";
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
     EXPECT_TRUE(form->backButton->isEnabled());
     EXPECT_FALSE(form->forwardButton->isEnabled());
 
     form->goBack();
-    EXPECT_EQ(form->currentCategoryPath(), a);
+    EXPECT_EQ(form->session().currentCategoryPath(), a);
     EXPECT_EQ(form->AdvTabSet->tabIndex(), 2);
     EXPECT_EQ(firstField(*form), QStringLiteral("A.qlw three edited"));
     EXPECT_EQ(form->ComboBoxBrowserHistory->currentIndex(), 1);
@@ -73,7 +73,7 @@ TEST_F(Navigation, SwitchSavesFirstAndBackReturnsToTheRememberedPage)
     EXPECT_FALSE(form->backButton->isEnabled());
 
     form->goForward();
-    EXPECT_EQ(form->currentCategoryPath(), b);
+    EXPECT_EQ(form->session().currentCategoryPath(), b);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
 }
@@ -86,7 +86,7 @@ TEST_F(Navigation, PickingInTheHistoryBoxMovesWithoutReordering)
     ASSERT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
     form->ComboBoxBrowserHistory->setCurrentIndex(2);
     form->comboBoxBrowserHistoryClick(2);
-    EXPECT_EQ(form->currentCategoryPath(), a);
+    EXPECT_EQ(form->session().currentCategoryPath(), a);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
     EXPECT_EQ(form->browserHistory().historyPosition(), 3);
     // A visit through a path from there drops the forward entries.
@@ -99,14 +99,14 @@ TEST_F(Navigation, FailedSaveKeepsTheCategoryOnScreen)
     auto form = open(a);
     FaultyFileSystem faulty;
     faulty.failAt(SaveStep::Write);
-    form->saveFileSystem = &faulty;
+    form->session().setSaveFileSystem(&faulty);
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" unsaved")));
     EXPECT_FALSE(form->openCategoryFile(b));
-    EXPECT_EQ(form->currentCategoryPath(), a);
-    EXPECT_TRUE(form->categoryChanged);
+    EXPECT_EQ(form->session().currentCategoryPath(), a);
+    EXPECT_TRUE(form->session().isModified());
     EXPECT_EQ(firstField(*form), QStringLiteral("A.qlw one unsaved"));
     EXPECT_EQ(rows(*form), QStringList{QStringLiteral("A")});
-    form->saveFileSystem = nullptr;
+    form->session().setSaveFileSystem(nullptr);
     EXPECT_TRUE(form->openCategoryFile(b)) << "a save that works lets the switch go on";
     EXPECT_TRUE(testfiles::readAll(a).contains("A.qlw one unsaved"));
 }
@@ -130,7 +130,7 @@ TEST_F(Navigation, MissingHistoryFileKeepsTheCategoryOnScreen)
         else
             ASSERT_TRUE(QFile::remove(far));
         form->goBack();
-        EXPECT_EQ(form->currentCategoryPath(), b) << c.name;
+        EXPECT_EQ(form->session().currentCategoryPath(), b) << c.name;
         ASSERT_EQ(dialogs->shown.size(), 1) << c.name;
         EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Load Error! File not found:\r\n") + far)) << c.name;
         EXPECT_EQ(form->ComboBoxBrowserHistory->currentIndex(), 0) << c.name;
@@ -162,9 +162,9 @@ TEST_F(Navigation, HistoryEntryOfADeletedFileDoesNotStopTheStart)
     stored.EntriesCount = 2;
     form->settings().replace(stored_);
     form->restoreHistoryFromSettings();
-    form->Storage.setTempPath(QStringLiteral("AUTOMATIC"));
-    form->setEDITORCategoryFileAndPath(b);
-    form->LoadCategory();
+    form->session().locations().setTempPath(QStringLiteral("AUTOMATIC"));
+    form->session().setCategoryFileAndPath(b);
+    form->session().loadCategory();
     form->addActualCategoryToHistory();
     EXPECT_FALSE(form->isExiting);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("B"), QStringLiteral("gone")}));
@@ -198,10 +198,10 @@ TEST_P(TypedPath, OpensOnlyCategoryFiles)
     form->comboBoxBrowserHistoryEnter(t.text(dir.path()));
     const QString opens = QString::fromUtf8(t.opens);
     if (opens.isEmpty()) {
-        EXPECT_EQ(form->currentCategoryPath(), a);
+        EXPECT_EQ(form->session().currentCategoryPath(), a);
         EXPECT_EQ(firstField(*form), QStringLiteral("A.qlw one kept")) << "nothing is lost";
     } else {
-        EXPECT_EQ(form->currentCategoryPath(), dir.filePath(opens));
+        EXPECT_EQ(form->session().currentCategoryPath(), dir.filePath(opens));
         EXPECT_TRUE(testfiles::readAll(a).contains("A.qlw one kept"));
     }
     const QString start = QString::fromUtf8(t.messageStart);
@@ -266,7 +266,7 @@ TEST_F(Navigation, UnreadableFileIsRefused)
     auto form = open(a);
     QFile::setPermissions(b, QFileDevice::Permissions());
     EXPECT_FALSE(form->openCategoryFile(b));
-    EXPECT_EQ(form->currentCategoryPath(), a);
+    EXPECT_EQ(form->session().currentCategoryPath(), a);
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Load Error! File cannot be read:")));
 }
@@ -285,7 +285,7 @@ TEST_F(Navigation, HomeWhoseFileIsGoneIsForgottenWhenTheUserSaysSo)
     EXPECT_EQ(dialogs->shown[0].kind, Dialogs::Kind::Question);
     EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Load Error! File not found:\r\n") + b));
     EXPECT_EQ(form->settings().values().userHomeFileAndPath, b) << "kept when the user says no";
-    EXPECT_EQ(form->currentCategoryPath(), c);
+    EXPECT_EQ(form->session().currentCategoryPath(), c);
 
     dialogs->yesNoAnswers = {true};
     form->goHome();
@@ -295,7 +295,7 @@ TEST_F(Navigation, HomeWhoseFileIsGoneIsForgottenWhenTheUserSaysSo)
     EXPECT_TRUE(form->settings().isChanged());
     form->goHome();
     EXPECT_EQ(dialogs->shown.size(), 2) << "a forgotten home asks no more";
-    EXPECT_EQ(form->currentCategoryPath(), c);
+    EXPECT_EQ(form->session().currentCategoryPath(), c);
     EXPECT_FALSE(form->isExiting);
 }
 
@@ -309,7 +309,7 @@ TEST_F(Navigation, HomeOpensTheHomeCategoryOnItsPage)
     EXPECT_EQ(form->homeButton->toolTip(), a);
     form->openCategoryFile(b);
     form->goHome();
-    EXPECT_EQ(form->currentCategoryPath(), a);
+    EXPECT_EQ(form->session().currentCategoryPath(), a);
     EXPECT_EQ(form->AdvTabSet->tabIndex(), 1);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     // Home while the home category is shown only selects the home page.
@@ -349,7 +349,7 @@ TEST_F(Navigation, FolderMenuListsCategoriesByNameAndGreysTheOneOnScreen)
     EXPECT_FALSE(current->isEnabled());
     EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("mnuFolderFile21"))->property("menuColumn").toInt(), 1);
     form->mnuFolderFileClick(3);
-    EXPECT_EQ(form->currentCategoryPath(), c);
+    EXPECT_EQ(form->session().currentCategoryPath(), c);
 
     for (int i = 31; i <= 110; ++i)
         write(QStringLiteral("f%1.qlw").arg(i, 3, 10, QLatin1Char('0')), categoryOf({{QStringLiteral("f")}}));
@@ -366,15 +366,15 @@ TEST_F(Navigation, NewCategoryIsCreatedOpenedAndRecorded)
     dialogs->fileAnswers = {dir.filePath(QStringLiteral("Fresh"))};
     form->mnuNewFileClick();
     const QString fresh = dir.filePath(QStringLiteral("Fresh.qlw"));
-    EXPECT_EQ(form->currentCategoryPath(), fresh);
-    EXPECT_EQ(form->categoryInformation, QStringLiteral("Fresh"));
+    EXPECT_EQ(form->session().currentCategoryPath(), fresh);
+    EXPECT_EQ(form->session().information(), QStringLiteral("Fresh"));
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("Fresh"), QStringLiteral("A")}));
     EXPECT_EQ(dialogs->shown.constLast().text, QStringLiteral("New Quillory File"));
 
     dialogs->shown.clear();
     dialogs->fileAnswers = {a};
     form->mnuNewFileClick();
-    EXPECT_EQ(form->currentCategoryPath(), fresh);
+    EXPECT_EQ(form->session().currentCategoryPath(), fresh);
     EXPECT_EQ(dialogs->shown.constLast().text, QStringLiteral("Cannot create file \"%1\"\r\nFile already exists!").arg(a));
 }
 
@@ -430,7 +430,7 @@ TEST_P(GoneCategory, FilePickerCancelledShowsAnotherCategory)
     const QString visited = writeThreePages(QStringLiteral("elsewhere/Visited.qlw"));
 
     auto form = std::make_unique<MainWindow>();
-    form->Storage.setTempPath(QStringLiteral("AUTOMATIC"));
+    form->session().locations().setTempPath(QStringLiteral("AUTOMATIC"));
     form->resize(1000, 700);
     form->layoutWindow();
     if (t.home) {
@@ -449,11 +449,11 @@ TEST_P(GoneCategory, FilePickerCancelledShowsAnotherCategory)
     form->restoreHistoryFromSettings();
     // The start after the last category's file went (a rename outside, say).
     form->settings().update([&](TUser &u) { u.userLastPage = 3; });
-    form->setEDITORCategoryFileAndPath(gone);
+    form->session().setCategoryFileAndPath(gone);
     form->isStarting = true;
     if (t.chooseMissing)
         dialogs->fileAnswers = {dir.filePath(QStringLiteral("nope.qlw"))};
-    form->LoadCategory();
+    form->session().loadCategory();
     form->isStarting = false;
 
     QStringList expected{storage::messages::loadNotFound(gone), QStringLiteral("Please select Quillory File")};
@@ -463,7 +463,7 @@ TEST_P(GoneCategory, FilePickerCancelledShowsAnotherCategory)
     ASSERT_FALSE(form->isExiting) << "the program goes on";
     const QString shown = *t.shown ? dir.filePath(QString::fromUtf8(t.shown))
                                    : dir.filePath(QStringLiteral("home/Documents/Quillory Editor/New Quillory Category.qlw"));
-    EXPECT_EQ(form->currentCategoryPath(), shown);
+    EXPECT_EQ(form->session().currentCategoryPath(), shown);
     EXPECT_TRUE(QFileInfo(shown).isFile());
     EXPECT_EQ(form->ComboBoxBrowserHistory->currentText(), navigation::getCategoryNameOfFile(shown));
     EXPECT_EQ(form->settings().values().userBrowserFilesList.BrowserFilesList[1].FileAndPath, shown);
@@ -486,10 +486,10 @@ TEST_F(Navigation, OpenDialogSwitchesAndCancelKeepsTheCategory)
     auto form = open(a);
     dialogs->fileAnswers = {QString()};
     form->mnuOpenFileClick();
-    EXPECT_EQ(form->currentCategoryPath(), a);
+    EXPECT_EQ(form->session().currentCategoryPath(), a);
     dialogs->fileAnswers = {c};
     form->mnuOpenFileClick();
-    EXPECT_EQ(form->currentCategoryPath(), c);
+    EXPECT_EQ(form->session().currentCategoryPath(), c);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("A")}));
 }
 
@@ -540,7 +540,7 @@ TEST_F(Navigation, EnterInTheHistoryBoxOpensTheTypedPath)
     auto form = open(a);
     form->ComboBoxBrowserHistory->setEditText(c);
     QTest::keyClick(form->ComboBoxBrowserHistory, Qt::Key_Return);
-    EXPECT_EQ(form->currentCategoryPath(), c);
+    EXPECT_EQ(form->session().currentCategoryPath(), c);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("A")}));
 }
 
@@ -555,13 +555,13 @@ TEST_F(Navigation, TypedNameOfAHistoryRowOpensOnEnterOnly)
     // nothing.
     QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
     QCoreApplication::sendEvent(edit, &out);
-    EXPECT_EQ(form->currentCategoryPath(), b);
+    EXPECT_EQ(form->session().currentCategoryPath(), b);
     EXPECT_EQ(form->browserHistory().historyPosition(), 1);
     // Enter opens the category once, as a visit: it comes to the front of the history.
     edit->setText(QStringLiteral("A"));
     QTest::keyClick(edit, Qt::Key_Return);
     QCoreApplication::sendEvent(edit, &out);
-    EXPECT_EQ(form->currentCategoryPath(), a);
+    EXPECT_EQ(form->session().currentCategoryPath(), a);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     EXPECT_EQ(form->browserHistory().historyPosition(), 1);
     EXPECT_FALSE(form->forwardButton->isEnabled());
@@ -592,7 +592,7 @@ TEST_P(RenameCategory, RulesOfTheName)
     form->edtRename->setText(QString::fromUtf8(t.typed));
     form->finishRename();
     const QString start = QString::fromUtf8(t.messageStart);
-    EXPECT_EQ(form->currentCategoryPath(), dir.filePath(QString::fromUtf8(t.result)));
+    EXPECT_EQ(form->session().currentCategoryPath(), dir.filePath(QString::fromUtf8(t.result)));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QString::fromUtf8(t.result))));
     if (start.isEmpty()) {
         EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
@@ -603,7 +603,7 @@ TEST_P(RenameCategory, RulesOfTheName)
         EXPECT_TRUE(dialogs->shown[0].text.startsWith(start)) << dialogs->shown[0].text.toStdString();
         EXPECT_EQ(form->renameMode, 1) << "the edit stays open";
     }
-    EXPECT_TRUE(testfiles::readAll(form->currentCategoryPath()).contains("B.qlw one"));
+    EXPECT_TRUE(testfiles::readAll(form->session().currentCategoryPath()).contains("B.qlw one"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -631,7 +631,7 @@ TEST_F(Navigation, RenameKeepsHomeAndHistoryOnTheFile)
     EXPECT_EQ(form->homeButton->toolTip(), bravo);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("Bravo"), QStringLiteral("A")}));
     EXPECT_EQ(form->settings().values().userBrowserFilesList.BrowserFilesList[1].FileAndPath, bravo);
-    EXPECT_FALSE(form->categoryChanged);
+    EXPECT_FALSE(form->session().isModified());
     EXPECT_FALSE(isWriteProtected(bravo)) << "saved and released after the rename";
 }
 

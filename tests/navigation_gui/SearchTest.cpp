@@ -364,7 +364,7 @@ TEST_P(SearchKeyboard, TypingAfterASearchStepGoesToTheBoxNotTheHit)
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("report"));
     EXPECT_EQ(note->plainText(), QStringLiteral("buy milk")) << c.name;
     EXPECT_EQ(form->edtSearchBox->text(), c.boxAfterTyping) << c.name;
-    EXPECT_FALSE(form->categoryChanged) << c.name;
+    EXPECT_FALSE(form->session().isModified()) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SearchKeyboard, ::testing::ValuesIn(keyboardCases),

@@ -1,6 +1,7 @@
 // Autosave and the crash journal in the real main window (offscreen), on a clock the tests
 // move forward themselves.
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "platform/RichEdit.h"
 #include "platform/TabSet.h"
 #include "recovery/Autosave.h"
@@ -115,7 +116,7 @@ TEST_F(Recovery, AutosaveWaitsForAPauseThatEachEditStartsAgain)
     clock->advance(9000);
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral("second")));
     clock->advance(9000);
-    EXPECT_TRUE(form->categoryChanged) << "saved although the user kept typing";
+    EXPECT_TRUE(form->session().isModified()) << "saved although the user kept typing";
     EXPECT_FALSE(savedText(path).contains("second"));
 
     QTextCursor c = field->textCursor();
@@ -124,7 +125,7 @@ TEST_F(Recovery, AutosaveWaitsForAPauseThatEachEditStartsAgain)
     field->setTextCursor(c);
     QWidget *focus = QApplication::focusWidget();
     clock->advance(1000);
-    EXPECT_FALSE(form->categoryChanged);
+    EXPECT_FALSE(form->session().isModified());
     EXPECT_TRUE(savedText(path).contains("second"));
     EXPECT_EQ(form->autosave().savesDone(), 1);
     // The save takes nothing from the user.
@@ -139,10 +140,10 @@ TEST_F(Recovery, AutosaveWaitsForAPauseThatEachEditStartsAgain)
     EXPECT_TRUE(form->settings().isChanged());
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral("third")));
     clock->advance(600'000);
-    EXPECT_TRUE(form->categoryChanged);
+    EXPECT_TRUE(form->session().isModified());
     form->setAutosaveInterval(10);
     clock->advance(10'000);
-    EXPECT_FALSE(form->categoryChanged);
+    EXPECT_FALSE(form->session().isModified());
 }
 
 TEST_F(Recovery, AutosaveWaitsWhileAModeOrABoxIsOpen)
@@ -173,11 +174,11 @@ TEST_F(Recovery, AutosaveWaitsWhileAModeOrABoxIsOpen)
         ASSERT_TRUE(typeInto(*form, 1, 1, QString::fromLatin1(m.name)));
         m.set(*form, true);
         clock->advance(60'000);
-        EXPECT_TRUE(form->categoryChanged) << m.name;
+        EXPECT_TRUE(form->session().isModified()) << m.name;
         EXPECT_FALSE(savedText(path).contains(m.name)) << m.name;
         m.set(*form, false);
         clock->advance(Autosave::kRetryMs);
-        EXPECT_FALSE(form->categoryChanged) << m.name;
+        EXPECT_FALSE(form->session().isModified()) << m.name;
         EXPECT_TRUE(savedText(path).contains(m.name)) << m.name;
     }
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
@@ -232,7 +233,7 @@ TEST_F(Recovery, JournalIsWrittenAfterABurstAndRemovedBySaving)
     EXPECT_TRUE(r2.journal.pages.contains("burst three"));
     EXPECT_EQ(r2.journal.pages, recovery::journalPages({journalledPage(*form)}));
 
-    form->SaveCategory();
+    form->session().saveCategory();
     form->crashJournal().waitForWriter();
     EXPECT_FALSE(QFileInfo::exists(journal));
     EXPECT_TRUE(journals().isEmpty());
@@ -251,7 +252,7 @@ TEST_F(Recovery, RestoreOrDeclineOnLoad)
             ASSERT_TRUE(typeInto(*crashed, 2, 2, words));
             clock->advance(CrashJournal::kIdleMs);
             crashed->crashJournal().waitForWriter();
-            crashed->categoryChanged = false; // no save at the end: gone as in a crash
+            crashed->session().setModified(false); // no save at the end: gone as in a crash
         }
         const QByteArray before = savedText(path);
         dialogs->shown.clear();
@@ -263,11 +264,11 @@ TEST_F(Recovery, RestoreOrDeclineOnLoad)
         EXPECT_TRUE(dialogs->shown[0].text.endsWith(QStringLiteral(". Restore them?")));
         RichEdit *field = form->getTextField(2, 2);
         EXPECT_EQ(field->toPlainText().contains(words), yes);
-        EXPECT_EQ(form->categoryChanged, yes);
+        EXPECT_EQ(form->session().isModified(), yes);
         EXPECT_TRUE(form->getTextField(3, 1)->toPlainText().contains(QStringLiteral("page3")));
         EXPECT_EQ(savedText(path), before) << "restoring writes nothing by itself";
         if (yes) {
-            form->SaveCategory();
+            form->session().saveCategory();
             form->crashJournal().waitForWriter();
             EXPECT_TRUE(savedText(path).contains(words.toLatin1()));
             EXPECT_TRUE(journals().isEmpty());
@@ -275,7 +276,7 @@ TEST_F(Recovery, RestoreOrDeclineOnLoad)
             const QStringList kept = journals();
             ASSERT_EQ(kept.size(), 1);
             EXPECT_TRUE(kept[0].contains(QStringLiteral("(declined "))) << kept[0].toStdString();
-            EXPECT_FALSE(form->categoryChanged);
+            EXPECT_FALSE(form->session().isModified());
         }
     }
 }
@@ -325,14 +326,14 @@ TEST_F(Recovery, OlderOrDamagedJournalsAreNotApplied)
             clock->advance(CrashJournal::kIdleMs);
             crashed->crashJournal().waitForWriter();
             journal = crashed->crashJournal().journalPath();
-            crashed->categoryChanged = false;
+            crashed->session().setModified(false);
         }
         c.spoil(journal);
         dialogs->shown.clear();
         dialogs->yesNoAnswers = {true};
         auto form = open();
         EXPECT_FALSE(form->getTextField(1, 1)->toPlainText().contains(QStringLiteral("lost words")));
-        EXPECT_FALSE(form->categoryChanged);
+        EXPECT_FALSE(form->session().isModified());
         EXPECT_EQ(dialogs->shown.size(), c.message ? 1 : 0) << dialogs->texts().join(u'|').toStdString();
         if (c.message && !dialogs->shown.isEmpty()) {
             EXPECT_EQ(dialogs->shown[0].kind, Dialogs::Kind::Error);
@@ -400,7 +401,7 @@ TEST_F(Recovery, JournalOfALargeCategoryBuildsOnItsWholeFile)
             ASSERT_EQ(r.problem, recovery::JournalProblem::None);
             EXPECT_EQ(r.journal.baseChecksum, recovery::contentChecksum(original));
             EXPECT_EQ(r.journal.baseSize, original.size());
-            crashed->categoryChanged = false;
+            crashed->session().setModified(false);
         }
         if (k.change == Change::BeforeNextStart)
             changeFile();

@@ -2,6 +2,7 @@
 // including the repair of a damaged file, and writing them again after a failed write.
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "settings/SettingsFile.h"
 #include "storage/CategoryFiles.h"
 #include "storage/SafeSave.h"
@@ -76,7 +77,7 @@ protected:
     std::unique_ptr<MainWindow> windowAtStart() const
     {
         auto form = std::make_unique<MainWindow>();
-        form->Storage.settingsFolder = settingsFolder;
+        form->session().locations().settingsFolder = settingsFolder;
         return form;
     }
 
@@ -202,8 +203,8 @@ TEST_F(LoadSettings, ADamagedFileIsMovedIntoTheTempFolderAndTheDefaultsAreWritte
         readUserFile(written, settingsPath, QString(), noWait);
         EXPECT_EQ(written.userInternalLoadSaveState, RESULT_LOADSAVEOKAY) << c.name;
         EXPECT_EQ(written.userHotkey, 12) << c.name;
-        EXPECT_EQ(written.userHomeFileAndPath, form->getEDITORCategoryFileAndPath()) << c.name;
-        EXPECT_EQ(form->settings().values().userHomeFileAndPath, form->getEDITORCategoryFileAndPath()) << c.name;
+        EXPECT_EQ(written.userHomeFileAndPath, form->session().categoryFileAndPath()) << c.name;
+        EXPECT_EQ(form->settings().values().userHomeFileAndPath, form->session().categoryFileAndPath()) << c.name;
         EXPECT_FALSE(form->settings().isChanged()) << c.name;
         EXPECT_EQ(filesIn(settingsFolder, QStringLiteral("*")), QStringList{QStringLiteral("UserEditor.xml")}) << c.name;
     }
@@ -287,10 +288,10 @@ TEST_F(SaveSettings, AFailedWriteIsTriedAgainAtExitAndLeavesTheCategorySaveItsOw
     ASSERT_TRUE(storage::writeEmptyCategoryFile(category));
 
     auto form = windowAtStart();
-    form->Storage.setTempPath(QStringLiteral("AUTOMATIC"));
-    form->setEDITORCategoryFileAndPath(category);
-    form->LoadCategory();
-    const QString path = form->Storage.getSettingsFileAndPath();
+    form->session().locations().setTempPath(QStringLiteral("AUTOMATIC"));
+    form->session().setCategoryFileAndPath(category);
+    form->session().loadCategory();
+    const QString path = form->session().locations().getSettingsFileAndPath();
     form->settings().update([&](TUser &u) { u.userHotkey = 33; });
     form->settings().markChanged();
 
@@ -311,16 +312,16 @@ TEST_F(SaveSettings, AFailedWriteIsTriedAgainAtExitAndLeavesTheCategorySaveItsOw
     // the category's.
     storage::FaultyFileSystem faulty;
     faulty.failAt(storage::SaveStep::Write);
-    form->saveFileSystem = &faulty;
-    form->categoryChanged = true;
+    form->session().setSaveFileSystem(&faulty);
+    form->session().setModified(true);
     dialogs->shown.clear();
     dialogs->yesNoAnswers = {false};
-    form->SaveCategory();
+    form->session().saveCategory();
     EXPECT_TRUE(dialogs->texts().contains(storage::messages::saveRetryQuestion(category)))
         << dialogs->texts().join(u'|').toStdString();
 
     // The folder can be written again: the exit writes the settings of this run.
-    form->saveFileSystem = nullptr;
+    form->session().setSaveFileSystem(nullptr);
     ASSERT_TRUE(QFile::remove(blocker));
     folder(settingsFolder);
     dialogs->shown.clear();
@@ -330,7 +331,7 @@ TEST_F(SaveSettings, AFailedWriteIsTriedAgainAtExitAndLeavesTheCategorySaveItsOw
     EXPECT_EQ(written.userInternalLoadSaveState, RESULT_LOADSAVEOKAY);
     EXPECT_EQ(written.userHotkey, 33);
     EXPECT_FALSE(form->settings().isChanged());
-    EXPECT_FALSE(form->categoryChanged);
+    EXPECT_FALSE(form->session().isModified());
 }
 
 TEST_F(SaveSettings, HistoryHomeAndCurrentCategoryAreWrittenWhenTheyChange)
@@ -355,9 +356,9 @@ TEST_F(SaveSettings, HistoryHomeAndCurrentCategoryAreWrittenWhenTheyChange)
     };
 
     auto form = windowAtStart();
-    form->Storage.setTempPath(QStringLiteral("AUTOMATIC"));
-    form->setEDITORCategoryFileAndPath(recipes);
-    form->LoadCategory();
+    form->session().locations().setTempPath(QStringLiteral("AUTOMATIC"));
+    form->session().setCategoryFileAndPath(recipes);
+    form->session().loadCategory();
     form->addActualCategoryToHistory();
     ASSERT_FALSE(QFileInfo::exists(settingsPath)) << "written from the event loop, not inside the command";
     TUser user = written();
@@ -422,8 +423,8 @@ TEST_F(SaveSettings, ResettingKeepsTheStorageModeInForce)
     ASSERT_TRUE(storage::writeEmptyCategoryFile(category));
     for (const bool portable : {false, true}) {
         auto form = windowAtStart();
-        form->Storage.isPortable = portable;
-        form->setEDITORCategoryFileAndPath(category);
+        form->session().locations().isPortable = portable;
+        form->session().setCategoryFileAndPath(category);
         form->resetSettingsToDefaults();
         const TSourceModeType mode = portable ? PORTABLE : DEFAULT;
         EXPECT_EQ(form->settings().values().userSourceModeType, mode) << portable;

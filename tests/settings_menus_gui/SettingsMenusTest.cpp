@@ -1,6 +1,7 @@
 // The symbol and configuration menus: check marks from the settings, what their items change,
 // the title bar, the texts all menus get at start, the About box and the font substitutes.
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
@@ -46,7 +47,7 @@ protected:
         path = dir.filePath(QStringLiteral("Notes.qlw"));
         ASSERT_TRUE(testfiles::writeAll(path, emptyCategoryFileBytes()));
         form = windowtest::openCategoryWindow(path);
-        form->Storage.settingsFolder = dir.path() + u'/';
+        form->session().locations().settingsFolder = dir.path() + u'/';
     }
 
     QAction *item(const char *name) const
@@ -191,18 +192,16 @@ TEST_F(SettingsMenusTest, TitleBarCases)
         {dir.filePath(QStringLiteral("Gone.qlw")), false, false, {}, QStringLiteral("New Quillory Category.qlw - Quillory Editor")},
     };
     for (const auto &t : cases) {
-        form->setEDITORCategoryFileAndPath(t.file);
-        form->categoryInformation = t.information;
+        form->session().setCategoryFileAndPath(t.file);
+        form->session().setInformation(t.information);
         form->settings().update([&](TUser &u) { u.userStartOneInstance = t.oneInstance; });
-        if (t.changed)
-            form->setCategoryChanged();
-        else
-            form->clearCategoryChanged();
+        form->session().setModified(t.changed);
+        form->updateTitleBar();
         EXPECT_EQ(form->windowTitle(), t.caption);
-        EXPECT_EQ(form->ComboBoxBrowserHistory->toolTip(), form->currentCategoryPath());
+        EXPECT_EQ(form->ComboBoxBrowserHistory->toolTip(), form->session().currentCategoryPath());
     }
-    form->setEDITORCategoryFileAndPath(path);
-    form->clearCategoryChanged();
+    form->session().setCategoryFileAndPath(path);
+    form->session().setModified(false);
 }
 
 TEST_F(SettingsMenusTest, StartUpTextsReachEveryMenu)

@@ -1,6 +1,7 @@
 // The open category in the main window: lazy pages, saving, write protection between
 // instances, conflict copies, save failures and the repair of damaged files.
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "editing/rtf/RtfCodec.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"
@@ -122,7 +123,7 @@ TEST_F(CategoryWindow, OnlyThePageOnScreenIsBuilt)
     EXPECT_FALSE(t->isHidden());
     EXPECT_EQ(form->getDescriptionLine(3, 2)->text(), QStringLiteral("d3.2"));
     EXPECT_FALSE(form->isPagePending(3));
-    EXPECT_FALSE(form->categoryChanged) << "building a page is not an edit";
+    EXPECT_FALSE(form->session().isModified()) << "building a page is not an edit";
     EXPECT_TRUE(dialogs->shown.isEmpty());
 }
 
@@ -160,9 +161,9 @@ TEST_F(CategoryWindow, SavingWithoutChangesKeepsAHandWrittenFile)
     writeAll(path, fixture);
     auto form = open();
     ASSERT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
-    form->setCategoryChanged();
-    form->SaveCategory();
-    EXPECT_FALSE(form->categoryChanged);
+    form->session().setModified(true);
+    form->session().saveCategory();
+    EXPECT_FALSE(form->session().isModified());
     const QByteArray saved = readAll(path);
     const auto split = [](const QByteArray &file) {
         const qsizetype page1 = file.indexOf("        <Page id = \"1\" >");
@@ -190,10 +191,10 @@ TEST_F(CategoryWindow, EditSaveAndMovePagesKeepEveryNote)
 {
     auto form = open();
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" edited")));
-    EXPECT_TRUE(form->categoryChanged);
+    EXPECT_TRUE(form->session().isModified());
     EXPECT_TRUE(isWriteProtected(path)) << "held while changed";
     form->MovePageRightWithKey(); // page 1 now at position 2; page 2 never built
-    form->SaveCategory();
+    form->session().saveCategory();
     EXPECT_FALSE(isWriteProtected(path));
 
     const CategoryLoadResult r = readCategoryBytes(readAll(path));
@@ -215,10 +216,10 @@ TEST_F(CategoryWindow, SecondInstanceIsRefusedWhileTheFirstHoldsTheFile)
     EXPECT_FALSE(typeInto(*second, 1, 2, QStringLiteral("?")));
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("This Category is write protected.")));
-    EXPECT_FALSE(second->categoryChanged);
+    EXPECT_FALSE(second->session().isModified());
 
     // The first instance saves; the second one's next change reloads the saved text first.
-    first->SaveCategory();
+    first->session().saveCategory();
     dialogs->shown.clear();
     ASSERT_TRUE(typeInto(*second, 1, 2, QStringLiteral("?")));
     EXPECT_TRUE(dialogs->shown.isEmpty());
@@ -233,7 +234,7 @@ TEST_F(CategoryWindow, KeyThatReloadsLandsWhereTheCaretWas)
     auto first = open();
     auto second = open();
     ASSERT_TRUE(typeInto(*first, 1, 1, QStringLiteral("!")));
-    first->SaveCategory();
+    first->session().saveCategory();
 
     RichEdit *field = second->getTextField(1, 2);
     field->setFocus();
@@ -287,9 +288,9 @@ TEST_F(CategoryWindow, FailedMoveIntoPlaceKeepsTheOldFileAndTellsWhereTheNewIs)
     auto form = open();
     FaultyFileSystem faulty;
     faulty.failAt(SaveStep::MoveIntoPlace);
-    form->saveFileSystem = &faulty;
+    form->session().setSaveFileSystem(&faulty);
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" lost?")));
-    form->SaveCategory();
+    form->session().saveCategory();
     EXPECT_TRUE(form->isExiting) << "emergency exit";
     EXPECT_EQ(readAll(path), original);
     QString tempNamed;
@@ -311,7 +312,7 @@ TEST_F(CategoryWindow, ChangesThatCannotBeSavedAreKeptInACopy)
         auto form = open();
         FaultyFileSystem faulty;
         faulty.failAt(step);
-        form->saveFileSystem = &faulty;
+        form->session().setSaveFileSystem(&faulty);
         ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" precious")));
         dialogs->yesNoAnswers = {false}; // no second try
         form->ExitQuillory();
@@ -333,7 +334,7 @@ TEST_F(CategoryWindow, EmergencyExitWritesNothing)
 {
     auto form = open();
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" never written")));
-    form->Storage.settingsFolder = dir.path() + u'/';
+    form->session().locations().settingsFolder = dir.path() + u'/';
     form->settings().markChanged();
     form->emergencyExitWithoutSaving(true);
     EXPECT_TRUE(form->hasQuit());
@@ -397,13 +398,13 @@ TEST_F(CategoryWindow, UnreachableFolderLosesNoTypedWord)
     EXPECT_FALSE(typeInto(*form, 1, 1, QStringLiteral(" refused")));
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("The category cannot be reached at the moment:")));
-    EXPECT_TRUE(form->categoryChanged);
+    EXPECT_TRUE(form->session().isModified());
     EXPECT_EQ(form->getTextField(1, 1)->plainText(), QStringLiteral("note 1.1 first"));
 
     // A save now (minimizing, switching) changes nothing anywhere and keeps the changes.
     dialogs->yesNoAnswers = {false};
-    form->SaveCategory();
-    EXPECT_TRUE(form->categoryChanged);
+    form->session().saveCategory();
+    EXPECT_TRUE(form->session().isModified());
     EXPECT_FALSE(form->isExiting);
     EXPECT_FALSE(QFileInfo::exists(stick));
     EXPECT_EQ(form->getTextField(1, 1)->plainText(), QStringLiteral("note 1.1 first"));
@@ -411,8 +412,8 @@ TEST_F(CategoryWindow, UnreachableFolderLosesNoTypedWord)
     // The folder is back: the next edit goes through, the save writes everything.
     ASSERT_TRUE(QDir().rename(stick + QStringLiteral(".away"), stick));
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" second")));
-    form->SaveCategory();
-    EXPECT_FALSE(form->categoryChanged);
+    form->session().saveCategory();
+    EXPECT_FALSE(form->session().isModified());
     const CategoryLoadResult r = readCategoryBytes(readAll(path));
     ASSERT_EQ(r.state, RESULT_LOADSAVEOKAY);
     EXPECT_EQ(rtf::plainText(r.category.pages[0].fields[0].content), QStringLiteral("note 1.1 first second"));
@@ -430,7 +431,7 @@ TEST_F(CategoryWindow, SaveNeverOverwritesAnotherSave)
     writeAll(path + QStringLiteral(".new"), theirBytes);
     ::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(), QFile::encodeName(path).constData());
 
-    form->SaveCategory();
+    form->session().saveCategory();
     EXPECT_EQ(readAll(path), theirBytes);
     const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("Notes (conflict *).qlw")});
     ASSERT_EQ(copies.size(), 1);
@@ -438,7 +439,7 @@ TEST_F(CategoryWindow, SaveNeverOverwritesAnotherSave)
     EXPECT_EQ(rtf::plainText(kept.category.pages[0].fields[0].content), QStringLiteral("note 1.1 mine"));
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->shown[0].text.contains(copies[0]));
-    EXPECT_FALSE(form->categoryChanged) << "the changes are in the copy";
+    EXPECT_FALSE(form->session().isModified()) << "the changes are in the copy";
     EXPECT_EQ(form->getTextField(1, 1)->plainText(), QStringLiteral("theirs"));
 }
 
@@ -461,8 +462,8 @@ TEST_F(CategoryWindow, MarkThatCannotBeSetIsReportedOnce)
     ::close(fd);
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("cannot be marked as being changed")));
-    form->SaveCategory();
-    EXPECT_FALSE(form->categoryChanged);
+    form->session().saveCategory();
+    EXPECT_FALSE(form->session().isModified());
     EXPECT_EQ(rtf::plainText(readCategoryBytes(readAll(path)).category.pages[0].fields[0].content),
               QStringLiteral("note 1.1 a b"));
 }
@@ -530,9 +531,9 @@ TEST_F(CategoryWindow, WhatEscapesTheFirstLoadEndsTheProgramWithoutWriting)
     writeAll(path, damaged);
 
     MainWindow form;
-    form.Storage.setTempPath(QStringLiteral("AUTOMATIC"));
-    form.Storage.settingsFolder = dir.path() + u'/';
-    form.setEDITORCategoryFileAndPath(path);
+    form.session().locations().setTempPath(QStringLiteral("AUTOMATIC"));
+    form.session().locations().settingsFolder = dir.path() + u'/';
+    form.session().setCategoryFileAndPath(path);
     form.settings().markChanged();
     form.isStarting = true;
     form.startupTimerTimeout();

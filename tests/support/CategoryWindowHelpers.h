@@ -2,6 +2,7 @@
 // The main window as window tests use it: opened on a category as after start-up, and typed
 // into the way a user types.
 #include "app/MainWindow.h"
+#include "storage/CategorySession.h"
 #include "platform/RichEdit.h"
 
 #include <QTextCursor>
@@ -14,11 +15,11 @@ namespace windowtest {
 inline std::unique_ptr<MainWindow> openCategoryWindow(const QString &path)
 {
     auto form = std::make_unique<MainWindow>();
-    form->Storage.setTempPath(QStringLiteral("AUTOMATIC"));
+    form->session().locations().setTempPath(QStringLiteral("AUTOMATIC"));
     form->resize(1000, 700);
     form->layoutWindow();
-    form->setEDITORCategoryFileAndPath(path);
-    form->LoadCategory();
+    form->session().setCategoryFileAndPath(path);
+    form->session().loadCategory();
     return form;
 }
 
@@ -27,10 +28,10 @@ inline std::unique_ptr<MainWindow> openCategoryWindow(const QString &path)
 inline std::unique_ptr<MainWindow> startCategoryWindow(const QString &path, const QString &settingsFolder)
 {
     auto form = std::make_unique<MainWindow>();
-    form->Storage.setTempPath(QStringLiteral("AUTOMATIC"));
-    form->Storage.settingsFolder = settingsFolder;
+    form->session().locations().setTempPath(QStringLiteral("AUTOMATIC"));
+    form->session().locations().settingsFolder = settingsFolder;
     form->resize(1000, 700);
-    form->setEDITORCategoryFileAndPath(path);
+    form->session().setCategoryFileAndPath(path);
     form->isStarting = true;
     form->startupTimerTimeout();
     return form;
