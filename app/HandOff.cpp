@@ -118,7 +118,7 @@ void MainWindow::hotkeyPressed()
         WindowActivation::bringToFront(this);
         return;
     }
-    if (renameMode != 0)
+    if (renameMode != RenameMode::None)
         finishRename();
     else
         minimizeApplication();

@@ -2,6 +2,7 @@
 #include "app/HandOffRecord.h"
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "navigation/CategorySearch.h"
 #include "storage/CategorySession.h"
 #include "app/WindowPlacement.h"
 #include "platform/AfterFirstPaint.h"
@@ -155,11 +156,11 @@ void MainWindow::FormOnClose()
 
 bool MainWindow::ExitQuillory()
 {
-    if (renameMode == 1)
+    if (renameMode == RenameMode::CategoryName)
         edtRename->setText(QFileInfo(m_session->categoryFileAndPath()).completeBaseName());
-    else if (renameMode == 2 && AdvTabSet->tabIndex() >= 0)
+    else if (renameMode == RenameMode::PageName && AdvTabSet->tabIndex() >= 0)
         edtRename->setText(AdvTabSet->caption(AdvTabSet->tabIndex()));
-    if (renameMode != 0)
+    if (renameMode != RenameMode::None)
         finishRename();
     try {
         saveAllBeforeExit();
@@ -202,12 +203,12 @@ void MainWindow::saveAllBeforeExit()
 void MainWindow::emergencyExitWithoutSaving(bool IsShowMessage)
 {
     recoveryBeforeExit(); // nothing more is saved: the journal keeps what the window holds
-    if (renameMode == 1) // nothing is renamed any more
+    if (renameMode == RenameMode::CategoryName) // nothing is renamed any more
         edtRename->setText(navigation::getCategoryNameOfFile(m_session->currentCategoryPath()));
-    if (renameMode != 0)
+    if (renameMode != RenameMode::None)
         finishRename();
     leaveSpecialModes();
-    searchState = 0;
+    m_search->stop();
     m_settings->markWritten();
     m_session->setModified(false);
     isExiting = true;
@@ -262,7 +263,7 @@ void MainWindow::windowMinimized()
 {
     if (isStarting)
         return;
-    if (renameMode != 0)
+    if (renameMode != RenameMode::None)
         finishRename();
     m_session->saveCategory();
 }
@@ -280,7 +281,7 @@ void MainWindow::windowRestored()
 
 void MainWindow::enterSizeMove()
 {
-    if (renameMode != 0) {
+    if (renameMode != RenameMode::None) {
         finishRename();
         QCoreApplication::processEvents();
     }

@@ -3,6 +3,7 @@
 // folder of its subsystem (see the section comments).
 #include "layout/WindowScaling.h"
 #include "model/ElementNames.h"
+#include "model/WindowModes.h"
 #include "model/PageLayout.h"
 #include "navigation/BrowserHistory.h"
 #include "platform/Messages.h"
@@ -65,9 +66,8 @@ public:
     bool isStarting = false;
     bool isFirstRun = false;
     bool isExiting = false;
-    int renameMode = 0; // 1 category name, 2 page name edited in place
+    RenameMode renameMode = RenameMode::None;
     bool isSizing = false;
-    int searchState = 0; // 0 idle
 
     UserSettings &settings() { return *m_settings; }
     CategorySession &session() { return *m_session; }

@@ -75,7 +75,7 @@ WindowKeyDecision decideWindowKey(const KeyStroke &k, const WindowKeyState &s)
     // Ctrl+Alt is also AltGr: its characters belong to the focused control.
     if (m.ctrl && m.alt && !isArrow(key))
         return {};
-    if (s.renameMode != 0) {
+    if (s.renameMode != RenameMode::None) {
         if (key == Qt::Key_Escape)
             return consumed(A::RenameCancel, true);
         if (key == Qt::Key_F12 || isEnter(key))
@@ -150,7 +150,7 @@ ElementKeyDecision decideElementKey(const KeyStroke &k, const ElementKeyState &s
     using A = ElementAction;
     const Modifiers m = modifiersOf(k);
     ElementKeyDecision d;
-    if (s.starting || s.freeformMode || s.renameMode != 0 || (m.ctrl && m.alt)) {
+    if (s.starting || s.freeformMode || s.renameMode != RenameMode::None || (m.ctrl && m.alt)) {
         d.ignored = true;
         return d;
     }

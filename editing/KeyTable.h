@@ -4,6 +4,7 @@
 // (the focused control does not see it) and whether the character it would type is dropped.
 // The main window carries the commands out (editing/KeyboardCommands.cpp).
 #include "model/ElementNames.h"
+#include "model/WindowModes.h"
 
 #include <Qt>
 
@@ -70,7 +71,7 @@ enum class WindowAction {
 struct WindowKeyState
 {
     bool starting = false;
-    int renameMode = 0;
+    RenameMode renameMode = RenameMode::None;
     bool freeformMode = false;
     // Read only for Ctrl+V (see readsClipboard).
     bool clipboardHoldsPage = false;
@@ -120,16 +121,16 @@ struct ElementKeyState
 {
     bool starting = false;
     bool freeformMode = false;
-    int renameMode = 0;
+    RenameMode renameMode = RenameMode::None;
     ElementKind kind = ElementKind::TextField;
     int caretLine = 0;        // from 0
     int caretColumn = 0;
     int lineCount = 1;
     int caretLineLength = 0;  // length of the caret's line
     bool lastLineBlank = false; // the last line is empty or a single blank
-    // 0 idle, 1 running, 2 a hit is shown. No key of an element depends on it: Enter in a field
-    // edits and in a line moves down even while a hit is shown.
-    int searchState = 0;
+    // No key of an element depends on it: Enter in a field edits and in a line moves down even
+    // while a hit is shown.
+    SearchState searchState = SearchState::Idle;
 };
 
 struct ElementKeyDecision
@@ -138,7 +139,7 @@ struct ElementKeyDecision
     ElementAction action = ElementAction::None;
     bool consumed = false;
     bool swallow = false;
-    bool endSearch = false;   // searchState := 0
+    bool endSearch = false;   // the search goes idle
 };
 
 ElementKeyDecision decideElementKey(const KeyStroke &k, const ElementKeyState &s);

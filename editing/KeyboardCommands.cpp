@@ -184,7 +184,7 @@ bool MainWindow::FormKeyDown(QKeyEvent *event)
         break;
     case A::PasteCategory:
         leaveSpecialModes();
-        searchState = 0;
+        m_search->stop();
         PasteCategory();
         break;
     case A::PastePage:
@@ -192,7 +192,7 @@ bool MainWindow::FormKeyDown(QKeyEvent *event)
             showErrorMessage(QString(kPageLimitText).replace(QLatin1String("%s"), QString::number(kMaxPages)));
         } else {
             leaveSpecialModes();
-            searchState = 0;
+            m_search->stop();
             PastePage();
         }
         break;
@@ -206,14 +206,14 @@ bool MainWindow::FormKeyDown(QKeyEvent *event)
         mnuOnlineHelpClick();
         break;
     case A::Search:
-        if (searchState != CategorySearch::Running)
+        if (m_search->state() != SearchState::Running)
             StartSearchClick();
         break;
     case A::Exit:
         ExitQuillory();
         break;
     case A::FocusSearchBox:
-        if (searchState != CategorySearch::Running && isVisible()) {
+        if (m_search->state() != SearchState::Running && isVisible()) {
             edtSearchBox->setFocus();
             edtSearchBox->selectAll();
             QPalette p = edtSearchBox->palette();
@@ -225,8 +225,8 @@ bool MainWindow::FormKeyDown(QKeyEvent *event)
         minimizeApplication();
         break;
     case A::Escape:
-        if (searchState == CategorySearch::Running)
-            searchState = CategorySearch::Idle;
+        if (m_search->state() == SearchState::Running)
+            m_search->stop();
         else if (user().userClosingWithESC)
             ExitQuillory();
         else
@@ -262,7 +262,7 @@ bool MainWindow::ctlOnKeyDown(QWidget *element, QKeyEvent *event)
     state.freeformMode = FreeformMode;
     state.renameMode = renameMode;
     state.kind = ElementKind(getKindOfQuilloryElement(element));
-    state.searchState = searchState;
+    state.searchState = m_search->state();
     // Where the caret stands is read only for the keys that move it.
     if (isCaretKey(event->key())) {
         if (field) {
@@ -331,7 +331,7 @@ bool MainWindow::ctlOnKeyDown(QWidget *element, QKeyEvent *event)
     case A::FocusRight: focusElement(getRightQuilloryElement(element)); break;
     }
     if (d.endSearch)
-        searchState = CategorySearch::Idle;
+        m_search->stop();
     return d.consumed;
 }
 

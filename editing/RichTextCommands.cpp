@@ -369,7 +369,7 @@ void MainWindow::mnuPasteClick()
         return;
     }
     leaveSpecialModes();
-    searchState = CategorySearch::Idle;
+    m_search->stop();
     PastePage();
 }
 
@@ -400,5 +400,5 @@ void MainWindow::ctlDescriptionMouseDown(QWidget *element, Qt::MouseButton butto
 {
     Q_UNUSED(element);
     if (button == Qt::LeftButton)
-        searchState = 0;
+        m_search->stop();
 }

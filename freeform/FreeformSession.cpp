@@ -2,6 +2,7 @@
 
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "navigation/CategorySearch.h"
 #include "storage/CategorySession.h"
 #include "freeform/FreeformHandle.h"
 #include "freeform/FreeformWidgets.h"
@@ -221,7 +222,7 @@ bool FreeformSession::enter()
     m_window.crashJournal().writePending();
     m_window.FreeformMode = true;
     m_window.freezeWindowSize();
-    m_window.searchState = 0;
+    m_window.categorySearch().stop();
     m_savedLayout = m_window.PageLayouts[size_t(m_page - 1)];
 
     createPanel();
@@ -366,7 +367,7 @@ void FreeformSession::mouseDown(FreeformHandle *h, Qt::MouseButton button, QPoin
 {
     if (button != Qt::LeftButton)
         return;
-    m_window.searchState = 0;
+    m_window.categorySearch().stop();
     m_zone = hitTestHandle(h->size(), pos);
     if (m_zone == ZoneNone)
         return;
@@ -499,7 +500,7 @@ bool FreeformSession::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return QObject::eventFilter(watched, event);
     auto *w = qobject_cast<QWidget *>(watched);
-    if (!w || w->window() != &m_window || m_window.renameMode != 0)
+    if (!w || w->window() != &m_window || m_window.renameMode != RenameMode::None)
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::ShortcutOverride) {
         event->accept(); // the key comes as a key press, not as a menu shortcut

@@ -106,7 +106,7 @@ void MainWindow::createPagesMenu()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == edtRename && renameMode != 0) {
+    if (watched == edtRename && renameMode != RenameMode::None) {
         switch (event->type()) {
         case QEvent::FocusOut: {
             // Leaving the editor for another control ends the edit; the window losing the
@@ -123,14 +123,14 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
                 // to focus, or while the window is not active, end it directly.
                 if (RichEdit *t = findPageTextField(currentPage(), 1); t && !t->isHidden())
                     t->setFocus(Qt::OtherFocusReason);
-                if (renameMode != 0)
+                if (renameMode != RenameMode::None)
                     finishRename();
                 return true;
             }
             if (key->key() == Qt::Key_Escape) {
-                if (renameMode == 2 && renameTab >= 0 && renameTab < AdvTabSet->itemCount())
+                if (renameMode == RenameMode::PageName && renameTab >= 0 && renameTab < AdvTabSet->itemCount())
                     edtRename->setText(AdvTabSet->caption(renameTab));
-                if (renameMode == 1)
+                if (renameMode == RenameMode::CategoryName)
                     edtRename->setText(navigation::getCategoryNameOfFile(m_session->currentCategoryPath()));
                 finishRename();
                 return true;
@@ -163,7 +163,7 @@ RichEdit *MainWindow::findPageTextField(int page, int field) const
 
 void MainWindow::advTabSetClick()
 {
-    if (renameMode != 0)
+    if (renameMode != RenameMode::None)
         finishRename();
     leaveSpecialModes();
     const int tab = AdvTabSet->tabIndex();
@@ -179,7 +179,7 @@ void MainWindow::advTabSetClick()
 
 void MainWindow::AdvTabSetChange()
 {
-    if (renameMode != 0)
+    if (renameMode != RenameMode::None)
         finishRename();
 }
 
@@ -420,7 +420,7 @@ void MainWindow::AdvTabSetTabMoved(int FromPos, int ToPos)
 
 void MainWindow::newTabButtonClick()
 {
-    if (renameMode != 0)
+    if (renameMode != RenameMode::None)
         finishRename();
     if (pageCount < kMaxPages)
         insertPage();
@@ -428,7 +428,7 @@ void MainWindow::newTabButtonClick()
 
 void MainWindow::deleteTabButtonClick()
 {
-    if (renameMode != 0)
+    if (renameMode != RenameMode::None)
         finishRename();
     if (pageCount > 1)
         mnuDeletePageClick();
@@ -466,11 +466,11 @@ void MainWindow::pmnPagesMenuOnPopup()
 
 void MainWindow::startPageRename()
 {
-    if (renameMode != 0)
+    if (renameMode != RenameMode::None)
         finishRename();
     if (!m_session->lockActualCategory())
         return;
-    renameMode = 2;
+    renameMode = RenameMode::PageName;
     const int cls = scaling.sizeClass;
     const int h = cls == 0 ? 24 : cls == 1 ? 20 : 16;
     const int extra = cls == 0 ? 6 : cls == 1 ? 4 : 2;
@@ -490,9 +490,9 @@ void MainWindow::startPageRename()
 
 void MainWindow::finishRename()
 {
-    if (renameMode == 1 && !finishCategoryRename())
+    if (renameMode == RenameMode::CategoryName && !finishCategoryRename())
         return; // the name was refused: the edit stays open
-    if (renameMode == 2) {
+    if (renameMode == RenameMode::PageName) {
         const QString entered = edtRename->text();
         // An empty name stands for an unnamed page; emptying an unnamed page's name changes nothing.
         const QString caption = entered.isEmpty() ? QStringLiteral("-") : entered;
@@ -507,7 +507,7 @@ void MainWindow::finishRename()
             m_session->setModified(true);
         }
     }
-    renameMode = 0;
+    renameMode = RenameMode::None;
     edtRename->hide();
 }
 
@@ -537,7 +537,7 @@ void MainWindow::advTabSetMouseDown(Qt::MouseButton button, bool doubleClick, co
         if (pos.y() < kEdgeZone) {
             dragZone = 2;
             AdvTabSet->setTabRearrange(false);
-            if (renameMode != 0)
+            if (renameMode != RenameMode::None)
                 finishRename();
             // The strip keeps the mouse from this press to the release.
             lastMousePos = AdvTabSet->mapToGlobal(pos);

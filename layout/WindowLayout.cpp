@@ -189,7 +189,7 @@ void MainWindow::FormResize()
 {
     if (isStarting || MaximizeMode || FreeformMode)
         return;
-    if (renameMode != 0) {
+    if (renameMode != RenameMode::None) {
         finishRename();
         QCoreApplication::processEvents();
     }

@@ -30,12 +30,12 @@ QString existingFileNamed(const QString &folder, const QString &name, const QStr
 
 void MainWindow::mnuRenameCategoryClick()
 {
-    if (renameMode != 0)
+    if (renameMode != RenameMode::None)
         finishRename();
     const QString current = m_session->currentCategoryPath();
     if (current.isEmpty() || isFixedNameCategory(current))
         return;
-    renameMode = 1;
+    renameMode = RenameMode::CategoryName;
     edtRename->setGeometry(WindowScaling::getControlRect(u"edtRename", scaling));
     edtRename->setText(getCategoryNameOfFile(current));
     edtRename->setFont(edtSearchBox->font());
@@ -52,9 +52,9 @@ void MainWindow::mnuRenameCategoryClick()
 bool MainWindow::finishCategoryRename()
 {
     // While the rename runs, a finishRename from inside (an emergency exit) only ends the edit.
-    renameMode = 0;
+    renameMode = RenameMode::None;
     const auto keepEditing = [this] {
-        renameMode = 1;
+        renameMode = RenameMode::CategoryName;
         edtRename->setFocus();
         return false;
     };

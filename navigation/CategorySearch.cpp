@@ -48,6 +48,14 @@ void drawSelectionAsActive(QWidget *element)
 
 CategorySearch::CategorySearch(MainWindow &window) : w(window) {}
 
+void CategorySearch::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged(state);
+}
+
 CategorySearch::~CategorySearch() = default;
 
 QList<CategorySearch::Element> CategorySearch::elementsOfTab(int tab) const
@@ -261,14 +269,14 @@ void CategorySearch::initNewSearch()
 
 void CategorySearch::continueSearch()
 {
-    w.searchState = Running;
+    setState(State::Running);
     m_word = w.edtSearchBox->text();
     clearShownHit();
     qApp->installEventFilter(this);
     m_sinceYield.start();
-    while (w.searchState == Running) {
+    while (m_state == State::Running) {
         performSearchInFields();
-        if (w.searchState == Running)
+        if (m_state == State::Running)
             yieldIfDue();
     }
     qApp->removeEventFilter(this);
@@ -278,7 +286,7 @@ void CategorySearch::yieldIfDue()
 {
     if (m_sinceYield.elapsed() < m_yieldMs)
         return;
-    // Esc, a change of the box or a category switch set searchState to idle in here.
+    // Esc, a change of the box or a category switch make the search idle in here.
     QCoreApplication::processEvents();
     m_sinceYield.restart();
 }
@@ -286,8 +294,8 @@ void CategorySearch::yieldIfDue()
 bool CategorySearch::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
-        && w.searchState == Running) {
-        w.searchState = Idle;
+        && m_state == State::Running) {
+        setState(State::Idle);
         return true;
     }
     return QObject::eventFilter(watched, event);
@@ -296,7 +304,7 @@ bool CategorySearch::eventFilter(QObject *watched, QEvent *event)
 void CategorySearch::performSearchInFields()
 {
     if (w.pageCount < 1) {
-        w.searchState = Idle;
+        setState(State::Idle);
         return;
     }
     if (m_roundComplete) {
@@ -360,11 +368,11 @@ void CategorySearch::endRound()
     setBoxColour(w.edtSearchBox, QColor(255, 0, 0));
     if (w.isVisible() && w.edtSearchBox->isVisible())
         w.edtSearchBox->setFocus();
-    w.searchState = Idle;
+    setState(State::Idle);
 }
 
 void CategorySearch::searchFoundWord()
 {
-    w.searchState = Found;
+    setState(State::Found);
     setBoxColour(w.edtSearchBox, QColor(0, 128, 0));
 }

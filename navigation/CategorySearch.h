@@ -6,6 +6,7 @@
 // A hit is shown selected in its element without taking the keyboard there: the search box
 // keeps the focus, so the next word typed is a new search word and never replaces the hit.
 // A hit on a page name marks that tab's caption.
+#include "model/WindowModes.h"
 #include "navigation/FolderIndex.h"
 #include "navigation/SearchText.h"
 
@@ -17,11 +18,16 @@ class MainWindow;
 
 class CategorySearch : public QObject
 {
+    Q_OBJECT
 public:
-    enum State { Idle = 0, Running = 1, Found = 2 };
+    using State = SearchState;
 
     explicit CategorySearch(MainWindow &window);
     ~CategorySearch() override;
+
+    State state() const { return m_state; }
+    // Ends a running search (or forgets the hit shown): the next search starts anew.
+    void stop() { setState(State::Idle); }
 
     void initNewSearch();
     void continueSearch();
@@ -39,6 +45,9 @@ public:
     // Pending events are handled at most this often while a search runs (0: after every step).
     void setYieldInterval(int milliseconds) { m_yieldMs = milliseconds; }
     navigation::FieldTextCache &textCache() { return m_cache; }
+
+Q_SIGNALS:
+    void stateChanged(SearchState state);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -65,7 +74,10 @@ private:
     void showTab(int tab);
     void yieldIfDue();
 
+    void setState(State state);
+
     MainWindow &w;
+    State m_state = State::Idle;
     navigation::FieldTextCache m_cache;
     QString m_word;
     int m_startTab = 0;

@@ -440,7 +440,7 @@ FindInAllDialog &MainWindow::findInAllDialog()
 
 void MainWindow::mnuFindInAllCategoriesClick()
 {
-    if (renameMode != 0)
+    if (renameMode != RenameMode::None)
         finishRename();
     findInAllDialog().showForSearch();
 }

@@ -2,6 +2,7 @@
 // the categories of the current folder, and New, Open and "Open folder here".
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "navigation/CategorySearch.h"
 #include "storage/CategorySession.h"
 #include "navigation/CategoryFolder.h"
 #include "platform/Dialogs.h"
@@ -146,7 +147,7 @@ bool MainWindow::isFixedNameCategory(const QString &path)
 bool MainWindow::saveBeforeLeavingCategory()
 {
     leaveSpecialModes();
-    searchState = 0;
+    m_search->stop();
     m_session->saveCategory();
     if (isExiting)
         return false;
@@ -161,7 +162,7 @@ bool MainWindow::saveBeforeLeavingCategory()
 
 bool MainWindow::switchCategory(const QString &path, int historySlot)
 {
-    if (renameMode != 0)
+    if (renameMode != RenameMode::None)
         finishRename();
     if (!saveBeforeLeavingCategory())
         return false;
@@ -311,7 +312,7 @@ void MainWindow::pmnComboBoxBrowserHistoryPopup()
     set("mnuCutBrowserHistory", selection);
     set("mnuCopyBrowserHistory", selection);
     set("mnuPasteBrowserHistory", !QApplication::clipboard()->text().isEmpty());
-    set("mnuRenameCategoryCombo", renameMode == 0 && !isFixedNameCategory(m_session->currentCategoryPath()));
+    set("mnuRenameCategoryCombo", renameMode == RenameMode::None && !isFixedNameCategory(m_session->currentCategoryPath()));
 }
 
 // ------------------------------------------------------------------ back, forward, home

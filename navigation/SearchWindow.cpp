@@ -73,12 +73,12 @@ void MainWindow::StartSearchClick()
     // is typed next is a new search word and never replaces the hit in the note. Coming from
     // elsewhere (F3 in a field, the button), the box's text is selected for that word.
     const bool fromBox = focusWidget() == edtSearchBox;
-    switch (searchState) {
-    case CategorySearch::Idle:
+    switch (m_search->state()) {
+    case SearchState::Idle:
         initNewSearch();
         continueSearch();
         break;
-    case CategorySearch::Found:
+    case SearchState::Found:
         continueSearch();
         break;
     default:
@@ -117,6 +117,6 @@ void MainWindow::edtSearchBoxChange()
     p.setColor(QPalette::Text, Qt::black);
     p.setColor(QPalette::Base, Qt::white);
     edtSearchBox->setPalette(p);
-    searchState = CategorySearch::Idle;
+    m_search->stop();
     searchButton->setEnabled(!edtSearchBox->text().isEmpty());
 }

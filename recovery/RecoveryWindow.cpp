@@ -13,8 +13,8 @@ Autosave &MainWindow::autosave()
     if (!m_autosave) {
         m_autosave = std::make_unique<Autosave>(*m_session, *m_settings);
         m_autosave->setBusyCheck([this] {
-            return FreeformMode || MaximizeMode || renameMode != 0 || isStarting || isExiting || isSizing
-                || searchState == CategorySearch::Running;
+            return FreeformMode || MaximizeMode || renameMode != RenameMode::None || isStarting || isExiting || isSizing
+                || m_search->state() == SearchState::Running;
         });
     }
     return *m_autosave;

@@ -255,7 +255,7 @@ void SettingsMenus::showSettingsInSymbolMenu()
 {
     showSettings(m_symbol);
     const bool busy = m_window.FreeformMode || m_window.MaximizeMode;
-    m_rename->setEnabled(m_window.renameMode == 0 && !MainWindow::isFixedNameCategory(m_window.session().currentCategoryPath()));
+    m_rename->setEnabled(m_window.renameMode == RenameMode::None && !MainWindow::isFixedNameCategory(m_window.session().currentCategoryPath()));
     m_minimize->setVisible(!busy);
     // Esc closes the program only when so set; otherwise it minimizes, and Alt+F4 closes.
     showShortcut(m_exit, m_window.settings().values().userClosingWithESC ? QKeySequence(Qt::Key_Escape)

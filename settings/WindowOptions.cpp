@@ -2,6 +2,7 @@
 // the texts of menus and buttons, the About box and the online manual.
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "navigation/CategorySearch.h"
 #include "storage/CategorySession.h"
 #include "storage/DamagedFileRepair.h"
 #include "navigation/BrowserHistory.h"
@@ -42,7 +43,7 @@ void MainWindow::createSettingsMenus()
     });
     connect(mnuPastePage, &QAction::triggered, this, [this] {
         leaveSpecialModes();
-        searchState = 0;
+        m_search->stop();
         PastePage();
     });
 }

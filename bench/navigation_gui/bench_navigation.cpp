@@ -68,7 +68,7 @@ void BM_SearchAbsentWord(benchmark::State &state)
         state.ResumeTiming();
         form->StartSearchClick(); // Enter
         QCoreApplication::processEvents();
-        if (form->searchState != CategorySearch::Idle)
+        if (form->categorySearch().state() != SearchState::Idle)
         {
             state.SkipWithError("the search did not end");
             break;
@@ -89,9 +89,9 @@ void BM_SearchHitOnPage50(benchmark::State &state)
         state.ResumeTiming();
         form->StartSearchClick();
         QCoreApplication::processEvents(); // the hit is painted
-        if (form->searchState != CategorySearch::Found || form->AdvTabSet->tabIndex() != 49)
+        if (form->categorySearch().state() != SearchState::Found || form->AdvTabSet->tabIndex() != 49)
         {
-            state.SkipWithError(("no hit on page 50: state " + std::to_string(form->searchState) + " tab " + std::to_string(form->AdvTabSet->tabIndex())).c_str());
+            state.SkipWithError(("no hit on page 50: state " + std::to_string(int(form->categorySearch().state())) + " tab " + std::to_string(form->AdvTabSet->tabIndex())).c_str());
             break;
         }
     }

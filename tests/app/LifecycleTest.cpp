@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "navigation/CategorySearch.h"
 #include "storage/CategorySession.h"
 #include "tests/support/ScriptedDialogs.h"
 
@@ -75,13 +76,12 @@ TEST(Lifecycle, EmergencyExitWritesNothingAndShowsItsMessageOnce)
     MainWindow form;
     form.settings().markChanged();
     form.session().setModified(true);
-    form.searchState = 2;
     form.emergencyExitWithoutSaving(true);
     form.emergencyExitWithoutSaving(true);
     EXPECT_TRUE(form.isExiting);
     EXPECT_FALSE(form.settings().isChanged());
     EXPECT_FALSE(form.session().isModified());
-    EXPECT_EQ(form.searchState, 0);
+    EXPECT_EQ(form.categorySearch().state(), SearchState::Idle);
     EXPECT_TRUE(form.hasQuit());
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_EQ(dialogs->shown[0].text,

@@ -51,12 +51,12 @@ const WindowCase windowCases[] = {
     {"Ctrl+Alt+Left moves the page", Qt::Key_Left, CtrlAlt, idle(), A::MovePageLeft, true, false, false},
     {"Ctrl+Alt+Right moves the page", Qt::Key_Right, CtrlAlt, idle(), A::MovePageRight, true, false, false},
     {"Ctrl+Alt+Up is history forward", Qt::Key_Up, CtrlAlt, idle(), A::HistoryForward, true, false, false},
-    {"rename: ESC", Qt::Key_Escape, None, with([](auto &s) { s.renameMode = 2; }), A::RenameCancel, true, true, false},
-    {"rename: F12", Qt::Key_F12, None, with([](auto &s) { s.renameMode = 2; }), A::RenameFinish, true, false, false},
-    {"rename: Enter", Qt::Key_Return, None, with([](auto &s) { s.renameMode = 1; }), A::RenameFinish, true, false, false},
-    {"rename: keypad Enter", Qt::Key_Enter, Keypad, with([](auto &s) { s.renameMode = 1; }), A::RenameFinish, true, false, false},
-    {"rename: Ctrl+S inactive", Qt::Key_S, Ctrl, with([](auto &s) { s.renameMode = 2; }), A::None, false, false, false},
-    {"rename: F5 inactive", Qt::Key_F5, None, with([](auto &s) { s.renameMode = 2; }), A::None, false, false, false},
+    {"rename: ESC", Qt::Key_Escape, None, with([](auto &s) { s.renameMode = RenameMode::PageName; }), A::RenameCancel, true, true, false},
+    {"rename: F12", Qt::Key_F12, None, with([](auto &s) { s.renameMode = RenameMode::PageName; }), A::RenameFinish, true, false, false},
+    {"rename: Enter", Qt::Key_Return, None, with([](auto &s) { s.renameMode = RenameMode::CategoryName; }), A::RenameFinish, true, false, false},
+    {"rename: keypad Enter", Qt::Key_Enter, Keypad, with([](auto &s) { s.renameMode = RenameMode::CategoryName; }), A::RenameFinish, true, false, false},
+    {"rename: Ctrl+S inactive", Qt::Key_S, Ctrl, with([](auto &s) { s.renameMode = RenameMode::PageName; }), A::None, false, false, false},
+    {"rename: F5 inactive", Qt::Key_F5, None, with([](auto &s) { s.renameMode = RenameMode::PageName; }), A::None, false, false, false},
     {"freeform takes every key", Qt::Key_A, None, with([](auto &s) { s.freeformMode = true; }), A::FreeformKey, true, false, false},
     {"row 1 Alt+1", Qt::Key_1, Alt, idle(), A::FirstTabOrHome, true, false, false},
     {"row 1 Ctrl+1", Qt::Key_1, Ctrl, idle(), A::FirstTabOrHome, true, false, false},
@@ -162,7 +162,7 @@ ElementKeyState lineOf(ElementKind kind, int caretColumn = 2, int length = 5)
     return s;
 }
 
-ElementKeyState searching(ElementKeyState s, int state)
+ElementKeyState searching(ElementKeyState s, SearchState state)
 {
     s.searchState = state;
     return s;
@@ -213,9 +213,9 @@ const ElementCase elementCases[] = {
     {"PageUp on line 0", Qt::Key_PageUp, None, field(0), E::Stay, true, false, true},
     {"PageDown on the last line", Qt::Key_PageDown, None, field(2), E::Stay, true, false, true},
     {"PageDown in the middle", Qt::Key_PageDown, None, field(1), E::None, false, false, true},
-    {"Enter in a field with a hit shown breaks the line", Qt::Key_Return, None, searching(field(), 2), E::None, false, false, true},
-    {"Enter in a description line with a hit shown moves down", Qt::Key_Return, None, searching(lineOf(ElementKind::DescriptionLine), 2), E::FocusLower, true, true, true},
-    {"a letter ends the search", Qt::Key_X, None, searching(field(), 2), E::None, false, false, true},
+    {"Enter in a field with a hit shown breaks the line", Qt::Key_Return, None, searching(field(), SearchState::Found), E::None, false, false, true},
+    {"Enter in a description line with a hit shown moves down", Qt::Key_Return, None, searching(lineOf(ElementKind::DescriptionLine), SearchState::Found), E::FocusLower, true, true, true},
+    {"a letter ends the search", Qt::Key_X, None, searching(field(), SearchState::Found), E::None, false, false, true},
     {"a letter", Qt::Key_X, None, field(), E::None, false, false, true},
 };
 
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ElementKeys, ::testing::ValuesIn(elementCases));
 TEST(ElementKeysGuard, ModesAndStartIgnoreEveryKey)
 {
     for (auto change : {+[](ElementKeyState &s) { s.starting = true; }, +[](ElementKeyState &s) { s.freeformMode = true; },
-                        +[](ElementKeyState &s) { s.renameMode = 2; }}) {
+                        +[](ElementKeyState &s) { s.renameMode = RenameMode::PageName; }}) {
         ElementKeyState s = field();
         change(s);
         const ElementKeyDecision d = decideElementKey({Qt::Key_B, Ctrl}, s);

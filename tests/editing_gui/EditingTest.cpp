@@ -3,6 +3,7 @@
 // method text), moving between the fields of a four-field page, the change test, word wrap,
 // paste as text and protected text.
 #include "app/MainWindow.h"
+#include "navigation/CategorySearch.h"
 #include "storage/CategorySession.h"
 #include "editing/EditingSession.h"
 #include "platform/RichEdit.h"
@@ -488,7 +489,7 @@ TEST_F(Editing, EnterInAFieldEditsWhileAHitIsShown)
 {
     form->edtSearchBox->setText(QStringLiteral("field"));
     form->StartSearchClick();
-    ASSERT_EQ(form->searchState, 2);
+    ASSERT_EQ(form->categorySearch().state(), SearchState::Found);
     RichEdit *hit = field(2);
     ASSERT_EQ(hit->selLength(), 5);
     const QString before = hit->plainText();
@@ -496,7 +497,7 @@ TEST_F(Editing, EnterInAFieldEditsWhileAHitIsShown)
     press(hit, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     EXPECT_EQ(QApplication::focusWidget(), hit);
     EXPECT_EQ(hit->plainText().count(u'\n'), before.count(u'\n') + 1) << hit->plainText().toStdString();
-    EXPECT_EQ(form->searchState, 0);
+    EXPECT_EQ(form->categorySearch().state(), SearchState::Idle);
 }
 
 // ------------------------------------------------------------------ change test, wrap, paste, protection

@@ -388,7 +388,7 @@ TEST_P(RenamePage, DoubleClickTypeAndEnter)
     // A double click: the first click selects the tab, the second opens the editor on it.
     QTest::mouseClick(form->AdvTabSet, Qt::LeftButton, {}, tabCentre(1));
     QTest::mouseDClick(form->AdvTabSet, Qt::LeftButton, {}, tabCentre(1));
-    ASSERT_EQ(form->renameMode, 2);
+    ASSERT_EQ(form->renameMode, RenameMode::PageName);
     EXPECT_EQ(form->renameTab, 1);
     EXPECT_TRUE(form->edtRename->isVisible());
     EXPECT_EQ(form->edtRename->text(), c.caption);
@@ -400,7 +400,7 @@ TEST_P(RenamePage, DoubleClickTypeAndEnter)
         QTest::keyClicks(form->edtRename, c.typed);
     QTest::keyClick(form->edtRename, Qt::Key_Return);
 
-    EXPECT_EQ(form->renameMode, 0);
+    EXPECT_EQ(form->renameMode, RenameMode::None);
     EXPECT_FALSE(form->edtRename->isVisible());
     EXPECT_EQ(form->AdvTabSet->caption(1), c.expectedCaption);
     EXPECT_EQ(title->text(), c.expectedTitle);
@@ -426,11 +426,11 @@ TEST_F(PagesAndLayout, EscapeDropsTheNewName)
     makePages(2);
     form->AdvTabSet->setTabIndex(1);
     form->mnuRenamePageClick();
-    ASSERT_EQ(form->renameMode, 2);
+    ASSERT_EQ(form->renameMode, RenameMode::PageName);
     form->session().setModified(false);
     form->edtRename->setText(QStringLiteral("Other"));
     QTest::keyClick(form->edtRename, Qt::Key_Escape);
-    EXPECT_EQ(form->renameMode, 0);
+    EXPECT_EQ(form->renameMode, RenameMode::None);
     EXPECT_EQ(form->AdvTabSet->caption(1), QStringLiteral("P2"));
     EXPECT_FALSE(form->session().isModified());
 }
@@ -442,7 +442,7 @@ TEST_F(PagesAndLayout, SwitchingTabsEndsTheRenameOnTheTabBeingEdited)
     form->startPageRename();
     form->edtRename->setText(QStringLiteral("Renamed"));
     form->AdvTabSet->setTabIndex(2);
-    EXPECT_EQ(form->renameMode, 0);
+    EXPECT_EQ(form->renameMode, RenameMode::None);
     EXPECT_EQ(captions(), (QStringList{P1, QStringLiteral("Renamed"), P3}));
     expectConsistent();
 }

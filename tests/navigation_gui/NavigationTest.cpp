@@ -587,7 +587,7 @@ TEST_P(RenameCategory, RulesOfTheName)
     write(QStringLiteral("other.qlw"), categoryOf({{QStringLiteral("o")}}));
     auto form = open(b);
     form->mnuRenameCategoryClick();
-    ASSERT_EQ(form->renameMode, 1);
+    ASSERT_EQ(form->renameMode, RenameMode::CategoryName);
     EXPECT_EQ(form->edtRename->text(), QStringLiteral("B"));
     form->edtRename->setText(QString::fromUtf8(t.typed));
     form->finishRename();
@@ -596,12 +596,12 @@ TEST_P(RenameCategory, RulesOfTheName)
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QString::fromUtf8(t.result))));
     if (start.isEmpty()) {
         EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
-        EXPECT_EQ(form->renameMode, 0);
+        EXPECT_EQ(form->renameMode, RenameMode::None);
         EXPECT_TRUE(form->edtRename->isHidden());
     } else {
         ASSERT_EQ(dialogs->shown.size(), 1);
         EXPECT_TRUE(dialogs->shown[0].text.startsWith(start)) << dialogs->shown[0].text.toStdString();
-        EXPECT_EQ(form->renameMode, 1) << "the edit stays open";
+        EXPECT_EQ(form->renameMode, RenameMode::CategoryName) << "the edit stays open";
     }
     EXPECT_TRUE(testfiles::readAll(form->session().currentCategoryPath()).contains("B.qlw one"));
 }
@@ -639,6 +639,6 @@ TEST_F(Navigation, FixedNameCategoryIsNotRenamed)
 {
     auto form = open(write(QStringLiteral("Inbox-category.qlw"), categoryOf({{QStringLiteral("i")}})));
     form->mnuRenameCategoryClick();
-    EXPECT_EQ(form->renameMode, 0);
+    EXPECT_EQ(form->renameMode, RenameMode::None);
     EXPECT_TRUE(form->edtRename->isHidden());
 }

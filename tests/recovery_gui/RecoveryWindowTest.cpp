@@ -156,8 +156,8 @@ TEST_F(Recovery, AutosaveWaitsWhileAModeOrABoxIsOpen)
     const Mode modes[] = {
         {"freeform mode", [](MainWindow &f, bool on) { f.FreeformMode = on; }},
         {"full-page view", [](MainWindow &f, bool on) { f.MaximizeMode = on; }},
-        {"page rename", [](MainWindow &f, bool on) { f.renameMode = on ? 2 : 0; }},
-        {"category rename", [](MainWindow &f, bool on) { f.renameMode = on ? 1 : 0; }},
+        {"page rename", [](MainWindow &f, bool on) { f.renameMode = on ? RenameMode::PageName : RenameMode::None; }},
+        {"category rename", [](MainWindow &f, bool on) { f.renameMode = on ? RenameMode::CategoryName : RenameMode::None; }},
         {"modal box", [&box](MainWindow &f, bool on) {
              if (on) {
                  box = new QDialog(&f);

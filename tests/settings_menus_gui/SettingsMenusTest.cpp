@@ -157,14 +157,14 @@ TEST_F(SettingsMenusTest, SymbolMenuItemsFollowTheModes)
     EXPECT_TRUE(rename->isEnabled());
     EXPECT_TRUE(item("mnuMinimize")->isVisible());
     form->MaximizeMode = true;
-    form->renameMode = 2;
+    form->renameMode = RenameMode::PageName;
     Q_EMIT form->settingsMenus().symbolMenu()->aboutToShow();
     EXPECT_FALSE(rename->isEnabled());
     EXPECT_FALSE(item("mnuMinimize")->isVisible());
     EXPECT_FALSE(item("mnuFreeformDesignMenu")->isEnabled());
     EXPECT_TRUE(item("mnuConfiguration")->isEnabled());
     form->MaximizeMode = false;
-    form->renameMode = 0;
+    form->renameMode = RenameMode::None;
 }
 
 TEST_F(SettingsMenusTest, TitleBarCases)
