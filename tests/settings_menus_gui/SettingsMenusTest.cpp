@@ -214,6 +214,14 @@ TEST_F(SettingsMenusTest, OptionsAreOneActionInBothMenus)
         }
     }
 
+    // A change of the settings from elsewhere shows at once, without a menu opening.
+    form->settings().update([](TUser &u) {
+        u.userWordWrap = false;
+        u.userFontMain = QStringLiteral("Tahoma");
+    });
+    EXPECT_FALSE(itemIn(symbolMenu(), u"mnuConfigurationWordWrap")->isChecked());
+    EXPECT_TRUE(itemIn(configurationMenu(), u"mnuConfigurationFontTahoma")->isChecked());
+
     // Radio items, chosen through the two menus in turn: the chosen one is the only mark among
     // the items of its submenu in both menus, before and after the menus open.
     const auto marksUnder = [&](const QString &submenuTitle) {
