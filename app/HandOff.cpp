@@ -1,6 +1,7 @@
 // Second starts of the program, the global hotkey and category files dropped on the window.
 #include "app/DroppedFiles.h"
 #include "app/HandOffRecord.h"
+#include "app/Commands.h"
 #include "app/MainWindow.h"
 #include "storage/CategorySession.h"
 #include "navigation/CategoryFolder.h"
@@ -141,14 +142,10 @@ void MainWindow::registerHotkey(bool tellWhenTaken)
         hint = QStringLiteral("No global hotkey without an X11 display: bind \"quillory --toggle\" to a key "
                               "in your desktop's keyboard settings instead.");
     }
-    // The configuration menus' hotkey items tell why the key does nothing.
-    for (QAction *item : findChildren<QAction *>()) {
-        if (item->objectName() == QLatin1String("mnuConfigurationHotkey")
-            || item->objectName() == QLatin1String("mnuConfigurationHotkey2")) {
-            item->setToolTip(hint);
-            item->setStatusTip(hint);
-        }
-    }
+    // The hotkey submenu of the configuration menus tells why the key does nothing.
+    QAction *item = commands().action(u"mnuConfigurationHotkey");
+    item->setToolTip(hint);
+    item->setStatusTip(hint);
 }
 
 void MainWindow::releaseHotkeyAndListener()

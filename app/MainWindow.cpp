@@ -1,4 +1,5 @@
 // Construction of the main window's controls and its window events.
+#include "app/Commands.h"
 #include "app/HandOffRecord.h"
 #include "app/Identity.h"
 #include "app/MainWindow.h"
@@ -69,6 +70,11 @@ MainWindow::MainWindow(const QStringList &parameters, QWidget *parent)
 
 MainWindow::~MainWindow() = default;
 
+Commands &MainWindow::commands()
+{
+    return *m_commands;
+}
+
 static QToolButton *makeIconButton(QWidget *parent, const char *name, Icons::Kind kind, const QString &tip)
 {
     auto *b = new QToolButton(parent);
@@ -125,6 +131,7 @@ void MainWindow::createControls()
     deleteTabButton = makeIconButton(central, "deleteTabButton", Icons::Kind::DeletePage, tr("Delete page"));
     for (int t = 0; t < kMaxPages; ++t)
         tabToPage[t] = t;
+    m_commands = std::make_unique<Commands>(*this);
     createPagesMenu();
     createNavigationControls();
     createSearchControls();

@@ -42,6 +42,7 @@ class FullPageView;
 class EditingSession;
 class QKeyEvent;
 class SettingsMenus;
+class Commands;
 class InstanceListener;
 class GlobalHotkey;
 namespace handoff {
@@ -71,6 +72,8 @@ public:
 
     UserSettings &settings() { return *m_settings; }
     CategorySession &session() { return *m_session; }
+    // Every command of the menus, by id (app/Commands.h).
+    Commands &commands();
 
     // ---------------------------------------------------------------- lifecycle (app/Lifecycle.cpp)
     void FormCreate();
@@ -241,8 +244,6 @@ public:
     void refreshBrowserHistoryComboBox();
     void refreshBackForwardButtons();
     void mnuConfigurationBrowserHistoryMaxClick(int maximumEntries);
-    // The radio items 0, 4, 6, 8, 10, 12, 15 and 20 of a "&Browser History" submenu.
-    void fillBrowserHistorySizeMenu(QMenu *menu);
     void mnuRemoveInvalidLinksClick();
     void mnuEmptyBrowserHistoryListClick();
     const navigation::BrowserHistory &browserHistory() const { return m_history; }
@@ -445,14 +446,6 @@ public:
     QToolButton *deleteTabButton = nullptr;
     QLineEdit *edtRename = nullptr;
     QTimer *startupTimer = nullptr;
-    QMenu *pmnPagesMenu = nullptr;
-    QAction *mnuRenamePage = nullptr;
-    QAction *mnuInsertPage = nullptr;
-    QAction *mnuCopyPage = nullptr;
-    QAction *mnuPastePage = nullptr;
-    QAction *mnuDeletePage = nullptr;
-    QAction *mnuFreeformDesign = nullptr;
-    QAction *mnuPageDesign = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -506,6 +499,7 @@ private:
 
     UserSettings *m_settings = nullptr;
     CategorySession *m_session = nullptr;
+    std::unique_ptr<Commands> m_commands;
     QStringList m_parameters;
     QHash<QString, QWidget *> m_elements;
     int m_highestCreatedPage = 0;

@@ -1,5 +1,6 @@
 #include "editing/EditingSession.h"
 
+#include "app/Commands.h"
 #include "app/MainWindow.h"
 #include "editing/TextFormatRules.h"
 #include "platform/RichEdit.h"
@@ -166,10 +167,8 @@ void EditingSession::createMenu()
     // The key itself is handled with the window's keys; the menu only names it.
     freeform->setShortcut(QKeySequence(Qt::Key_F5));
     freeform->setShortcutContext(Qt::WidgetShortcut);
-    add(m_menu, "mnuPageDesignRichEdit", QStringLiteral("Page &Design"), [&w] {
-        if (w.mnuPageDesign)
-            w.mnuPageDesign->trigger();
-    });
+    add(m_menu, "mnuPageDesignRichEdit", QStringLiteral("Page &Design"),
+        [&w] { w.commands().action(u"mnuPageDesign")->trigger(); });
     m_menu->addSeparator();
     add(m_menu, "mnuMaximizeField", QStringLiteral("V&iew full page"), [this, &w] {
         if (m_popup)

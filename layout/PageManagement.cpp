@@ -1,6 +1,7 @@
 // Pages as tabs: the map from tab positions to container pages, inserting, deleting, moving,
 // renaming in place and clearing pages, the pages menu, the tab buttons and the tab strip's
 // mouse handling (including the drag of its top edge that changes its height).
+#include "app/Commands.h"
 #include "app/MainWindow.h"
 #include "storage/CategorySession.h"
 #include "layout/PageDesigns.h"
@@ -9,6 +10,7 @@
 #include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -49,32 +51,10 @@ void clearLine(QWidget *w)
 
 void MainWindow::createPagesMenu()
 {
-    pmnPagesMenu = new QMenu(this);
-    pmnPagesMenu->setObjectName(QStringLiteral("pmnPagesMenu"));
-    auto add = [this](const char *name, const QString &text) {
-        QAction *a = pmnPagesMenu->addAction(text);
-        a->setObjectName(QLatin1String(name));
-        return a;
-    };
-    mnuRenamePage = add("mnuRenamePage", QStringLiteral("Re&name"));
-    mnuInsertPage = add("mnuInsertPage", QStringLiteral("&Insert New Page"));
-    pmnPagesMenu->addSeparator();
-    mnuCopyPage = add("mnuCopyPage", QStringLiteral("&Copy Page"));
-    mnuPastePage = add("mnuPastePage", QStringLiteral("&Paste Page"));
-    mnuDeletePage = add("mnuDeletePage", QStringLiteral("&Delete Page"));
-    pmnPagesMenu->addSeparator();
-    mnuFreeformDesign = add("mnuFreeformDesign", QStringLiteral("&Freeform Design"));
-    mnuFreeformDesign->setShortcut(QKeySequence(Qt::Key_F5));
-    mnuPageDesign = add("mnuPageDesign", QStringLiteral("Page &Design"));
-    connect(pmnPagesMenu, &QMenu::aboutToShow, this, &MainWindow::pmnPagesMenuOnPopup);
-    connect(mnuRenamePage, &QAction::triggered, this, &MainWindow::mnuRenamePageClick);
-    connect(mnuInsertPage, &QAction::triggered, this, &MainWindow::mnuInsertPageClick);
-    connect(mnuDeletePage, &QAction::triggered, this, &MainWindow::mnuDeletePageClick);
-    connect(mnuFreeformDesign, &QAction::triggered, this, &MainWindow::mnuFreeformModeStartClick);
-    connect(mnuPageDesign, &QAction::triggered, this, &MainWindow::mnuPageDesignClick);
-    AdvTabSet->setPopupMenu(pmnPagesMenu);
+    QMenu *pages = commands().menu(u"pmnPagesMenu");
+    AdvTabSet->setPopupMenu(pages);
     // Only items with a hint of their own show one: the insert items at the page limit.
-    pmnPagesMenu->setToolTipsVisible(true);
+    pages->setToolTipsVisible(true);
 
     newTabButton->setToolTip(newPageHint(pageCount));
     deleteTabButton->setToolTip(QStringLiteral("Delete the actual page [CTRL + W]"));
@@ -450,16 +430,19 @@ void MainWindow::mnuRenamePageClick()
 void MainWindow::pmnPagesMenuOnPopup()
 {
     const bool busy = FreeformMode || MaximizeMode;
-    mnuRenamePage->setEnabled(!FreeformMode);
-    mnuDeletePage->setEnabled(!busy && pageCount >= 2);
-    mnuInsertPage->setEnabled(!busy && pageCount < kMaxPages);
-    mnuCopyPage->setEnabled(!busy);
-    mnuPastePage->setEnabled(mnuInsertPage->isEnabled() && clipboardHoldsPage());
+    const Commands &c = commands();
+    c.action(u"mnuRenamePage")->setEnabled(!FreeformMode);
+    c.action(u"mnuDeletePage")->setEnabled(!busy && pageCount >= 2);
+    QAction *insert = c.action(u"mnuInsertPage");
+    QAction *paste = c.action(u"mnuPastePage");
+    insert->setEnabled(!busy && pageCount < kMaxPages);
+    c.action(u"mnuCopyPage")->setEnabled(!busy);
+    paste->setEnabled(insert->isEnabled() && clipboardHoldsPage());
     const QString limit = pageCount >= kMaxPages ? pageLimitReason() : QString();
-    mnuInsertPage->setToolTip(limit);
-    mnuPastePage->setToolTip(limit);
-    mnuPageDesign->setEnabled(!busy);
-    mnuFreeformDesign->setEnabled(!busy);
+    insert->setToolTip(limit);
+    paste->setToolTip(limit);
+    c.action(u"mnuPageDesign")->setEnabled(!busy);
+    c.action(u"mnuFreeformDesign")->setEnabled(!busy);
 }
 
 // ------------------------------------------------------------------ rename in place

@@ -4,9 +4,7 @@
 #include "storage/CategorySession.h"
 #include "platform/TabSet.h"
 
-#include <QActionGroup>
 #include <QComboBox>
-#include <QMenu>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -106,21 +104,4 @@ void MainWindow::mnuEmptyBrowserHistoryListClick()
     m_history.clearHistory();
     addActualCategoryToHistory();
     scheduleSettingsSave();
-}
-
-void MainWindow::fillBrowserHistorySizeMenu(QMenu *menu)
-{
-    auto *group = new QActionGroup(menu);
-    for (const int size : {0, 4, 6, 8, 10, 12, 15, 20}) {
-        QAction *a = menu->addAction(QString::number(size));
-        a->setCheckable(true);
-        a->setData(size);
-        group->addAction(a);
-        connect(a, &QAction::triggered, this, [this, size] { mnuConfigurationBrowserHistoryMaxClick(size); });
-    }
-    // The item of the size in force is checked whenever the menu opens.
-    connect(menu, &QMenu::aboutToShow, menu, [this, group] {
-        for (QAction *a : group->actions())
-            a->setChecked(a->data().toInt() == user().userBrowserFilesList.maximumEntries);
-    });
 }

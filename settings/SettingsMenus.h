@@ -1,14 +1,13 @@
 #pragma once
 // The two menus that switch the program's options: the symbol menu (right click on the
-// window's background) and the configuration menu (the settings button). Both show the
-// settings as check marks each time they open. A press of the left button on the window's
-// background drags the window.
+// window's background) and the configuration menu (the settings button). Their items are the
+// window's commands (app/Commands.h), the options shared by both; they show the settings as
+// check marks. A press of the left button on the window's background drags the window.
 #include <QList>
 #include <QObject>
 #include <QPoint>
 
 class MainWindow;
-class QAction;
 class QMenu;
 class QWidget;
 
@@ -18,12 +17,14 @@ class SettingsMenus : public QObject
 public:
     explicit SettingsMenus(MainWindow &window);
 
-    QMenu *symbolMenu() const { return m_symbolMenu; }
-    QMenu *configurationMenu() const { return m_configurationMenu; }
+    QMenu *symbolMenu() const;
+    QMenu *configurationMenu() const;
 
-    // Sets the check marks of one menu's options from the settings.
-    void showSettingsInSymbolMenu();
-    void showSettingsInConfigurationMenu();
+    // Sets the check marks of the options from the settings. Both menus show the same option
+    // actions, so this serves them both; it runs when either opens and when the settings change.
+    void showSettings();
+    // The symbol menu's items that follow the window's modes, when it opens.
+    void showModesInSymbolMenu();
 
     // Presses on w (a background) drag the window (left button) or open the symbol menu (right).
     void watchBackground(QWidget *w);
@@ -37,36 +38,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The option items one menu holds.
-    struct Options {
-        QAction *stayOnTop = nullptr;
-        QList<QAction *> fonts;
-        QList<QAction *> hotkeys;
-        QAction *escExits = nullptr;
-        QAction *escMinimizes = nullptr;
-        QList<QAction *> autosave;
-        QAction *wordWrap = nullptr;
-        QAction *oneInstance = nullptr;
-    };
-    void createSymbolMenu();
-    void createConfigurationMenu();
-    // Font, hotkey, Esc key, history and autosave submenus, names ending in suffix.
-    void addOptionSubmenus(QMenu *menu, const QString &suffix, Options &options);
-    void addSwitches(QMenu *menu, const QString &suffix, Options &options);
-    void showSettings(Options &options);
-    QAction *addAction(QMenu *menu, const QString &name, const QString &text);
     void openConfigurationMenu(QWidget *button, const QPoint &globalPos);
 
     MainWindow &m_window;
-    QMenu *m_symbolMenu = nullptr;
-    QMenu *m_configurationMenu = nullptr;
-    Options m_symbol;
-    Options m_configuration;
-    QAction *m_rename = nullptr;
-    QAction *m_freeform = nullptr;
-    QAction *m_configurationItem = nullptr;
-    QAction *m_minimize = nullptr;
-    QAction *m_exit = nullptr;
     // A move of the window by its background. It starts only once the pointer moves with the
     // button held, and ends with the release or the first move without the button: a click
     // (press and release at once) moves nothing. m_pressedOn is the background widget pressed;

@@ -36,26 +36,17 @@ void MainWindow::createSettingsMenus()
     for (QWidget *background : {centralWidget(), iconBarBackground, static_cast<QWidget *>(ntbNotebook)})
         m_settingsMenus->watchBackground(background);
     m_settingsMenus->watchSettingsButton(settingsButton);
-    // The pages menu's copy and paste.
-    connect(mnuCopyPage, &QAction::triggered, this, [this] {
-        leaveSpecialModes();
-        copyPageToClipboard();
-    });
-    connect(mnuPastePage, &QAction::triggered, this, [this] {
-        leaveSpecialModes();
-        m_search->stop();
-        PastePage();
-    });
 }
 
 void MainWindow::pmnSymbolMenuOnPopup()
 {
-    m_settingsMenus->showSettingsInSymbolMenu();
+    m_settingsMenus->showSettings();
+    m_settingsMenus->showModesInSymbolMenu();
 }
 
 void MainWindow::pmnConfigurationPopup()
 {
-    m_settingsMenus->showSettingsInConfigurationMenu();
+    m_settingsMenus->showSettings();
 }
 
 // ------------------------------------------------------------------ option handlers
@@ -219,8 +210,8 @@ const Caption kCaptions[] = {
     {"mnuPageDesign mnuPageDesignRichEdit", "Page &Design"},
     {"mnuFreeformDesign mnuFreeformDesignRichEdit mnuFreeformDesignMenu", "&Freeform Design"},
     {"mnuOpenFolderHere mnuOpenFolderHereCombo", "Open folder here"},
-    {"mnuStayOnTop mnuStayOnTopSystem mnuConfigurationStayOnTop", "Stay On &Top"},
-    {"mnuAbout mnuAbout2", "&About"},
+    {"mnuStayOnTop mnuStayOnTopSystem", "Stay On &Top"},
+    {"mnuAbout", "&About"},
     {"mnuNewFile mnuNewFileBrowserHistory", "N&ew..."},
     {"mnuOpenFile mnuOpenFileBrowserHistory", "O&pen..."},
     {"mnuRenameCategory mnuRenameCategoryCombo", "Re&name..."},
@@ -273,22 +264,22 @@ const Caption kCaptions[] = {
     {"mnuFontSmaller", "Font s&maller"},
     {"mnuFontStandard", "&Restore Standard"},
     {"mnuConfiguration", "&Configuration"},
-    {"mnuConfigurationFont mnuConfigurationFont2", "&Font"},
-    {"mnuConfigurationHotkey mnuConfigurationHotkey2", "&Hotkey"},
-    {"mnuConfigurationHotkeyNoHotkey mnuConfigurationHotkeyNoHotkey2", "No Hotkey"},
-    {"mnuConfigurationHotkeyESC mnuConfigurationHotkeyESC2", "Esc"},
-    {"mnuConfigurationHotkeyPrint mnuConfigurationHotkeyPrint2", "Print"},
-    {"mnuConfigurationHotkeyScroll mnuConfigurationHotkeyScroll2", "Scroll"},
-    {"mnuConfigurationHotkeyPause mnuConfigurationHotkeyPause2", "Pause"},
-    {"mnuConfigurationESCKey mnuConfigurationESCKey2", "&ESC Key"},
-    {"mnuConfigurationESCExitsQL mnuConfigurationESCExitsQL2", "&Exits Quillory"},
-    {"mnuConfigurationESCMinimizesQL mnuConfigurationESCMinimizesQL2", "&Minimizes Quillory"},
-    {"mnuConfigurationWordWrap mnuConfigurationWordWrap2", "&Word Wrap"},
-    {"mnuConfigurationAllowOnlyOneInstance mnuConfigurationAllowOnlyOneInstance2", "Allow Only One &Instance"},
-    {"mnuOpenConfigFolderHere mnuOpenConfigFolderHere2", "O&pen config file folder"},
+    {"mnuConfigurationFont", "&Font"},
+    {"mnuConfigurationHotkey", "&Hotkey"},
+    {"mnuConfigurationHotkeyNoHotkey", "No Hotkey"},
+    {"mnuConfigurationHotkeyESC", "Esc"},
+    {"mnuConfigurationHotkeyPrint", "Print"},
+    {"mnuConfigurationHotkeyScroll", "Scroll"},
+    {"mnuConfigurationHotkeyPause", "Pause"},
+    {"mnuConfigurationESCKey", "&ESC Key"},
+    {"mnuConfigurationESCExitsQL", "&Exits Quillory"},
+    {"mnuConfigurationESCMinimizesQL", "&Minimizes Quillory"},
+    {"mnuConfigurationWordWrap", "&Word Wrap"},
+    {"mnuConfigurationAllowOnlyOneInstance", "Allow Only One &Instance"},
+    {"mnuOpenConfigFolderHere", "O&pen config file folder"},
     {"mnuCopyFormat", "Cop&y Format"},
     {"mnuPasteFormat", "Pas&te Format"},
-    {"mnuConfigurationBrowserHistory mnuConfigurationBrowserHistory2", "&Browser History"},
+    {"mnuConfigurationBrowserHistory", "&Browser History"},
     {"mnuEmptyBrowserHistoryList", "E&mpty Browser History"},
     {"mnuRemoveInvalidLinks", "&Remove Invalid Links"},
     {"mnuSetHome", "&Select file for home..."},

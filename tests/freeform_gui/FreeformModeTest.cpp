@@ -2,6 +2,7 @@
 // fields within their neighbours' limits, OK stores a FREEFORM record that survives the
 // category file, Cancel restores the page, and insert, split, delete and the description
 // toggle follow their rules.
+#include "app/Commands.h"
 #include "app/MainWindow.h"
 #include "storage/CategorySession.h"
 #include "freeform/FreeformHandle.h"
@@ -88,7 +89,7 @@ protected:
 
 TEST_F(FreeformMode, EnteringFramesEveryFieldAndLocksThePage)
 {
-    form->mnuFreeformDesign->trigger();
+    form->commands().action(u"mnuFreeformDesign")->trigger();
     ASSERT_TRUE(form->FreeformMode);
     EXPECT_EQ(session().countVisibleHandles(), 4);
     for (int n = 1; n <= 4; ++n) {

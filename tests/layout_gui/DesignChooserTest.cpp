@@ -1,5 +1,6 @@
 // The design chooser on the screen and applying a chosen design to a page: the dialog's keys,
 // clicks and double clicks, and the protection of fields with content.
+#include "app/Commands.h"
 #include "app/MainWindow.h"
 #include "layout/DesignChooser.h"
 #include "layout/PageDesigns.h"
@@ -117,7 +118,7 @@ TEST_F(DesignChoice, CancelEscAndEnterWithoutAChoiceKeepTheDesign)
                 EXPECT_EQ(d->focusWidget(), d->buttonOf(FOUR_FIELDS_SQUARES));
                 user(d);
             },
-            [&] { form->mnuPageDesign->trigger(); });
+            [&] { form->commands().action(u"mnuPageDesign")->trigger(); });
         EXPECT_EQ(form->getPageDesign(1), FOUR_FIELDS_SQUARES);
     }
     EXPECT_TRUE(dialogs->shown.isEmpty());
@@ -201,10 +202,10 @@ TEST_F(DesignChoice, FourSquaresToOneFieldAsksAndKeepsTheTextUntilSaved)
 TEST_F(DesignChoice, PagesMenuOffersTheChooserOutsideTheSpecialModes)
 {
     form->pmnPagesMenuOnPopup();
-    EXPECT_TRUE(form->mnuPageDesign->isEnabled());
+    EXPECT_TRUE(form->commands().action(u"mnuPageDesign")->isEnabled());
     form->MaximizeMode = true;
     form->pmnPagesMenuOnPopup();
-    EXPECT_FALSE(form->mnuPageDesign->isEnabled());
+    EXPECT_FALSE(form->commands().action(u"mnuPageDesign")->isEnabled());
     form->MaximizeMode = false;
 }
 

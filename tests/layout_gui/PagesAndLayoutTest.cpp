@@ -1,6 +1,7 @@
 // Pages as tabs and the window layout on a real main window: inserting, deleting, moving,
 // dragging and renaming pages, the tab strip's mouse rules and height drag, page designs on
 // the container and the fonts of empty fields.
+#include "app/Commands.h"
 #include "app/MainWindow.h"
 #include "storage/CategorySession.h"
 #include "layout/PageDesigns.h"
@@ -112,8 +113,8 @@ TEST_F(PagesAndLayout, OnePageAndFiftyPagesLimitTheButtonsAndTheMenu)
     form->pmnPagesMenuOnPopup();
     EXPECT_TRUE(form->newTabButton->isEnabled());
     EXPECT_FALSE(form->deleteTabButton->isEnabled());
-    EXPECT_FALSE(form->mnuDeletePage->isEnabled());
-    EXPECT_TRUE(form->mnuInsertPage->isEnabled());
+    EXPECT_FALSE(form->commands().action(u"mnuDeletePage")->isEnabled());
+    EXPECT_TRUE(form->commands().action(u"mnuInsertPage")->isEnabled());
     form->deleteTabButtonClick(); // does nothing with one page
     EXPECT_EQ(form->pageCount, 1);
     // The buttons' hints name the keys that do the same (Ctrl+T inserts, Ctrl+W deletes).
@@ -121,7 +122,7 @@ TEST_F(PagesAndLayout, OnePageAndFiftyPagesLimitTheButtonsAndTheMenu)
     const QString limit = QStringLiteral("A category holds at most 50 pages");
     EXPECT_EQ(form->newTabButton->toolTip(), insertHint);
     EXPECT_EQ(form->deleteTabButton->toolTip(), QStringLiteral("Delete the actual page [CTRL + W]"));
-    EXPECT_FALSE(form->mnuInsertPage->toolTip().contains(limit));
+    EXPECT_FALSE(form->commands().action(u"mnuInsertPage")->toolTip().contains(limit));
 
     makePages(kMaxPages - 1);
     EXPECT_EQ(form->newTabButton->toolTip(), insertHint);
@@ -129,9 +130,9 @@ TEST_F(PagesAndLayout, OnePageAndFiftyPagesLimitTheButtonsAndTheMenu)
     form->pmnPagesMenuOnPopup();
     EXPECT_FALSE(form->newTabButton->isEnabled());
     EXPECT_TRUE(form->deleteTabButton->isEnabled());
-    EXPECT_FALSE(form->mnuInsertPage->isEnabled());
-    EXPECT_FALSE(form->mnuPastePage->isEnabled());
-    EXPECT_TRUE(form->mnuDeletePage->isEnabled());
+    EXPECT_FALSE(form->commands().action(u"mnuInsertPage")->isEnabled());
+    EXPECT_FALSE(form->commands().action(u"mnuPastePage")->isEnabled());
+    EXPECT_TRUE(form->commands().action(u"mnuDeletePage")->isEnabled());
     form->newTabButtonClick();
     form->mnuInsertPageClick();
     form->insertPage();
@@ -142,8 +143,8 @@ TEST_F(PagesAndLayout, OnePageAndFiftyPagesLimitTheButtonsAndTheMenu)
 
     // At the limit the greyed button and menu items say why, and the button still shows its hint.
     EXPECT_EQ(form->newTabButton->toolTip(), insertHint + u'\n' + limit);
-    EXPECT_EQ(form->mnuInsertPage->toolTip(), limit);
-    EXPECT_EQ(form->mnuPastePage->toolTip(), limit);
+    EXPECT_EQ(form->commands().action(u"mnuInsertPage")->toolTip(), limit);
+    EXPECT_EQ(form->commands().action(u"mnuPastePage")->toolTip(), limit);
     QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), form->newTabButton->mapToGlobal(QPoint(2, 2)));
     QCoreApplication::sendEvent(form->newTabButton, &help);
     EXPECT_TRUE(QToolTip::isVisible());
@@ -167,7 +168,7 @@ TEST_F(PagesAndLayout, OnePageAndFiftyPagesLimitTheButtonsAndTheMenu)
     ASSERT_EQ(form->pageCount, kMaxPages - 1);
     form->pmnPagesMenuOnPopup();
     EXPECT_EQ(form->newTabButton->toolTip(), insertHint);
-    EXPECT_FALSE(form->mnuInsertPage->toolTip().contains(limit));
+    EXPECT_FALSE(form->commands().action(u"mnuInsertPage")->toolTip().contains(limit));
 }
 
 TEST_F(PagesAndLayout, MenuItemsFollowTheModes)
@@ -175,14 +176,14 @@ TEST_F(PagesAndLayout, MenuItemsFollowTheModes)
     makePages(3);
     form->MaximizeMode = true;
     form->pmnPagesMenuOnPopup();
-    EXPECT_TRUE(form->mnuRenamePage->isEnabled());
-    EXPECT_FALSE(form->mnuDeletePage->isEnabled());
-    EXPECT_FALSE(form->mnuInsertPage->isEnabled());
+    EXPECT_TRUE(form->commands().action(u"mnuRenamePage")->isEnabled());
+    EXPECT_FALSE(form->commands().action(u"mnuDeletePage")->isEnabled());
+    EXPECT_FALSE(form->commands().action(u"mnuInsertPage")->isEnabled());
     form->MaximizeMode = false;
     form->FreeformMode = true;
     form->pmnPagesMenuOnPopup();
-    EXPECT_FALSE(form->mnuRenamePage->isEnabled());
-    EXPECT_FALSE(form->mnuDeletePage->isEnabled());
+    EXPECT_FALSE(form->commands().action(u"mnuRenamePage")->isEnabled());
+    EXPECT_FALSE(form->commands().action(u"mnuDeletePage")->isEnabled());
     form->FreeformMode = false;
 }
 
@@ -459,12 +460,12 @@ TEST_F(PagesAndLayout, RightClickOpensTheMenuOnlyOverATab)
 
     rightClick(beside);
     EXPECT_EQ(form->AdvTabSet->tabIndex(), 0);
-    EXPECT_FALSE(form->pmnPagesMenu->isVisible());
+    EXPECT_FALSE(form->commands().menu(u"pmnPagesMenu")->isVisible());
 
     rightClick(tabCentre(2));
     EXPECT_EQ(form->AdvTabSet->tabIndex(), 2);
-    EXPECT_TRUE(form->pmnPagesMenu->isVisible());
-    form->pmnPagesMenu->close();
+    EXPECT_TRUE(form->commands().menu(u"pmnPagesMenu")->isVisible());
+    form->commands().menu(u"pmnPagesMenu")->close();
     expectConsistent();
 }
 

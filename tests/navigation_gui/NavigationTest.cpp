@@ -4,6 +4,7 @@
 #include "platform/TabSet.h"
 #include "storage/SafeSave.h"
 #include "storage/StorageMessages.h"
+#include "app/Commands.h"
 #include "tests/navigation_gui/NavigationTestSupport.h"
 #include "tests/support/QtPrinters.h"
 
@@ -519,10 +520,9 @@ TEST_F(Navigation, MaximumEntriesLimitsTheBox)
     EXPECT_EQ(form->ComboBoxBrowserHistory->count(), 0);
     EXPECT_FALSE(form->backButton->isEnabled());
     EXPECT_FALSE(form->forwardButton->isEnabled());
-    QMenu sizes;
-    form->fillBrowserHistorySizeMenu(&sizes);
-    ASSERT_EQ(sizes.actions().size(), 8);
-    sizes.actions().at(7)->trigger(); // 20
+    QMenu *sizes = form->commands().menu(u"mnuConfigurationBrowserHistory");
+    ASSERT_EQ(sizes->actions().size(), 8);
+    sizes->actions().at(7)->trigger(); // 20
     EXPECT_EQ(form->settings().values().userBrowserFilesList.maximumEntries, 20);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
 }

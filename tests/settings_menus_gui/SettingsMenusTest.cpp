@@ -1,5 +1,6 @@
 // The symbol and configuration menus: check marks from the settings, what their items change,
 // the title bar, the texts all menus get at start, the About box and the font substitutes.
+#include "app/Commands.h"
 #include "app/MainWindow.h"
 #include "storage/CategorySession.h"
 #include "platform/PageContainer.h"
@@ -17,6 +18,7 @@
 #include "tests/support/TestFiles.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -26,6 +28,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -56,11 +59,52 @@ protected:
         EXPECT_NE(a, nullptr) << name;
         return a;
     }
+    // The item named name in menu or one of its submenus.
+    static QAction *itemIn(QMenu *menu, QStringView name)
+    {
+        for (QAction *a : menu->actions()) {
+            if (a->objectName() == name)
+                return a;
+            if (a->menu())
+                if (QAction *inside = itemIn(a->menu(), name))
+                    return inside;
+        }
+        return nullptr;
+    }
+    // Every item of menu and its submenus, depth first (submenu items included).
+    static QList<QAction *> itemsOf(QMenu *menu)
+    {
+        QList<QAction *> items;
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            items.append(a);
+            if (a->menu())
+                items += itemsOf(a->menu());
+        }
+        return items;
+    }
+    // The names of the items of menu in order, "-" for a separator, a submenu's items in brackets.
+    static QString layoutOf(QMenu *menu)
+    {
+        QStringList entries;
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator())
+                entries.append(QStringLiteral("-"));
+            else if (a->menu())
+                entries.append(a->objectName() + u'[' + layoutOf(a->menu()) + u']');
+            else
+                entries.append(a->objectName());
+        }
+        return entries.join(u' ');
+    }
+    QMenu *symbolMenu() const { return form->settingsMenus().symbolMenu(); }
+    QMenu *configurationMenu() const { return form->settingsMenus().configurationMenu(); }
     // Opens both menus as the user would (without showing them) and returns the marked items.
     QStringList checkedItems() const
     {
-        Q_EMIT form->settingsMenus().symbolMenu()->aboutToShow();
-        Q_EMIT form->settingsMenus().configurationMenu()->aboutToShow();
+        Q_EMIT symbolMenu()->aboutToShow();
+        Q_EMIT configurationMenu()->aboutToShow();
         QStringList names;
         for (QAction *a : form->findChildren<QAction *>())
             if (a->isChecked() && a->objectName().startsWith(QLatin1StringView("mnu")))
@@ -89,10 +133,8 @@ TEST_F(SettingsMenusTest, CheckMarksFollowTheSettingsInBothMenus)
     u.userAutosaveSeconds = 120;
     form->settings().replace(u);
     const QStringList first = checkedItems();
-    for (const char *name : {"mnuConfigurationFontVerdana", "mnuConfigurationFontVerdana2", "mnuConfigurationHotkeyNoHotkey",
-                             "mnuConfigurationHotkeyNoHotkey2", "mnuConfigurationESCExitsQL", "mnuConfigurationESCExitsQL2",
-                             "mnuConfigurationAllowOnlyOneInstance", "mnuConfigurationAllowOnlyOneInstance2",
-                             "mnuConfigurationAutosave120", "mnuConfigurationAutosave1202"})
+    for (const char *name : {"mnuConfigurationFontVerdana", "mnuConfigurationHotkeyNoHotkey", "mnuConfigurationESCExitsQL",
+                             "mnuConfigurationAllowOnlyOneInstance", "mnuConfigurationAutosave120"})
         EXPECT_TRUE(first.contains(QLatin1StringView(name))) << name << " in " << first.join(u' ').toStdString();
     EXPECT_FALSE(first.contains(QStringLiteral("mnuConfigurationWordWrap")));
     EXPECT_FALSE(first.contains(QStringLiteral("mnuStayOnTop")));
@@ -108,46 +150,182 @@ TEST_F(SettingsMenusTest, CheckMarksFollowTheSettingsInBothMenus)
     form->settings().replace(u);
     const QStringList second = checkedItems();
     EXPECT_TRUE(second.contains(QStringLiteral("mnuConfigurationFontVerdana")));
-    EXPECT_TRUE(second.contains(QStringLiteral("mnuConfigurationHotkeyNoHotkey2")));
+    EXPECT_TRUE(second.contains(QStringLiteral("mnuConfigurationHotkeyNoHotkey")));
     EXPECT_TRUE(second.contains(QStringLiteral("mnuConfigurationESCMinimizesQL")));
-    EXPECT_TRUE(second.contains(QStringLiteral("mnuConfigurationWordWrap2")));
+    EXPECT_TRUE(second.contains(QStringLiteral("mnuConfigurationWordWrap")));
     EXPECT_TRUE(second.contains(QStringLiteral("mnuStayOnTop")));
-    EXPECT_TRUE(second.contains(QStringLiteral("mnuConfigurationStayOnTop")));
     EXPECT_EQ(item("mnuExit")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F4));
     EXPECT_EQ(item("mnuMinimize")->shortcut(), QKeySequence(Qt::Key_F12));
 
     u.userHotkey = 12;
     form->settings().replace(u);
-    EXPECT_TRUE(checkedItems().contains(QStringLiteral("mnuConfigurationHotkeyF11_2")));
+    EXPECT_TRUE(checkedItems().contains(QStringLiteral("mnuConfigurationHotkeyF11")));
 }
 
 TEST_F(SettingsMenusTest, ItemsChangeTheSettings)
 {
     form->settings().markWritten();
-    item("mnuConfigurationFontCourierNew2")->trigger();
+    itemIn(configurationMenu(), u"mnuConfigurationFontCourierNew")->trigger();
     EXPECT_EQ(form->settings().values().userFontMain, QStringLiteral("Courier New"));
     EXPECT_TRUE(form->settings().isChanged());
-    item("mnuConfigurationHotkeyPause")->trigger();
+    itemIn(symbolMenu(), u"mnuConfigurationHotkeyPause")->trigger();
     EXPECT_EQ(form->settings().values().userHotkey, 16);
-    item("mnuConfigurationESCExitsQL2")->trigger();
+    itemIn(configurationMenu(), u"mnuConfigurationESCExitsQL")->trigger();
     EXPECT_TRUE(form->settings().values().userClosingWithESC);
-    item("mnuConfigurationESCMinimizesQL")->trigger();
+    itemIn(symbolMenu(), u"mnuConfigurationESCMinimizesQL")->trigger();
     EXPECT_FALSE(form->settings().values().userClosingWithESC);
-    item("mnuConfigurationAutosave3002")->trigger();
+    itemIn(configurationMenu(), u"mnuConfigurationAutosave300")->trigger();
     EXPECT_EQ(form->settings().values().userAutosaveSeconds, 300);
     const bool wrap = form->settings().values().userWordWrap;
-    item("mnuConfigurationWordWrap")->trigger();
+    itemIn(symbolMenu(), u"mnuConfigurationWordWrap")->trigger();
     EXPECT_NE(form->settings().values().userWordWrap, wrap);
 
     // Single instance: the caption tells a second start where to go; written at once.
     form->settings().update([&](TUser &u) { u.userStartOneInstance = false; });
-    item("mnuConfigurationAllowOnlyOneInstance2")->trigger();
+    itemIn(configurationMenu(), u"mnuConfigurationAllowOnlyOneInstance")->trigger();
     EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral(" - Quillory Editor 2.6 Editor English (64bit)")));
     const QByteArray written = testfiles::readAll(dir.filePath(QStringLiteral("UserEditor.xml")));
     EXPECT_TRUE(written.contains("Courier New")) << written.left(400).toStdString();
     EXPECT_FALSE(form->settings().isChanged());
-    item("mnuConfigurationAllowOnlyOneInstance")->trigger();
+    itemIn(symbolMenu(), u"mnuConfigurationAllowOnlyOneInstance")->trigger();
     EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral("Notes.qlw - Quillory Editor")));
+}
+
+// Every option of the configuration menu is the very action the symbol menu shows: a change
+// through one menu is marked in the other at once, and each radio group keeps one mark across
+// both menus.
+TEST_F(SettingsMenusTest, OptionsAreOneActionInBothMenus)
+{
+    const QList<QAction *> options = itemsOf(configurationMenu());
+    ASSERT_GT(options.size(), 40);
+    for (QAction *a : options)
+        EXPECT_EQ(itemIn(symbolMenu(), a->objectName()), a) << a->objectName().toStdString();
+
+    // Switches: toggled through one menu, marked in the other without either being opened.
+    for (const char *name : {"mnuConfigurationWordWrap", "mnuConfigurationAllowOnlyOneInstance", "mnuStayOnTop"}) {
+        SCOPED_TRACE(name);
+        QAction *inSymbol = itemIn(symbolMenu(), QString::fromLatin1(name));
+        QAction *inConfiguration = itemIn(configurationMenu(), QString::fromLatin1(name));
+        ASSERT_TRUE(inSymbol && inConfiguration);
+        for (QAction *through : {inConfiguration, inSymbol}) {
+            const bool before = through->isChecked();
+            through->trigger();
+            EXPECT_NE(inSymbol->isChecked(), before);
+            EXPECT_EQ(inConfiguration->isChecked(), inSymbol->isChecked());
+        }
+    }
+
+    // A change of the settings from elsewhere shows at once, without a menu opening.
+    form->settings().update([](TUser &u) {
+        u.userWordWrap = false;
+        u.userFontMain = QStringLiteral("Tahoma");
+    });
+    EXPECT_FALSE(itemIn(symbolMenu(), u"mnuConfigurationWordWrap")->isChecked());
+    EXPECT_TRUE(itemIn(configurationMenu(), u"mnuConfigurationFontTahoma")->isChecked());
+
+    // Radio items, chosen through the two menus in turn: the chosen one is the only mark among
+    // the items of its submenu in both menus, before and after the menus open.
+    const auto marksUnder = [&](const QString &submenuTitle) {
+        QSet<QAction *> marked;
+        for (QMenu *menu : {symbolMenu(), configurationMenu()})
+            for (QAction *a : itemsOf(menu))
+                if (a->menu() && a->text() == submenuTitle)
+                    for (QAction *item : a->menu()->actions())
+                        if (item->isChecked())
+                            marked.insert(item);
+        return marked;
+    };
+    int turn = 0;
+    for (QMenu *submenu : {itemIn(symbolMenu(), u"mnuConfigurationFont")->menu(), itemIn(symbolMenu(), u"mnuConfigurationHotkey")->menu(),
+                           itemIn(symbolMenu(), u"mnuConfigurationESCKey")->menu(),
+                           itemIn(symbolMenu(), u"mnuConfigurationBrowserHistory")->menu(),
+                           itemIn(symbolMenu(), u"mnuConfigurationAutosave")->menu()}) {
+        for (QAction *radio : submenu->actions()) {
+            if (radio->isSeparator())
+                continue;
+            SCOPED_TRACE(radio->objectName().toStdString());
+            QMenu *through = turn++ % 2 ? symbolMenu() : configurationMenu();
+            QAction *chosen = itemIn(through, radio->objectName());
+            ASSERT_NE(chosen, nullptr);
+            chosen->trigger();
+            EXPECT_EQ(marksUnder(submenu->title()), QSet<QAction *>{chosen});
+            Q_EMIT symbolMenu()->aboutToShow();
+            Q_EMIT configurationMenu()->aboutToShow();
+            EXPECT_EQ(marksUnder(submenu->title()), QSet<QAction *>{chosen});
+        }
+    }
+}
+
+// The command table: ids are unique, each names its action, and no window object repeats it.
+TEST_F(SettingsMenusTest, EveryCommandIsOneActionNamedByItsId)
+{
+    const Commands &commands = form->commands();
+    const QStringList ids = commands.ids();
+    ASSERT_FALSE(ids.isEmpty());
+    EXPECT_EQ(QSet<QString>(ids.cbegin(), ids.cend()).size(), ids.size());
+    for (const QString &id : ids) {
+        QAction *a = commands.action(id);
+        ASSERT_NE(a, nullptr) << id.toStdString();
+        EXPECT_EQ(a->objectName(), id);
+        EXPECT_EQ(form->findChildren<QAction *>(id).size(), 1) << id.toStdString();
+        EXPECT_TRUE(form->findChildren<QAction *>(id + u'2').isEmpty()) << id.toStdString();
+    }
+    for (const QString &id : commands.menuIds()) {
+        EXPECT_EQ(commands.menu(id)->objectName(), id);
+        EXPECT_FALSE(ids.contains(id)) << id.toStdString();
+    }
+    // The menus show commands of the table and nothing else.
+    for (const char16_t *menu : {u"pmnSymbolMenu", u"pmnConfiguration", u"pmnPagesMenu"})
+        for (QAction *a : itemsOf(commands.menu(menu)))
+            EXPECT_EQ(commands.action(a->objectName()), a) << a->objectName().toStdString();
+}
+
+// The menus keep their items, separators, submenus and the keys they show.
+TEST_F(SettingsMenusTest, MenusKeepTheirItemsAndKeys)
+{
+    const QString options = QStringLiteral(
+        "mnuConfigurationFont[mnuConfigurationFontArial mnuConfigurationFontCourierNew mnuConfigurationFontSegoeUI "
+        "mnuConfigurationFontTahoma mnuConfigurationFontTimesNewRoman mnuConfigurationFontVerdana] - "
+        "mnuConfigurationHotkey[mnuConfigurationHotkeyESC mnuConfigurationHotkeyF2 mnuConfigurationHotkeyF3 "
+        "mnuConfigurationHotkeyF4 mnuConfigurationHotkeyF5 mnuConfigurationHotkeyF6 mnuConfigurationHotkeyF7 "
+        "mnuConfigurationHotkeyF8 mnuConfigurationHotkeyF9 mnuConfigurationHotkeyF10 mnuConfigurationHotkeyF11 "
+        "mnuConfigurationHotkeyPrint mnuConfigurationHotkeyScroll mnuConfigurationHotkeyPause - "
+        "mnuConfigurationHotkeyNoHotkey] "
+        "mnuConfigurationESCKey[mnuConfigurationESCExitsQL mnuConfigurationESCMinimizesQL] "
+        "mnuConfigurationBrowserHistory[mnuConfigurationBrowserHistoryMax0 mnuConfigurationBrowserHistoryMax4 "
+        "mnuConfigurationBrowserHistoryMax6 mnuConfigurationBrowserHistoryMax8 mnuConfigurationBrowserHistoryMax10 "
+        "mnuConfigurationBrowserHistoryMax12 mnuConfigurationBrowserHistoryMax15 mnuConfigurationBrowserHistoryMax20] "
+        "mnuConfigurationAutosave[mnuConfigurationAutosave0 mnuConfigurationAutosave10 mnuConfigurationAutosave30 "
+        "mnuConfigurationAutosave120 mnuConfigurationAutosave300] - "
+        "mnuConfigurationWordWrap mnuConfigurationAllowOnlyOneInstance - mnuOpenConfigFolderHere");
+    EXPECT_EQ(layoutOf(symbolMenu()),
+              QStringLiteral("mnuStayOnTop - mnuFreeformDesignMenu - mnuNewFile mnuOpenFile mnuRenameCategory "
+                             "mnuOpenFolderHere mnuFindInAllCategories mnuExport - mnuConfiguration[")
+                  + options + QStringLiteral("] - mnuAbout - mnuMinimize mnuExit"));
+    EXPECT_EQ(layoutOf(configurationMenu()), QStringLiteral("mnuStayOnTop - ") + options + QStringLiteral(" - mnuAbout"));
+    EXPECT_EQ(layoutOf(form->commands().menu(u"pmnPagesMenu")),
+              QStringLiteral("mnuRenamePage mnuInsertPage - mnuCopyPage mnuPastePage mnuDeletePage - mnuFreeformDesign "
+                             "mnuPageDesign"));
+
+    const struct {
+        const char *name;
+        QKeySequence keys;
+        Qt::ShortcutContext context;
+    } keys[] = {
+        {"mnuStayOnTop", QKeySequence(Qt::ALT | Qt::Key_T), Qt::WidgetShortcut},
+        {"mnuFreeformDesignMenu", QKeySequence(Qt::Key_F5), Qt::WidgetShortcut},
+        {"mnuFindInAllCategories", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), Qt::WidgetShortcut},
+        {"mnuMinimize", QKeySequence(Qt::Key_F12), Qt::WidgetShortcut},
+        {"mnuFreeformDesign", QKeySequence(Qt::Key_F5), Qt::WindowShortcut},
+        {"mnuDeletePage", QKeySequence(), Qt::WindowShortcut},
+    };
+    for (const auto &k : keys) {
+        EXPECT_EQ(item(k.name)->shortcut(), k.keys) << k.name;
+        if (!k.keys.isEmpty()) {
+            EXPECT_EQ(item(k.name)->shortcutContext(), k.context) << k.name;
+        }
+    }
+    EXPECT_FALSE(item("mnuMinimize")->isVisible()) << "shown only once the menu opens outside the special modes";
 }
 
 TEST_F(SettingsMenusTest, SymbolMenuItemsFollowTheModes)
@@ -210,7 +388,8 @@ TEST_F(SettingsMenusTest, StartUpTextsReachEveryMenu)
     EXPECT_EQ(item("mnuCopyPage")->text(), QStringLiteral("C&opy page"));
     EXPECT_EQ(item("mnuPastePage")->text(), QStringLiteral("&Paste page"));
     EXPECT_EQ(item("mnuInsertPage")->text(), QStringLiteral("&Insert new page"));
-    EXPECT_EQ(item("mnuConfigurationESCKey2")->text(), QStringLiteral("&ESC Key"));
+    EXPECT_EQ(item("mnuConfigurationESCKey")->text(), QStringLiteral("&ESC Key"));
+    EXPECT_EQ(item("mnuAbout")->text(), QStringLiteral("&About"));
     EXPECT_EQ(form->settingsButton->toolTip(), QStringLiteral("Settings"));
     // Hints that name a key name the one that does it.
     EXPECT_EQ(form->searchButton->toolTip(), QStringLiteral("Search for the word in the box or continue search [F3]"));
@@ -262,14 +441,14 @@ TEST_F(SettingsMenusTest, StayOnTopSwitchesTheWindowAndItsIcon)
     form->settings().update([&](TUser &u) { u.userWindowStayOnTop = false; });
     form->stayOnTopOff();
     const QImage normal = form->windowIcon().pixmap(32).toImage();
-    item("mnuStayOnTop")->trigger();
+    itemIn(symbolMenu(), u"mnuStayOnTop")->trigger();
     EXPECT_TRUE(form->settings().values().userWindowStayOnTop);
     EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_NE(form->windowIcon().pixmap(32).toImage(), normal);
     // Message boxes are shown with the topmost state suspended, and it comes back after them.
     form->messages().showInfoMessage(QStringLiteral("hello"));
     EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
-    item("mnuConfigurationStayOnTop")->trigger();
+    itemIn(configurationMenu(), u"mnuStayOnTop")->trigger();
     EXPECT_FALSE(form->settings().values().userWindowStayOnTop);
     EXPECT_FALSE(form->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(form->windowIcon().pixmap(32).toImage(), normal);

@@ -1,0 +1,259 @@
+// The table of the window's commands and the lists of its menus. Every command is one row: its
+// id (the action's object name), its text, the window operation it runs, and whether it is a
+// switch or one of a group of radio items. A menu is a list of ids; a command in two menus is the
+// same action in both.
+#include "app/Commands.h"
+
+#include "app/MainWindow.h"
+#include "navigation/CategorySearch.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QKeySequence>
+#include <QMenu>
+
+namespace {
+
+// What a command runs: a window operation, with the row's tag for the radio items.
+using Receiver = void (*)(MainWindow &, int tag);
+
+template <void (MainWindow::*operation)()>
+void call(MainWindow &w, int)
+{
+    (w.*operation)();
+}
+
+template <void (MainWindow::*operation)(int)>
+void callWithTag(MainWindow &w, int tag)
+{
+    (w.*operation)(tag);
+}
+
+enum class Kind { Plain, Switch, Radio };
+using Group = Commands::RadioGroup;
+
+struct Command {
+    const char *id;
+    const char *text;
+    Receiver receiver;
+    Kind kind = Kind::Plain;
+    Group group = Group::None;
+    int tag = 0; // radio items: the value they choose (the action's data)
+    QKeyCombination shortcut = {};
+    // Most keys are handled with the window's own keys: the menu only shows them.
+    Qt::ShortcutContext context = Qt::WidgetShortcut;
+};
+
+constexpr Kind Switch = Kind::Switch;
+constexpr Kind Radio = Kind::Radio;
+constexpr Kind Plain = Kind::Plain;
+
+// clang-format off
+const Command kCommands[] = {
+    // symbol menu
+    {"mnuStayOnTop", "Stay On &Top", call<&MainWindow::mnuStayOnTopClick>, Switch, Group::None, 0, Qt::ALT | Qt::Key_T},
+    {"mnuFreeformDesignMenu", "&Freeform Design", call<&MainWindow::mnuFreeformModeStartClick>, Plain, Group::None, 0, Qt::Key_F5},
+    {"mnuNewFile", "N&ew...", call<&MainWindow::mnuNewFileClick>},
+    {"mnuOpenFile", "O&pen...", call<&MainWindow::mnuOpenFileClick>},
+    {"mnuRenameCategory", "Re&name...", call<&MainWindow::mnuRenameCategoryClick>},
+    {"mnuOpenFolderHere", "Open folder here", call<&MainWindow::mnuOpenCategoryFolderHereClick>},
+    {"mnuFindInAllCategories", "Find in all categories", call<&MainWindow::mnuFindInAllCategoriesClick>, Plain, Group::None, 0, Qt::CTRL | Qt::SHIFT | Qt::Key_F},
+    {"mnuExport", "Exp&ort...", call<&MainWindow::mnuExportClick>},
+    {"mnuAbout", "&About", call<&MainWindow::mnuAboutClick>},
+    {"mnuMinimize", "&Minimize", call<&MainWindow::mnuMinimizeClick>, Plain, Group::None, 0, Qt::Key_F12},
+    {"mnuExit", "E&xit", call<&MainWindow::mnuExitClick>, Plain, Group::None, 0, Qt::Key_Escape},
+
+    // options of both configuration menus
+    {"mnuConfigurationFontArial", "Arial", callWithTag<&MainWindow::mnuFontMainClick>, Radio, Group::Font, 1},
+    {"mnuConfigurationFontCourierNew", "Courier New", callWithTag<&MainWindow::mnuFontMainClick>, Radio, Group::Font, 2},
+    {"mnuConfigurationFontSegoeUI", "Segoe UI", callWithTag<&MainWindow::mnuFontMainClick>, Radio, Group::Font, 3},
+    {"mnuConfigurationFontTahoma", "Tahoma", callWithTag<&MainWindow::mnuFontMainClick>, Radio, Group::Font, 4},
+    {"mnuConfigurationFontTimesNewRoman", "Times New Roman", callWithTag<&MainWindow::mnuFontMainClick>, Radio, Group::Font, 5},
+    {"mnuConfigurationFontVerdana", "Verdana", callWithTag<&MainWindow::mnuFontMainClick>, Radio, Group::Font, 6},
+    // hotkeys: the tag is the hotkey code (1 Esc, 3 to 12 F2 to F11, 14 Print, 15 Scroll, 16 Pause, 0 none)
+    {"mnuConfigurationHotkeyESC", "Esc", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 1},
+    {"mnuConfigurationHotkeyF2", "F2", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 3},
+    {"mnuConfigurationHotkeyF3", "F3", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 4},
+    {"mnuConfigurationHotkeyF4", "F4", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 5},
+    {"mnuConfigurationHotkeyF5", "F5", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 6},
+    {"mnuConfigurationHotkeyF6", "F6", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 7},
+    {"mnuConfigurationHotkeyF7", "F7", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 8},
+    {"mnuConfigurationHotkeyF8", "F8", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 9},
+    {"mnuConfigurationHotkeyF9", "F9", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 10},
+    {"mnuConfigurationHotkeyF10", "F10", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 11},
+    {"mnuConfigurationHotkeyF11", "F11", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 12},
+    {"mnuConfigurationHotkeyPrint", "Print", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 14},
+    {"mnuConfigurationHotkeyScroll", "Scroll", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 15},
+    {"mnuConfigurationHotkeyPause", "Pause", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 16},
+    {"mnuConfigurationHotkeyNoHotkey", "No Hotkey", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 0},
+    // Esc key: tag 1 closes the program, 0 minimizes it
+    {"mnuConfigurationESCExitsQL", "&Exits Quillory", [](MainWindow &w, int tag) { w.mnuESCKeyRadioButtonsClick(tag == 1); }, Radio, Group::EscKey, 1},
+    {"mnuConfigurationESCMinimizesQL", "&Minimizes Quillory", [](MainWindow &w, int tag) { w.mnuESCKeyRadioButtonsClick(tag == 1); }, Radio, Group::EscKey, 0},
+    // browser history: the tag is the number of entries kept
+    {"mnuConfigurationBrowserHistoryMax0", "0", callWithTag<&MainWindow::mnuConfigurationBrowserHistoryMaxClick>, Radio, Group::HistorySize, 0},
+    {"mnuConfigurationBrowserHistoryMax4", "4", callWithTag<&MainWindow::mnuConfigurationBrowserHistoryMaxClick>, Radio, Group::HistorySize, 4},
+    {"mnuConfigurationBrowserHistoryMax6", "6", callWithTag<&MainWindow::mnuConfigurationBrowserHistoryMaxClick>, Radio, Group::HistorySize, 6},
+    {"mnuConfigurationBrowserHistoryMax8", "8", callWithTag<&MainWindow::mnuConfigurationBrowserHistoryMaxClick>, Radio, Group::HistorySize, 8},
+    {"mnuConfigurationBrowserHistoryMax10", "10", callWithTag<&MainWindow::mnuConfigurationBrowserHistoryMaxClick>, Radio, Group::HistorySize, 10},
+    {"mnuConfigurationBrowserHistoryMax12", "12", callWithTag<&MainWindow::mnuConfigurationBrowserHistoryMaxClick>, Radio, Group::HistorySize, 12},
+    {"mnuConfigurationBrowserHistoryMax15", "15", callWithTag<&MainWindow::mnuConfigurationBrowserHistoryMaxClick>, Radio, Group::HistorySize, 15},
+    {"mnuConfigurationBrowserHistoryMax20", "20", callWithTag<&MainWindow::mnuConfigurationBrowserHistoryMaxClick>, Radio, Group::HistorySize, 20},
+    // autosave: the tag is the pause in seconds, 0 is off
+    {"mnuConfigurationAutosave0", "Off", callWithTag<&MainWindow::mnuAutosaveClick>, Radio, Group::Autosave, 0},
+    {"mnuConfigurationAutosave10", "10 s", callWithTag<&MainWindow::mnuAutosaveClick>, Radio, Group::Autosave, 10},
+    {"mnuConfigurationAutosave30", "30 s", callWithTag<&MainWindow::mnuAutosaveClick>, Radio, Group::Autosave, 30},
+    {"mnuConfigurationAutosave120", "2 min", callWithTag<&MainWindow::mnuAutosaveClick>, Radio, Group::Autosave, 120},
+    {"mnuConfigurationAutosave300", "5 min", callWithTag<&MainWindow::mnuAutosaveClick>, Radio, Group::Autosave, 300},
+    {"mnuConfigurationWordWrap", "&Word Wrap", call<&MainWindow::mnuConfigurationWordWrapClick>, Switch},
+    {"mnuConfigurationAllowOnlyOneInstance", "Allow Only One &Instance", call<&MainWindow::mnuConfigurationAllowOnlyOneInstanceClick>, Switch},
+    {"mnuOpenConfigFolderHere", "O&pen config file folder", call<&MainWindow::mnuOpenConfigFolderHereClick>},
+
+    // pages menu
+    {"mnuRenamePage", "Re&name", call<&MainWindow::mnuRenamePageClick>},
+    {"mnuInsertPage", "&Insert New Page", call<&MainWindow::mnuInsertPageClick>},
+    {"mnuCopyPage", "&Copy Page", [](MainWindow &w, int) { w.leaveSpecialModes(); w.copyPageToClipboard(); }},
+    {"mnuPastePage", "&Paste Page", [](MainWindow &w, int) { w.leaveSpecialModes(); w.categorySearch().stop(); w.PastePage(); }},
+    {"mnuDeletePage", "&Delete Page", call<&MainWindow::mnuDeletePageClick>},
+    // F5 here is a shortcut of the window, as it always was in this menu.
+    {"mnuFreeformDesign", "&Freeform Design", call<&MainWindow::mnuFreeformModeStartClick>, Plain, Group::None, 0, Qt::Key_F5, Qt::WindowShortcut},
+    {"mnuPageDesign", "Page &Design", call<&MainWindow::mnuPageDesignClick>},
+};
+
+// Menus, submenus before the menus that hold them. The entries are ids separated by blanks;
+// "-" is a separator. A menu with a text is a submenu (its item carries the menu's id).
+struct Menu {
+    const char *id;
+    const char *text;
+    Receiver aboutToShow;
+    const char *entries;
+};
+
+const Menu kMenus[] = {
+    {"mnuConfigurationFont", "&Font", nullptr,
+     "mnuConfigurationFontArial mnuConfigurationFontCourierNew mnuConfigurationFontSegoeUI mnuConfigurationFontTahoma "
+     "mnuConfigurationFontTimesNewRoman mnuConfigurationFontVerdana"},
+    {"mnuConfigurationHotkey", "&Hotkey", nullptr,
+     "mnuConfigurationHotkeyESC mnuConfigurationHotkeyF2 mnuConfigurationHotkeyF3 mnuConfigurationHotkeyF4 "
+     "mnuConfigurationHotkeyF5 mnuConfigurationHotkeyF6 mnuConfigurationHotkeyF7 mnuConfigurationHotkeyF8 "
+     "mnuConfigurationHotkeyF9 mnuConfigurationHotkeyF10 mnuConfigurationHotkeyF11 mnuConfigurationHotkeyPrint "
+     "mnuConfigurationHotkeyScroll mnuConfigurationHotkeyPause - mnuConfigurationHotkeyNoHotkey"},
+    {"mnuConfigurationESCKey", "&ESC Key", nullptr, "mnuConfigurationESCExitsQL mnuConfigurationESCMinimizesQL"},
+    {"mnuConfigurationBrowserHistory", "&Browser History", nullptr,
+     "mnuConfigurationBrowserHistoryMax0 mnuConfigurationBrowserHistoryMax4 mnuConfigurationBrowserHistoryMax6 "
+     "mnuConfigurationBrowserHistoryMax8 mnuConfigurationBrowserHistoryMax10 mnuConfigurationBrowserHistoryMax12 "
+     "mnuConfigurationBrowserHistoryMax15 mnuConfigurationBrowserHistoryMax20"},
+    {"mnuConfigurationAutosave", "Auto&save", nullptr,
+     "mnuConfigurationAutosave0 mnuConfigurationAutosave10 mnuConfigurationAutosave30 mnuConfigurationAutosave120 "
+     "mnuConfigurationAutosave300"},
+    {"mnuConfiguration", "&Configuration", nullptr,
+     "mnuConfigurationFont - mnuConfigurationHotkey mnuConfigurationESCKey mnuConfigurationBrowserHistory "
+     "mnuConfigurationAutosave - mnuConfigurationWordWrap mnuConfigurationAllowOnlyOneInstance - "
+     "mnuOpenConfigFolderHere"},
+    // right click on the window's background
+    {"pmnSymbolMenu", nullptr, call<&MainWindow::pmnSymbolMenuOnPopup>,
+     "mnuStayOnTop - mnuFreeformDesignMenu - mnuNewFile mnuOpenFile mnuRenameCategory mnuOpenFolderHere "
+     "mnuFindInAllCategories mnuExport - mnuConfiguration - mnuAbout - mnuMinimize mnuExit"},
+    // the settings button: the options of the symbol menu's "&Configuration", as one list
+    {"pmnConfiguration", nullptr, call<&MainWindow::pmnConfigurationPopup>,
+     "mnuStayOnTop - mnuConfigurationFont - mnuConfigurationHotkey mnuConfigurationESCKey "
+     "mnuConfigurationBrowserHistory mnuConfigurationAutosave - mnuConfigurationWordWrap "
+     "mnuConfigurationAllowOnlyOneInstance - mnuOpenConfigFolderHere - mnuAbout"},
+    // the tab strip's popup menu
+    {"pmnPagesMenu", nullptr, call<&MainWindow::pmnPagesMenuOnPopup>,
+     "mnuRenamePage mnuInsertPage - mnuCopyPage mnuPastePage mnuDeletePage - mnuFreeformDesign mnuPageDesign"},
+};
+// clang-format on
+
+} // namespace
+
+Commands::Commands(MainWindow &window) : QObject(&window)
+{
+    setObjectName(QStringLiteral("commands"));
+    MainWindow *w = &window;
+    for (const Command &c : kCommands) {
+        const QString id = QLatin1StringView(c.id);
+        Q_ASSERT_X(!m_actions.contains(id), "Commands", c.id);
+        auto *a = new QAction(QString::fromUtf8(c.text), this);
+        a->setObjectName(id);
+        if (c.shortcut.key() != Qt::Key_unknown) {
+            a->setShortcut(QKeySequence(c.shortcut));
+            a->setShortcutContext(c.context);
+        }
+        if (c.kind != Kind::Plain)
+            a->setCheckable(true);
+        if (c.kind == Kind::Radio) {
+            a->setData(c.tag);
+            QActionGroup *&g = m_groups[int(c.group)];
+            if (!g)
+                g = new QActionGroup(this);
+            g->addAction(a);
+        }
+        const Receiver receiver = c.receiver;
+        const int tag = c.tag;
+        connect(a, &QAction::triggered, w, [w, receiver, tag] { receiver(*w, tag); });
+        m_actions.insert(id, a);
+        m_ids.append(id);
+    }
+    for (const Menu &m : kMenus) {
+        const QString id = QLatin1StringView(m.id);
+        Q_ASSERT_X(!m_actions.contains(id) && !m_menus.contains(id), "Commands", m.id);
+        auto *menu = new QMenu(w);
+        menu->setObjectName(id);
+        if (m.text) {
+            menu->setTitle(QString::fromUtf8(m.text));
+            menu->menuAction()->setObjectName(id);
+            m_actions.insert(id, menu->menuAction());
+        }
+        addToMenu(menu, QString::fromLatin1(m.entries).split(u' ', Qt::SkipEmptyParts));
+        if (const Receiver aboutToShow = m.aboutToShow)
+            connect(menu, &QMenu::aboutToShow, w, [w, aboutToShow] { aboutToShow(*w, 0); });
+        m_menus.insert(id, menu);
+        m_menuIds.append(id);
+    }
+}
+
+Commands::~Commands()
+{
+    // The menus belong to the window as widgets; they go with the actions they show.
+    for (QMenu *menu : std::as_const(m_menus))
+        delete menu;
+}
+
+QAction *Commands::action(QStringView id) const
+{
+    QAction *a = m_actions.value(id.toString());
+    Q_ASSERT_X(a, "Commands::action", qPrintable(id.toString()));
+    return a;
+}
+
+QMenu *Commands::menu(QStringView id) const
+{
+    QMenu *m = m_menus.value(id.toString());
+    Q_ASSERT_X(m, "Commands::menu", qPrintable(id.toString()));
+    return m;
+}
+
+QActionGroup *Commands::group(RadioGroup group) const
+{
+    return m_groups.value(int(group));
+}
+
+QStringList Commands::ids() const
+{
+    return m_ids;
+}
+
+QStringList Commands::menuIds() const
+{
+    return m_menuIds;
+}
+
+void Commands::addToMenu(QMenu *menu, const QStringList &entries) const
+{
+    for (const QString &entry : entries) {
+        if (entry == separator)
+            menu->addSeparator();
+        else if (QAction *a = action(entry))
+            menu->addAction(a);
+    }
+}
