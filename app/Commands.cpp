@@ -17,7 +17,8 @@ namespace {
 // What a command runs: a window operation, with the row's tag for the radio items.
 using Receiver = void (*)(MainWindow &, int tag);
 
-template <void (MainWindow::*operation)()>
+// A result the operation returns (exitApplication says whether it got through) is not needed.
+template <auto operation>
 void call(MainWindow &w, int)
 {
     (w.*operation)();
@@ -51,72 +52,72 @@ constexpr Kind Plain = Kind::Plain;
 // clang-format off
 const Command kCommands[] = {
     // symbol menu
-    {"mnuStayOnTop", "Stay On &Top", call<&MainWindow::mnuStayOnTopClick>, Switch, Group::None, 0, Qt::ALT | Qt::Key_T},
-    {"mnuFreeformDesignMenu", "&Freeform Design", call<&MainWindow::mnuFreeformModeStartClick>, Plain, Group::None, 0, Qt::Key_F5},
-    {"mnuNewFile", "N&ew...", call<&MainWindow::mnuNewFileClick>},
-    {"mnuOpenFile", "O&pen...", call<&MainWindow::mnuOpenFileClick>},
-    {"mnuRenameCategory", "Re&name...", call<&MainWindow::mnuRenameCategoryClick>},
-    {"mnuOpenFolderHere", "Open folder here", call<&MainWindow::mnuOpenCategoryFolderHereClick>},
-    {"mnuFindInAllCategories", "Find in all categories", call<&MainWindow::mnuFindInAllCategoriesClick>, Plain, Group::None, 0, Qt::CTRL | Qt::SHIFT | Qt::Key_F},
-    {"mnuExport", "Exp&ort...", call<&MainWindow::mnuExportClick>},
-    {"mnuAbout", "&About", call<&MainWindow::mnuAboutClick>},
-    {"mnuMinimize", "&Minimize", call<&MainWindow::mnuMinimizeClick>, Plain, Group::None, 0, Qt::Key_F12},
-    {"mnuExit", "E&xit", call<&MainWindow::mnuExitClick>, Plain, Group::None, 0, Qt::Key_Escape},
+    {"mnuStayOnTop", "Stay On &Top", call<&MainWindow::toggleStayOnTop>, Switch, Group::None, 0, Qt::ALT | Qt::Key_T},
+    {"mnuFreeformDesignMenu", "&Freeform Design", call<&MainWindow::startFreeformMode>, Plain, Group::None, 0, Qt::Key_F5},
+    {"mnuNewFile", "N&ew...", call<&MainWindow::newCategory>},
+    {"mnuOpenFile", "O&pen...", call<&MainWindow::openCategory>},
+    {"mnuRenameCategory", "Re&name...", call<&MainWindow::renameCategory>},
+    {"mnuOpenFolderHere", "Open folder here", call<&MainWindow::openCategoryFolder>},
+    {"mnuFindInAllCategories", "Find in all categories", call<&MainWindow::findInAllCategories>, Plain, Group::None, 0, Qt::CTRL | Qt::SHIFT | Qt::Key_F},
+    {"mnuExport", "Exp&ort...", call<&MainWindow::exportCategoryAs>},
+    {"mnuAbout", "&About", call<&MainWindow::showAboutBox>},
+    {"mnuMinimize", "&Minimize", call<&MainWindow::minimizeApplication>, Plain, Group::None, 0, Qt::Key_F12},
+    {"mnuExit", "E&xit", call<&MainWindow::exitApplication>, Plain, Group::None, 0, Qt::Key_Escape},
 
     // options of both configuration menus
-    {"mnuConfigurationFontArial", "Arial", callWithTag<&MainWindow::mnuFontMainClick>, Radio, Group::Font, 1},
-    {"mnuConfigurationFontCourierNew", "Courier New", callWithTag<&MainWindow::mnuFontMainClick>, Radio, Group::Font, 2},
-    {"mnuConfigurationFontSegoeUI", "Segoe UI", callWithTag<&MainWindow::mnuFontMainClick>, Radio, Group::Font, 3},
-    {"mnuConfigurationFontTahoma", "Tahoma", callWithTag<&MainWindow::mnuFontMainClick>, Radio, Group::Font, 4},
-    {"mnuConfigurationFontTimesNewRoman", "Times New Roman", callWithTag<&MainWindow::mnuFontMainClick>, Radio, Group::Font, 5},
-    {"mnuConfigurationFontVerdana", "Verdana", callWithTag<&MainWindow::mnuFontMainClick>, Radio, Group::Font, 6},
+    {"mnuConfigurationFontArial", "Arial", callWithTag<&MainWindow::setMainFont>, Radio, Group::Font, 1},
+    {"mnuConfigurationFontCourierNew", "Courier New", callWithTag<&MainWindow::setMainFont>, Radio, Group::Font, 2},
+    {"mnuConfigurationFontSegoeUI", "Segoe UI", callWithTag<&MainWindow::setMainFont>, Radio, Group::Font, 3},
+    {"mnuConfigurationFontTahoma", "Tahoma", callWithTag<&MainWindow::setMainFont>, Radio, Group::Font, 4},
+    {"mnuConfigurationFontTimesNewRoman", "Times New Roman", callWithTag<&MainWindow::setMainFont>, Radio, Group::Font, 5},
+    {"mnuConfigurationFontVerdana", "Verdana", callWithTag<&MainWindow::setMainFont>, Radio, Group::Font, 6},
     // hotkeys: the tag is the hotkey code (1 Esc, 3 to 12 F2 to F11, 14 Print, 15 Scroll, 16 Pause, 0 none)
-    {"mnuConfigurationHotkeyESC", "Esc", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 1},
-    {"mnuConfigurationHotkeyF2", "F2", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 3},
-    {"mnuConfigurationHotkeyF3", "F3", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 4},
-    {"mnuConfigurationHotkeyF4", "F4", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 5},
-    {"mnuConfigurationHotkeyF5", "F5", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 6},
-    {"mnuConfigurationHotkeyF6", "F6", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 7},
-    {"mnuConfigurationHotkeyF7", "F7", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 8},
-    {"mnuConfigurationHotkeyF8", "F8", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 9},
-    {"mnuConfigurationHotkeyF9", "F9", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 10},
-    {"mnuConfigurationHotkeyF10", "F10", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 11},
-    {"mnuConfigurationHotkeyF11", "F11", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 12},
-    {"mnuConfigurationHotkeyPrint", "Print", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 14},
-    {"mnuConfigurationHotkeyScroll", "Scroll", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 15},
-    {"mnuConfigurationHotkeyPause", "Pause", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 16},
-    {"mnuConfigurationHotkeyNoHotkey", "No Hotkey", callWithTag<&MainWindow::mnuHotkeySelectClick>, Radio, Group::Hotkey, 0},
+    {"mnuConfigurationHotkeyESC", "Esc", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 1},
+    {"mnuConfigurationHotkeyF2", "F2", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 3},
+    {"mnuConfigurationHotkeyF3", "F3", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 4},
+    {"mnuConfigurationHotkeyF4", "F4", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 5},
+    {"mnuConfigurationHotkeyF5", "F5", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 6},
+    {"mnuConfigurationHotkeyF6", "F6", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 7},
+    {"mnuConfigurationHotkeyF7", "F7", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 8},
+    {"mnuConfigurationHotkeyF8", "F8", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 9},
+    {"mnuConfigurationHotkeyF9", "F9", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 10},
+    {"mnuConfigurationHotkeyF10", "F10", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 11},
+    {"mnuConfigurationHotkeyF11", "F11", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 12},
+    {"mnuConfigurationHotkeyPrint", "Print", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 14},
+    {"mnuConfigurationHotkeyScroll", "Scroll", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 15},
+    {"mnuConfigurationHotkeyPause", "Pause", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 16},
+    {"mnuConfigurationHotkeyNoHotkey", "No Hotkey", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 0},
     // Esc key: tag 1 closes the program, 0 minimizes it
-    {"mnuConfigurationESCExitsQL", "&Exits Quillory", [](MainWindow &w, int tag) { w.mnuESCKeyRadioButtonsClick(tag == 1); }, Radio, Group::EscKey, 1},
-    {"mnuConfigurationESCMinimizesQL", "&Minimizes Quillory", [](MainWindow &w, int tag) { w.mnuESCKeyRadioButtonsClick(tag == 1); }, Radio, Group::EscKey, 0},
+    {"mnuConfigurationESCExitsQL", "&Exits Quillory", [](MainWindow &w, int tag) { w.setEscapeExits(tag == 1); }, Radio, Group::EscKey, 1},
+    {"mnuConfigurationESCMinimizesQL", "&Minimizes Quillory", [](MainWindow &w, int tag) { w.setEscapeExits(tag == 1); }, Radio, Group::EscKey, 0},
     // browser history: the tag is the number of entries kept
-    {"mnuConfigurationBrowserHistoryMax0", "0", callWithTag<&MainWindow::mnuConfigurationBrowserHistoryMaxClick>, Radio, Group::HistorySize, 0},
-    {"mnuConfigurationBrowserHistoryMax4", "4", callWithTag<&MainWindow::mnuConfigurationBrowserHistoryMaxClick>, Radio, Group::HistorySize, 4},
-    {"mnuConfigurationBrowserHistoryMax6", "6", callWithTag<&MainWindow::mnuConfigurationBrowserHistoryMaxClick>, Radio, Group::HistorySize, 6},
-    {"mnuConfigurationBrowserHistoryMax8", "8", callWithTag<&MainWindow::mnuConfigurationBrowserHistoryMaxClick>, Radio, Group::HistorySize, 8},
-    {"mnuConfigurationBrowserHistoryMax10", "10", callWithTag<&MainWindow::mnuConfigurationBrowserHistoryMaxClick>, Radio, Group::HistorySize, 10},
-    {"mnuConfigurationBrowserHistoryMax12", "12", callWithTag<&MainWindow::mnuConfigurationBrowserHistoryMaxClick>, Radio, Group::HistorySize, 12},
-    {"mnuConfigurationBrowserHistoryMax15", "15", callWithTag<&MainWindow::mnuConfigurationBrowserHistoryMaxClick>, Radio, Group::HistorySize, 15},
-    {"mnuConfigurationBrowserHistoryMax20", "20", callWithTag<&MainWindow::mnuConfigurationBrowserHistoryMaxClick>, Radio, Group::HistorySize, 20},
+    {"mnuConfigurationBrowserHistoryMax0", "0", callWithTag<&MainWindow::setHistoryMaximum>, Radio, Group::HistorySize, 0},
+    {"mnuConfigurationBrowserHistoryMax4", "4", callWithTag<&MainWindow::setHistoryMaximum>, Radio, Group::HistorySize, 4},
+    {"mnuConfigurationBrowserHistoryMax6", "6", callWithTag<&MainWindow::setHistoryMaximum>, Radio, Group::HistorySize, 6},
+    {"mnuConfigurationBrowserHistoryMax8", "8", callWithTag<&MainWindow::setHistoryMaximum>, Radio, Group::HistorySize, 8},
+    {"mnuConfigurationBrowserHistoryMax10", "10", callWithTag<&MainWindow::setHistoryMaximum>, Radio, Group::HistorySize, 10},
+    {"mnuConfigurationBrowserHistoryMax12", "12", callWithTag<&MainWindow::setHistoryMaximum>, Radio, Group::HistorySize, 12},
+    {"mnuConfigurationBrowserHistoryMax15", "15", callWithTag<&MainWindow::setHistoryMaximum>, Radio, Group::HistorySize, 15},
+    {"mnuConfigurationBrowserHistoryMax20", "20", callWithTag<&MainWindow::setHistoryMaximum>, Radio, Group::HistorySize, 20},
     // autosave: the tag is the pause in seconds, 0 is off
-    {"mnuConfigurationAutosave0", "Off", callWithTag<&MainWindow::mnuAutosaveClick>, Radio, Group::Autosave, 0},
-    {"mnuConfigurationAutosave10", "10 s", callWithTag<&MainWindow::mnuAutosaveClick>, Radio, Group::Autosave, 10},
-    {"mnuConfigurationAutosave30", "30 s", callWithTag<&MainWindow::mnuAutosaveClick>, Radio, Group::Autosave, 30},
-    {"mnuConfigurationAutosave120", "2 min", callWithTag<&MainWindow::mnuAutosaveClick>, Radio, Group::Autosave, 120},
-    {"mnuConfigurationAutosave300", "5 min", callWithTag<&MainWindow::mnuAutosaveClick>, Radio, Group::Autosave, 300},
-    {"mnuConfigurationWordWrap", "&Word Wrap", call<&MainWindow::mnuConfigurationWordWrapClick>, Switch},
-    {"mnuConfigurationAllowOnlyOneInstance", "Allow Only One &Instance", call<&MainWindow::mnuConfigurationAllowOnlyOneInstanceClick>, Switch},
-    {"mnuOpenConfigFolderHere", "O&pen config file folder", call<&MainWindow::mnuOpenConfigFolderHereClick>},
+    {"mnuConfigurationAutosave0", "Off", callWithTag<&MainWindow::chooseAutosaveInterval>, Radio, Group::Autosave, 0},
+    {"mnuConfigurationAutosave10", "10 s", callWithTag<&MainWindow::chooseAutosaveInterval>, Radio, Group::Autosave, 10},
+    {"mnuConfigurationAutosave30", "30 s", callWithTag<&MainWindow::chooseAutosaveInterval>, Radio, Group::Autosave, 30},
+    {"mnuConfigurationAutosave120", "2 min", callWithTag<&MainWindow::chooseAutosaveInterval>, Radio, Group::Autosave, 120},
+    {"mnuConfigurationAutosave300", "5 min", callWithTag<&MainWindow::chooseAutosaveInterval>, Radio, Group::Autosave, 300},
+    {"mnuConfigurationWordWrap", "&Word Wrap", call<&MainWindow::toggleWordWrap>, Switch},
+    {"mnuConfigurationAllowOnlyOneInstance", "Allow Only One &Instance", call<&MainWindow::toggleSingleInstance>, Switch},
+    {"mnuOpenConfigFolderHere", "O&pen config file folder", call<&MainWindow::openSettingsFolder>},
 
     // pages menu
-    {"mnuRenamePage", "Re&name", call<&MainWindow::mnuRenamePageClick>},
-    {"mnuInsertPage", "&Insert New Page", call<&MainWindow::mnuInsertPageClick>},
+    {"mnuRenamePage", "Re&name", call<&MainWindow::renameCurrentPage>},
+    {"mnuInsertPage", "&Insert New Page", call<&MainWindow::insertNewPage>},
     {"mnuCopyPage", "&Copy Page", [](MainWindow &w, int) { w.leaveSpecialModes(); w.copyPageToClipboard(); }},
-    {"mnuPastePage", "&Paste Page", [](MainWindow &w, int) { w.leaveSpecialModes(); w.categorySearch().stop(); w.PastePage(); }},
-    {"mnuDeletePage", "&Delete Page", call<&MainWindow::mnuDeletePageClick>},
+    {"mnuPastePage", "&Paste Page", [](MainWindow &w, int) { w.leaveSpecialModes(); w.categorySearch().stop(); w.pastePage(); }},
+    {"mnuDeletePage", "&Delete Page", call<&MainWindow::deletePage>},
     // F5 here is a shortcut of the window, as it always was in this menu.
-    {"mnuFreeformDesign", "&Freeform Design", call<&MainWindow::mnuFreeformModeStartClick>, Plain, Group::None, 0, Qt::Key_F5, Qt::WindowShortcut},
-    {"mnuPageDesign", "Page &Design", call<&MainWindow::mnuPageDesignClick>},
+    {"mnuFreeformDesign", "&Freeform Design", call<&MainWindow::startFreeformMode>, Plain, Group::None, 0, Qt::Key_F5, Qt::WindowShortcut},
+    {"mnuPageDesign", "Page &Design", call<&MainWindow::openPageDesign>},
 };
 
 // Menus, submenus before the menus that hold them. The entries are ids separated by blanks;
@@ -150,16 +151,16 @@ const Menu kMenus[] = {
      "mnuConfigurationAutosave - mnuConfigurationWordWrap mnuConfigurationAllowOnlyOneInstance - "
      "mnuOpenConfigFolderHere"},
     // right click on the window's background
-    {"pmnSymbolMenu", nullptr, call<&MainWindow::pmnSymbolMenuOnPopup>,
+    {"pmnSymbolMenu", nullptr, call<&MainWindow::updateSymbolMenu>,
      "mnuStayOnTop - mnuFreeformDesignMenu - mnuNewFile mnuOpenFile mnuRenameCategory mnuOpenFolderHere "
      "mnuFindInAllCategories mnuExport - mnuConfiguration - mnuAbout - mnuMinimize mnuExit"},
     // the settings button: the options of the symbol menu's "&Configuration", as one list
-    {"pmnConfiguration", nullptr, call<&MainWindow::pmnConfigurationPopup>,
+    {"pmnConfiguration", nullptr, call<&MainWindow::updateConfigurationMenu>,
      "mnuStayOnTop - mnuConfigurationFont - mnuConfigurationHotkey mnuConfigurationESCKey "
      "mnuConfigurationBrowserHistory mnuConfigurationAutosave - mnuConfigurationWordWrap "
      "mnuConfigurationAllowOnlyOneInstance - mnuOpenConfigFolderHere - mnuAbout"},
     // the tab strip's popup menu
-    {"pmnPagesMenu", nullptr, call<&MainWindow::pmnPagesMenuOnPopup>,
+    {"pmnPagesMenu", nullptr, call<&MainWindow::updatePagesMenu>,
      "mnuRenamePage mnuInsertPage - mnuCopyPage mnuPastePage mnuDeletePage - mnuFreeformDesign mnuPageDesign"},
 };
 // clang-format on

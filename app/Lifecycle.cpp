@@ -19,7 +19,7 @@
 #include <exception>
 #include <new>
 
-void MainWindow::FormCreate()
+void MainWindow::startUp()
 {
     isStarting = true;
     m_session->locations().plainError = [this](const QString &text) { showPlainErrorMessage(text); };
@@ -33,7 +33,7 @@ void MainWindow::FormCreate()
         stayOnTopOn();
     else
         stayOnTopOff();
-    ApplyOnlyFontName();
+    applyOnlyFontName();
     homeButton->setToolTip(user().userHomeFileAndPath);
     layoutWindow();
     if (isFirstRun) {
@@ -71,7 +71,7 @@ void MainWindow::startupTimerTimeout()
 {
     startupTimer->stop();
     try {
-        LoadParameters();
+        loadParameters();
         m_session->loadCategory();
     } catch (...) {
         // Nothing can be unsaved yet: whatever escapes the first load (memory running out on
@@ -120,7 +120,7 @@ void MainWindow::startupTimerTimeout()
     recoveryAtStart();
 }
 
-void MainWindow::LoadParameters()
+void MainWindow::loadParameters()
 {
     for (const QString &param : std::as_const(m_parameters)) {
         try {
@@ -143,18 +143,18 @@ void MainWindow::LoadParameters()
     }
 }
 
-bool MainWindow::FormCloseQuery()
+bool MainWindow::mayClose()
 {
     // The close is refused first; only an exit that went through allows it.
-    return ExitQuillory();
+    return exitApplication();
 }
 
-void MainWindow::FormOnClose()
+void MainWindow::closeDown()
 {
     releaseHotkeyAndListener();
 }
 
-bool MainWindow::ExitQuillory()
+bool MainWindow::exitApplication()
 {
     if (renameMode == RenameMode::CategoryName)
         edtRename->setText(QFileInfo(m_session->categoryFileAndPath()).completeBaseName());
@@ -219,7 +219,7 @@ void MainWindow::emergencyExitWithoutSaving(bool IsShowMessage)
                          + Identity::supportAddress() + QStringLiteral("    Thank you!"));
         m_session->setSaveErrorReported(true);
     }
-    ExitQuillory();
+    exitApplication();
 }
 
 void MainWindow::placeWindowFromSettings()

@@ -125,7 +125,7 @@ void MainWindow::createControls()
 
     AdvTabSet = new TabSet(central);
     AdvTabSet->setObjectName(QStringLiteral("AdvTabSet"));
-    connect(AdvTabSet, &TabSet::onClick, this, &MainWindow::advTabSetClick);
+    connect(AdvTabSet, &TabSet::tabClicked, this, &MainWindow::showSelectedPage);
 
     newTabButton = makeIconButton(central, "newTabButton", Icons::Kind::NewPage, tr("New page"));
     deleteTabButton = makeIconButton(central, "deleteTabButton", Icons::Kind::DeletePage, tr("Delete page"));
@@ -141,8 +141,8 @@ void MainWindow::createControls()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_closeAllowed || FormCloseQuery()) {
-        FormOnClose();
+    if (m_closeAllowed || mayClose()) {
+        closeDown();
         event->accept();
     } else {
         event->ignore();
@@ -172,7 +172,7 @@ void MainWindow::moveEvent(QMoveEvent *event)
     if (!isStarting && isVisible() && !isSizing && scaledFrameHeight != 0
         && frameGeometry().height() != scaledFrameHeight
         && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
-        FormResize();
+        windowResized();
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)
@@ -184,5 +184,5 @@ void MainWindow::resizeEvent(QResizeEvent *event)
             enterSizeMove();
         m_sizeMoveTimer->start();
     }
-    FormResize();
+    windowResized();
 }

@@ -76,13 +76,13 @@ public:
     Commands &commands();
 
     // ---------------------------------------------------------------- lifecycle (app/Lifecycle.cpp)
-    void FormCreate();
+    void startUp();
     void startupTimerTimeout();
-    void LoadParameters();
-    bool FormCloseQuery();
-    void FormOnClose();
+    void loadParameters();
+    bool mayClose();
+    void closeDown();
     // Saves, then ends the program. Returns false when it failed (the error was shown).
-    bool ExitQuillory();
+    bool exitApplication();
     void emergencyExitWithoutSaving(bool IsShowMessage);
     void saveAllBeforeExit();
     void recordWindowGeometry();
@@ -102,9 +102,9 @@ public:
     // ---------------------------------------------------------------- page elements (model/PageElements.cpp)
     void createPage(int N);
     int highestCreatedPage() const { return m_highestCreatedPage; }
-    SingleLineEdit *createTitleLineJvEdit(int N);
-    SingleLineEdit *createDescriptionLineJvEdit(int N, int M);
-    RichEdit *createTextFieldRichEdit(int N, int M);
+    SingleLineEdit *createTitleLine(int N);
+    SingleLineEdit *createDescriptionLine(int N, int M);
+    RichEdit *createTextField(int N, int M);
     QWidget *findElement(const QString &name) const { return m_elements.value(name); }
     SingleLineEdit *getTitleLine(int N);
     SingleLineEdit *getDescriptionLine(int N, int M);
@@ -137,7 +137,7 @@ public:
     int dragZone = 0;              // 2 while the tab strip's top edge is dragged
     QPoint lastMousePos;           // screen coordinates, during a drag
     void resetPages() override;
-    void ClearWholeCategory();
+    void clearAllPages();
     void clearCategoryFields();
     void clearPage();
     void setPageCount(int n);
@@ -145,22 +145,22 @@ public:
     void resetPageCaptions();
     void swapTabs(int i, int j);
     void insertPage();
-    void mnuDeletePageClick();
-    void MovePageLeftWithKey();
-    void MovePageRightWithKey();
-    void AdvTabSetTabMoved(int FromPos, int ToPos);
-    void advTabSetClick();
-    void AdvTabSetChange();
+    void deletePage();
+    void movePageLeft();
+    void movePageRight();
+    void pageTabMoved(int FromPos, int ToPos);
+    void showSelectedPage();
+    void showCurrentTab();
     void startPageRename();
-    void pmnPagesMenuOnPopup();
-    void newTabButtonClick();
-    void deleteTabButtonClick();
-    void mnuInsertPageClick();
-    void mnuRenamePageClick();
-    void advTabSetMouseDown(Qt::MouseButton button, bool doubleClick, const QPoint &pos);
-    void AdvTabSetMouseMove(const QPoint &pos);
-    void advTabSetMouseUp();
-    void ntbNotebookMouseUp();
+    void updatePagesMenu();
+    void addPageFromButton();
+    void deletePageFromButton();
+    void insertNewPage();
+    void renameCurrentPage();
+    void tabStripPressed(Qt::MouseButton button, bool doubleClick, const QPoint &pos);
+    void tabStripMouseMoved(const QPoint &pos);
+    void tabStripReleased();
+    void pageAreaReleased();
     void normalizeFieldOrder(int N); // freeform/FreeformMode.cpp
     RichEdit *findPageTextField(int page, int field) const; // no creation
 
@@ -170,15 +170,15 @@ public:
 
     // ---------------------------------------------------------------- freeform editing (freeform/FreeformMode.cpp)
     FreeformSession &freeform();
-    void mnuFreeformModeStartClick();
-    void DisplayFreeformPanel();
-    void HideFreeformPanel();
-    void ButtonFreeformOkayClick();
-    void ButtonFreeformCancelClick();
-    void imgFreeformInsertFieldClick();
-    void imgFreeformSplitFieldClick();
-    void imgFreeformDeleteFieldClick();
-    void imgFreeformToggleDescriptionClick();
+    void startFreeformMode();
+    void showFreeformPanel();
+    void hideFreeformPanel();
+    void acceptFreeform();
+    void cancelFreeform();
+    void insertFreeformField();
+    void splitFreeformField();
+    void deleteFreeformField();
+    void toggleFreeformDescription();
     int countVisibleHandles();
     void swapFieldIdentities(QWidget *a, QWidget *b);
     void freezeWindowSize();
@@ -211,12 +211,12 @@ public:
     // While the border is dragged only the shown page takes new font sizes; the others are
     // marked here and catch up when all pages are laid out at the end of the drag.
     bool fontsPending = false;
-    void FormResize();
+    void windowResized();
     void layoutWindow();
     void computeScaling();
     void placeControls();
-    void FormResizeOnlyFonts();
-    void ApplyOnlyFontName();
+    void applyFontSizes();
+    void applyOnlyFontName();
 
     // ---------------------------------------------------------------- pages of the category (layout/CategoryPagesWindow.cpp)
     // Pages kept as data until first shown, by container page index.
@@ -243,30 +243,30 @@ public:
     void restoreHistoryFromSettings();
     void refreshBrowserHistoryComboBox();
     void refreshBackForwardButtons();
-    void mnuConfigurationBrowserHistoryMaxClick(int maximumEntries);
-    void mnuRemoveInvalidLinksClick();
-    void mnuEmptyBrowserHistoryListClick();
+    void setHistoryMaximum(int maximumEntries);
+    void removeInvalidHistoryLinks();
+    void emptyHistory();
     const navigation::BrowserHistory &browserHistory() const { return m_history; }
 
     // ---------------------------------------------------------------- navigation commands (navigation/NavigationCommands.cpp)
     // The category switch: saves the category on screen first and switches only when that
     // succeeded. False when the category on screen stays.
     bool openCategoryFile(const QString &path);
-    void ComboBoxBrowserHistoryLoadSelected();
-    void comboBoxBrowserHistoryClick(int index);
+    void loadSelectedHistoryEntry();
+    void historyEntryChosen(int index);
     // Enter in the history box: a category file, or a folder whose first category is opened.
-    void comboBoxBrowserHistoryEnter(const QString &text);
-    void pmnComboBoxBrowserHistoryPopup();
+    void historyTextEntered(const QString &text);
+    void updateHistoryMenu();
     void goBack();
     void goForward();
     void goHome();
-    void mnuSetHomeClick();
-    void mnuSetActualHomeClick();
-    void pmnCategorySelectMenuPopup();
-    void mnuFolderFileClick(int tag);
-    void mnuNewFileClick();
-    void mnuOpenFileClick();
-    void mnuOpenCategoryFolderHereClick();
+    void chooseHome();
+    void setCurrentAsHome();
+    void updateFolderMenu();
+    void openFolderCategory(int tag);
+    void newCategory();
+    void openCategory();
+    void openCategoryFolder();
     // Creates the empty category file path by the rules of New and shows it; false when not.
     bool createAndOpenCategory(const QString &path);
     // The category file to load is gone and the user chose no other one: shows the home
@@ -274,17 +274,17 @@ public:
     void openFallbackCategory(const QString &gone);
     static bool isFixedNameCategory(const QString &path);
     // The category file renamed in place (navigation/CategoryRename.cpp).
-    void mnuRenameCategoryClick();
+    void renameCategory();
     // Ends a category rename; false when the edit stays open (the name was refused).
     bool finishCategoryRename();
 
     // ---------------------------------------------------------------- search (navigation/SearchWindow.cpp, CategorySearch)
-    void StartSearchClick();
+    void startSearch();
     void initNewSearch();
     void continueSearch();
     void performSearchInFields();
-    void SearchFoundWord();
-    void edtSearchBoxChange();
+    void searchFoundWord();
+    void searchTextChanged();
     CategorySearch &categorySearch() { return *m_search; }
 
     // ---------------------------------------------------------------- find in all categories, conflict copies
@@ -309,27 +309,27 @@ public:
     // Each is implemented in the folder of its subsystem.
     void pasteTextOnly();                       // editing: paste the clipboard as plain text
     void performWordWrap();                     // editing: userWordWrap to every text field
-    void TurnMaximizeModeOn(QWidget *element);  // layout: the field fills the page
-    void TurnMaximizeModeOff();
+    void turnMaximizeModeOn(QWidget *element);  // layout: the field fills the page
+    void turnMaximizeModeOff();
     void openDocument(const QString &target);   // editing: open a file or address on the desktop
     void copyPageToClipboard();                 // clipboard
-    void PastePage();
-    void PasteCategory();
+    void pastePage();
+    void pasteCategory();
     bool clipboardHoldsPage();
     bool clipboardHoldsCategory();
-    void mnuStayOnTopClick();                   // settings menus
-    void mnuOnlineHelpClick();
+    void toggleStayOnTop();                   // settings menus
+    void openOnlineHelp();
     void minimizeApplication();
     void applySingleInstanceSetting();          // platform: listen for second starts or not
     void applyHotkeySetting();                  // platform: register userHotkey anew
-    void mnuFindInAllCategoriesClick();         // navigation: search every category of the folder
-    void mnuExportClick();                      // export: the category as HTML, Markdown or text
+    void findInAllCategories();         // navigation: search every category of the folder
+    void exportCategoryAs();                      // export: the category as HTML, Markdown or text
     void setAutosaveInterval(int seconds);      // recovery: 0 is off
 
     // ---------------------------------------------------------------- links (editing/links/LinkActivation.cpp)
-    void ctlInDescriptionDblClick(QWidget *element);
-    void ctlInFieldDblClick(RichEdit *field);
-    void rtfURLClick(RichEdit *field, const QString &link, Qt::MouseButton button);
+    void descriptionDoubleClicked(QWidget *element);
+    void fieldDoubleClicked(RichEdit *field);
+    void openFieldLink(RichEdit *field, const QString &link, Qt::MouseButton button);
     // The caret's displayed line of a field with the wrapped lines that continue a link on
     // it; column receives the selection start's column in it.
     QString getLinkLine(RichEdit *field, int *column = nullptr);
@@ -339,7 +339,7 @@ public:
     void colourSelectedLink(RichEdit *field, const QColor &colour);
 
     // ---------------------------------------------------------------- design chooser (layout/DesignChooser.cpp)
-    void mnuPageDesignClick();
+    void openPageDesign();
     void choosePageDesign();
     // Gives page a chosen design unless fields with content would go without consent; false
     // when the page stays as it was.
@@ -347,8 +347,8 @@ public:
 
     // ---------------------------------------------------------------- full-page view (layout/FullPageView.cpp)
     FullPageView &fullPageView();
-    void MaximizeFieldToFullScreen(RichEdit *field);
-    void DisplayMinimizeFieldPanel();
+    void maximizeFieldToFullScreen(RichEdit *field);
+    void showMinimizeFieldPanel();
     // The field covers exactly the field area of its page (the full-page view has nothing to add).
     bool fillsFieldArea(const QWidget *field) const;
     // ---------------------------------------------------------------- text editing (editing/)
@@ -356,16 +356,16 @@ public:
     // handler runs for the keys the window passed on (editing/KeyboardCommands.cpp).
     EditingSession &editing();
     void createEditingControls();
-    bool FormKeyDown(QKeyEvent *event);                     // true: the key is consumed
-    bool FormKeyPress(QKeyEvent *event);                    // true: its character is dropped
-    bool ctlOnKeyDown(QWidget *element, QKeyEvent *event);  // true: the key is consumed
+    bool handleWindowKey(QKeyEvent *event);                     // true: the key is consumed
+    bool handleWindowCharacter(QKeyEvent *event);                    // true: its character is dropped
+    bool elementKeyPressed(QWidget *element, QKeyEvent *event);  // true: the key is consumed
     void focusElement(QWidget *element);
     // Element events, the element menu and the rich-text commands (editing/RichTextCommands.cpp).
     void wireEditingEvents(QWidget *element);
-    void rtfOnEnter(RichEdit *field);
-    void ctlOnEnter(SingleLineEdit *line);
-    void rtfOnProtectChange(RichEdit *field);
-    void pmnRichTextMenuOnPopup();
+    void fieldEntered(RichEdit *field);
+    void lineEntered(SingleLineEdit *line);
+    void fieldProtectChanging(RichEdit *field);
+    void updateRichTextMenu();
     void toggleStyle(RichEdit *field, int styleFlag);     // RichEdit::StyleFlag
     void changeFontSize(RichEdit *field, bool bigger);
     void changeFirstIndent(RichEdit *field, bool indent);
@@ -374,28 +374,25 @@ public:
     void setTextColor(QWidget *element, const QColor &color);
     void setBackgroundColor(QWidget *element, const QColor &color);
     void restoreStandardFormat(RichEdit *field);
-    void mnuCopyFormatClick();
-    void mnuPasteFormatClick();
+    void copyFormat();
+    void pasteFormat();
     // Gives t's selection and paragraph the copied format (after asking for the lock).
     void pasteCopiedFormat(RichEdit *t);
-    void mnuPasteClick();
-    void tbnPasteTextOnlyClick();
+    void pasteIntoField();
     // ---------------------------------------------------------------- settings menus, window options, About (settings/SettingsMenus.cpp, settings/WindowOptions.cpp)
     SettingsMenus &settingsMenus();
     // Gives every menu item and button its final text and hint (once, at the end of start-up).
     void setAllCaptions();
-    void pmnSymbolMenuOnPopup();
-    void pmnConfigurationPopup();
-    void mnuFontMainClick(int tag);      // tags 1 to 6: the six font names
-    void mnuHotkeySelectClick(int tag);  // a hotkey code, 0 for none
-    void mnuESCKeyRadioButtonsClick(bool exitsChecked);
-    void mnuConfigurationWordWrapClick();
-    void mnuConfigurationAllowOnlyOneInstanceClick();
-    void mnuAutosaveClick(int seconds);
-    void mnuOpenConfigFolderHereClick();
-    void mnuAboutClick();
-    void mnuMinimizeClick();
-    void mnuExitClick();
+    void updateSymbolMenu();
+    void updateConfigurationMenu();
+    void setMainFont(int tag);      // tags 1 to 6: the six font names
+    void setHotkey(int tag);  // a hotkey code, 0 for none
+    void setEscapeExits(bool exitsChecked);
+    void toggleWordWrap();
+    void toggleSingleInstance();
+    void chooseAutosaveInterval(int seconds);
+    void openSettingsFolder();
+    void showAboutBox();
     void showAbout(const QString &versionText, bool stayOnTop, const QString &fontName, QWidget *owner);
     // ---------------------------------------------------------------- second starts, dropped files, hotkey (app/HandOff.cpp)
     // The parameters a second start handed over: the window comes to the front and the category
@@ -427,8 +424,8 @@ public:
     void recoveryBeforeExit();  // the last unsaved state reaches the journal
 
     // ---------------------------------------------------------------- element events
-    void ctlOnChangeSaveTest(QWidget *element);
-    void ctlDescriptionMouseDown(QWidget *element, Qt::MouseButton button);
+    void elementChanged(QWidget *element);
+    void descriptionPressed(QWidget *element, Qt::MouseButton button);
 
     // ---------------------------------------------------------------- controls
     PageContainer *ntbNotebook = nullptr;

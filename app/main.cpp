@@ -119,8 +119,8 @@ int main(int argc, char **argv)
     MainWindow form(windowParameters);
     // A logout or shutdown (SIGTERM, SIGHUP) and Ctrl+C end the program like its Exit command.
     UnixSignals unixSignals;
-    QObject::connect(&unixSignals, &UnixSignals::terminationRequested, &form, [&form](int) { form.ExitQuillory(); });
-    form.FormCreate();
+    QObject::connect(&unixSignals, &UnixSignals::terminationRequested, &form, [&form](int) { form.exitApplication(); });
+    form.startUp();
     if (form.hasQuit())
         return 0;
     return QApplication::exec();

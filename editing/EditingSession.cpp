@@ -66,7 +66,7 @@ void EditingSession::popup(QWidget *element, const QPoint &globalPos, bool wait)
     if (!element)
         return;
     m_popup = element;
-    m_window.pmnRichTextMenuOnPopup();
+    m_window.updateRichTextMenu();
     if (!wait) {
         m_menu->popup(globalPos);
         return;
@@ -159,11 +159,11 @@ void EditingSession::createMenu()
     }
     m_menu->addSeparator();
 
-    add(m_menu, "mnuCopyFormat", QStringLiteral("Cop&y Format"), [&w] { w.mnuCopyFormatClick(); });
-    add(m_menu, "mnuPasteFormat", QStringLiteral("Pas&te Format"), [&w] { w.mnuPasteFormatClick(); });
+    add(m_menu, "mnuCopyFormat", QStringLiteral("Cop&y Format"), [&w] { w.copyFormat(); });
+    add(m_menu, "mnuPasteFormat", QStringLiteral("Pas&te Format"), [&w] { w.pasteFormat(); });
     m_menu->addSeparator();
     QAction *freeform = add(m_menu, "mnuFreeformDesignRichEdit", QStringLiteral("&Freeform Design"),
-                            [&w] { w.mnuFreeformModeStartClick(); });
+                            [&w] { w.startFreeformMode(); });
     // The key itself is handled with the window's keys; the menu only names it.
     freeform->setShortcut(QKeySequence(Qt::Key_F5));
     freeform->setShortcutContext(Qt::WidgetShortcut);
@@ -172,9 +172,9 @@ void EditingSession::createMenu()
     m_menu->addSeparator();
     add(m_menu, "mnuMaximizeField", QStringLiteral("V&iew full page"), [this, &w] {
         if (m_popup)
-            w.TurnMaximizeModeOn(m_popup);
+            w.turnMaximizeModeOn(m_popup);
     });
-    add(m_menu, "mnuMinimizeField", QStringLiteral("Minimi&ze full page view"), [&w] { w.TurnMaximizeModeOff(); });
+    add(m_menu, "mnuMinimizeField", QStringLiteral("Minimi&ze full page view"), [&w] { w.turnMaximizeModeOff(); });
     m_menu->addSeparator();
     add(m_menu, "mnuCut", QStringLiteral("&Cut"), [this] {
         if (auto *t = qobject_cast<RichEdit *>(m_popup.data()))
@@ -188,8 +188,8 @@ void EditingSession::createMenu()
         else if (auto *l = qobject_cast<SingleLineEdit *>(m_popup.data()))
             l->copy();
     });
-    add(m_menu, "mnuPaste", QStringLiteral("&Paste"), [&w] { w.mnuPasteClick(); });
-    add(m_menu, "mnuPastePlainText", QStringLiteral("Paste (&Text only)"), [&w] { w.tbnPasteTextOnlyClick(); });
+    add(m_menu, "mnuPaste", QStringLiteral("&Paste"), [&w] { w.pasteIntoField(); });
+    add(m_menu, "mnuPastePlainText", QStringLiteral("Paste (&Text only)"), [&w] { w.pasteTextOnly(); });
 }
 
 bool EditingSession::isElement(const QWidget *w) const
@@ -210,12 +210,12 @@ bool EditingSession::eventFilter(QObject *watched, QEvent *event)
     if (w != (focus ? focus : static_cast<QWidget *>(&m_window)))
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
-    if (m_window.FormKeyDown(key)) {
-        m_window.FormKeyPress(key);
+    if (m_window.handleWindowKey(key)) {
+        m_window.handleWindowCharacter(key);
         return true;
     }
     // An element runs its own key handler first and then takes the character.
     if (isElement(w))
         return false;
-    return m_window.FormKeyPress(key);
+    return m_window.handleWindowCharacter(key);
 }

@@ -119,9 +119,9 @@ WindowKeyDecision decideWindowKey(const KeyStroke &k, const WindowKeyState &s)
         return consumed(A::CopyPage, true);
     if (key == Qt::Key_V && m.ctrl) {
         if (s.clipboardHoldsCategory)
-            return consumed(A::PasteCategory, true);
+            return consumed(A::pasteCategory, true);
         if (s.clipboardHoldsPage)
-            return consumed(A::PastePage, true);
+            return consumed(A::pastePage, true);
     }
     if (key == Qt::Key_V && m.ctrl && m.shift)
         return consumed(A::PasteTextOnly, true);

@@ -55,8 +55,8 @@ enum class WindowAction {
     StartFreeform,   // row 13
     ItalicInField,   // row 14
     CopyPage,        // row 15
-    PasteCategory,   // row 16, a category text on the clipboard
-    PastePage,       // row 16, a page text on the clipboard
+    pasteCategory,   // row 16, a category text on the clipboard
+    pastePage,       // row 16, a page text on the clipboard
     PasteTextOnly,   // row 17
     StayOnTop,       // row 18
     OnlineHelp,      // row 19

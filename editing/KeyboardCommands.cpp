@@ -61,12 +61,12 @@ void MainWindow::createEditingControls()
 {
     m_editing = std::make_unique<EditingSession>(*this);
     // A click on a tab forgets the element that last had the focus.
-    connect(AdvTabSet, &TabSet::onClick, this, [this] { m_editing->clearLastElements(); });
+    connect(AdvTabSet, &TabSet::tabClicked, this, [this] { m_editing->clearLastElements(); });
 }
 
 // ------------------------------------------------------------------ window keys
 
-bool MainWindow::FormKeyDown(QKeyEvent *event)
+bool MainWindow::handleWindowKey(QKeyEvent *event)
 {
     using A = keys::WindowAction;
     EditingSession::KeyFlags &flags = editing().keyFlags();
@@ -95,7 +95,7 @@ bool MainWindow::FormKeyDown(QKeyEvent *event)
     const int tab = AdvTabSet->tabIndex();
     auto showTab = [this](int t) {
         AdvTabSet->setTabIndex(t);
-        advTabSetClick();
+        showSelectedPage();
     };
     switch (d.action) {
     case A::None:
@@ -124,10 +124,10 @@ bool MainWindow::FormKeyDown(QKeyEvent *event)
             goBack();
         break;
     case A::MovePageLeft:
-        MovePageLeftWithKey();
+        movePageLeft();
         break;
     case A::MovePageRight:
-        MovePageRightWithKey();
+        movePageRight();
         break;
     case A::PreviousTab:
         if (tab > 0 && pageCount > 1)
@@ -154,7 +154,7 @@ bool MainWindow::FormKeyDown(QKeyEvent *event)
             QCoreApplication::processEvents();
         }
         if (!MaximizeMode && pageCount > 1)
-            mnuDeletePageClick();
+            deletePage();
         break;
     }
     case A::InsertPage:
@@ -172,7 +172,7 @@ bool MainWindow::FormKeyDown(QKeyEvent *event)
         m_session->saveCategory();
         break;
     case A::StartFreeform:
-        DisplayFreeformPanel();
+        showFreeformPanel();
         break;
     case A::ItalicInField:
         if (auto *t = qobject_cast<RichEdit *>(QApplication::focusWidget()); t && findElement(t->objectName()) == t)
@@ -182,35 +182,35 @@ bool MainWindow::FormKeyDown(QKeyEvent *event)
         leaveSpecialModes();
         copyPageToClipboard();
         break;
-    case A::PasteCategory:
+    case A::pasteCategory:
         leaveSpecialModes();
         m_search->stop();
-        PasteCategory();
+        pasteCategory();
         break;
-    case A::PastePage:
+    case A::pastePage:
         if (pageCount >= kMaxPages) {
             showErrorMessage(QString(kPageLimitText).replace(QLatin1String("%s"), QString::number(kMaxPages)));
         } else {
             leaveSpecialModes();
             m_search->stop();
-            PastePage();
+            pastePage();
         }
         break;
     case A::PasteTextOnly:
         pasteTextOnly();
         break;
     case A::StayOnTop:
-        mnuStayOnTopClick();
+        toggleStayOnTop();
         break;
     case A::OnlineHelp:
-        mnuOnlineHelpClick();
+        openOnlineHelp();
         break;
     case A::Search:
         if (m_search->state() != SearchState::Running)
-            StartSearchClick();
+            startSearch();
         break;
     case A::Exit:
-        ExitQuillory();
+        exitApplication();
         break;
     case A::FocusSearchBox:
         if (m_search->state() != SearchState::Running && isVisible()) {
@@ -228,18 +228,18 @@ bool MainWindow::FormKeyDown(QKeyEvent *event)
         if (m_search->state() == SearchState::Running)
             m_search->stop();
         else if (user().userClosingWithESC)
-            ExitQuillory();
+            exitApplication();
         else
             minimizeApplication();
         break;
     case A::FindInAllCategories:
-        mnuFindInAllCategoriesClick();
+        findInAllCategories();
         break;
     }
     return d.consumed;
 }
 
-bool MainWindow::FormKeyPress(QKeyEvent *event)
+bool MainWindow::handleWindowCharacter(QKeyEvent *event)
 {
     EditingSession::KeyFlags &flags = editing().keyFlags();
     const bool drop = flags.swallowChar && EditMenu::typesText(event);
@@ -249,7 +249,7 @@ bool MainWindow::FormKeyPress(QKeyEvent *event)
 
 // ------------------------------------------------------------------ element keys
 
-bool MainWindow::ctlOnKeyDown(QWidget *element, QKeyEvent *event)
+bool MainWindow::elementKeyPressed(QWidget *element, QKeyEvent *event)
 {
     using A = keys::ElementAction;
     auto *field = qobject_cast<RichEdit *>(element);
@@ -305,9 +305,9 @@ bool MainWindow::ctlOnKeyDown(QWidget *element, QKeyEvent *event)
     case A::Indent: changeFirstIndent(field, true); break;
     case A::ToggleFullPage:
         if (MaximizeMode)
-            TurnMaximizeModeOff();
+            turnMaximizeModeOff();
         else
-            TurnMaximizeModeOn(element);
+            turnMaximizeModeOn(element);
         break;
     case A::LightRedBackground: setBackgroundColor(element, QColor::fromRgb(textformat::kLightRedBackground)); break;
     case A::SilverBackground: setBackgroundColor(element, QColor::fromRgb(textformat::kSilverBackground)); break;
@@ -352,7 +352,7 @@ void MainWindow::focusElement(QWidget *element)
 
 // ------------------------------------------------------------------ change test and word wrap
 
-void MainWindow::ctlOnChangeSaveTest(QWidget *element)
+void MainWindow::elementChanged(QWidget *element)
 {
     if (m_session->isLoading() || isApplyingFonts || isStarting)
         return;

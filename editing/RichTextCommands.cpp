@@ -70,22 +70,22 @@ bool selectionHasOtherColor(const RichEdit *t, int start, int length, const QCol
 void MainWindow::wireEditingEvents(QWidget *element)
 {
     if (auto *t = qobject_cast<RichEdit *>(element)) {
-        connect(t, &RichEdit::focusEntered, this, [this, t] { rtfOnEnter(t); });
+        connect(t, &RichEdit::focusEntered, this, [this, t] { fieldEntered(t); });
         connect(t, &RichEdit::protectChange, this, [this, t](int, int, bool *allow) {
             *allow = true;
-            rtfOnProtectChange(t);
+            fieldProtectChanging(t);
         });
         connect(t, &RichEdit::keyDown, this, [this, t](QKeyEvent *e, bool *handled) {
-            const bool consumed = ctlOnKeyDown(t, e);
-            const bool dropped = FormKeyPress(e);
+            const bool consumed = elementKeyPressed(t, e);
+            const bool dropped = handleWindowCharacter(e);
             *handled = consumed || dropped;
         });
         connect(t, &RichEdit::contextMenuRequested, this, [this, t](const QPoint &at) { editing().popup(t, at); });
     } else if (auto *l = qobject_cast<SingleLineEdit *>(element)) {
-        connect(l, &SingleLineEdit::focusEntered, this, [this, l] { ctlOnEnter(l); });
+        connect(l, &SingleLineEdit::focusEntered, this, [this, l] { lineEntered(l); });
         connect(l, &SingleLineEdit::keyDown, this, [this, l](QKeyEvent *e, bool *handled) {
-            const bool consumed = ctlOnKeyDown(l, e);
-            const bool dropped = FormKeyPress(e);
+            const bool consumed = elementKeyPressed(l, e);
+            const bool dropped = handleWindowCharacter(e);
             *handled = consumed || dropped;
         });
         connect(l, &SingleLineEdit::contextMenuRequested, this,
@@ -93,19 +93,19 @@ void MainWindow::wireEditingEvents(QWidget *element)
     }
 }
 
-void MainWindow::rtfOnEnter(RichEdit *field)
+void MainWindow::fieldEntered(RichEdit *field)
 {
     if (m_editing) // not while the window is taken down
         m_editing->setLastTextField(field);
 }
 
-void MainWindow::ctlOnEnter(SingleLineEdit *line)
+void MainWindow::lineEntered(SingleLineEdit *line)
 {
     if (m_editing)
         m_editing->setLastLine(line);
 }
 
-void MainWindow::rtfOnProtectChange(RichEdit *field)
+void MainWindow::fieldProtectChanging(RichEdit *field)
 {
     try {
         // The change goes ahead; afterwards no text of the field is protected any more.
@@ -120,7 +120,7 @@ void MainWindow::rtfOnProtectChange(RichEdit *field)
 
 // ------------------------------------------------------------------ the element menu
 
-void MainWindow::pmnRichTextMenuOnPopup()
+void MainWindow::updateRichTextMenu()
 {
     EditingSession &e = editing();
     QWidget *element = e.popupElement();
@@ -287,7 +287,7 @@ void MainWindow::setBackgroundColor(QWidget *element, const QColor &color)
     }
 }
 
-void MainWindow::mnuCopyFormatClick()
+void MainWindow::copyFormat()
 {
     try {
         auto *t = qobject_cast<RichEdit *>(editing().popupElement());
@@ -316,7 +316,7 @@ void MainWindow::mnuCopyFormatClick()
     }
 }
 
-void MainWindow::mnuPasteFormatClick()
+void MainWindow::pasteFormat()
 {
     pasteCopiedFormat(qobject_cast<RichEdit *>(editing().popupElement()));
 }
@@ -350,10 +350,10 @@ void MainWindow::pasteCopiedFormat(RichEdit *t)
 
 // ------------------------------------------------------------------ clipboard
 
-void MainWindow::mnuPasteClick()
+void MainWindow::pasteIntoField()
 {
     if (clipboardHoldsCategory()) {
-        PasteCategory();
+        pasteCategory();
         return;
     }
     if (!clipboardHoldsPage()) {
@@ -370,12 +370,7 @@ void MainWindow::mnuPasteClick()
     }
     leaveSpecialModes();
     m_search->stop();
-    PastePage();
-}
-
-void MainWindow::tbnPasteTextOnlyClick()
-{
-    pasteTextOnly();
+    pastePage();
 }
 
 void MainWindow::pasteTextOnly()
@@ -396,7 +391,7 @@ void MainWindow::pasteTextOnly()
     }
 }
 
-void MainWindow::ctlDescriptionMouseDown(QWidget *element, Qt::MouseButton button)
+void MainWindow::descriptionPressed(QWidget *element, Qt::MouseButton button)
 {
     Q_UNUSED(element);
     if (button == Qt::LeftButton)

@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-void MainWindow::mnuExportClick()
+void MainWindow::exportCategoryAs()
 {
     leaveSpecialModes();
     const QFileInfo category(m_session->currentCategoryPath());

@@ -18,30 +18,30 @@ FreeformSession &MainWindow::freeform()
     return *m_freeform;
 }
 
-void MainWindow::mnuFreeformModeStartClick()
+void MainWindow::startFreeformMode()
 {
-    TurnMaximizeModeOff();
+    turnMaximizeModeOff();
     if (!FreeformMode)
-        DisplayFreeformPanel();
+        showFreeformPanel();
 }
 
-void MainWindow::DisplayFreeformPanel()
+void MainWindow::showFreeformPanel()
 {
     freeform().enter();
 }
 
-void MainWindow::HideFreeformPanel()
+void MainWindow::hideFreeformPanel()
 {
     freeform().leave();
 }
 
-void MainWindow::ButtonFreeformOkayClick()
+void MainWindow::acceptFreeform()
 {
     if (FreeformMode)
         freeform().commit();
 }
 
-void MainWindow::ButtonFreeformCancelClick()
+void MainWindow::cancelFreeform()
 {
     if (FreeformMode)
         freeform().cancel();
@@ -49,30 +49,30 @@ void MainWindow::ButtonFreeformCancelClick()
 
 void MainWindow::leaveSpecialModes()
 {
-    TurnMaximizeModeOff();
+    turnMaximizeModeOff();
     if (FreeformMode)
-        ButtonFreeformCancelClick();
+        cancelFreeform();
 }
 
-void MainWindow::imgFreeformInsertFieldClick()
+void MainWindow::insertFreeformField()
 {
     if (FreeformMode)
         freeform().insertField();
 }
 
-void MainWindow::imgFreeformSplitFieldClick()
+void MainWindow::splitFreeformField()
 {
     if (FreeformMode)
         freeform().splitField();
 }
 
-void MainWindow::imgFreeformDeleteFieldClick()
+void MainWindow::deleteFreeformField()
 {
     if (FreeformMode)
         freeform().deleteField();
 }
 
-void MainWindow::imgFreeformToggleDescriptionClick()
+void MainWindow::toggleFreeformDescription()
 {
     if (FreeformMode)
         freeform().toggleDescription();

@@ -105,12 +105,12 @@ void FreeformSession::createPanel()
                          m_panel);
     m_label->setObjectName(QStringLiteral("sttFreeformLabel"));
     m_label->setWordWrap(true);
-    connect(m_insert, &QToolButton::clicked, &m_window, &MainWindow::imgFreeformInsertFieldClick);
-    connect(m_split, &QToolButton::clicked, &m_window, &MainWindow::imgFreeformSplitFieldClick);
-    connect(m_delete, &QToolButton::clicked, &m_window, &MainWindow::imgFreeformDeleteFieldClick);
-    connect(m_toggle, &QToolButton::clicked, &m_window, &MainWindow::imgFreeformToggleDescriptionClick);
-    connect(m_ok, &QPushButton::clicked, &m_window, &MainWindow::ButtonFreeformOkayClick);
-    connect(m_cancel, &QPushButton::clicked, &m_window, &MainWindow::ButtonFreeformCancelClick);
+    connect(m_insert, &QToolButton::clicked, &m_window, &MainWindow::insertFreeformField);
+    connect(m_split, &QToolButton::clicked, &m_window, &MainWindow::splitFreeformField);
+    connect(m_delete, &QToolButton::clicked, &m_window, &MainWindow::deleteFreeformField);
+    connect(m_toggle, &QToolButton::clicked, &m_window, &MainWindow::toggleFreeformDescription);
+    connect(m_ok, &QPushButton::clicked, &m_window, &MainWindow::acceptFreeform);
+    connect(m_cancel, &QPushButton::clicked, &m_window, &MainWindow::cancelFreeform);
     m_panel->hide();
 }
 
@@ -467,27 +467,27 @@ void FreeformSession::mouseUp(FreeformHandle *h, Qt::MouseButton, QPoint, QPoint
 bool FreeformSession::handleKey(int key)
 {
     switch (key) {
-    case Qt::Key_Escape: m_window.ButtonFreeformCancelClick(); break;
+    case Qt::Key_Escape: m_window.cancelFreeform(); break;
     case Qt::Key_F5:
     case Qt::Key_F12:
     case Qt::Key_Return:
-    case Qt::Key_Enter: m_window.ButtonFreeformOkayClick(); break;
+    case Qt::Key_Enter: m_window.acceptFreeform(); break;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
         if (m_delete->isVisible())
-            m_window.imgFreeformDeleteFieldClick();
+            m_window.deleteFreeformField();
         break;
     case Qt::Key_Insert:
         if (m_insert->isVisible())
-            m_window.imgFreeformInsertFieldClick();
+            m_window.insertFreeformField();
         break;
     case Qt::Key_Home:
         if (m_toggle->isVisible())
-            m_window.imgFreeformToggleDescriptionClick();
+            m_window.toggleFreeformDescription();
         break;
     case Qt::Key_End:
         if (m_split->isVisible())
-            m_window.imgFreeformSplitFieldClick();
+            m_window.splitFreeformField();
         break;
     default: break;
     }

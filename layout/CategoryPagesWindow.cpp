@@ -159,7 +159,7 @@ void MainWindow::clearWholeCategory()
 {
     for (auto &p : pendingPages)
         p.reset();
-    ClearWholeCategory();
+    clearAllPages();
 }
 
 void MainWindow::showCategoryPages(std::vector<CategoryPage> pages)
@@ -194,7 +194,7 @@ int MainWindow::tabCount() const
 void MainWindow::showTab(int tab)
 {
     AdvTabSet->setTabIndex(tab);
-    advTabSetClick();
+    showSelectedPage();
 }
 
 void MainWindow::showLoadedCategory()
@@ -205,7 +205,7 @@ void MainWindow::showLoadedCategory()
         tab = user().userLastPage - 1;
     // Select without a detour: setting the index shows (and builds) only that page.
     if (AdvTabSet->tabIndex() == tab)
-        advTabSetClick();
+        showSelectedPage();
     else
         AdvTabSet->setTabIndex(tab);
     const int page = tabToPage[AdvTabSet->tabIndex()] + 1;
@@ -218,7 +218,7 @@ void MainWindow::showLoadedCategory()
     }
     if (RichEdit *first = findPageTextField(page, 1))
         first->setFocus();
-    FormResizeOnlyFonts();
+    applyFontSizes();
     updateTitleBar();
     addToBrowserFilesList({m_session->currentCategoryPath(), quint8(page)});
     refreshBrowserHistoryComboBox();

@@ -179,7 +179,7 @@ DesignChooser::DesignChooser(int currentDesign, const QString &fontName, bool st
             auto *b = new DesignButton(design, this);
             b->setObjectName(QStringLiteral("Button%1%2").arg(QChar(u'A' + row)).arg(col + 1));
             b->setGeometry(QRect(QPoint(kColumnLefts[col], kRowTops[row]), kButtonSize));
-            connect(b, &QAbstractButton::clicked, this, [this, design] { buttonClick(design); });
+            connect(b, &QAbstractButton::clicked, this, [this, design] { buttonClicked(design); });
             connect(b, &DesignButton::doubleClicked, this, [this](int d) {
                 m_selected = d;
                 accept();
@@ -224,7 +224,7 @@ int DesignChooser::getDesignPage(int currentDesign, const QString &fontName, boo
     return dialog.selectedDesign();
 }
 
-void DesignChooser::buttonClick(int design)
+void DesignChooser::buttonClicked(int design)
 {
     m_selected = design;
     m_okay->setEnabled(true);
@@ -298,7 +298,7 @@ void DesignChooser::mouseMoveEvent(QMouseEvent *event)
 
 // ------------------------------------------------------------------ applying a design
 
-void MainWindow::mnuPageDesignClick()
+void MainWindow::openPageDesign()
 {
     if (FreeformMode || MaximizeMode)
         return;

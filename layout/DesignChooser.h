@@ -69,7 +69,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
-    void buttonClick(int design);
+    void buttonClicked(int design);
     void CancelThisDialog();
 
     int m_initial;

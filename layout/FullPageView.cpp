@@ -84,7 +84,7 @@ QFrame *FullPageView::panel()
     m_shrink->setAccessibleName(QStringLiteral("Exit full page view"));
     m_shrink->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     layout->addWidget(m_shrink);
-    QObject::connect(m_shrink, &QToolButton::clicked, &m_window, [this] { m_window.TurnMaximizeModeOff(); });
+    QObject::connect(m_shrink, &QToolButton::clicked, &m_window, [this] { m_window.turnMaximizeModeOff(); });
     return m_panel;
 }
 
@@ -113,13 +113,13 @@ FullPageView::SuspendedForSave::SuspendedForSave(MainWindow &window) : m_window(
     if (!m_window.MaximizeMode)
         return;
     m_field = m_window.fullPageView().maximizedField();
-    m_window.TurnMaximizeModeOff();
+    m_window.turnMaximizeModeOff();
 }
 
 FullPageView::SuspendedForSave::~SuspendedForSave()
 {
     if (m_field && !m_window.isExiting && !m_window.MaximizeMode)
-        m_window.MaximizeFieldToFullScreen(m_field);
+        m_window.maximizeFieldToFullScreen(m_field);
 }
 
 // ------------------------------------------------------------------ the main window's commands
@@ -131,16 +131,16 @@ FullPageView &MainWindow::fullPageView()
     return *m_fullPageView;
 }
 
-void MainWindow::TurnMaximizeModeOn(QWidget *element)
+void MainWindow::turnMaximizeModeOn(QWidget *element)
 {
     if (!element)
         return;
     switch (ElementKind(getKindOfQuilloryElement(element))) {
     case ElementKind::TextField:
-        MaximizeFieldToFullScreen(qobject_cast<RichEdit *>(element));
+        maximizeFieldToFullScreen(qobject_cast<RichEdit *>(element));
         break;
     case ElementKind::DescriptionLine:
-        MaximizeFieldToFullScreen(qobject_cast<RichEdit *>(getTextFieldOfElement(element)));
+        maximizeFieldToFullScreen(qobject_cast<RichEdit *>(getTextFieldOfElement(element)));
         break;
     case ElementKind::TitleLine:
         break;
@@ -153,7 +153,7 @@ bool MainWindow::fillsFieldArea(const QWidget *field) const
     return field && field->geometry() == QRect(g.areaLeft(), g.areaTop(), g.areaWidth(), g.areaHeight());
 }
 
-void MainWindow::MaximizeFieldToFullScreen(RichEdit *field)
+void MainWindow::maximizeFieldToFullScreen(RichEdit *field)
 {
     if (FreeformMode || !field)
         return;
@@ -179,19 +179,19 @@ void MainWindow::MaximizeFieldToFullScreen(RichEdit *field)
             if (QWidget *title = findElement(ElementNames::titleLine(tabToPage[tab] + 1)))
                 title->move(title->x(), title->y() + 1);
         }
-        DisplayMinimizeFieldPanel();
+        showMinimizeFieldPanel();
         deleteTabButton->setEnabled(false);
     } catch (const std::exception &) {
         showErrorMessage(QStringLiteral("Error! Maximize Mode! ") + Identity::bugReportSuffix());
     }
 }
 
-void MainWindow::DisplayMinimizeFieldPanel()
+void MainWindow::showMinimizeFieldPanel()
 {
     fullPageView().placePanel();
 }
 
-void MainWindow::TurnMaximizeModeOff()
+void MainWindow::turnMaximizeModeOff()
 {
     if (!MaximizeMode)
         return;

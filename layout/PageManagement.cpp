@@ -58,21 +58,21 @@ void MainWindow::createPagesMenu()
 
     newTabButton->setToolTip(newPageHint(pageCount));
     deleteTabButton->setToolTip(QStringLiteral("Delete the actual page [CTRL + W]"));
-    connect(newTabButton, &QToolButton::clicked, this, &MainWindow::newTabButtonClick);
-    connect(deleteTabButton, &QToolButton::clicked, this, &MainWindow::deleteTabButtonClick);
+    connect(newTabButton, &QToolButton::clicked, this, &MainWindow::addPageFromButton);
+    connect(deleteTabButton, &QToolButton::clicked, this, &MainWindow::deletePageFromButton);
 
-    connect(AdvTabSet, &TabSet::onChange, this, &MainWindow::AdvTabSetChange);
-    connect(AdvTabSet, &TabSet::tabMoved, this, &MainWindow::AdvTabSetTabMoved);
+    connect(AdvTabSet, &TabSet::onChange, this, &MainWindow::showCurrentTab);
+    connect(AdvTabSet, &TabSet::tabMoved, this, &MainWindow::pageTabMoved);
     connect(AdvTabSet, &TabSet::mouseDown, this,
-            [this](Qt::MouseButton b, Qt::KeyboardModifiers, bool dbl, const QPoint &p) { advTabSetMouseDown(b, dbl, p); });
+            [this](Qt::MouseButton b, Qt::KeyboardModifiers, bool dbl, const QPoint &p) { tabStripPressed(b, dbl, p); });
     connect(AdvTabSet, &TabSet::mouseMove, this, [this](Qt::MouseButtons, Qt::KeyboardModifiers, const QPoint &p) {
-        AdvTabSetMouseMove(p);
+        tabStripMouseMoved(p);
     });
     // The strip keeps the mouse from the press to the release, so a height drag always ends
     // here, wherever the mouse is let go.
     connect(AdvTabSet, &TabSet::mouseUp, this,
-            [this](Qt::MouseButton, Qt::KeyboardModifiers, const QPoint &) { advTabSetMouseUp(); });
-    connect(ntbNotebook, &PageContainer::mouseUp, this, [this](QMouseEvent *) { ntbNotebookMouseUp(); });
+            [this](Qt::MouseButton, Qt::KeyboardModifiers, const QPoint &) { tabStripReleased(); });
+    connect(ntbNotebook, &PageContainer::mouseUp, this, [this](QMouseEvent *) { pageAreaReleased(); });
     AdvTabSet->setMouseTracking(true);
 
     edtRename->setFrame(false);
@@ -141,7 +141,7 @@ RichEdit *MainWindow::findPageTextField(int page, int field) const
 
 // ------------------------------------------------------------------ tab switching
 
-void MainWindow::advTabSetClick()
+void MainWindow::showSelectedPage()
 {
     if (renameMode != RenameMode::None)
         finishRename();
@@ -153,11 +153,11 @@ void MainWindow::advTabSetClick()
     ntbNotebook->setPageIndex(tabToPage[tab]);
     ensurePageBuilt(tabToPage[tab] + 1);
     if (fontsPending)
-        FormResizeOnlyFonts(); // a page that waited during a border drag
+        applyFontSizes(); // a page that waited during a border drag
     m_settings->update([&](TUser &u) { u.userLastPage = quint8(tab + 1); });
 }
 
-void MainWindow::AdvTabSetChange()
+void MainWindow::showCurrentTab()
 {
     if (renameMode != RenameMode::None)
         finishRename();
@@ -252,7 +252,7 @@ void MainWindow::clearCategoryFields()
     resetAllTextFields(*this);
 }
 
-void MainWindow::ClearWholeCategory()
+void MainWindow::clearAllPages()
 {
     if (!resetAllTextFields(*this))
         return;
@@ -331,7 +331,7 @@ void MainWindow::insertPage()
         ntbNotebook->setPageIndex(tabToPage[tab]);
 }
 
-void MainWindow::mnuDeletePageClick()
+void MainWindow::deletePage()
 {
     const int tab = AdvTabSet->tabIndex();
     // A category keeps at least one page; the callers test that too.
@@ -354,7 +354,7 @@ void MainWindow::mnuDeletePageClick()
     AdvTabSet->setTabIndex(std::max(0, previous));
 }
 
-void MainWindow::MovePageLeftWithKey()
+void MainWindow::movePageLeft()
 {
     const int tab = AdvTabSet->tabIndex();
     if (tab > 0 && tab < pageCount && m_session->lockActualCategory()) {
@@ -363,7 +363,7 @@ void MainWindow::MovePageLeftWithKey()
     }
 }
 
-void MainWindow::MovePageRightWithKey()
+void MainWindow::movePageRight()
 {
     const int tab = AdvTabSet->tabIndex();
     if (tab >= 0 && tab + 1 < pageCount && m_session->lockActualCategory()) {
@@ -372,7 +372,7 @@ void MainWindow::MovePageRightWithKey()
     }
 }
 
-void MainWindow::AdvTabSetTabMoved(int FromPos, int ToPos)
+void MainWindow::pageTabMoved(int FromPos, int ToPos)
 {
     if (!m_session->lockActualCategory())
         return;
@@ -395,10 +395,10 @@ void MainWindow::AdvTabSetTabMoved(int FromPos, int ToPos)
             swapTabs(ToPos + 1, ToPos);
         }
     }
-    advTabSetClick();
+    showSelectedPage();
 }
 
-void MainWindow::newTabButtonClick()
+void MainWindow::addPageFromButton()
 {
     if (renameMode != RenameMode::None)
         finishRename();
@@ -406,28 +406,28 @@ void MainWindow::newTabButtonClick()
         insertPage();
 }
 
-void MainWindow::deleteTabButtonClick()
+void MainWindow::deletePageFromButton()
 {
     if (renameMode != RenameMode::None)
         finishRename();
     if (pageCount > 1)
-        mnuDeletePageClick();
+        deletePage();
 }
 
-void MainWindow::mnuInsertPageClick()
+void MainWindow::insertNewPage()
 {
     if (pageCount < kMaxPages)
         insertPage();
 }
 
-void MainWindow::mnuRenamePageClick()
+void MainWindow::renameCurrentPage()
 {
     const int tab = AdvTabSet->tabIndex();
     if (tab >= 0 && tab < pageCount)
         startPageRename();
 }
 
-void MainWindow::pmnPagesMenuOnPopup()
+void MainWindow::updatePagesMenu()
 {
     const bool busy = FreeformMode || MaximizeMode;
     const Commands &c = commands();
@@ -496,7 +496,7 @@ void MainWindow::finishRename()
 
 // ------------------------------------------------------------------ tab strip mouse
 
-void MainWindow::advTabSetMouseDown(Qt::MouseButton button, bool doubleClick, const QPoint &pos)
+void MainWindow::tabStripPressed(Qt::MouseButton button, bool doubleClick, const QPoint &pos)
 {
     const int tab = AdvTabSet->tabIndex();
     if (doubleClick && tab >= 0 && tab < pageCount) {
@@ -504,14 +504,14 @@ void MainWindow::advTabSetMouseDown(Qt::MouseButton button, bool doubleClick, co
         return;
     }
     if (button == Qt::RightButton) {
-        AdvTabSet->setAutoPopup(false);
+        AdvTabSet->setAutoMenu(false);
         if (tab < 0) {
             AdvTabSet->setTabIndex(0);
         } else {
             const int i = AdvTabSet->itemAtPos(pos);
             if (i >= 0 && i < pageCount) {
                 AdvTabSet->setTabIndex(i);
-                AdvTabSet->setAutoPopup(true);
+                AdvTabSet->setAutoMenu(true);
             }
         }
         return;
@@ -531,7 +531,7 @@ void MainWindow::advTabSetMouseDown(Qt::MouseButton button, bool doubleClick, co
     }
 }
 
-void MainWindow::AdvTabSetMouseMove(const QPoint &pos)
+void MainWindow::tabStripMouseMoved(const QPoint &pos)
 {
     if (dragZone != 2) {
         AdvTabSet->setCursor(pos.y() < kEdgeZone ? Qt::SizeVerCursor : Qt::ArrowCursor);
@@ -547,7 +547,7 @@ void MainWindow::AdvTabSetMouseMove(const QPoint &pos)
     ntbNotebook->resize(ntbNotebook->width(), drag.containerHeight);
 }
 
-void MainWindow::advTabSetMouseUp()
+void MainWindow::tabStripReleased()
 {
     if (dragZone != 2)
         return;
@@ -558,7 +558,7 @@ void MainWindow::advTabSetMouseUp()
         applyAllPageDesigns();
 }
 
-void MainWindow::ntbNotebookMouseUp()
+void MainWindow::pageAreaReleased()
 {
     if (dragZone != 2)
         return;

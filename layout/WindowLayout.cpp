@@ -111,12 +111,12 @@ void MainWindow::applyAllPageDesigns()
 {
     // Every field goes back to its place: the full-page view ends.
     if (MaximizeMode) {
-        TurnMaximizeModeOff(); // lays out all pages itself
+        turnMaximizeModeOff(); // lays out all pages itself
         return;
     }
     // The pages that waited during a border drag take their font sizes first.
     if (fontsPending && !isSizing)
-        FormResizeOnlyFonts();
+        applyFontSizes();
     for (int t = 0; t < pageCount && t < kMaxPages; ++t) {
         const int page = tabToPage[t] + 1;
         makePageDesign(page, getPageDesign(page));
@@ -185,7 +185,7 @@ void MainWindow::makeAllFollowingPageElementsInvisible(int page, int from)
 
 // ------------------------------------------------------------------ window scaling
 
-void MainWindow::FormResize()
+void MainWindow::windowResized()
 {
     if (isStarting || MaximizeMode || FreeformMode)
         return;
@@ -212,7 +212,7 @@ void MainWindow::layoutWindow()
 {
     computeScaling();
     placeControls();
-    FormResizeOnlyFonts();
+    applyFontSizes();
 }
 
 void MainWindow::computeScaling()
@@ -338,7 +338,7 @@ void setFamily(QWidget *w, const QString &family)
 }
 } // namespace
 
-void MainWindow::FormResizeOnlyFonts()
+void MainWindow::applyFontSizes()
 {
     isApplyingFonts = true;
     try {
@@ -397,7 +397,7 @@ void MainWindow::FormResizeOnlyFonts()
     isApplyingFonts = false;
 }
 
-void MainWindow::ApplyOnlyFontName()
+void MainWindow::applyOnlyFontName()
 {
     isApplyingFonts = true;
     try {

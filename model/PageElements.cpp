@@ -61,21 +61,21 @@ static QWidget *notebookPageOrThrow(PageContainer *notebook, int N)
 void MainWindow::wireTitleOrDescription(SingleLineEdit *edit)
 {
     connect(edit, &SingleLineEdit::aboutToEdit, this, [this](bool *allow) { *allow = m_session->lockActualCategory(); });
-    connect(edit, &SingleLineEdit::changed, this, [this, edit] { ctlOnChangeSaveTest(edit); });
-    connect(edit, &SingleLineEdit::doubleClicked, this, [this, edit] { ctlInDescriptionDblClick(edit); });
+    connect(edit, &SingleLineEdit::changed, this, [this, edit] { elementChanged(edit); });
+    connect(edit, &SingleLineEdit::doubleClicked, this, [this, edit] { descriptionDoubleClicked(edit); });
     connect(edit, &SingleLineEdit::changed, this, [this, edit] { noteCategoryEdit(edit); });
     connect(edit, &SingleLineEdit::mouseDown, this,
-            [this, edit](QMouseEvent *e) { ctlDescriptionMouseDown(edit, e->button()); });
+            [this, edit](QMouseEvent *e) { descriptionPressed(edit, e->button()); });
     wireEditingEvents(edit);
 }
 
 void MainWindow::wireTextField(RichEdit *edit)
 {
     connect(edit, &RichEdit::aboutToEdit, this, [this](bool *allow) { *allow = m_session->lockActualCategory(); });
-    connect(edit, &RichEdit::changed, this, [this, edit] { ctlOnChangeSaveTest(edit); });
-    connect(edit, &RichEdit::doubleClicked, this, [this, edit] { ctlInFieldDblClick(edit); });
+    connect(edit, &RichEdit::changed, this, [this, edit] { elementChanged(edit); });
+    connect(edit, &RichEdit::doubleClicked, this, [this, edit] { fieldDoubleClicked(edit); });
     connect(edit, &RichEdit::linkClicked, this,
-            [this, edit](const QString &link, Qt::MouseButton button) { rtfURLClick(edit, link, button); });
+            [this, edit](const QString &link, Qt::MouseButton button) { openFieldLink(edit, link, button); });
     new LinkHighlighter(edit->document(), edit->viewport());
     wireEditingEvents(edit);
     connect(edit, &RichEdit::changed, this, [this, edit] { noteCategoryEdit(edit); });
@@ -101,7 +101,7 @@ static SingleLineEdit *makeLine(QWidget *page, const QString &name, const QStrin
     return edit;
 }
 
-SingleLineEdit *MainWindow::createTitleLineJvEdit(int N)
+SingleLineEdit *MainWindow::createTitleLine(int N)
 {
     try {
         QWidget *page = notebookPageOrThrow(ntbNotebook, N);
@@ -115,7 +115,7 @@ SingleLineEdit *MainWindow::createTitleLineJvEdit(int N)
     }
 }
 
-SingleLineEdit *MainWindow::createDescriptionLineJvEdit(int N, int M)
+SingleLineEdit *MainWindow::createDescriptionLine(int N, int M)
 {
     try {
         if (M < 1 || M > kMaxFields)
@@ -132,7 +132,7 @@ SingleLineEdit *MainWindow::createDescriptionLineJvEdit(int N, int M)
     }
 }
 
-RichEdit *MainWindow::createTextFieldRichEdit(int N, int M)
+RichEdit *MainWindow::createTextField(int N, int M)
 {
     RichEdit *edit = nullptr;
     try {
@@ -172,7 +172,7 @@ SingleLineEdit *MainWindow::getTitleLine(int N)
     const QString name = ElementNames::titleLine(N);
     auto *e = qobject_cast<SingleLineEdit *>(findElement(name));
     if (!e) {
-        createTitleLineJvEdit(N);
+        createTitleLine(N);
         e = qobject_cast<SingleLineEdit *>(findElement(name));
     }
     if (!e)
@@ -186,7 +186,7 @@ SingleLineEdit *MainWindow::getDescriptionLine(int N, int M)
     const QString name = ElementNames::descriptionLine(N, M);
     auto *e = qobject_cast<SingleLineEdit *>(findElement(name));
     if (!e) {
-        createDescriptionLineJvEdit(N, M);
+        createDescriptionLine(N, M);
         e = qobject_cast<SingleLineEdit *>(findElement(name));
     }
     if (!e)
@@ -201,7 +201,7 @@ RichEdit *MainWindow::getTextField(int N, int M)
     const QString name = ElementNames::textField(N, M);
     auto *e = qobject_cast<RichEdit *>(findElement(name));
     if (!e) {
-        createTextFieldRichEdit(N, M);
+        createTextField(N, M);
         e = qobject_cast<RichEdit *>(findElement(name));
     }
     if (!e)

@@ -28,7 +28,7 @@ QString existingFileNamed(const QString &folder, const QString &name, const QStr
 
 } // namespace
 
-void MainWindow::mnuRenameCategoryClick()
+void MainWindow::renameCategory()
 {
     if (renameMode != RenameMode::None)
         finishRename();

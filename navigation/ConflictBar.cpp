@@ -138,7 +138,7 @@ void ConflictBar::setBarVisible(bool visible)
     if (w.isStarting || w.FreeformMode || w.MaximizeMode)
         w.layoutWindow(); // the pages are laid out anew when the mode ends
     else
-        w.FormResize();
+        w.windowResized();
 }
 
 void ConflictBar::openSelected()

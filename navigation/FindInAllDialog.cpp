@@ -438,7 +438,7 @@ FindInAllDialog &MainWindow::findInAllDialog()
     return *m_findInAll;
 }
 
-void MainWindow::mnuFindInAllCategoriesClick()
+void MainWindow::findInAllCategories()
 {
     if (renameMode != RenameMode::None)
         finishRename();

@@ -76,7 +76,7 @@ void MainWindow::refreshBackForwardButtons()
     forwardButton->setEnabled(s.forward);
 }
 
-void MainWindow::mnuConfigurationBrowserHistoryMaxClick(int maximumEntries)
+void MainWindow::setHistoryMaximum(int maximumEntries)
 {
     m_settings->update([&](TUser &u) {
         u.userBrowserFilesList.maximumEntries = std::clamp(maximumEntries, 0, kHistorySlots);
@@ -85,7 +85,7 @@ void MainWindow::mnuConfigurationBrowserHistoryMaxClick(int maximumEntries)
     refreshBrowserHistoryComboBox();
 }
 
-void MainWindow::mnuRemoveInvalidLinksClick()
+void MainWindow::removeInvalidHistoryLinks()
 {
     TBrowserFilesList list = user().userBrowserFilesList;
     if (removeInvalidLinks(list, [](const QString &path) { return QFileInfo(path).isFile(); }) > 0) {
@@ -98,7 +98,7 @@ void MainWindow::mnuRemoveInvalidLinksClick()
     refreshBrowserHistoryComboBox();
 }
 
-void MainWindow::mnuEmptyBrowserHistoryListClick()
+void MainWindow::emptyHistory()
 {
     m_settings->update([](TUser &u) { emptyBrowserFilesList(u.userBrowserFilesList); });
     m_history.clearHistory();

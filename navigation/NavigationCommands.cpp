@@ -64,12 +64,12 @@ void MainWindow::createNavigationControls()
     ComboBoxBrowserHistory->setInsertPolicy(QComboBox::NoInsert);
     ComboBoxBrowserHistory->setCompleter(nullptr);
     ComboBoxBrowserHistory->setMaxVisibleItems(15);
-    connect(ComboBoxBrowserHistory, &QComboBox::activated, this, &MainWindow::comboBoxBrowserHistoryClick);
+    connect(ComboBoxBrowserHistory, &QComboBox::activated, this, &MainWindow::historyEntryChosen);
     QLineEdit *edit = ComboBoxBrowserHistory->lineEdit();
     // The box keeps the focus and hands keys to its edit directly: Enter is caught on both.
     auto *enter = new EnterKeyFilter(edit, [this, edit] {
         if (!edit->text().isEmpty())
-            comboBoxBrowserHistoryEnter(edit->text());
+            historyTextEntered(edit->text());
     });
     ComboBoxBrowserHistory->installEventFilter(enter);
     edit->installEventFilter(enter);
@@ -92,21 +92,21 @@ void MainWindow::createNavigationControls()
     add(m_historyMenu, "mnuCopyBrowserHistory", QStringLiteral("C&opy"), [edit] { edit->copy(); });
     add(m_historyMenu, "mnuPasteBrowserHistory", QStringLiteral("&Paste"), [edit] { edit->paste(); });
     m_historyMenu->addSeparator();
-    add(m_historyMenu, "mnuNewFileBrowserHistory", QStringLiteral("N&ew..."), &MainWindow::mnuNewFileClick);
-    add(m_historyMenu, "mnuOpenFileBrowserHistory", QStringLiteral("O&pen..."), &MainWindow::mnuOpenFileClick);
-    add(m_historyMenu, "mnuRenameCategoryCombo", QStringLiteral("Re&name..."), &MainWindow::mnuRenameCategoryClick);
+    add(m_historyMenu, "mnuNewFileBrowserHistory", QStringLiteral("N&ew..."), &MainWindow::newCategory);
+    add(m_historyMenu, "mnuOpenFileBrowserHistory", QStringLiteral("O&pen..."), &MainWindow::openCategory);
+    add(m_historyMenu, "mnuRenameCategoryCombo", QStringLiteral("Re&name..."), &MainWindow::renameCategory);
     add(m_historyMenu, "mnuOpenFolderHereCombo", QStringLiteral("Open folder here"),
-        &MainWindow::mnuOpenCategoryFolderHereClick);
+        &MainWindow::openCategoryFolder);
     add(m_historyMenu, "mnuFindInAllCategoriesCombo", QStringLiteral("&Find in all categories..."),
-        &MainWindow::mnuFindInAllCategoriesClick);
+        &MainWindow::findInAllCategories);
     m_historyMenu->addSeparator();
     add(m_historyMenu, "mnuRemoveInvalidLinks", QStringLiteral("&Remove Invalid Links"),
-        &MainWindow::mnuRemoveInvalidLinksClick);
+        &MainWindow::removeInvalidHistoryLinks);
     add(m_historyMenu, "mnuEmptyBrowserHistoryList", QStringLiteral("E&mpty Browser History"),
-        &MainWindow::mnuEmptyBrowserHistoryListClick);
+        &MainWindow::emptyHistory);
     edit->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(edit, &QWidget::customContextMenuRequested, this, [this, edit](const QPoint &pos) {
-        pmnComboBoxBrowserHistoryPopup();
+        updateHistoryMenu();
         m_historyMenu->popup(edit->mapToGlobal(pos));
     });
 
@@ -115,8 +115,8 @@ void MainWindow::createNavigationControls()
     connect(homeButton, &QToolButton::clicked, this, &MainWindow::goHome);
     m_homeMenu = new QMenu(this);
     m_homeMenu->setObjectName(QStringLiteral("pmnHome"));
-    add(m_homeMenu, "mnuSetHome", QStringLiteral("&Select file for home..."), &MainWindow::mnuSetHomeClick);
-    add(m_homeMenu, "mnuSetActualHome", QStringLiteral("Make &current home"), &MainWindow::mnuSetActualHomeClick);
+    add(m_homeMenu, "mnuSetHome", QStringLiteral("&Select file for home..."), &MainWindow::chooseHome);
+    add(m_homeMenu, "mnuSetActualHome", QStringLiteral("Make &current home"), &MainWindow::setCurrentAsHome);
     homeButton->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(homeButton, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         homeButton->setDown(true);
@@ -127,10 +127,10 @@ void MainWindow::createNavigationControls()
     designButton->setToolTip(QStringLiteral("Select category from actual folder"));
     m_folderMenu = new QMenu(this);
     m_folderMenu->setObjectName(QStringLiteral("pmnCategorySelectMenu"));
-    m_folderMenuTitle = add(m_folderMenu, "mnuFolderCategorySelect", QString(), &MainWindow::mnuOpenFileClick);
+    m_folderMenuTitle = add(m_folderMenu, "mnuFolderCategorySelect", QString(), &MainWindow::openCategory);
     m_folderMenu->addSeparator();
     connect(designButton, &QToolButton::pressed, this, [this] {
-        pmnCategorySelectMenuPopup();
+        updateFolderMenu();
         designButton->setDown(true);
         m_folderMenu->exec(QCursor::pos() + QPoint(10, 20));
         designButton->setDown(false);
@@ -183,7 +183,7 @@ void MainWindow::showTabOfPage(int page, const char *operation)
             return;
         m_settings->update([&](TUser &u) { u.userLastPage = quint8(page); });
         if (AdvTabSet->tabIndex() == page - 1)
-            advTabSetClick();
+            showSelectedPage();
         else
             AdvTabSet->setTabIndex(page - 1);
     } catch (const std::exception &) {
@@ -213,7 +213,7 @@ bool MainWindow::openCategoryFile(const QString &path)
     }
 }
 
-void MainWindow::ComboBoxBrowserHistoryLoadSelected()
+void MainWindow::loadSelectedHistoryEntry()
 {
     const int row = ComboBoxBrowserHistory->currentIndex();
     if (row < 0)
@@ -251,13 +251,13 @@ void MainWindow::ComboBoxBrowserHistoryLoadSelected()
         showTabOfPage(entry.SelectedPage, "ComboBoxBrowserHistoryLoadSelected");
 }
 
-void MainWindow::comboBoxBrowserHistoryClick(int index)
+void MainWindow::historyEntryChosen(int index)
 {
     if (index >= 0)
-        ComboBoxBrowserHistoryLoadSelected();
+        loadSelectedHistoryEntry();
 }
 
-void MainWindow::comboBoxBrowserHistoryEnter(const QString &text)
+void MainWindow::historyTextEntered(const QString &text)
 {
     const QString current = m_session->currentCategoryPath();
     const QString folder = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
@@ -301,7 +301,7 @@ void MainWindow::comboBoxBrowserHistoryEnter(const QString &text)
     }
 }
 
-void MainWindow::pmnComboBoxBrowserHistoryPopup()
+void MainWindow::updateHistoryMenu()
 {
     const QLineEdit *edit = ComboBoxBrowserHistory->lineEdit();
     const bool selection = edit && edit->hasSelectedText();
@@ -326,7 +326,7 @@ void MainWindow::goBack()
     if (row < 0)
         return;
     ComboBoxBrowserHistory->setCurrentIndex(row);
-    ComboBoxBrowserHistoryLoadSelected();
+    loadSelectedHistoryEntry();
 }
 
 void MainWindow::goForward()
@@ -338,7 +338,7 @@ void MainWindow::goForward()
     if (row < 0)
         return;
     ComboBoxBrowserHistory->setCurrentIndex(row);
-    ComboBoxBrowserHistoryLoadSelected();
+    loadSelectedHistoryEntry();
 }
 
 void MainWindow::goHome()
@@ -367,7 +367,7 @@ void MainWindow::goHome()
         showTabOfPage(page, "BrowserHomeClick");
 }
 
-void MainWindow::mnuSetHomeClick()
+void MainWindow::chooseHome()
 {
     suspendStayOnTop();
     const QString chosen = Dialogs::instance().openFileName(this, kOpenTitle,
@@ -388,7 +388,7 @@ void MainWindow::mnuSetHomeClick()
     scheduleSettingsSave();
 }
 
-void MainWindow::mnuSetActualHomeClick()
+void MainWindow::setCurrentAsHome()
 {
     m_settings->update([&](TUser &u) {
         u.userHomeFileAndPath = m_session->currentCategoryPath();
@@ -401,7 +401,7 @@ void MainWindow::mnuSetActualHomeClick()
 
 // ------------------------------------------------------------------ categories of the folder
 
-void MainWindow::pmnCategorySelectMenuPopup()
+void MainWindow::updateFolderMenu()
 {
     const QString current = m_session->currentCategoryPath();
     QString folder = QFileInfo(current).absolutePath();
@@ -415,7 +415,7 @@ void MainWindow::pmnCategorySelectMenuPopup()
         a->setData(i + 1);
         // The column a row belongs to (20 rows per column).
         a->setProperty("menuColumn", i / kFolderMenuColumnRows);
-        connect(a, &QAction::triggered, this, [this, a] { mnuFolderFileClick(a->data().toInt()); });
+        connect(a, &QAction::triggered, this, [this, a] { openFolderCategory(a->data().toInt()); });
         m_folderMenuItems.append(a);
     }
     for (int i = 0; i < int(m_folderMenuItems.size()); ++i) {
@@ -431,7 +431,7 @@ void MainWindow::pmnCategorySelectMenuPopup()
     }
 }
 
-void MainWindow::mnuFolderFileClick(int tag)
+void MainWindow::openFolderCategory(int tag)
 {
     if (tag >= 1 && tag <= m_folderMenuPaths.size())
         openCategoryFile(m_folderMenuPaths.at(tag - 1));
@@ -439,7 +439,7 @@ void MainWindow::mnuFolderFileClick(int tag)
 
 // ------------------------------------------------------------------ new, open, open folder
 
-void MainWindow::mnuNewFileClick()
+void MainWindow::newCategory()
 {
     if (!saveBeforeLeavingCategory())
         return;
@@ -535,7 +535,7 @@ void MainWindow::openFallbackCategory(const QString &gone)
     addActualCategoryToHistory();
 }
 
-void MainWindow::mnuOpenFileClick()
+void MainWindow::openCategory()
 {
     if (!saveBeforeLeavingCategory())
         return;
@@ -547,7 +547,7 @@ void MainWindow::mnuOpenFileClick()
         openCategoryFile(chosen);
 }
 
-void MainWindow::mnuOpenCategoryFolderHereClick()
+void MainWindow::openCategoryFolder()
 {
     storage::showFileInFileManager(m_session->currentCategoryPath());
 }

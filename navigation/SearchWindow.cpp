@@ -59,15 +59,15 @@ void MainWindow::createSearchControls()
     edtSearchBox->setContextMenuPolicy(Qt::NoContextMenu);
     edtSearchBox->installEventFilter(new SearchBoxFilter(*this));
     searchButton->setToolTip(QStringLiteral("Search for the word in the box or continue search [F3]"));
-    connect(edtSearchBox, &QLineEdit::textChanged, this, &MainWindow::edtSearchBoxChange);
+    connect(edtSearchBox, &QLineEdit::textChanged, this, &MainWindow::searchTextChanged);
     connect(edtSearchBox, &QLineEdit::returnPressed, this, [this] {
         if (!FreeformMode && !edtSearchBox->text().isEmpty())
-            StartSearchClick();
+            startSearch();
     });
-    connect(searchButton, &QToolButton::clicked, this, &MainWindow::StartSearchClick);
+    connect(searchButton, &QToolButton::clicked, this, &MainWindow::startSearch);
 }
 
-void MainWindow::StartSearchClick()
+void MainWindow::startSearch()
 {
     // A search step leaves the keyboard in the box, the hit shown selected in its element: what
     // is typed next is a new search word and never replaces the hit in the note. Coming from
@@ -106,12 +106,12 @@ void MainWindow::performSearchInFields()
     m_search->performSearchInFields();
 }
 
-void MainWindow::SearchFoundWord()
+void MainWindow::searchFoundWord()
 {
     m_search->searchFoundWord();
 }
 
-void MainWindow::edtSearchBoxChange()
+void MainWindow::searchTextChanged()
 {
     QPalette p = edtSearchBox->palette();
     p.setColor(QPalette::Text, Qt::black);

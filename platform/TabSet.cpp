@@ -46,7 +46,7 @@ void TabSet::deleteItem(int index)
         m_tabIndex = count() - 1;
     showCurrent();
     if (wasCurrent)
-        Q_EMIT onClick();
+        Q_EMIT tabClicked();
 }
 
 void TabSet::setTabIndex(int index)
@@ -58,7 +58,7 @@ void TabSet::setTabIndex(int index)
         m_markedTab = -1;
     showCurrent();
     repaint();
-    Q_EMIT onClick();
+    Q_EMIT tabClicked();
     Q_EMIT onChange();
 }
 

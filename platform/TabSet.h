@@ -1,6 +1,6 @@
 #pragma once
 // The page tab strip below the page container. It never switches pages itself: the page
-// code maps tab positions to pages. Setting TabIndex raises onClick, then onChange; a tab
+// code maps tab positions to pages. Setting TabIndex raises tabClicked, then onChange; a tab
 // dragged onto another position raises tabMoved without reordering the items.
 #include <QHash>
 #include <QTabBar>
@@ -17,14 +17,14 @@ public:
     int itemCount() const { return count(); }
     void add(const QString &caption);
     // Removes item index. TabIndex keeps its number unless it would point past the end, then it
-    // moves to the new last tab. Raises onClick when the removed item was the current one.
+    // moves to the new last tab. Raises tabClicked when the removed item was the current one.
     void deleteItem(int index);
     QString caption(int index) const { return tabText(index); }
     void setCaption(int index, const QString &caption) { setTabText(index, caption); }
 
     int tabIndex() const { return m_tabIndex; }
     // Does nothing for a negative index, one not below the count or the current one;
-    // otherwise repaints and raises onClick, then onChange.
+    // otherwise repaints and raises tabClicked, then onChange.
     void setTabIndex(int index);
 
     // Draws the caption of tab index as selected text (a search hit on the page name) until
@@ -46,11 +46,11 @@ public:
     void setTabRearrange(bool on) { m_rearrange = on; }
 
     void setPopupMenu(QMenu *menu) { m_popup = menu; }
-    bool autoPopup() const { return m_autoPopup; }
-    void setAutoPopup(bool on) { m_autoPopup = on; }
+    bool autoMenu() const { return m_autoPopup; }
+    void setAutoMenu(bool on) { m_autoPopup = on; }
 
 Q_SIGNALS:
-    void onClick();
+    void tabClicked();
     void onChange();
     void tabMoved(int fromPos, int toPos);
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, bool doubleClick,

@@ -351,7 +351,7 @@ bool CrashJournal::apply(const Journal &journal, storage::Category composed)
     w.session().showCategory(std::move(composed));
     if (tab >= 0 && tab < w.pageCount && tab != w.AdvTabSet->tabIndex()) {
         w.AdvTabSet->setTabIndex(tab);
-        w.advTabSetClick();
+        w.showSelectedPage();
     }
     // Pages from the base keep their place in the file; the journal's own pages are new to it.
     m_dirty.fill(false);

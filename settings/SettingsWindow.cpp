@@ -40,7 +40,7 @@ void MainWindow::readSettingsAtStart()
     } else {
         isExiting = true;
         m_session->setExiting(true);
-        ExitQuillory();
+        exitApplication();
     }
 }
 

@@ -102,7 +102,7 @@ WelcomeDialog::WelcomeDialog(const QString &versionText, const TWelcomeFolders &
     btnStartButton->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
     btnStartButton->setIconSize(QSize(36, 36));
     btnStartButton->setAccessibleName(QStringLiteral("Start"));
-    connect(btnStartButton, &QPushButton::clicked, this, &WelcomeDialog::btnStartButtonClick);
+    connect(btnStartButton, &QPushButton::clicked, this, &WelcomeDialog::startChosen);
 
     // Page two.
     rgpSelectSource = new QGroupBox(QStringLiteral("Select where Quillory saves:"), this);
@@ -119,16 +119,16 @@ WelcomeDialog::WelcomeDialog(const QString &versionText, const TWelcomeFolders &
         items->addWidget(rgpSelectSourceItems[i]);
         m_sourceGroup->addButton(rgpSelectSourceItems[i], i);
     }
-    connect(m_sourceGroup, &QButtonGroup::idClicked, this, [this](int) { rgpSelectSourceClick(); });
+    connect(m_sourceGroup, &QButtonGroup::idClicked, this, [this](int) { sourceChosen(); });
 
     btnShowDirectories = button(this, QStringLiteral("btnShowDirectories"), QStringLiteral("Show details"),
                                 QRect(262, 229, 270, 58));
-    connect(btnShowDirectories, &QPushButton::clicked, this, &WelcomeDialog::btnShowDirectoriesClick);
+    connect(btnShowDirectories, &QPushButton::clicked, this, &WelcomeDialog::toggleFolders);
     btnChangeDatabaseDirectory = button(this, QStringLiteral("btnChangeDatabaseDirectory"), QStringLiteral("Change"),
                                         QRect(641, 229, 140, 58));
     btnChangeDatabaseDirectory->setToolTip(
         QStringLiteral("Select a different folder for the Database where categories and notes are saved"));
-    connect(btnChangeDatabaseDirectory, &QPushButton::clicked, this, &WelcomeDialog::btnChangeDatabaseDirectoryClick);
+    connect(btnChangeDatabaseDirectory, &QPushButton::clicked, this, &WelcomeDialog::chooseDatabaseFolder);
 
     struct FolderRow {
         QLabel *&caption;
@@ -201,7 +201,7 @@ int WelcomeDialog::sourceItemIndex() const
 
 // --- Page flow -------------------------------------------------------------------------------
 
-void WelcomeDialog::btnStartButtonClick()
+void WelcomeDialog::startChosen()
 {
     if (!secondPageShown) {
         secondPageShown = true;
@@ -245,16 +245,16 @@ void WelcomeDialog::showSecondPage()
 void WelcomeDialog::selectDefaultMode()
 {
     rgpSelectSourceItems[0]->setChecked(true);
-    rgpSelectSourceClick();
+    sourceChosen();
 }
 
 void WelcomeDialog::selectUSBMode()
 {
     rgpSelectSourceItems[1]->setChecked(true);
-    rgpSelectSourceClick();
+    sourceChosen();
 }
 
-void WelcomeDialog::rgpSelectSourceClick()
+void WelcomeDialog::sourceChosen()
 {
     if (sourceItemIndex() == 1) {
         setLabelState(lblDatabaseDirectory, databaseDirectoryPortable, false);
@@ -268,7 +268,7 @@ void WelcomeDialog::rgpSelectSourceClick()
     redrawFolderLabels();
 }
 
-void WelcomeDialog::btnShowDirectoriesClick()
+void WelcomeDialog::toggleFolders()
 {
     m_detailsShown = true;
     btnShowDirectories->hide();
@@ -278,7 +278,7 @@ void WelcomeDialog::btnShowDirectoriesClick()
     btnChangeDatabaseDirectory->setVisible(sourceItemIndex() == 0);
 }
 
-void WelcomeDialog::btnChangeDatabaseDirectoryClick()
+void WelcomeDialog::chooseDatabaseFolder()
 {
     const QString start = QFileInfo(databaseDirectoryDefault).isDir()
                               ? databaseDirectoryDefault
@@ -381,7 +381,7 @@ bool WelcomeDialog::checkFolder(const QString &folder, bool create, QLabel *labe
 
     const bool error = code != 0;
     if (error)
-        btnShowDirectoriesClick();
+        toggleFolders();
     if (label)
         setLabelState(label, error ? QStringLiteral("Error: ") + folder : folder, error);
     if (error)
@@ -422,18 +422,18 @@ void WelcomeDialog::setStayOnTop(bool on)
         setWindowFlag(Qt::WindowStaysOnTopHint, on);
 }
 
-void WelcomeDialog::FormShow()
+void WelcomeDialog::placeOnTop()
 {
     setStayOnTop(true);
 }
 
-void WelcomeDialog::FormKeyDown(QKeyEvent *event)
+void WelcomeDialog::handleWindowKey(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         event->accept();
-        btnStartButtonClick();
+        startChosen();
         break;
     case Qt::Key_Escape:
         event->accept();
@@ -455,18 +455,18 @@ void WelcomeDialog::FakeClient(QMouseEvent *event)
 
 void WelcomeDialog::keyPressEvent(QKeyEvent *event)
 {
-    FormKeyDown(event);
+    handleWindowKey(event);
 }
 
 void WelcomeDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    FormShow();
+    placeOnTop();
 }
 
 void WelcomeDialog::closeEvent(QCloseEvent *event)
 {
-    if (FormCloseQuery())
+    if (mayClose())
         QDialog::closeEvent(event); // closing leaves welcomeResult as it is (false unless finished)
     else
         event->ignore();

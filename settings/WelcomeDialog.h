@@ -37,14 +37,14 @@ public:
     QString tempDirectoryPortable;
 
     // Events.
-    void btnStartButtonClick();
-    void rgpSelectSourceClick();
-    void btnShowDirectoriesClick();
-    void btnChangeDatabaseDirectoryClick();
-    void FormKeyDown(QKeyEvent *event);
-    void FormShow();
+    void startChosen();
+    void sourceChosen();
+    void toggleFolders();
+    void chooseDatabaseFolder();
+    void handleWindowKey(QKeyEvent *event);
+    void placeOnTop();
     void FakeClient(QMouseEvent *event);
-    bool FormCloseQuery() { return true; }
+    bool mayClose() { return true; }
 
     // Page two.
     void showSecondPage();

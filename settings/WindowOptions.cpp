@@ -38,20 +38,20 @@ void MainWindow::createSettingsMenus()
     m_settingsMenus->watchSettingsButton(settingsButton);
 }
 
-void MainWindow::pmnSymbolMenuOnPopup()
+void MainWindow::updateSymbolMenu()
 {
     m_settingsMenus->showSettings();
     m_settingsMenus->showModesInSymbolMenu();
 }
 
-void MainWindow::pmnConfigurationPopup()
+void MainWindow::updateConfigurationMenu()
 {
     m_settingsMenus->showSettings();
 }
 
 // ------------------------------------------------------------------ option handlers
 
-void MainWindow::mnuStayOnTopClick()
+void MainWindow::toggleStayOnTop()
 {
     m_settings->update([&](TUser &u) { u.userWindowStayOnTop = !u.userWindowStayOnTop; });
     if (user().userWindowStayOnTop)
@@ -60,33 +60,33 @@ void MainWindow::mnuStayOnTopClick()
         stayOnTopOff();
 }
 
-void MainWindow::mnuFontMainClick(int tag)
+void MainWindow::setMainFont(int tag)
 {
     const auto &names = SettingsMenus::fontNames();
     if (tag < 1 || tag > int(names.size()))
         return;
     m_settings->update([&](TUser &u) { u.userFontMain = QLatin1StringView(names[tag - 1]); });
-    ApplyOnlyFontName();
+    applyOnlyFontName();
 }
 
-void MainWindow::mnuHotkeySelectClick(int tag)
+void MainWindow::setHotkey(int tag)
 {
     m_settings->update([&](TUser &u) { u.userHotkey = quint8(tag); });
     applyHotkeySetting();
 }
 
-void MainWindow::mnuESCKeyRadioButtonsClick(bool exitsChecked)
+void MainWindow::setEscapeExits(bool exitsChecked)
 {
     m_settings->update([&](TUser &u) { u.userClosingWithESC = exitsChecked; });
 }
 
-void MainWindow::mnuConfigurationWordWrapClick()
+void MainWindow::toggleWordWrap()
 {
     m_settings->update([&](TUser &u) { u.userWordWrap = !u.userWordWrap; });
     performWordWrap();
 }
 
-void MainWindow::mnuConfigurationAllowOnlyOneInstanceClick()
+void MainWindow::toggleSingleInstance()
 {
     m_settings->update([&](TUser &u) { u.userStartOneInstance = !u.userStartOneInstance; });
     updateTitleBar();
@@ -94,18 +94,18 @@ void MainWindow::mnuConfigurationAllowOnlyOneInstanceClick()
     applySingleInstanceSetting();
 }
 
-void MainWindow::mnuAutosaveClick(int seconds)
+void MainWindow::chooseAutosaveInterval(int seconds)
 {
     m_settings->update([&](TUser &u) { u.userAutosaveSeconds = seconds; });
     setAutosaveInterval(seconds);
 }
 
-void MainWindow::mnuOpenConfigFolderHereClick()
+void MainWindow::openSettingsFolder()
 {
     storage::showFileInFileManager(m_session->locations().getSettingsFileAndPath());
 }
 
-void MainWindow::mnuAboutClick()
+void MainWindow::showAboutBox()
 {
     suspendStayOnTop();
     showAbout(Identity::versionText(), user().userWindowStayOnTop, user().userFontMain, this);
@@ -119,19 +119,9 @@ void MainWindow::showAbout(const QString &versionText, bool stayOnTop, const QSt
     box.exec();
 }
 
-void MainWindow::mnuOnlineHelpClick()
+void MainWindow::openOnlineHelp()
 {
     openDocument(AboutBox::manualAddress());
-}
-
-void MainWindow::mnuMinimizeClick()
-{
-    minimizeApplication();
-}
-
-void MainWindow::mnuExitClick()
-{
-    ExitQuillory();
 }
 
 void MainWindow::minimizeApplication()

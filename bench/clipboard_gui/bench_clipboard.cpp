@@ -104,7 +104,7 @@ void BM_PastePage(benchmark::State &state)
         writeFile(path, storage::emptyCategoryFileBytes());
         form->session().loadCategory();
         state.ResumeTiming();
-        form->PastePage();
+        form->pastePage();
         QCoreApplication::processEvents(); // the page is painted
         state.PauseTiming();
         // The crash journal's snapshot of the pasted page, as its timer takes it (the writing
@@ -172,7 +172,7 @@ void BM_PasteBigCategory(benchmark::State &state)
     auto form = openWindow(path);
     for (auto _ : state) {
         g_dialogs->yesNoAnswers = {true};
-        form->PasteCategory();
+        form->pasteCategory();
         QCoreApplication::processEvents();
     }
     state.counters["file_MB"] = double(big.size()) / 1e6;

@@ -71,10 +71,10 @@ void BM_KeyHandlersAndChangeTest100KB(benchmark::State &state)
     t->setSelection(t->textLength() / 2, 0);
     QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     for (auto _ : state) {
-        bool consumed = f.FormKeyDown(&key);
-        consumed = consumed || f.ctlOnKeyDown(t, &key);
-        consumed = consumed || f.FormKeyPress(&key);
-        f.ctlOnChangeSaveTest(t);
+        bool consumed = f.handleWindowKey(&key);
+        consumed = consumed || f.elementKeyPressed(t, &key);
+        consumed = consumed || f.handleWindowCharacter(&key);
+        f.elementChanged(t);
         benchmark::DoNotOptimize(consumed);
     }
     state.counters["chars"] = t->textLength();
@@ -110,8 +110,8 @@ void BM_ArrowKeyHandlersAtTheEnd100KB(benchmark::State &state)
         state.PauseTiming();
         t->setSelection(t->textLength(), 0);
         state.ResumeTiming();
-        bool consumed = f.FormKeyDown(&key);
-        consumed = consumed || f.ctlOnKeyDown(t, &key);
+        bool consumed = f.handleWindowKey(&key);
+        consumed = consumed || f.elementKeyPressed(t, &key);
         benchmark::DoNotOptimize(consumed);
     }
 }

@@ -52,9 +52,9 @@ void BM_EnterFreeformMode64(benchmark::State &state)
     MainWindow &f = window64();
     layOut64(f, false);
     for (auto _ : state) {
-        f.DisplayFreeformPanel();
+        f.showFreeformPanel();
         state.PauseTiming();
-        f.ButtonFreeformCancelClick();
+        f.cancelFreeform();
         state.ResumeTiming();
     }
 }
@@ -64,7 +64,7 @@ void BM_DragStep64(benchmark::State &state)
 {
     MainWindow &f = window64();
     layOut64(f, false);
-    f.DisplayFreeformPanel();
+    f.showFreeformPanel();
     FreeformSession &s = f.freeform();
     FreeformHandle *h = s.handle(28);
     const QPoint inside(h->width() / 2, h->height() / 2);
@@ -77,7 +77,7 @@ void BM_DragStep64(benchmark::State &state)
         s.mouseMove(h, h->mapFromGlobal(global), global);
     }
     s.mouseUp(h, Qt::LeftButton, h->mapFromGlobal(global), global);
-    f.ButtonFreeformCancelClick();
+    f.cancelFreeform();
 }
 BENCHMARK(BM_DragStep64)->Unit(benchmark::kMicrosecond);
 
@@ -87,9 +87,9 @@ void BM_OkWithNormalisation64(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         layOut64(f, true);
-        f.DisplayFreeformPanel();
+        f.showFreeformPanel();
         state.ResumeTiming();
-        f.ButtonFreeformOkayClick();
+        f.acceptFreeform();
     }
 }
 BENCHMARK(BM_OkWithNormalisation64)->Unit(benchmark::kMillisecond);

@@ -132,7 +132,7 @@ void BM_FontPass(benchmark::State &state)
 {
     MainWindow &f = windowWith(int(state.range(0)));
     for (auto _ : state)
-        f.FormResizeOnlyFonts();
+        f.applyFontSizes();
 }
 
 constexpr int kNine = PageDesigns::NINE_FIELDS_THREE_COLUMNS;

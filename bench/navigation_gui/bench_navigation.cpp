@@ -58,7 +58,7 @@ void BM_SearchAbsentWord(benchmark::State &state)
     const bool warm = state.range(1) == 1;
     form->edtSearchBox->setText(QStringLiteral("absentword"));
     if (warm)
-        form->StartSearchClick();
+        form->startSearch();
     for (auto _ : state) {
         state.PauseTiming();
         if (!warm)
@@ -66,7 +66,7 @@ void BM_SearchAbsentWord(benchmark::State &state)
         form->edtSearchBox->clear();
         form->edtSearchBox->setText(QStringLiteral("absentword"));
         state.ResumeTiming();
-        form->StartSearchClick(); // Enter
+        form->startSearch(); // Enter
         QCoreApplication::processEvents();
         if (form->categorySearch().state() != SearchState::Idle)
         {
@@ -87,7 +87,7 @@ void BM_SearchHitOnPage50(benchmark::State &state)
         form->edtSearchBox->setText(QStringLiteral("zebra"));
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        form->StartSearchClick();
+        form->startSearch();
         QCoreApplication::processEvents(); // the hit is painted
         if (form->categorySearch().state() != SearchState::Found || form->AdvTabSet->tabIndex() != 49)
         {
@@ -108,7 +108,7 @@ void BM_SwitchBetweenBigCategoriesThroughHistory(benchmark::State &state)
         // The other entry of the two: row 1 is the older one, row 0 the newer.
         const int row = form->browserHistory().historyPosition() == 1 ? 1 : 0;
         form->ComboBoxBrowserHistory->setCurrentIndex(row);
-        form->ComboBoxBrowserHistoryLoadSelected();
+        form->loadSelectedHistoryEntry();
         QCoreApplication::processEvents(); // the first page is painted
     }
 }

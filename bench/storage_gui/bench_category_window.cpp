@@ -82,7 +82,7 @@ void BM_RelayoutAfterResize(benchmark::State &state)
         QCoreApplication::processEvents();
         form->isStarting = false;
         state.ResumeTiming();
-        form->FormResize(); // what the end of a drag does: window layout, then every page
+        form->windowResized(); // what the end of a drag does: window layout, then every page
         QCoreApplication::processEvents(); // the page on screen is painted
     }
 }

@@ -93,7 +93,7 @@ void MainWindow::copyPageToClipboard()
     }
 }
 
-void MainWindow::PastePage()
+void MainWindow::pastePage()
 {
     try {
         if (!m_session->lockActualCategory())
@@ -142,13 +142,13 @@ void MainWindow::PastePage()
         AdvTabSet->setCaption(tab, pasted.caption);
         fillLayoutRecord(PageLayouts[size_t(P - 1)], pasted.page);
         buildPageFromModel(P, pasted.page);
-        ApplyOnlyFontName();
+        applyOnlyFontName();
     } catch (const std::exception &) {
         showException(QStringLiteral("PastePage"));
     }
 }
 
-void MainWindow::PasteCategory()
+void MainWindow::pasteCategory()
 {
     try {
         const QString text = clipboardText();

@@ -212,7 +212,7 @@ void MainWindow::colourSelectedLink(RichEdit *field, const QColor &colour)
 
 // ------------------------------------------------------------------ double clicks and link clicks
 
-void MainWindow::ctlInDescriptionDblClick(QWidget *element)
+void MainWindow::descriptionDoubleClicked(QWidget *element)
 {
     try {
         auto *line = qobject_cast<SingleLineEdit *>(element);
@@ -254,7 +254,7 @@ void MainWindow::ctlInDescriptionDblClick(QWidget *element)
     }
 }
 
-void MainWindow::ctlInFieldDblClick(RichEdit *field)
+void MainWindow::fieldDoubleClicked(RichEdit *field)
 {
     try {
         if (!field)
@@ -312,7 +312,7 @@ void MainWindow::ctlInFieldDblClick(RichEdit *field)
     }
 }
 
-void MainWindow::rtfURLClick(RichEdit *field, const QString &link, Qt::MouseButton button)
+void MainWindow::openFieldLink(RichEdit *field, const QString &link, Qt::MouseButton button)
 {
     Q_UNUSED(field);
     Q_UNUSED(button);

@@ -124,7 +124,7 @@ void addRtfToMimeData(const QTextCursor &selection, QMimeData *mime);
 void addRtfToMimeData(const QTextDocumentFragment &fragment, QMimeData *mime);
 // True if the mime data holds "text/rtf", "application/rtf" or "text/richtext".
 bool mimeDataHasRtf(const QMimeData *mime);
-QByteArray rtfFromMimeData(const QMimeData *mime);
+QByteArray mimeDataRtf(const QMimeData *mime);
 // Inserts the RTF of the mime data at the cursor; false if it holds none.
 bool insertFromMimeData(QTextCursor &cursor, const QMimeData *mime);
 

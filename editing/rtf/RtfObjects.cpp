@@ -130,7 +130,7 @@ bool mimeDataHasRtf(const QMimeData *mime)
     return false;
 }
 
-QByteArray rtfFromMimeData(const QMimeData *mime)
+QByteArray mimeDataRtf(const QMimeData *mime)
 {
     if (!mime)
         return {};
@@ -147,7 +147,7 @@ QByteArray rtfFromMimeData(const QMimeData *mime)
 
 bool insertFromMimeData(QTextCursor &cursor, const QMimeData *mime)
 {
-    const QByteArray data = rtfFromMimeData(mime);
+    const QByteArray data = mimeDataRtf(mime);
     if (data.isEmpty() || !isRtf(data))
         return false;
     insertRtf(cursor, data);

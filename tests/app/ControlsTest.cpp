@@ -28,7 +28,7 @@ namespace {
 struct TabEvents {
     explicit TabEvents(TabSet &tabs)
     {
-        QObject::connect(&tabs, &TabSet::onClick, [this, &tabs] { log << QStringLiteral("click:%1").arg(tabs.tabIndex()); });
+        QObject::connect(&tabs, &TabSet::tabClicked, [this, &tabs] { log << QStringLiteral("click:%1").arg(tabs.tabIndex()); });
         QObject::connect(&tabs, &TabSet::onChange, [this, &tabs] { log << QStringLiteral("change:%1").arg(tabs.tabIndex()); });
         QObject::connect(&tabs, &TabSet::tabMoved, [this](int from, int to) { log << QStringLiteral("moved:%1>%2").arg(from).arg(to); });
     }

@@ -33,7 +33,7 @@ TEST(Lifecycle, LoadParametersSkipsSwitchesAndLastExistingFileWins)
     MainWindow form({QStringLiteral("-m"), a, missing, QString(), QStringLiteral("-r"), b});
     form.settings().update([&](TUser &u) { u.userLastSelectedFileAndPath = a; });
     form.settings().update([&](TUser &u) { u.userLastPage = 7; });
-    form.LoadParameters();
+    form.loadParameters();
 
     EXPECT_EQ(form.session().categoryFileAndPath(), b);
     EXPECT_EQ(form.settings().values().userLastPage, 1) << "b differs from the last selected file";
@@ -51,7 +51,7 @@ TEST(Lifecycle, LoadParametersKeepsLastPageForTheSameFile)
     MainWindow form({a});
     form.settings().update([&](TUser &u) { u.userLastSelectedFileAndPath = a; });
     form.settings().update([&](TUser &u) { u.userLastPage = 7; });
-    form.LoadParameters();
+    form.loadParameters();
     EXPECT_EQ(form.settings().values().userLastPage, 7);
     EXPECT_EQ(form.session().categoryFileAndPath(), a);
 }
@@ -65,7 +65,7 @@ TEST(Lifecycle, RelativeFileParameterNamesTheFileInTheStartFolder)
     QDir::setCurrent(dir.path());
     MainWindow form({QStringLiteral("a.qlw")});
     QDir::setCurrent(QDir::rootPath()); // opening a category changes the current folder
-    form.LoadParameters();
+    form.loadParameters();
     QDir::setCurrent(start);
     EXPECT_EQ(QFileInfo(form.session().categoryFileAndPath()).canonicalFilePath(), QFileInfo(a).canonicalFilePath());
 }

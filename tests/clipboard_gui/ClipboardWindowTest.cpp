@@ -91,7 +91,7 @@ protected:
         auto from = windowtest::openCategoryWindow(source);
         from->AdvTabSet->setTabIndex(tab);
         from->copyPageToClipboard();
-        from->ExitQuillory();
+        from->exitApplication();
     }
 
     QString categoryText(const QByteArray &file) const
@@ -114,7 +114,7 @@ TEST_F(ClipboardWindow, PageGoesIntoAnEmptyPageInPlaceAndAfterAFullOne)
     ASSERT_TRUE(to->clipboardHoldsPage());
     EXPECT_FALSE(to->clipboardHoldsCategory());
 
-    to->PastePage(); // the fresh page is empty: filled in place
+    to->pastePage(); // the fresh page is empty: filled in place
     EXPECT_EQ(to->pageCount, 1);
     EXPECT_EQ(to->AdvTabSet->caption(0), QStringLiteral("Plain"));
     EXPECT_EQ(to->getPageDesign(1), 4);
@@ -123,7 +123,7 @@ TEST_F(ClipboardWindow, PageGoesIntoAnEmptyPageInPlaceAndAfterAFullOne)
     EXPECT_EQ(to->getTitleLine(1)->text(), QStringLiteral("Plain title"));
     EXPECT_TRUE(to->session().isModified());
 
-    to->PastePage(); // now the page has content: a new page after it
+    to->pastePage(); // now the page has content: a new page after it
     EXPECT_EQ(to->pageCount, 2);
     EXPECT_EQ(to->AdvTabSet->tabIndex(), 1);
     EXPECT_EQ(to->AdvTabSet->caption(1), QStringLiteral("Plain"));
@@ -156,7 +156,7 @@ TEST_F(ClipboardWindow, FreeformPageKeepsItsRectanglesAndIsNeverPastedOver)
     auto to = windowtest::openCategoryWindow(target);
     to->AdvTabSet->setTabIndex(1);
     ASSERT_TRUE(to->isPageEmpty(to->tabToPage[1] + 1));
-    to->PastePage();
+    to->pastePage();
     ASSERT_EQ(to->pageCount, 3) << "a FREEFORM page is not filled in place";
     EXPECT_EQ(to->AdvTabSet->tabIndex(), 2);
     to->session().saveCategory();
@@ -178,12 +178,12 @@ TEST_F(ClipboardWindow, HostilePageTextChangesNothing)
         auto to = windowtest::openCategoryWindow(source);
         dialogs->shown.clear();
         QGuiApplication::clipboard()->setText(text);
-        to->PastePage();
+        to->pastePage();
         EXPECT_EQ(to->pageCount, 2);
         EXPECT_EQ(to->AdvTabSet->caption(0), QStringLiteral("Plain"));
         ASSERT_EQ(dialogs->shown.size(), 1);
         EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Paste Error: "))) << dialogs->shown[0].text.toStdString();
-        to->ExitQuillory();
+        to->exitApplication();
     }
 }
 
@@ -194,13 +194,13 @@ TEST_F(ClipboardWindow, CategoryPasteAsksOnlyOverANonEmptyCategory)
     {
         auto to = windowtest::openCategoryWindow(target); // empty
         ASSERT_TRUE(to->clipboardHoldsCategory());
-        to->PasteCategory();
+        to->pasteCategory();
         EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
         EXPECT_EQ(testfiles::readAll(target), pasted);
         EXPECT_EQ(to->pageCount, 2);
         EXPECT_FALSE(to->session().isModified());
         EXPECT_FALSE(isWriteProtected(target));
-        to->ExitQuillory();
+        to->exitApplication();
     }
     Category other;
     other.pages = {notesPage(QStringLiteral("Mine"), 4, 2)};
@@ -208,7 +208,7 @@ TEST_F(ClipboardWindow, CategoryPasteAsksOnlyOverANonEmptyCategory)
     write(target, mine);
     auto to = windowtest::openCategoryWindow(target);
     dialogs->yesNoAnswers = {false};
-    to->PasteCategory();
+    to->pasteCategory();
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_EQ(dialogs->shown[0].text,
               QStringLiteral("Do you want to insert the Category from the clipboard?\r\nAttention! The Category \"%1\"\r\n"
@@ -217,7 +217,7 @@ TEST_F(ClipboardWindow, CategoryPasteAsksOnlyOverANonEmptyCategory)
     EXPECT_EQ(testfiles::readAll(target), mine);
     EXPECT_EQ(to->AdvTabSet->caption(0), QStringLiteral("Mine"));
     dialogs->yesNoAnswers = {true};
-    to->PasteCategory();
+    to->pasteCategory();
     EXPECT_EQ(testfiles::readAll(target), pasted);
     EXPECT_EQ(to->AdvTabSet->caption(1), QStringLiteral("Board"));
 }
@@ -239,7 +239,7 @@ TEST_F(ClipboardWindow, FailedCategoryPasteLeavesTheOldFileWhole)
         faulty.treatAsOtherFileSystem(step == SaveStep::CopyBeside);
         to->session().setSaveFileSystem(&faulty);
         dialogs->yesNoAnswers = {true};
-        to->PasteCategory();
+        to->pasteCategory();
         const QByteArray now = testfiles::readAll(target);
         ASSERT_TRUE(now == mine || now == pasted) << "step " << s << ": the file is always whole";
         if (now == mine) {
@@ -256,7 +256,7 @@ TEST_F(ClipboardWindow, FailedCategoryPasteLeavesTheOldFileWhole)
         const QStringList leftovers = QDir(dir.path()).entryList({QStringLiteral("QuilloryTempFile_*")});
         EXPECT_TRUE(leftovers.isEmpty() || step >= SaveStep::SyncFolder) << "step " << s << ": " << leftovers.join(u' ').toStdString();
         to->session().setSaveFileSystem(nullptr);
-        to->ExitQuillory();
+        to->exitApplication();
     }
 }
 
@@ -276,7 +276,7 @@ TEST_F(ClipboardWindow, LongPastedFieldShowsItsStartAndTakesTypingThere)
 
     auto to = windowtest::openCategoryWindow(target);
     to->show();
-    to->PastePage();
+    to->pastePage();
     RichEdit *t = to->getTextField(1, 1);
     ASSERT_NE(t, nullptr);
     const QTextDocument *doc = t->document();
@@ -375,7 +375,7 @@ protected:
 TEST_F(LongFieldsPaste, SaveRightAfterThePasteWritesEveryFieldWhole)
 {
     auto to = windowtest::openCategoryWindow(target);
-    to->PastePage();
+    to->pastePage();
     ASSERT_GE(reading(*to), 7) << "the texts arrive in steps";
     EXPECT_FALSE(to->getTextField(1, 3)->isBlank());
     EXPECT_GE(reading(*to), 7) << "emptiness is told by what is read";
@@ -396,7 +396,7 @@ TEST_F(LongFieldsPaste, SaveRightAfterThePasteWritesEveryFieldWhole)
 TEST_F(LongFieldsPaste, FillingStepsAreNoEdit)
 {
     auto to = windowtest::openCategoryWindow(target);
-    to->PastePage();
+    to->pastePage();
     to->session().setModified(false);
     for (int i = 0; i < 100000 && rtf::readsInProgress() > 0; ++i)
         QCoreApplication::processEvents();
@@ -411,7 +411,7 @@ TEST_F(LongFieldsPaste, FillingStepsAreNoEdit)
 TEST_F(LongFieldsPaste, TypingIntoAFieldStillFillingKeepsAllText)
 {
     auto to = windowtest::openCategoryWindow(target);
-    to->PastePage();
+    to->pastePage();
     RichEdit *t = to->getTextField(1, 5);
     ASSERT_TRUE(t->isReading());
     QCoreApplication::processEvents(); // some steps
@@ -427,26 +427,26 @@ TEST_F(LongFieldsPaste, ClosingOrSwitchingMidFillLosesNothing)
 {
     {
         auto to = windowtest::openCategoryWindow(target);
-        to->PastePage();
+        to->pastePage();
         ASSERT_GE(reading(*to), 7);
-        to->ExitQuillory(); // saves what changed
+        to->exitApplication(); // saves what changed
         expectSavedWhole(target, page);
     }
     write(target, emptyCategoryFileBytes());
     {
         auto to = windowtest::openCategoryWindow(target);
-        to->PastePage();
+        to->pastePage();
         ASSERT_GE(reading(*to), 7);
         ASSERT_TRUE(to->openCategoryFile(source)); // saves the category it leaves
         expectSavedWhole(target, page);
         EXPECT_EQ(to->session().currentCategoryPath(), source);
-        to->ExitQuillory();
+        to->exitApplication();
     }
     write(target, emptyCategoryFileBytes());
     {
         // A window that goes (as in a crash) while its fields read.
         auto to = windowtest::openCategoryWindow(target);
-        to->PastePage();
+        to->pastePage();
         ASSERT_GE(reading(*to), 7);
         to->crashJournal().writeNow();
         to->crashJournal().waitForWriter();
@@ -462,7 +462,7 @@ TEST_F(LongFieldsPaste, JournalRightAfterThePasteRestoresWholeFields)
 {
     const QString journal = [&] {
         auto to = windowtest::openCategoryWindow(target);
-        to->PastePage();
+        to->pastePage();
         EXPECT_GE(reading(*to), 7);
         to->crashJournal().writeNow();
         EXPECT_GE(reading(*to), 7) << "the journal takes the pasted texts as they came";
@@ -477,5 +477,5 @@ TEST_F(LongFieldsPaste, JournalRightAfterThePasteRestoresWholeFields)
     ASSERT_EQ(again->pageCount, 1);
     for (int m = 1; m <= 8; ++m)
         EXPECT_EQ(again->getTextField(1, m)->plainText(), rtf::plainText(page.fields[size_t(m - 1)].content)) << m;
-    again->ExitQuillory();
+    again->exitApplication();
 }

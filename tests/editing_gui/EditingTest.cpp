@@ -488,7 +488,7 @@ TEST_F(Editing, F5EntersFreeformModeWhoseKeysComeFirst)
 TEST_F(Editing, EnterInAFieldEditsWhileAHitIsShown)
 {
     form->edtSearchBox->setText(QStringLiteral("field"));
-    form->StartSearchClick();
+    form->startSearch();
     ASSERT_EQ(form->categorySearch().state(), SearchState::Found);
     RichEdit *hit = field(2);
     ASSERT_EQ(hit->selLength(), 5);

@@ -201,10 +201,10 @@ TEST_F(DesignChoice, FourSquaresToOneFieldAsksAndKeepsTheTextUntilSaved)
 
 TEST_F(DesignChoice, PagesMenuOffersTheChooserOutsideTheSpecialModes)
 {
-    form->pmnPagesMenuOnPopup();
+    form->updatePagesMenu();
     EXPECT_TRUE(form->commands().action(u"mnuPageDesign")->isEnabled());
     form->MaximizeMode = true;
-    form->pmnPagesMenuOnPopup();
+    form->updatePagesMenu();
     EXPECT_FALSE(form->commands().action(u"mnuPageDesign")->isEnabled());
     form->MaximizeMode = false;
 }

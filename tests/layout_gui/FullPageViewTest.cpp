@@ -76,7 +76,7 @@ TEST_F(FullPage, FieldThreeOfFourSquaresFillsThePage)
     const QSize windowSize = form->size();
     ASSERT_TRUE(form->deleteTabButton->isEnabled());
 
-    form->TurnMaximizeModeOn(description); // a description line stands for its field
+    form->turnMaximizeModeOn(description); // a description line stands for its field
     EXPECT_TRUE(form->MaximizeMode);
     EXPECT_EQ(field->geometry(), QRect(5, 39, 990, 558));
     EXPECT_EQ(description->geometry(), QRect(5, 3, 990, 30));
@@ -90,7 +90,7 @@ TEST_F(FullPage, FieldThreeOfFourSquaresFillsThePage)
     EXPECT_FALSE(form->deleteTabButton->isEnabled());
     form->updatePageButtons();
     EXPECT_FALSE(form->deleteTabButton->isEnabled());
-    form->FormResize(); // resizing does nothing while the view is on
+    form->windowResized(); // resizing does nothing while the view is on
     EXPECT_EQ(field->geometry(), QRect(5, 39, 990, 558));
 
     // The shrink button ends it.
@@ -111,13 +111,13 @@ TEST_F(FullPage, NothingToDoForATitleLineOrAFieldThatFillsThePage)
 {
     const int page = form->currentPage();
     form->makePageDesign(page, ONE_FIELD);
-    form->TurnMaximizeModeOn(form->getTitleLine(page));
+    form->turnMaximizeModeOn(form->getTitleLine(page));
     EXPECT_FALSE(form->MaximizeMode);
     ASSERT_TRUE(form->fillsFieldArea(form->getTextField(page, 1)));
-    form->TurnMaximizeModeOn(form->getTextField(page, 1));
+    form->turnMaximizeModeOn(form->getTextField(page, 1));
     EXPECT_FALSE(form->MaximizeMode);
     EXPECT_FALSE(panelShown());
-    form->TurnMaximizeModeOff(); // off stays off
+    form->turnMaximizeModeOff(); // off stays off
     EXPECT_FALSE(form->MaximizeMode);
 }
 
@@ -125,23 +125,23 @@ TEST_F(FullPage, LayoutAndSpecialModesEndTheView)
 {
     const int page = form->currentPage();
     form->makePageDesign(page, TWO_FIELDS_VERTICAL);
-    form->TurnMaximizeModeOn(form->getTextField(page, 2));
+    form->turnMaximizeModeOn(form->getTextField(page, 2));
     ASSERT_TRUE(form->MaximizeMode);
     form->applyAllPageDesigns();
     EXPECT_FALSE(form->MaximizeMode);
     EXPECT_FALSE(panelShown());
     EXPECT_FALSE(form->fillsFieldArea(form->getTextField(page, 2)));
 
-    form->TurnMaximizeModeOn(form->getTextField(page, 2));
+    form->turnMaximizeModeOn(form->getTextField(page, 2));
     ASSERT_TRUE(form->MaximizeMode);
     form->leaveSpecialModes();
     EXPECT_FALSE(form->MaximizeMode);
 
-    form->TurnMaximizeModeOn(form->getTextField(page, 2));
-    form->MaximizeFieldToFullScreen(form->getTextField(page, 1)); // already on: said, and goes on
+    form->turnMaximizeModeOn(form->getTextField(page, 2));
+    form->maximizeFieldToFullScreen(form->getTextField(page, 1)); // already on: said, and goes on
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Error! Maximize Mode already on! ")));
-    form->TurnMaximizeModeOff();
+    form->turnMaximizeModeOff();
 }
 
 TEST_F(FullPage, SavedFreeformFieldKeepsItsPlaceAndTheViewStays)
@@ -157,7 +157,7 @@ TEST_F(FullPage, SavedFreeformFieldKeepsItsPlaceAndTheViewStays)
     const QRect place = field->geometry();
     const storage::Category before = form->session().categoryModel();
 
-    form->TurnMaximizeModeOn(field);
+    form->turnMaximizeModeOn(field);
     ASSERT_TRUE(form->MaximizeMode);
     const QRect full = field->geometry();
     ASSERT_NE(full, place);
@@ -169,7 +169,7 @@ TEST_F(FullPage, SavedFreeformFieldKeepsItsPlaceAndTheViewStays)
     // The view is back after reading the window.
     EXPECT_TRUE(form->MaximizeMode);
     EXPECT_EQ(field->geometry(), full);
-    form->TurnMaximizeModeOff();
+    form->turnMaximizeModeOff();
     EXPECT_EQ(field->geometry(), place);
 }
 

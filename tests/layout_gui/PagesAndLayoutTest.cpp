@@ -110,12 +110,12 @@ TEST_F(PagesAndLayout, OnePageAndFiftyPagesLimitTheButtonsAndTheMenu)
 {
     ASSERT_EQ(form->pageCount, 1);
     EXPECT_EQ(captions(), QStringList{kDash});
-    form->pmnPagesMenuOnPopup();
+    form->updatePagesMenu();
     EXPECT_TRUE(form->newTabButton->isEnabled());
     EXPECT_FALSE(form->deleteTabButton->isEnabled());
     EXPECT_FALSE(form->commands().action(u"mnuDeletePage")->isEnabled());
     EXPECT_TRUE(form->commands().action(u"mnuInsertPage")->isEnabled());
-    form->deleteTabButtonClick(); // does nothing with one page
+    form->deletePageFromButton(); // does nothing with one page
     EXPECT_EQ(form->pageCount, 1);
     // The buttons' hints name the keys that do the same (Ctrl+T inserts, Ctrl+W deletes).
     const QString insertHint = QStringLiteral("Insert a new page [CTRL + T]");
@@ -127,14 +127,14 @@ TEST_F(PagesAndLayout, OnePageAndFiftyPagesLimitTheButtonsAndTheMenu)
     makePages(kMaxPages - 1);
     EXPECT_EQ(form->newTabButton->toolTip(), insertHint);
     makePages(kMaxPages);
-    form->pmnPagesMenuOnPopup();
+    form->updatePagesMenu();
     EXPECT_FALSE(form->newTabButton->isEnabled());
     EXPECT_TRUE(form->deleteTabButton->isEnabled());
     EXPECT_FALSE(form->commands().action(u"mnuInsertPage")->isEnabled());
     EXPECT_FALSE(form->commands().action(u"mnuPastePage")->isEnabled());
     EXPECT_TRUE(form->commands().action(u"mnuDeletePage")->isEnabled());
-    form->newTabButtonClick();
-    form->mnuInsertPageClick();
+    form->addPageFromButton();
+    form->insertNewPage();
     form->insertPage();
     EXPECT_EQ(form->pageCount, kMaxPages);
     EXPECT_EQ(form->AdvTabSet->itemCount(), kMaxPages);
@@ -164,9 +164,9 @@ TEST_F(PagesAndLayout, OnePageAndFiftyPagesLimitTheButtonsAndTheMenu)
 
     // One page fewer: the hints are the plain ones again.
     dialogs->yesNoAnswers = {true};
-    form->mnuDeletePageClick();
+    form->deletePage();
     ASSERT_EQ(form->pageCount, kMaxPages - 1);
-    form->pmnPagesMenuOnPopup();
+    form->updatePagesMenu();
     EXPECT_EQ(form->newTabButton->toolTip(), insertHint);
     EXPECT_FALSE(form->commands().action(u"mnuInsertPage")->toolTip().contains(limit));
 }
@@ -175,13 +175,13 @@ TEST_F(PagesAndLayout, MenuItemsFollowTheModes)
 {
     makePages(3);
     form->MaximizeMode = true;
-    form->pmnPagesMenuOnPopup();
+    form->updatePagesMenu();
     EXPECT_TRUE(form->commands().action(u"mnuRenamePage")->isEnabled());
     EXPECT_FALSE(form->commands().action(u"mnuDeletePage")->isEnabled());
     EXPECT_FALSE(form->commands().action(u"mnuInsertPage")->isEnabled());
     form->MaximizeMode = false;
     form->FreeformMode = true;
-    form->pmnPagesMenuOnPopup();
+    form->updatePagesMenu();
     EXPECT_FALSE(form->commands().action(u"mnuRenamePage")->isEnabled());
     EXPECT_FALSE(form->commands().action(u"mnuDeletePage")->isEnabled());
     form->FreeformMode = false;
@@ -205,7 +205,7 @@ TEST_P(InsertPage, LandsRightOfTheCurrentPageEmptyWithOneField)
     const InsertCase &c = GetParam();
     makePages(c.pages);
     form->AdvTabSet->setTabIndex(c.current);
-    form->newTabButtonClick();
+    form->addPageFromButton();
     EXPECT_EQ(captions(), c.expected);
     EXPECT_EQ(form->AdvTabSet->tabIndex(), c.newTab);
     expectConsistent();
@@ -251,7 +251,7 @@ TEST_P(DeletePage, SelectsTheNeighbourAndParksThePageForTheNextInsert)
     const QString name = form->AdvTabSet->caption(c.current);
     dialogs->yesNoAnswers = {true};
 
-    form->deleteTabButtonClick();
+    form->deletePageFromButton();
 
     EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Do you really want to delete the page '%1'?").arg(name)});
     EXPECT_EQ(captions(), c.expected);
@@ -285,7 +285,7 @@ TEST_F(PagesAndLayout, DeleteAsksOnlyForPagesWithContentAndNoKeepsEverything)
 
     // An empty, unnamed page goes without a question.
     form->AdvTabSet->setTabIndex(1);
-    form->mnuDeletePageClick();
+    form->deletePage();
     EXPECT_TRUE(dialogs->shown.isEmpty());
     EXPECT_EQ(form->pageCount, 2);
 
@@ -295,7 +295,7 @@ TEST_F(PagesAndLayout, DeleteAsksOnlyForPagesWithContentAndNoKeepsEverything)
     field(page, 1)->setPlainText(QStringLiteral("keep me"));
     form->AdvTabSet->setTabIndex(1);
     dialogs->yesNoAnswers = {false};
-    form->mnuDeletePageClick();
+    form->deletePage();
     EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Do you really want to delete the page 'Notes'?")});
     EXPECT_EQ(form->pageCount, 2);
     EXPECT_EQ(captions(), (QStringList{kDash, QStringLiteral("Notes")}));
@@ -325,9 +325,9 @@ TEST_P(MovePage, PermutesTheMapAndShowsTheMovedPage)
     form->AdvTabSet->setTabIndex(c.from);
     const QString how = QLatin1String(c.how);
     if (how == QLatin1String("left"))
-        form->MovePageLeftWithKey();
+        form->movePageLeft();
     else if (how == QLatin1String("right"))
-        form->MovePageRightWithKey();
+        form->movePageRight();
     else if (how == QLatin1String("drop")) {
         // What the strip does on a drop: select the target, then report the move.
         form->AdvTabSet->setTabIndex(c.to);
@@ -426,7 +426,7 @@ TEST_F(PagesAndLayout, EscapeDropsTheNewName)
 {
     makePages(2);
     form->AdvTabSet->setTabIndex(1);
-    form->mnuRenamePageClick();
+    form->renameCurrentPage();
     ASSERT_EQ(form->renameMode, RenameMode::PageName);
     form->session().setModified(false);
     form->edtRename->setText(QStringLiteral("Other"));
@@ -477,10 +477,10 @@ TEST_F(PagesAndLayout, APressNearTheTopEdgeStartsTheHeightDragNotATabDrag)
         int zone;
     };
     for (const Row &r : {Row{0, 2}, Row{6, 2}, Row{7, 0}, Row{20, 0}}) {
-        form->advTabSetMouseDown(Qt::LeftButton, false, QPoint(tabCentre(0).x(), r.y));
+        form->tabStripPressed(Qt::LeftButton, false, QPoint(tabCentre(0).x(), r.y));
         EXPECT_EQ(form->dragZone, r.zone) << r.y;
         EXPECT_EQ(form->AdvTabSet->tabRearrange(), r.zone == 0) << r.y;
-        form->ntbNotebookMouseUp(); // ends a drag without a new layout
+        form->pageAreaReleased(); // ends a drag without a new layout
         EXPECT_EQ(form->dragZone, 0);
     }
     // A press on the edge over tab 1, let go over tab 3: the order stays.
@@ -536,7 +536,7 @@ TEST_F(PagesAndLayout, DefaultPageElementsSitWhereTheDesignPutsThemForTheActualC
     for (const QSize size : {QSize(1000, 700), QSize(1237, 811), QSize(640, 420)}) {
         form->resize(size);
         settle();
-        form->FormResize();
+        form->windowResized();
         const int page = form->currentPage();
         ASSERT_EQ(form->getPageDesign(page), PageDesigns::FOUR_FIELDS_SQUARES);
         const QSize container = form->ntbNotebook->size();
@@ -574,7 +574,7 @@ TEST_F(PagesAndLayout, WhileTheBorderIsDraggedOnlyTheShownPageFollows)
     form->isSizing = true;
     form->resize(1180, 760);
     QCoreApplication::processEvents();
-    form->FormResize();
+    form->windowResized();
     ASSERT_TRUE(form->isSizing);
     const TPageGrid grid(form->ntbNotebook->width(), form->ntbNotebook->height());
     auto firstField = [&](int page) {
@@ -606,7 +606,7 @@ TEST_F(PagesAndLayout, NoLayoutInFreeformOrMaximizeMode)
         form->isSizing = false;
         form->resize(900, 650);
         QCoreApplication::processEvents();
-        form->FormResize();
+        form->windowResized();
         EXPECT_EQ(field(1, 1)->geometry(), before);
         *mode = false;
         form->resize(1000, 700);
@@ -645,7 +645,7 @@ TEST_F(PagesAndLayout, OnlyEmptyFieldsTakeTheNewFontSizeAndName)
     form->layoutWindow();
     ASSERT_EQ(form->textFontSize, 12);
     form->settings().update([&](TUser &u) { u.userFontMain = QStringLiteral("Courier New"); });
-    form->ApplyOnlyFontName();
+    form->applyOnlyFontName();
 
     // The field with text keeps its font and the sizes in its text.
     EXPECT_EQ(written->font(), writtenFont);

@@ -81,7 +81,7 @@ protected:
     {
         line->setText(text);
         line->setSelection(int(text.indexOf(on)), int(on.size()));
-        form->ctlInDescriptionDblClick(line);
+        form->descriptionDoubleClicked(line);
     }
 
     RichEdit *fieldWith(const QString &text)
@@ -95,7 +95,7 @@ protected:
     void doubleClickField(RichEdit *t, const QString &on)
     {
         t->setSelection(int(t->toPlainText().indexOf(on)), int(on.size()));
-        form->ctlInFieldDblClick(t);
+        form->fieldDoubleClicked(t);
     }
 
     QColor colourAt(RichEdit *t, int position)
@@ -264,7 +264,7 @@ TEST_F(LinkActivation, PathBrokenByWordWrapIsJoinedButNotANumberedLine)
     const QString line = form->getLinkLine(t, &column);
     EXPECT_TRUE(line.startsWith(folder)) << line.toStdString();
     EXPECT_EQ(column, 0);
-    form->ctlInFieldDblClick(t);
+    form->fieldDoubleClicked(t);
     ASSERT_EQ(opened.urls.size(), 1);
     EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(folder));
 }
@@ -301,9 +301,9 @@ TEST_F(LinkActivation, WebAddressesShowAsLinksWithoutChangingTheText)
 TEST_F(LinkActivation, LinkClickOpensOnlyKnownAddressKinds)
 {
     RichEdit *t = form->getTextField(1, 1);
-    form->rtfURLClick(t, QStringLiteral("https://example.org/a"), Qt::LeftButton);
-    form->rtfURLClick(t, QStringLiteral("javascript:alert(1)"), Qt::LeftButton);
-    form->rtfURLClick(t, QStringLiteral("file://") + makeFile(QStringLiteral("x.sh"), "echo\n", true), Qt::LeftButton);
+    form->openFieldLink(t, QStringLiteral("https://example.org/a"), Qt::LeftButton);
+    form->openFieldLink(t, QStringLiteral("javascript:alert(1)"), Qt::LeftButton);
+    form->openFieldLink(t, QStringLiteral("file://") + makeFile(QStringLiteral("x.sh"), "echo\n", true), Qt::LeftButton);
     ASSERT_EQ(opened.urls.size(), 2);
     EXPECT_EQ(opened.urls[0], QUrl(QStringLiteral("https://example.org/a")));
     EXPECT_EQ(opened.urls[1], QUrl::fromLocalFile(dir.path()));
@@ -330,7 +330,7 @@ TEST_F(LinkActivation, PlainWordTakesACopiedFormatOnce)
         t->setSelectionCharFormat(bold, RichEdit::FieldStyle);
         t->setSelection(6, 4);
         form->editing().popup(t, t->mapToGlobal(QPoint(5, 5)), false);
-        form->mnuCopyFormatClick();
+        form->copyFormat();
         form->editing().menu()->close();
         ASSERT_TRUE(form->editing().formatCopied());
     };

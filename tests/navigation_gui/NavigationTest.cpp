@@ -86,7 +86,7 @@ TEST_F(Navigation, PickingInTheHistoryBoxMovesWithoutReordering)
     form->openCategoryFile(c);
     ASSERT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
     form->ComboBoxBrowserHistory->setCurrentIndex(2);
-    form->comboBoxBrowserHistoryClick(2);
+    form->historyEntryChosen(2);
     EXPECT_EQ(form->session().currentCategoryPath(), a);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
     EXPECT_EQ(form->browserHistory().historyPosition(), 3);
@@ -196,7 +196,7 @@ TEST_P(TypedPath, OpensOnlyCategoryFiles)
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" kept")));
     if (t.yes)
         dialogs->yesNoAnswers = {true};
-    form->comboBoxBrowserHistoryEnter(t.text(dir.path()));
+    form->historyTextEntered(t.text(dir.path()));
     const QString opens = QString::fromUtf8(t.opens);
     if (opens.isEmpty()) {
         EXPECT_EQ(form->session().currentCategoryPath(), a);
@@ -276,7 +276,7 @@ TEST_F(Navigation, HomeWhoseFileIsGoneIsForgottenWhenTheUserSaysSo)
 {
     auto form = open(a);
     form->openCategoryFile(b);
-    form->mnuSetActualHomeClick();
+    form->setCurrentAsHome();
     form->openCategoryFile(c);
     ASSERT_TRUE(QFile::remove(b));
     // One question per click instead of an error: it says so and offers to forget the home.
@@ -304,7 +304,7 @@ TEST_F(Navigation, HomeOpensTheHomeCategoryOnItsPage)
 {
     auto form = open(a);
     form->AdvTabSet->setTabIndex(1);
-    form->mnuSetActualHomeClick();
+    form->setCurrentAsHome();
     EXPECT_EQ(form->settings().values().userHomeFileAndPath, a);
     EXPECT_EQ(form->settings().values().userHomeSelectedPage, 2);
     EXPECT_EQ(form->homeButton->toolTip(), a);
@@ -320,7 +320,7 @@ TEST_F(Navigation, HomeOpensTheHomeCategoryOnItsPage)
     EXPECT_EQ(form->browserHistory().historyCount(), 2);
 
     dialogs->fileAnswers = {c};
-    form->mnuSetHomeClick();
+    form->chooseHome();
     EXPECT_EQ(form->settings().values().userHomeFileAndPath, c);
     EXPECT_EQ(form->settings().values().userHomeSelectedPage, 1);
     EXPECT_EQ(dialogs->shown.constLast().text, QStringLiteral("Please select Quillory File"));
@@ -331,7 +331,7 @@ TEST_F(Navigation, FolderMenuListsCategoriesByNameAndGreysTheOneOnScreen)
     for (int i = 1; i <= 30; ++i)
         write(QStringLiteral("f%1.qlw").arg(i, 3, 10, QLatin1Char('0')), categoryOf({{QStringLiteral("f")}}));
     auto form = open(b);
-    form->pmnCategorySelectMenuPopup();
+    form->updateFolderMenu();
     auto *menu = form->findChild<QMenu *>(QStringLiteral("pmnCategorySelectMenu"));
     ASSERT_NE(menu, nullptr);
     QStringList shown;
@@ -349,12 +349,12 @@ TEST_F(Navigation, FolderMenuListsCategoriesByNameAndGreysTheOneOnScreen)
     ASSERT_NE(current, nullptr);
     EXPECT_FALSE(current->isEnabled());
     EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("mnuFolderFile21"))->property("menuColumn").toInt(), 1);
-    form->mnuFolderFileClick(3);
+    form->openFolderCategory(3);
     EXPECT_EQ(form->session().currentCategoryPath(), c);
 
     for (int i = 31; i <= 110; ++i)
         write(QStringLiteral("f%1.qlw").arg(i, 3, 10, QLatin1Char('0')), categoryOf({{QStringLiteral("f")}}));
-    form->pmnCategorySelectMenuPopup();
+    form->updateFolderMenu();
     int visible = 0;
     for (QAction *act : menu->actions())
         visible += act->isVisible() && act->objectName().startsWith(QLatin1String("mnuFolderFile")) ? 1 : 0;
@@ -365,7 +365,7 @@ TEST_F(Navigation, NewCategoryIsCreatedOpenedAndRecorded)
 {
     auto form = open(a);
     dialogs->fileAnswers = {dir.filePath(QStringLiteral("Fresh"))};
-    form->mnuNewFileClick();
+    form->newCategory();
     const QString fresh = dir.filePath(QStringLiteral("Fresh.qlw"));
     EXPECT_EQ(form->session().currentCategoryPath(), fresh);
     EXPECT_EQ(form->session().information(), QStringLiteral("Fresh"));
@@ -374,7 +374,7 @@ TEST_F(Navigation, NewCategoryIsCreatedOpenedAndRecorded)
 
     dialogs->shown.clear();
     dialogs->fileAnswers = {a};
-    form->mnuNewFileClick();
+    form->newCategory();
     EXPECT_EQ(form->session().currentCategoryPath(), fresh);
     EXPECT_EQ(dialogs->shown.constLast().text, QStringLiteral("Cannot create file \"%1\"\r\nFile already exists!").arg(a));
 }
@@ -486,10 +486,10 @@ TEST_F(Navigation, OpenDialogSwitchesAndCancelKeepsTheCategory)
 {
     auto form = open(a);
     dialogs->fileAnswers = {QString()};
-    form->mnuOpenFileClick();
+    form->openCategory();
     EXPECT_EQ(form->session().currentCategoryPath(), a);
     dialogs->fileAnswers = {c};
-    form->mnuOpenFileClick();
+    form->openCategory();
     EXPECT_EQ(form->session().currentCategoryPath(), c);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("A")}));
 }
@@ -500,12 +500,12 @@ TEST_F(Navigation, RemoveInvalidLinksAfterEmptyingKeepsTheCategoryOnScreen)
     form->openCategoryFile(b);
     form->openCategoryFile(c);
     QFile::remove(a);
-    form->mnuRemoveInvalidLinksClick();
+    form->removeInvalidHistoryLinks();
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("B")}));
-    form->mnuEmptyBrowserHistoryListClick();
+    form->emptyHistory();
     EXPECT_EQ(rows(*form), QStringList{QStringLiteral("C")});
     EXPECT_EQ(form->settings().values().userBrowserFilesList.EntriesCount, 0);
-    form->mnuRemoveInvalidLinksClick();
+    form->removeInvalidHistoryLinks();
     EXPECT_EQ(rows(*form), QStringList{QStringLiteral("C")});
     EXPECT_EQ(form->settings().values().userBrowserFilesList.EntriesCount, 0);
     EXPECT_EQ(form->ComboBoxBrowserHistory->currentIndex(), 0);
@@ -516,7 +516,7 @@ TEST_F(Navigation, MaximumEntriesLimitsTheBox)
     auto form = open(a);
     form->openCategoryFile(b);
     form->openCategoryFile(c);
-    form->mnuConfigurationBrowserHistoryMaxClick(0);
+    form->setHistoryMaximum(0);
     EXPECT_EQ(form->ComboBoxBrowserHistory->count(), 0);
     EXPECT_FALSE(form->backButton->isEnabled());
     EXPECT_FALSE(form->forwardButton->isEnabled());
@@ -586,7 +586,7 @@ TEST_P(RenameCategory, RulesOfTheName)
     const RenameCase &t = GetParam();
     write(QStringLiteral("other.qlw"), categoryOf({{QStringLiteral("o")}}));
     auto form = open(b);
-    form->mnuRenameCategoryClick();
+    form->renameCategory();
     ASSERT_EQ(form->renameMode, RenameMode::CategoryName);
     EXPECT_EQ(form->edtRename->text(), QStringLiteral("B"));
     form->edtRename->setText(QString::fromUtf8(t.typed));
@@ -622,8 +622,8 @@ TEST_F(Navigation, RenameKeepsHomeAndHistoryOnTheFile)
 {
     auto form = open(a);
     form->openCategoryFile(b);
-    form->mnuSetActualHomeClick();
-    form->mnuRenameCategoryClick();
+    form->setCurrentAsHome();
+    form->renameCategory();
     form->edtRename->setText(QStringLiteral("Bravo"));
     form->finishRename();
     const QString bravo = dir.filePath(QStringLiteral("Bravo.qlw"));
@@ -638,7 +638,7 @@ TEST_F(Navigation, RenameKeepsHomeAndHistoryOnTheFile)
 TEST_F(Navigation, FixedNameCategoryIsNotRenamed)
 {
     auto form = open(write(QStringLiteral("Inbox-category.qlw"), categoryOf({{QStringLiteral("i")}})));
-    form->mnuRenameCategoryClick();
+    form->renameCategory();
     EXPECT_EQ(form->renameMode, RenameMode::None);
     EXPECT_TRUE(form->edtRename->isHidden());
 }

@@ -37,7 +37,7 @@ protected:
     {
         if (form.edtSearchBox->text() != word)
             form.edtSearchBox->setText(word);
-        form.StartSearchClick();
+        form.startSearch();
     }
 
     static QColor boxColour(const MainWindow &form) { return form.edtSearchBox->palette().color(QPalette::Text); }
@@ -199,7 +199,7 @@ TEST_F(Search, EscStopsARunningSearch)
     form->categorySearch().setYieldInterval(0);
     form->edtSearchBox->setText(QStringLiteral("needle"));
     QCoreApplication::postEvent(form->edtSearchBox, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-    form->StartSearchClick();
+    form->startSearch();
     EXPECT_EQ(form->categorySearch().state(), SearchState::Idle);
     EXPECT_EQ(form->AdvTabSet->tabIndex(), 0) << "stopped before the hit";
     EXPECT_NE(boxColour(*form), kRed);

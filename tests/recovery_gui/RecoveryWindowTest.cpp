@@ -248,7 +248,7 @@ TEST_F(Recovery, RestoreOrDeclineOnLoad)
         {
             auto crashed = open();
             crashed->AdvTabSet->setTabIndex(1);
-            crashed->advTabSetClick();
+            crashed->showSelectedPage();
             ASSERT_TRUE(typeInto(*crashed, 2, 2, words));
             clock->advance(CrashJournal::kIdleMs);
             crashed->crashJournal().waitForWriter();

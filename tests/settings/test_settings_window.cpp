@@ -325,7 +325,7 @@ TEST_F(SaveSettings, AFailedWriteIsTriedAgainAtExitAndLeavesTheCategorySaveItsOw
     ASSERT_TRUE(QFile::remove(blocker));
     folder(settingsFolder);
     dialogs->shown.clear();
-    form->ExitQuillory();
+    form->exitApplication();
     TUser written;
     readUserFile(written, path, QString(), noWait);
     EXPECT_EQ(written.userInternalLoadSaveState, RESULT_LOADSAVEOKAY);
@@ -376,15 +376,15 @@ TEST_F(SaveSettings, HistoryHomeAndCurrentCategoryAreWrittenWhenTheyChange)
     const QString renamed = notes + QStringLiteral("Diary 2026.qlw");
     const Step steps[] = {
         {"switch", [&] { form->openCategoryFile(diary); }, diary, {diary, recipes}, QString()},
-        {"home", [&] { form->mnuSetActualHomeClick(); }, diary, {diary, recipes}, diary},
+        {"home", [&] { form->setCurrentAsHome(); }, diary, {diary, recipes}, diary},
         {"rename",
          [&] {
-             form->mnuRenameCategoryClick();
+             form->renameCategory();
              form->edtRename->setText(QStringLiteral("Diary 2026"));
              form->finishRename();
          },
          renamed, {renamed, recipes}, renamed},
-        {"history emptied", [&] { form->mnuEmptyBrowserHistoryListClick(); }, renamed, {}, renamed},
+        {"history emptied", [&] { form->emptyHistory(); }, renamed, {}, renamed},
         {"back to the first", [&] { form->openCategoryFile(recipes); }, recipes, {recipes}, renamed},
     };
     for (const Step &step : steps) {
@@ -412,7 +412,7 @@ TEST_F(SaveSettings, AtStartTheSettingsAreWrittenOnceTheWindowIsDrawn)
     TUser user;
     readUserFile(user, settingsPath, QString(), noWait);
     EXPECT_EQ(user.userLastSelectedFileAndPath, category);
-    form->ExitQuillory();
+    form->exitApplication();
 }
 
 TEST_F(SaveSettings, ResettingKeepsTheStorageModeInForce)

@@ -130,7 +130,7 @@ TEST(Welcome, DefaultModeFlow)
     WelcomeTree tree;
     WelcomeDialog box(kVersion, tree.folders);
 
-    box.btnStartButtonClick();
+    box.startChosen();
     EXPECT_TRUE(box.secondPageShown);
     EXPECT_FALSE(shown(box.imgWelcomeBackground));
     EXPECT_FALSE(shown(box.sttPageOneText));
@@ -146,7 +146,7 @@ TEST(Welcome, DefaultModeFlow)
     EXPECT_EQ(box.settingsDirectoryPortable, tree.folders.installDirectory + QStringLiteral("Settings/"));
     EXPECT_EQ(box.tempDirectoryPortable, tree.folders.installDirectory + QStringLiteral("Temp/"));
 
-    box.btnShowDirectoriesClick();
+    box.toggleFolders();
     EXPECT_FALSE(shown(box.btnShowDirectories));
     EXPECT_TRUE(shown(box.lblDatabaseDirectory));
     EXPECT_TRUE(shown(box.lblInstallDirectoryCaption));
@@ -161,7 +161,7 @@ TEST(Welcome, DefaultModeFlow)
     QTest::mouseClick(box.rgpSelectSourceItems[0], Qt::LeftButton);
     EXPECT_TRUE(shown(box.btnChangeDatabaseDirectory));
 
-    box.btnStartButtonClick();
+    box.startChosen();
     EXPECT_TRUE(box.welcomeResult);
     EXPECT_TRUE(dialogs->shown.isEmpty());
     const TWelcomeChoice c = box.choice();
@@ -179,11 +179,11 @@ TEST(Welcome, UsbDrivePreselectsPortableAndCreatesItsFolders)
     ScriptedDialogs::install();
     WelcomeTree tree(true);
     WelcomeDialog box(kVersion, tree.folders);
-    box.btnStartButtonClick();
+    box.startChosen();
     EXPECT_EQ(box.sourceItemIndex(), 1);
-    box.btnShowDirectoriesClick();
+    box.toggleFolders();
     EXPECT_FALSE(shown(box.btnChangeDatabaseDirectory));
-    box.btnStartButtonClick();
+    box.startChosen();
     ASSERT_TRUE(box.welcomeResult);
     EXPECT_EQ(box.choice().mode, PORTABLE);
     for (const char *sub : {"Database", "Settings", "Temp"})
@@ -198,11 +198,11 @@ TEST(Welcome, AFolderWithoutRightsStaysRedUntilAnotherChoice)
     ScriptedDialogs *dialogs = ScriptedDialogs::install();
     WelcomeTree tree;
     WelcomeDialog box(kVersion, tree.folders);
-    box.btnStartButtonClick();
+    box.startChosen();
 
     // Even root cannot create files in /proc.
     dialogs->fileAnswers = {QStringLiteral("/proc")};
-    box.btnChangeDatabaseDirectoryClick();
+    box.chooseDatabaseFolder();
     ASSERT_GE(dialogs->shown.size(), 1);
     EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("Please select Quillory Database Folder"));
     EXPECT_EQ(box.lblDatabaseDirectory->text(), QStringLiteral("Error: /proc/"));
@@ -216,7 +216,7 @@ TEST(Welcome, AFolderWithoutRightsStaysRedUntilAnotherChoice)
                              "User rights to create files in this folder:\r\n/proc/"));
 
     // Finishing is refused while the folder fails.
-    box.btnStartButtonClick();
+    box.startChosen();
     EXPECT_FALSE(box.welcomeResult);
     EXPECT_TRUE(box.secondPageShown);
 
@@ -232,7 +232,7 @@ TEST(Welcome, AFolderWithoutRightsStaysRedUntilAnotherChoice)
     // Switching to PORTABLE clears the red and finishes.
     QTest::mouseClick(box.rgpSelectSourceItems[1], Qt::LeftButton);
     EXPECT_EQ(textColour(box.lblDatabaseDirectory), QColor(Qt::black));
-    box.btnStartButtonClick();
+    box.startChosen();
     EXPECT_TRUE(box.welcomeResult);
     EXPECT_EQ(box.choice().mode, PORTABLE);
 }
@@ -246,7 +246,7 @@ TEST(Welcome, LongFoldersAreAbbreviated)
         deep += QStringLiteral("/abcdefghij");
     tree.folders.installDirectory = folder(deep);
     WelcomeDialog box(kVersion, tree.folders);
-    box.btnStartButtonClick();
+    box.startChosen();
     const QString install = tree.folders.installDirectory;
     EXPECT_EQ(box.lblInstallDirectory->text(), install.left(83) + QStringLiteral("...") + install.right(84));
     EXPECT_EQ(box.lblInstallDirectory->width(), 630);

@@ -193,7 +193,7 @@ TEST_F(CategoryWindow, EditSaveAndMovePagesKeepEveryNote)
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" edited")));
     EXPECT_TRUE(form->session().isModified());
     EXPECT_TRUE(isWriteProtected(path)) << "held while changed";
-    form->MovePageRightWithKey(); // page 1 now at position 2; page 2 never built
+    form->movePageRight(); // page 1 now at position 2; page 2 never built
     form->session().saveCategory();
     EXPECT_FALSE(isWriteProtected(path));
 
@@ -315,7 +315,7 @@ TEST_F(CategoryWindow, ChangesThatCannotBeSavedAreKeptInACopy)
         form->session().setSaveFileSystem(&faulty);
         ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" precious")));
         dialogs->yesNoAnswers = {false}; // no second try
-        form->ExitQuillory();
+        form->exitApplication();
         const int stepNumber = int(step);
         EXPECT_EQ(readAll(path), original) << stepNumber << ": the category file is untouched";
         EXPECT_FALSE(isWriteProtected(path)) << stepNumber << ": released for other instances";
@@ -356,7 +356,7 @@ TEST_F(CategoryWindow, CancelledWelcomeEndsWithoutWritingAnything)
         if (QWidget *modal = QApplication::activeModalWidget())
             modal->close();
     });
-    form.FormCreate();
+    form.startUp();
     qputenv("XDG_CONFIG_HOME", keep);
     qputenv("XDG_CONFIG_DIRS", keepDirs);
     qputenv("HOME", keepHome);
