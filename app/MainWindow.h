@@ -55,9 +55,10 @@ class CrashJournal;
 class SurfaceWarmUp;
 class CategorySession;
 
-class MainWindow : public QMainWindow, private Messages, private CategoryPages
+class MainWindow final : public QMainWindow, private Messages, private CategoryPages
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainWindow)
 public:
     // parameters: the command-line parameters after the program name.
     explicit MainWindow(const QStringList &parameters = {}, QWidget *parent = nullptr);
@@ -165,21 +166,11 @@ public:
     RichEdit *findPageTextField(int page, int field) const; // no creation
 
     // ---------------------------------------------------------------- special modes
-    bool FreeformMode = false;
-    bool MaximizeMode = false;
 
     // ---------------------------------------------------------------- freeform editing (freeform/FreeformMode.cpp)
     FreeformSession &freeform();
+    bool isFreeformActive() const;
     void startFreeformMode();
-    void showFreeformPanel();
-    void hideFreeformPanel();
-    void acceptFreeform();
-    void cancelFreeform();
-    void insertFreeformField();
-    void splitFreeformField();
-    void deleteFreeformField();
-    void toggleFreeformDescription();
-    int countVisibleHandles();
     void swapFieldIdentities(QWidget *a, QWidget *b);
     void freezeWindowSize();
     void unfreezeWindowSize();
@@ -347,6 +338,7 @@ public:
 
     // ---------------------------------------------------------------- full-page view (layout/FullPageView.cpp)
     FullPageView &fullPageView();
+    bool isFullPageActive() const;
     void maximizeFieldToFullScreen(RichEdit *field);
     void showMinimizeFieldPanel();
     // The field covers exactly the field area of its page (the full-page view has nothing to add).

@@ -1,6 +1,7 @@
 // The keys of the main window and of its page elements, the element change test and word wrap.
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "freeform/FreeformSession.h"
 #include "storage/CategorySession.h"
 #include "editing/EditingSession.h"
 #include "editing/KeyTable.h"
@@ -78,7 +79,7 @@ bool MainWindow::handleWindowKey(QKeyEvent *event)
     keys::WindowKeyState state;
     state.starting = isStarting;
     state.renameMode = renameMode;
-    state.freeformMode = FreeformMode;
+    state.freeformMode = isFreeformActive();
     state.searchBoxHasText = !edtSearchBox->text().isEmpty();
     if (keys::readsClipboard(stroke)) {
         state.clipboardHoldsCategory = clipboardHoldsCategory();
@@ -153,12 +154,12 @@ bool MainWindow::handleWindowKey(QKeyEvent *event)
             edtSearchBox->setFocus();
             QCoreApplication::processEvents();
         }
-        if (!MaximizeMode && pageCount > 1)
+        if (!isFullPageActive() && pageCount > 1)
             deletePage();
         break;
     }
     case A::InsertPage:
-        if (MaximizeMode)
+        if (isFullPageActive())
             break;
         if (pageCount < kMaxPages)
             insertPage();
@@ -172,7 +173,7 @@ bool MainWindow::handleWindowKey(QKeyEvent *event)
         m_session->saveCategory();
         break;
     case A::StartFreeform:
-        showFreeformPanel();
+        freeform().enter();
         break;
     case A::ItalicInField:
         if (auto *t = qobject_cast<RichEdit *>(QApplication::focusWidget()); t && findElement(t->objectName()) == t)
@@ -259,7 +260,7 @@ bool MainWindow::elementKeyPressed(QWidget *element, QKeyEvent *event)
     const keys::KeyStroke stroke = strokeOf(event);
     keys::ElementKeyState state;
     state.starting = isStarting;
-    state.freeformMode = FreeformMode;
+    state.freeformMode = isFreeformActive();
     state.renameMode = renameMode;
     state.kind = ElementKind(getKindOfQuilloryElement(element));
     state.searchState = m_search->state();
@@ -304,7 +305,7 @@ bool MainWindow::elementKeyPressed(QWidget *element, QKeyEvent *event)
     case A::UnIndent: changeFirstIndent(field, false); break;
     case A::Indent: changeFirstIndent(field, true); break;
     case A::ToggleFullPage:
-        if (MaximizeMode)
+        if (isFullPageActive())
             turnMaximizeModeOff();
         else
             turnMaximizeModeOn(element);

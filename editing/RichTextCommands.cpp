@@ -155,9 +155,9 @@ void MainWindow::updateRichTextMenu()
 
     QAction *view = act("mnuMaximizeField");
     QAction *shrink = act("mnuMinimizeField");
-    if (FreeformMode) {
+    if (isFreeformActive()) {
         view->setVisible(false);
-    } else if (MaximizeMode) {
+    } else if (isFullPageActive()) {
         view->setVisible(false);
         shrink->setVisible(true);
     } else {
@@ -168,7 +168,7 @@ void MainWindow::updateRichTextMenu()
         view->setVisible(kind == ElementKind::DescriptionLine
                          || (kind == ElementKind::TextField && element->geometry() != area));
     }
-    const bool modesOff = !FreeformMode && !MaximizeMode;
+    const bool modesOff = !isFreeformActive() && !isFullPageActive();
     act("mnuFreeformDesignRichEdit")->setEnabled(modesOff);
     act("mnuPageDesignRichEdit")->setEnabled(modesOff);
 }

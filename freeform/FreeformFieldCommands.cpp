@@ -110,6 +110,8 @@ void FreeformSession::restoreDeletedFields()
 
 void FreeformSession::insertField()
 {
+    if (!m_active)
+        return;
     if (countVisibleHandles() >= MaxFieldCount)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -155,6 +157,8 @@ void FreeformSession::insertField()
 
 void FreeformSession::splitField()
 {
+    if (!m_active)
+        return;
     RichEdit *t = selectedTextField();
     if (countVisibleHandles() >= MaxFieldCount || !t)
         return;
@@ -199,6 +203,8 @@ void FreeformSession::splitField()
 
 void FreeformSession::deleteField()
 {
+    if (!m_active)
+        return;
     RichEdit *t = selectedTextField();
     if (countVisibleHandles() <= 1 || !t)
         return;
@@ -231,6 +237,8 @@ void FreeformSession::deleteField()
 
 void FreeformSession::toggleDescription()
 {
+    if (!m_active)
+        return;
     RichEdit *t = selectedTextField();
     if (!t)
         return;

@@ -18,69 +18,22 @@ FreeformSession &MainWindow::freeform()
     return *m_freeform;
 }
 
+bool MainWindow::isFreeformActive() const
+{
+    return m_freeform && m_freeform->isActive();
+}
+
 void MainWindow::startFreeformMode()
 {
     turnMaximizeModeOff();
-    if (!FreeformMode)
-        showFreeformPanel();
-}
-
-void MainWindow::showFreeformPanel()
-{
     freeform().enter();
-}
-
-void MainWindow::hideFreeformPanel()
-{
-    freeform().leave();
-}
-
-void MainWindow::acceptFreeform()
-{
-    if (FreeformMode)
-        freeform().commit();
-}
-
-void MainWindow::cancelFreeform()
-{
-    if (FreeformMode)
-        freeform().cancel();
 }
 
 void MainWindow::leaveSpecialModes()
 {
     turnMaximizeModeOff();
-    if (FreeformMode)
-        cancelFreeform();
-}
-
-void MainWindow::insertFreeformField()
-{
-    if (FreeformMode)
-        freeform().insertField();
-}
-
-void MainWindow::splitFreeformField()
-{
-    if (FreeformMode)
-        freeform().splitField();
-}
-
-void MainWindow::deleteFreeformField()
-{
-    if (FreeformMode)
-        freeform().deleteField();
-}
-
-void MainWindow::toggleFreeformDescription()
-{
-    if (FreeformMode)
-        freeform().toggleDescription();
-}
-
-int MainWindow::countVisibleHandles()
-{
-    return FreeformMode ? freeform().countVisibleHandles() : 0;
+    if (isFreeformActive())
+        m_freeform->cancel();
 }
 
 void MainWindow::freezeWindowSize()

@@ -57,7 +57,7 @@ FreeformSession::FreeformSession(MainWindow &window)
 
 FreeformSession::~FreeformSession()
 {
-    if (m_window.FreeformMode)
+    if (m_active)
         qApp->removeEventFilter(this);
     destroyHandles();
 }
@@ -105,12 +105,12 @@ void FreeformSession::createPanel()
                          m_panel);
     m_label->setObjectName(QStringLiteral("sttFreeformLabel"));
     m_label->setWordWrap(true);
-    connect(m_insert, &QToolButton::clicked, &m_window, &MainWindow::insertFreeformField);
-    connect(m_split, &QToolButton::clicked, &m_window, &MainWindow::splitFreeformField);
-    connect(m_delete, &QToolButton::clicked, &m_window, &MainWindow::deleteFreeformField);
-    connect(m_toggle, &QToolButton::clicked, &m_window, &MainWindow::toggleFreeformDescription);
-    connect(m_ok, &QPushButton::clicked, &m_window, &MainWindow::acceptFreeform);
-    connect(m_cancel, &QPushButton::clicked, &m_window, &MainWindow::cancelFreeform);
+    connect(m_insert, &QToolButton::clicked, this, &FreeformSession::insertField);
+    connect(m_split, &QToolButton::clicked, this, &FreeformSession::splitField);
+    connect(m_delete, &QToolButton::clicked, this, &FreeformSession::deleteField);
+    connect(m_toggle, &QToolButton::clicked, this, &FreeformSession::toggleDescription);
+    connect(m_ok, &QPushButton::clicked, this, &FreeformSession::commit);
+    connect(m_cancel, &QPushButton::clicked, this, &FreeformSession::cancel);
     m_panel->hide();
 }
 
@@ -210,9 +210,17 @@ void FreeformSession::setPageElementsEnabled(bool enabled)
 
 // ------------------------------------------------------------------ entering and leaving
 
+void FreeformSession::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    Q_EMIT activeChanged(active);
+}
+
 bool FreeformSession::enter()
 {
-    if (m_window.FreeformMode)
+    if (m_active)
         return true;
     if (!m_window.session().lockActualCategory())
         return false;
@@ -220,7 +228,7 @@ bool FreeformSession::enter()
     m_window.ensurePageBuilt(m_page);
     // The journal holds back while the mode is on; the notes as they are now reach it first.
     m_window.crashJournal().writePending();
-    m_window.FreeformMode = true;
+    setActive(true);
     m_window.freezeWindowSize();
     m_window.categorySearch().stop();
     m_savedLayout = m_window.PageLayouts[size_t(m_page - 1)];
@@ -270,12 +278,12 @@ bool FreeformSession::enter()
 
 void FreeformSession::leave()
 {
-    if (!m_window.FreeformMode)
+    if (!m_active)
         return;
     qApp->removeEventFilter(this);
     if (m_zone != 0 && m_selected)
         m_selected->releaseMouse();
-    m_window.FreeformMode = false;
+    setActive(false);
     m_panel->hide();
     m_window.AdvTabSet->setEnabled(true);
     destroyHandles();
@@ -289,6 +297,8 @@ void FreeformSession::leave()
 
 void FreeformSession::cancel()
 {
+    if (!m_active)
+        return;
     const int page = m_page;
     leave();
     if (page < 1)
@@ -300,7 +310,9 @@ void FreeformSession::cancel()
 
 void FreeformSession::commit()
 {
-    if (m_window.MaximizeMode)
+    if (!m_active)
+        return;
+    if (m_window.isFullPageActive())
         m_window.messages().showErrorMessage(QStringLiteral("Error! Freeform Mode is active while field is maximized! ")
                                   + Identity::bugReportSuffix());
     const int p = m_page;
@@ -467,27 +479,27 @@ void FreeformSession::mouseUp(FreeformHandle *h, Qt::MouseButton, QPoint, QPoint
 bool FreeformSession::handleKey(int key)
 {
     switch (key) {
-    case Qt::Key_Escape: m_window.cancelFreeform(); break;
+    case Qt::Key_Escape: cancel(); break;
     case Qt::Key_F5:
     case Qt::Key_F12:
     case Qt::Key_Return:
-    case Qt::Key_Enter: m_window.acceptFreeform(); break;
+    case Qt::Key_Enter: commit(); break;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
         if (m_delete->isVisible())
-            m_window.deleteFreeformField();
+            deleteField();
         break;
     case Qt::Key_Insert:
         if (m_insert->isVisible())
-            m_window.insertFreeformField();
+            insertField();
         break;
     case Qt::Key_Home:
         if (m_toggle->isVisible())
-            m_window.toggleFreeformDescription();
+            toggleDescription();
         break;
     case Qt::Key_End:
         if (m_split->isVisible())
-            m_window.splitFreeformField();
+            splitField();
         break;
     default: break;
     }

@@ -33,19 +33,29 @@ public:
     explicit FreeformSession(MainWindow &window);
     ~FreeformSession() override;
 
+    // The mode is on (the panel shows, the page's fields have handles).
+    bool isActive() const { return m_active; }
+
     // Entering: false when the category may not be changed (nothing happens then).
     bool enter();
+    // Ends the mode without laying the page out.
+    void leave();
+
+public Q_SLOTS:
+    // The panel's commands; each does nothing while the mode is off.
     // OK: the arrangement becomes the page's FREEFORM record, then the mode ends.
     void commit();
     // Cancel: the mode ends and the page is laid out again from the record kept at entering.
     void cancel();
-    // Ends the mode without laying the page out.
-    void leave();
-
     void insertField();
     void splitField();
     void deleteField();
     void toggleDescription();
+
+Q_SIGNALS:
+    void activeChanged(bool active);
+
+public:
 
     int countVisibleHandles() const;
     bool isPointFree(int x, int y) const;
@@ -92,7 +102,10 @@ private:
     void emptyDeletedFieldForReuse(RichEdit *text);
     void restoreDeletedFields();
 
+    void setActive(bool active);
+
     MainWindow &m_window;
+    bool m_active = false;
     int m_page = 0;
     std::array<FreeformHandle *, MaxFieldCount> m_handles{};
     FreeformHandle *m_selected = nullptr;

@@ -300,7 +300,7 @@ void DesignChooser::mouseMoveEvent(QMouseEvent *event)
 
 void MainWindow::openPageDesign()
 {
-    if (FreeformMode || MaximizeMode)
+    if (isFreeformActive() || isFullPageActive())
         return;
     if (m_session->lockActualCategory())
         choosePageDesign();

@@ -108,9 +108,17 @@ void FullPageView::hidePanel()
         m_panel->hide();
 }
 
+void FullPageView::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    Q_EMIT activeChanged(active);
+}
+
 FullPageView::SuspendedForSave::SuspendedForSave(MainWindow &window) : m_window(window)
 {
-    if (!m_window.MaximizeMode)
+    if (!m_window.isFullPageActive())
         return;
     m_field = m_window.fullPageView().maximizedField();
     m_window.turnMaximizeModeOff();
@@ -118,11 +126,16 @@ FullPageView::SuspendedForSave::SuspendedForSave(MainWindow &window) : m_window(
 
 FullPageView::SuspendedForSave::~SuspendedForSave()
 {
-    if (m_field && !m_window.isExiting && !m_window.MaximizeMode)
+    if (m_field && !m_window.isExiting && !m_window.isFullPageActive())
         m_window.maximizeFieldToFullScreen(m_field);
 }
 
 // ------------------------------------------------------------------ the main window's commands
+
+bool MainWindow::isFullPageActive() const
+{
+    return m_fullPageView && m_fullPageView->isActive();
+}
 
 FullPageView &MainWindow::fullPageView()
 {
@@ -155,14 +168,14 @@ bool MainWindow::fillsFieldArea(const QWidget *field) const
 
 void MainWindow::maximizeFieldToFullScreen(RichEdit *field)
 {
-    if (FreeformMode || !field)
+    if (isFreeformActive() || !field)
         return;
-    if (MaximizeMode)
+    if (isFullPageActive())
         showErrorMessage(QStringLiteral("Error! Maximize Mode already on! ") + Identity::bugReportSuffix());
     if (fillsFieldArea(field))
         return;
     try {
-        MaximizeMode = true;
+        fullPageView().setActive(true);
         freezeWindowSize();
         fullPageView().setMaximizedField(field);
         field->raise();
@@ -193,10 +206,10 @@ void MainWindow::showMinimizeFieldPanel()
 
 void MainWindow::turnMaximizeModeOff()
 {
-    if (!MaximizeMode)
+    if (!isFullPageActive())
         return;
     unfreezeWindowSize();
-    MaximizeMode = false;
+    fullPageView().setActive(false);
     fullPageView().hidePanel();
     if (RichEdit *field = fullPageView().maximizedField())
         field->lower();

@@ -190,7 +190,7 @@ void MainWindow::updatePageButtons()
         showErrorMessage(QStringLiteral("Error! Invalid Page Number!"));
     newTabButton->setEnabled(pageCount < kMaxPages);
     newTabButton->setToolTip(newPageHint(pageCount));
-    deleteTabButton->setEnabled(pageCount >= 2 && !MaximizeMode);
+    deleteTabButton->setEnabled(pageCount >= 2 && !isFullPageActive());
 }
 
 void MainWindow::resetPageCaptions()
@@ -429,9 +429,9 @@ void MainWindow::renameCurrentPage()
 
 void MainWindow::updatePagesMenu()
 {
-    const bool busy = FreeformMode || MaximizeMode;
+    const bool busy = isFreeformActive() || isFullPageActive();
     const Commands &c = commands();
-    c.action(u"mnuRenamePage")->setEnabled(!FreeformMode);
+    c.action(u"mnuRenamePage")->setEnabled(!isFreeformActive());
     c.action(u"mnuDeletePage")->setEnabled(!busy && pageCount >= 2);
     QAction *insert = c.action(u"mnuInsertPage");
     QAction *paste = c.action(u"mnuPastePage");

@@ -110,7 +110,7 @@ void MainWindow::makePageDesign(int page, int design)
 void MainWindow::applyAllPageDesigns()
 {
     // Every field goes back to its place: the full-page view ends.
-    if (MaximizeMode) {
+    if (isFullPageActive()) {
         turnMaximizeModeOff(); // lays out all pages itself
         return;
     }
@@ -187,7 +187,7 @@ void MainWindow::makeAllFollowingPageElementsInvisible(int page, int from)
 
 void MainWindow::windowResized()
 {
-    if (isStarting || MaximizeMode || FreeformMode)
+    if (isStarting || isFullPageActive() || isFreeformActive())
         return;
     if (renameMode != RenameMode::None) {
         finishRename();

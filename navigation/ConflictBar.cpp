@@ -135,7 +135,7 @@ void ConflictBar::setBarVisible(bool visible)
         return;
     setVisible(visible);
     // The pages give the bar its room, or take it back.
-    if (w.isStarting || w.FreeformMode || w.MaximizeMode)
+    if (w.isStarting || w.isFreeformActive() || w.isFullPageActive())
         w.layoutWindow(); // the pages are laid out anew when the mode ends
     else
         w.windowResized();

@@ -21,7 +21,7 @@ protected:
         QLineEdit *box = w.edtSearchBox;
         switch (event->type()) {
         case QEvent::KeyPress:
-            if (!w.FreeformMode && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down) {
+            if (!w.isFreeformActive() && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down) {
                 if (QWidget *first = w.getFirstElementBelowTitle(w.currentPage()))
                     first->setFocus();
                 return true;
@@ -61,7 +61,7 @@ void MainWindow::createSearchControls()
     searchButton->setToolTip(QStringLiteral("Search for the word in the box or continue search [F3]"));
     connect(edtSearchBox, &QLineEdit::textChanged, this, &MainWindow::searchTextChanged);
     connect(edtSearchBox, &QLineEdit::returnPressed, this, [this] {
-        if (!FreeformMode && !edtSearchBox->text().isEmpty())
+        if (!isFreeformActive() && !edtSearchBox->text().isEmpty())
             startSearch();
     });
     connect(searchButton, &QToolButton::clicked, this, &MainWindow::startSearch);

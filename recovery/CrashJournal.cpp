@@ -208,7 +208,7 @@ void CrashJournal::writeNow()
     m_burstStartMs = -1;
     if (!w.session().isModified() || w.isExiting)
         return;
-    if (w.session().isLoading() || w.session().isSaving() || w.FreeformMode) {
+    if (w.session().isLoading() || w.session().isSaving() || w.isFreeformActive()) {
         m_idle->start(kIdleMs); // after the load, save or mode, whatever is still unsaved
         return;
     }

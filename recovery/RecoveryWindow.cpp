@@ -13,7 +13,7 @@ Autosave &MainWindow::autosave()
     if (!m_autosave) {
         m_autosave = std::make_unique<Autosave>(*m_session, *m_settings);
         m_autosave->setBusyCheck([this] {
-            return FreeformMode || MaximizeMode || renameMode != RenameMode::None || isStarting || isExiting || isSizing
+            return isFreeformActive() || isFullPageActive() || renameMode != RenameMode::None || isStarting || isExiting || isSizing
                 || m_search->state() == SearchState::Running;
         });
     }

@@ -3,6 +3,7 @@
 // numbered against the reading order (the most renaming).
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "layout/FullPageView.h"
 #include "freeform/FreeformHandle.h"
 #include "freeform/FreeformSession.h"
 #include "layout/PageDesigns.h"
@@ -52,9 +53,9 @@ void BM_EnterFreeformMode64(benchmark::State &state)
     MainWindow &f = window64();
     layOut64(f, false);
     for (auto _ : state) {
-        f.showFreeformPanel();
+        f.freeform().enter();
         state.PauseTiming();
-        f.cancelFreeform();
+        f.freeform().cancel();
         state.ResumeTiming();
     }
 }
@@ -64,7 +65,7 @@ void BM_DragStep64(benchmark::State &state)
 {
     MainWindow &f = window64();
     layOut64(f, false);
-    f.showFreeformPanel();
+    f.freeform().enter();
     FreeformSession &s = f.freeform();
     FreeformHandle *h = s.handle(28);
     const QPoint inside(h->width() / 2, h->height() / 2);
@@ -77,7 +78,7 @@ void BM_DragStep64(benchmark::State &state)
         s.mouseMove(h, h->mapFromGlobal(global), global);
     }
     s.mouseUp(h, Qt::LeftButton, h->mapFromGlobal(global), global);
-    f.cancelFreeform();
+    f.freeform().cancel();
 }
 BENCHMARK(BM_DragStep64)->Unit(benchmark::kMicrosecond);
 
@@ -87,9 +88,9 @@ void BM_OkWithNormalisation64(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         layOut64(f, true);
-        f.showFreeformPanel();
+        f.freeform().enter();
         state.ResumeTiming();
-        f.acceptFreeform();
+        f.freeform().commit();
     }
 }
 BENCHMARK(BM_OkWithNormalisation64)->Unit(benchmark::kMillisecond);

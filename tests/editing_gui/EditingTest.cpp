@@ -3,6 +3,8 @@
 // method text), moving between the fields of a four-field page, the change test, word wrap,
 // paste as text and protected text.
 #include "app/MainWindow.h"
+#include "layout/FullPageView.h"
+#include "freeform/FreeformSession.h"
 #include "navigation/CategorySearch.h"
 #include "storage/CategorySession.h"
 #include "editing/EditingSession.h"
@@ -141,8 +143,8 @@ TEST_F(Editing, MenuStateFollowsTheElementAndTheModes)
         {"text field", [this] { return field(1); }, [] {}, true, true, false, true},
         {"description line", [this] { return description(1); }, [] {}, false, true, false, true},
         {"title line", [this] { return title(); }, [] {}, false, false, false, true},
-        {"full-page view", [this] { return field(1); }, [this] { form->MaximizeMode = true; }, true, false, true, false},
-        {"freeform mode", [this] { return field(1); }, [this] { form->FreeformMode = true; }, true, false, false, false},
+        {"full-page view", [this] { return field(1); }, [this] { form->fullPageView().setActive(true); }, true, false, true, false},
+        {"freeform mode", [this] { return field(1); }, [this] { form->freeform().enter(); }, true, false, false, false},
     };
     for (const Row &r : rows) {
         r.mode();
@@ -152,14 +154,14 @@ TEST_F(Editing, MenuStateFollowsTheElementAndTheModes)
         EXPECT_EQ(act("mnuCopyFormat")->isVisible(), r.fieldItems) << r.name;
         EXPECT_EQ(act("mnuPasteFormat")->isVisible(), r.fieldItems) << r.name;
         EXPECT_EQ(act("mnuMaximizeField")->isVisible(), r.view) << r.name;
-        if (!form->FreeformMode)
+        if (!form->freeform().isActive())
             EXPECT_EQ(act("mnuMinimizeField")->isVisible(), r.shrink) << r.name;
         EXPECT_EQ(act("mnuFreeformDesignRichEdit")->isEnabled(), r.designs) << r.name;
         EXPECT_EQ(act("mnuPageDesignRichEdit")->isEnabled(), r.designs) << r.name;
         EXPECT_TRUE(act("mnuBoldEnglish")->isVisible());
         EXPECT_FALSE(act("mnuBoldGerman")->isVisible());
-        form->MaximizeMode = false;
-        form->FreeformMode = false;
+        form->fullPageView().setActive(false);
+        form->freeform().leave();
     }
 }
 
@@ -477,11 +479,11 @@ TEST_F(Editing, WindowKeysReachTheWindowFromAnyField)
 TEST_F(Editing, F5EntersFreeformModeWhoseKeysComeFirst)
 {
     press(field(1), Qt::Key_F5);
-    ASSERT_TRUE(form->FreeformMode) << dialogs->texts().join(u'|').toStdString();
+    ASSERT_TRUE(form->freeform().isActive()) << dialogs->texts().join(u'|').toStdString();
     // ESC now cancels freeform mode instead of minimizing the window.
     QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
     QTest::keyClick(focus, Qt::Key_Escape);
-    EXPECT_FALSE(form->FreeformMode);
+    EXPECT_FALSE(form->freeform().isActive());
     EXPECT_FALSE(form->windowState() & Qt::WindowMinimized);
 }
 

@@ -4,6 +4,7 @@
 // toggle follow their rules.
 #include "app/Commands.h"
 #include "app/MainWindow.h"
+#include "layout/FullPageView.h"
 #include "storage/CategorySession.h"
 #include "freeform/FreeformHandle.h"
 #include "freeform/FreeformSession.h"
@@ -90,7 +91,7 @@ protected:
 TEST_F(FreeformMode, EnteringFramesEveryFieldAndLocksThePage)
 {
     form->commands().action(u"mnuFreeformDesign")->trigger();
-    ASSERT_TRUE(form->FreeformMode);
+    ASSERT_TRUE(form->freeform().isActive());
     EXPECT_EQ(session().countVisibleHandles(), 4);
     for (int n = 1; n <= 4; ++n) {
         EXPECT_EQ(session().handle(n)->geometry(), handleRect({field(n)->geometry(), !description(n)->isHidden()}, grid()));
@@ -110,7 +111,7 @@ TEST_F(FreeformMode, EnteringFramesEveryFieldAndLocksThePage)
 
 TEST_F(FreeformMode, PressSelectsAndEnablesTheFieldCommands)
 {
-    form->showFreeformPanel();
+    form->freeform().enter();
     FreeformHandle *h = session().handle(2);
     session().mouseDown(h, Qt::RightButton, QPoint(3, 3), h->mapToGlobal(QPoint(3, 3)));
     EXPECT_EQ(session().selectedHandle(), nullptr); // the right button does nothing
@@ -129,7 +130,7 @@ TEST_F(FreeformMode, HandleThatIsNotMovedLeavesItsFieldInPlace)
     // The fixed design's fields are not all on the grid; pressing and releasing, or moves that
     // end where they began, change nothing.
     const std::vector<QRect> original = geometries();
-    form->showFreeformPanel();
+    form->freeform().enter();
     for (int n = 1; n <= 4; ++n) {
         drag(n, QPoint(3, 3), {});
         drag(n, QPoint(3, 3), {{1, 1}, {-1, -1}});
@@ -137,13 +138,13 @@ TEST_F(FreeformMode, HandleThatIsNotMovedLeavesItsFieldInPlace)
         drag(n, QPoint(hs.width() / 2, hs.height() / 2), {{0, 0}});
     }
     EXPECT_EQ(geometries(), original);
-    form->acceptFreeform();
+    form->freeform().commit();
     EXPECT_EQ(geometries(), original);
 }
 
 TEST_F(FreeformMode, DragThenOkStoresFreeformRectsThatReloadIdentically)
 {
-    form->showFreeformPanel();
+    form->freeform().enter();
     const QRect before = field(1)->geometry();
     // Field 1 (top left): shrink its right edge by 100 pixels, then move its body right by 30.
     const QSize hs = session().handle(1)->size();
@@ -157,8 +158,8 @@ TEST_F(FreeformMode, DragThenOkStoresFreeformRectsThatReloadIdentically)
     EXPECT_EQ(after.width(), grid().snapX(after.width()));
     const std::vector<QRect> arranged = geometries();
 
-    form->acceptFreeform();
-    EXPECT_FALSE(form->FreeformMode);
+    form->freeform().commit();
+    EXPECT_FALSE(form->freeform().isActive());
     const TPageLayout &layout = form->PageLayouts[0];
     EXPECT_EQ(layout.Design, PageDesigns::FREEFORM);
     for (int n = 1; n <= 4; ++n) {
@@ -185,7 +186,7 @@ TEST_F(FreeformMode, DragThenOkStoresFreeformRectsThatReloadIdentically)
 // handle's top, one pixel step after another, whatever the snapped text field below it does.
 TEST_F(FreeformMode, ShrinkingFromTheTopKeepsTheLineAtTheHandle)
 {
-    form->showFreeformPanel();
+    form->freeform().enter();
     FreeformHandle *h = session().handle(3);
     const QPoint at(h->width() / 2, 2);
     QPoint global = h->mapToGlobal(at);
@@ -211,7 +212,7 @@ TEST_F(FreeformMode, NarrowFieldTakesTheMinimumWidthOnAVerticalDrag)
     for (int n = 2; n <= 4; ++n)
         l.field(n).FieldVisible = false;
     form->makePageDesign(1, PageDesigns::FREEFORM);
-    form->showFreeformPanel();
+    form->freeform().enter();
     const QSize minimum = session().minimumSize();
     const QSize hs = session().handle(1)->size();
     ASSERT_LT(hs.width(), minimum.width());
@@ -223,7 +224,7 @@ TEST_F(FreeformMode, NarrowFieldTakesTheMinimumWidthOnAVerticalDrag)
 
 TEST_F(FreeformMode, FastDragNeverOverlapsANeighbour)
 {
-    form->showFreeformPanel();
+    form->freeform().enter();
     const QSize hs = session().handle(1)->size();
     // Field 2 lies right of field 1: a single long jump of the mouse stops at the gap.
     drag(1, QPoint(hs.width() / 4, hs.height() / 2), {{900, 0}, {900, 300}, {-5, 400}});
@@ -238,15 +239,15 @@ TEST_F(FreeformMode, CancelRestoresRecordAndWidgets)
 {
     const TPageLayout record = form->PageLayouts[0];
     const std::vector<QRect> original = geometries();
-    form->showFreeformPanel();
+    form->freeform().enter();
     const QSize hs = session().handle(4)->size();
     drag(4, QPoint(hs.width() - 2, hs.height() / 2), {{-150, 0}});
     drag(3, QPoint(3, 3), {});
-    form->deleteFreeformField();
-    form->insertFreeformField();
+    form->freeform().deleteField();
+    form->freeform().insertField();
     EXPECT_NE(geometries(), original);
-    form->cancelFreeform();
-    EXPECT_FALSE(form->FreeformMode);
+    form->freeform().cancel();
+    EXPECT_FALSE(form->freeform().isActive());
     EXPECT_EQ(form->PageLayouts[0], record);
     EXPECT_EQ(geometries(), original);
     for (int n = 1; n <= 4; ++n)
@@ -267,7 +268,7 @@ TEST_F(FreeformMode, DeletedFieldKeepsItsNotesUnlessOkConfirms)
         bool kept;
     };
     const Way ways[] = {
-        {"Cancel", false, [](MainWindow &f) { f.cancelFreeform(); }, true},
+        {"Cancel", false, [](MainWindow &f) { f.freeform().cancel(); }, true},
         {"Esc", false,
          [](MainWindow &f) {
              QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -275,8 +276,8 @@ TEST_F(FreeformMode, DeletedFieldKeepsItsNotesUnlessOkConfirms)
          },
          true},
         {"leaving the special modes", false, [](MainWindow &f) { f.leaveSpecialModes(); }, true},
-        {"Cancel after insert took the field", true, [](MainWindow &f) { f.cancelFreeform(); }, true},
-        {"OK", false, [](MainWindow &f) { f.acceptFreeform(); }, false},
+        {"Cancel after insert took the field", true, [](MainWindow &f) { f.freeform().cancel(); }, true},
+        {"OK", false, [](MainWindow &f) { f.freeform().commit(); }, false},
     };
     for (const Way &way : ways) {
         SCOPED_TRACE(way.name);
@@ -284,19 +285,19 @@ TEST_F(FreeformMode, DeletedFieldKeepsItsNotesUnlessOkConfirms)
         field(2)->setPlainText(QStringLiteral("kept note"));
         description(2)->setText(QStringLiteral("kept label"));
         description(2)->setFontColor(Qt::red);
-        form->showFreeformPanel();
+        form->freeform().enter();
         drag(2, QPoint(3, 3), {});
         dialogs->yesNoAnswers = {true};
-        form->deleteFreeformField();
+        form->freeform().deleteField();
         ASSERT_TRUE(field(2)->isHidden());
         if (way.insertAfterwards) {
-            form->insertFreeformField(); // takes the hidden field 2 again, empty
+            form->freeform().insertField(); // takes the hidden field 2 again, empty
             ASSERT_FALSE(field(2)->isHidden());
             EXPECT_TRUE(form->isTextFieldEmpty(field(2)));
             EXPECT_TRUE(description(2)->text().isEmpty());
         }
         way.leave(*form);
-        ASSERT_FALSE(form->FreeformMode);
+        ASSERT_FALSE(form->freeform().isActive());
         if (way.kept) {
             EXPECT_FALSE(field(2)->isHidden());
             EXPECT_EQ(field(2)->toPlainText(), QStringLiteral("kept note"));
@@ -330,23 +331,23 @@ TEST_F(FreeformMode, FieldsEmptiedInTheModeTakeTextInTheirOwnColour)
         {"split takes it, OK",
          [this](MainWindow &f) {
              drag(1, QPoint(3, 3), {});
-             f.splitFreeformField();
-             f.acceptFreeform();
+             f.freeform().splitField();
+             f.freeform().commit();
          }},
         {"insert takes it, OK",
          [](MainWindow &f) {
-             f.insertFreeformField();
-             f.acceptFreeform();
+             f.freeform().insertField();
+             f.freeform().commit();
          }},
         {"split takes it, Cancel",
          [this](MainWindow &f) {
              drag(1, QPoint(3, 3), {});
-             f.splitFreeformField();
-             f.cancelFreeform();
+             f.freeform().splitField();
+             f.freeform().cancel();
          }},
         {"OK, then a design shows it again",
          [](MainWindow &f) {
-             f.acceptFreeform();
+             f.freeform().commit();
              f.makePageDesign(1, PageDesigns::FOUR_FIELDS_SQUARES);
          }},
     };
@@ -355,12 +356,12 @@ TEST_F(FreeformMode, FieldsEmptiedInTheModeTakeTextInTheirOwnColour)
         form->resetPages();
         RichEdit *emptied = field(2);
         emptied->setPlainText(QStringLiteral("old"));
-        form->showFreeformPanel();
+        form->freeform().enter();
         drag(2, QPoint(3, 3), {});
         dialogs->yesNoAnswers = {true};
-        form->deleteFreeformField();
+        form->freeform().deleteField();
         flow.after(*form);
-        ASSERT_FALSE(form->FreeformMode);
+        ASSERT_FALSE(form->freeform().isActive());
         ASSERT_FALSE(emptied->isHidden());
         EXPECT_TRUE(emptied->isEnabled());
         const QColor typed = emptied->currentCharFormat().foreground().color();
@@ -394,16 +395,16 @@ TEST_F(FreeformMode, JournalWaitsUntilTheModeEnds)
         const recovery::JournalReadResult r = recovery::readJournal(testfiles::readAll(journal));
         return r.problem == recovery::JournalProblem::None && r.journal.pages.contains(text);
     };
-    form->showFreeformPanel();
-    ASSERT_TRUE(form->FreeformMode);
+    form->freeform().enter();
+    ASSERT_TRUE(form->freeform().isActive());
     EXPECT_TRUE(journalHolds("journalled note")); // written as the mode began
     drag(2, QPoint(3, 3), {});
     dialogs->yesNoAnswers = {true};
-    form->deleteFreeformField();
+    form->freeform().deleteField();
     ASSERT_TRUE(field(2)->isHidden());
     form->crashJournal().writeNow(); // the pause after the last edit has passed
     EXPECT_TRUE(journalHolds("journalled note"));
-    form->cancelFreeform();
+    form->freeform().cancel();
     form->crashJournal().writeNow();
     EXPECT_TRUE(journalHolds("journalled note"));
     form.reset();
@@ -412,15 +413,15 @@ TEST_F(FreeformMode, JournalWaitsUntilTheModeEnds)
 
 TEST_F(FreeformMode, FieldDeletedAndInsertedAgainStoresItsNewPlace)
 {
-    form->showFreeformPanel();
-    form->acceptFreeform(); // the page is FREEFORM now
-    form->showFreeformPanel();
+    form->freeform().enter();
+    form->freeform().commit(); // the page is FREEFORM now
+    form->freeform().enter();
     drag(1, QPoint(3, 3), {});
-    form->deleteFreeformField();
-    form->insertFreeformField(); // takes the hidden field 1 again, at the first free place
+    form->freeform().deleteField();
+    form->freeform().insertField(); // takes the hidden field 1 again, at the first free place
     ASSERT_FALSE(field(1)->isHidden());
     const QRect placed = field(1)->geometry();
-    form->acceptFreeform();
+    form->freeform().commit();
     // Renumbering may have moved it; whichever number it has, its slot holds its new place.
     bool found = false;
     for (int n = 1; n <= 4; ++n) {
@@ -448,34 +449,34 @@ TEST_F(FreeformMode, NeighboursOfElementsOnThePage)
 TEST_F(FreeformMode, LeavingSpecialModesCancels)
 {
     const std::vector<QRect> original = geometries();
-    form->showFreeformPanel();
+    form->freeform().enter();
     drag(1, QPoint(3, 3), {{40, 20}});
     form->leaveSpecialModes();
-    EXPECT_FALSE(form->FreeformMode);
+    EXPECT_FALSE(form->freeform().isActive());
     EXPECT_EQ(geometries(), original);
 }
 
 TEST_F(FreeformMode, DeleteRules)
 {
-    form->showFreeformPanel();
-    form->deleteFreeformField(); // nothing selected
+    form->freeform().enter();
+    form->freeform().deleteField(); // nothing selected
     EXPECT_EQ(session().countVisibleHandles(), 4);
     field(2)->setPlainText(QStringLiteral("note"));
     drag(2, QPoint(3, 3), {});
     dialogs->yesNoAnswers = {false};
-    form->deleteFreeformField();
+    form->freeform().deleteField();
     EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("The field is not empty. Do you really want to delete it?")});
     EXPECT_FALSE(field(2)->isHidden());
     drag(3, QPoint(3, 3), {}); // empty: no question
-    form->deleteFreeformField();
+    form->freeform().deleteField();
     EXPECT_TRUE(field(3)->isHidden());
     EXPECT_EQ(dialogs->shown.size(), 1);
     for (int n : {1, 2})
-        drag(n, QPoint(3, 3), {}), dialogs->yesNoAnswers = {true}, form->deleteFreeformField();
+        drag(n, QPoint(3, 3), {}), dialogs->yesNoAnswers = {true}, form->freeform().deleteField();
     EXPECT_EQ(session().countVisibleHandles(), 1);
     drag(4, QPoint(3, 3), {});
     EXPECT_FALSE(session().deleteButton()->isEnabled());
-    form->deleteFreeformField(); // the last field stays
+    form->freeform().deleteField(); // the last field stays
     EXPECT_FALSE(field(4)->isHidden());
 }
 
@@ -486,13 +487,13 @@ TEST_F(FreeformMode, HiddenDescriptionTextMakesTheFieldNotEmpty)
     description(2)->setText(QStringLiteral("kept label"));
     description(2)->hide();
     ASSERT_TRUE(field(2)->toPlainText().isEmpty());
-    form->showFreeformPanel();
+    form->freeform().enter();
     drag(2, QPoint(3, 3), {});
     dialogs->yesNoAnswers = {false};
-    form->deleteFreeformField();
+    form->freeform().deleteField();
     EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("The field is not empty. Do you really want to delete it?")});
     EXPECT_FALSE(field(2)->isHidden());
-    form->cancelFreeform();
+    form->freeform().cancel();
     EXPECT_EQ(description(2)->text(), QStringLiteral("kept label"));
 }
 
@@ -506,10 +507,10 @@ TEST_F(FreeformMode, HiddenDescriptionLineKeepsItsText)
     description(1)->setFontColor(Qt::blue);
     description(1)->setBackgroundColor(QColor(255, 255, 200));
     auto toggleField1 = [&] {
-        form->showFreeformPanel();
+        form->freeform().enter();
         drag(1, QPoint(3, 3), {});
-        form->toggleFreeformDescription();
-        form->acceptFreeform();
+        form->freeform().toggleDescription();
+        form->freeform().commit();
     };
     auto expectShown = [&] {
         EXPECT_TRUE(form->PageLayouts[0].field(1).DescriptionVisible);
@@ -559,47 +560,47 @@ TEST_F(FreeformMode, ToggleDescriptionTwiceRestoresTheField)
     p.setColor(QPalette::Base, QColor(200, 255, 200));
     field(1)->setPalette(p);
     description(1)->hide();
-    form->showFreeformPanel();
+    form->freeform().enter();
     drag(1, QPoint(3, 3), {});
     const QRect text = field(1)->geometry();
     const bool shown = !description(1)->isHidden();
-    form->toggleFreeformDescription();
+    form->freeform().toggleDescription();
     EXPECT_NE(!description(1)->isHidden(), shown);
     // Switched on, a white description line takes the field's background.
     EXPECT_EQ(description(1)->backgroundColor(), QColor(200, 255, 200));
     EXPECT_EQ(session().selectedHandle(), session().handle(1));
-    form->toggleFreeformDescription();
+    form->freeform().toggleDescription();
     EXPECT_EQ(field(1)->geometry(), text);
     EXPECT_EQ(!description(1)->isHidden(), shown);
 }
 
 TEST_F(FreeformMode, SplitGivesTwoFieldsWithTheBackground)
 {
-    form->showFreeformPanel();
+    form->freeform().enter();
     QPalette p = field(1)->palette();
     p.setColor(QPalette::Base, QColor(255, 255, 0));
     field(1)->setPalette(p);
     drag(1, QPoint(3, 3), {});
-    form->splitFreeformField();
+    form->freeform().splitField();
     EXPECT_EQ(session().countVisibleHandles(), 5);
     ASSERT_NE(field(5), nullptr);
     EXPECT_EQ(field(5)->palette().color(QPalette::Base), QColor(255, 255, 0));
     EXPECT_FALSE(field(1)->geometry().intersects(field(5)->geometry()));
     EXPECT_EQ(session().selectedHandle(), nullptr);
-    form->acceptFreeform();
+    form->freeform().commit();
     EXPECT_TRUE(form->PageLayouts[0].field(5).FieldVisible);
 }
 
 TEST_F(FreeformMode, InsertUpToSixtyFourFieldsThenRefuses)
 {
-    form->showFreeformPanel();
+    form->freeform().enter();
     // Make room: delete three fields and shrink the last to its minimum.
     for (int n : {1, 2, 3})
-        drag(n, QPoint(3, 3), {}), form->deleteFreeformField();
+        drag(n, QPoint(3, 3), {}), form->freeform().deleteField();
     int inserted = 0;
     while (session().insertButton()->isEnabled() && inserted < 80) {
         const int before = session().countVisibleHandles();
-        form->insertFreeformField();
+        form->freeform().insertField();
         if (session().countVisibleHandles() == before)
             break;
         ++inserted;
@@ -627,22 +628,22 @@ TEST_F(FreeformMode, InsertUpToSixtyFourFieldsThenRefuses)
 TEST_F(FreeformMode, KeysGoToTheMode)
 {
     const std::vector<QRect> original = geometries();
-    form->showFreeformPanel();
+    form->freeform().enter();
     drag(1, QPoint(3, 3), {{30, 0}});
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(session().panel(), &esc);
-    EXPECT_FALSE(form->FreeformMode);
+    EXPECT_FALSE(form->freeform().isActive());
     EXPECT_EQ(geometries(), original);
-    form->showFreeformPanel();
+    form->freeform().enter();
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(session().panel(), &enter);
-    EXPECT_FALSE(form->FreeformMode);
+    EXPECT_FALSE(form->freeform().isActive());
     EXPECT_EQ(form->PageLayouts[0].Design, PageDesigns::FREEFORM);
 }
 
 TEST_F(FreeformMode, OkNumbersFieldsInReadingOrder)
 {
-    form->showFreeformPanel();
+    form->freeform().enter();
     // Field 3 (lower left) is renamed 1 when it is moved above field 1's row.
     RichEdit *lowerLeft = field(3);
     RichEdit *upperLeft = field(1);
@@ -653,7 +654,7 @@ TEST_F(FreeformMode, OkNumbersFieldsInReadingOrder)
     form->normalizeFieldOrder(1);
     EXPECT_EQ(field(1), lowerLeft);
     EXPECT_EQ(lowerLeft->objectName(), ElementNames::textField(1, 1));
-    form->cancelFreeform();
+    form->freeform().cancel();
 }
 
 // A FREEFORM page from a file may hold rectangles that overlap, reach past the page, have no
@@ -666,9 +667,9 @@ TEST_F(FreeformMode, DamagedRectanglesFromAFileStayEditable)
     ASSERT_EQ(loaded.state, storage::RESULT_LOADSAVEOKAY);
     form->session().showCategory(std::move(loaded.category));
     ASSERT_EQ(form->getPageDesign(1), PageDesigns::FREEFORM);
-    form->showFreeformPanel();
-    ASSERT_TRUE(form->FreeformMode);
-    EXPECT_EQ(form->countVisibleHandles(), 5);
+    form->freeform().enter();
+    ASSERT_TRUE(form->freeform().isActive());
+    EXPECT_EQ(form->freeform().countVisibleHandles(), 5);
     const QRect page(0, 0, grid().containerWidth(), grid().containerHeight());
     for (int n = 1; n <= 5; ++n) {
         EXPECT_TRUE(page.contains(field(n)->geometry())) << n;
@@ -677,7 +678,7 @@ TEST_F(FreeformMode, DamagedRectanglesFromAFileStayEditable)
         drag(n, QPoint(hs.width() / 2, hs.height() / 2), {{7, 3}, {-200, 0}, {0, -300}, {400, 400}, {-150, -100}});
         drag(n, QPoint(hs.width(), hs.height()), {{-1000, -1000}, {30, 30}});
     }
-    form->acceptFreeform();
+    form->freeform().commit();
     const TPageLayout &l = form->PageLayouts[0];
     EXPECT_EQ(l.Design, PageDesigns::FREEFORM);
     for (int n = 1; n <= 5; ++n) {
@@ -701,15 +702,15 @@ TEST_F(FreeformMode, StoredPositionBeyondThePageIsKeptUntilTheFieldChanges)
     for (int n = 3; n <= 4; ++n)
         l.field(n).FieldVisible = false;
     form->makePageDesign(1, PageDesigns::FREEFORM);
-    form->showFreeformPanel();
+    form->freeform().enter();
     drag(2, QPoint(3, 3), {{20, 0}}); // another field changes
-    form->acceptFreeform();
+    form->freeform().commit();
     EXPECT_EQ(form->PageLayouts[0].field(1).Left, 12000);
 
-    form->showFreeformPanel();
+    form->freeform().enter();
     const QSize hs = session().handle(1)->size();
     drag(1, QPoint(0, hs.height() / 2), {{-300, 0}});
-    form->acceptFreeform();
+    form->freeform().commit();
     EXPECT_LE(form->PageLayouts[0].field(1).Left, 10000);
 }
 
@@ -726,18 +727,18 @@ TEST_F(FreeformMode, SixtyFourFieldsDisableInsertAndSplit)
         form->getTextField(1, n);
     }
     form->makePageDesign(1, PageDesigns::FREEFORM);
-    form->showFreeformPanel();
-    EXPECT_EQ(form->countVisibleHandles(), 64);
+    form->freeform().enter();
+    EXPECT_EQ(form->freeform().countVisibleHandles(), 64);
     EXPECT_FALSE(session().insertButton()->isEnabled());
     drag(10, QPoint(3, 3), {});
     EXPECT_FALSE(session().splitButton()->isEnabled());
     EXPECT_TRUE(session().deleteButton()->isEnabled());
     QKeyEvent insertKey(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
     QCoreApplication::sendEvent(session().panel(), &insertKey);
-    form->splitFreeformField();
-    EXPECT_EQ(form->countVisibleHandles(), 64);
+    form->freeform().splitField();
+    EXPECT_EQ(form->freeform().countVisibleHandles(), 64);
     EXPECT_EQ(form->findPageTextField(1, 65), nullptr);
-    form->cancelFreeform();
+    form->freeform().cancel();
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // clicks and double clicks, and the protection of fields with content.
 #include "app/Commands.h"
 #include "app/MainWindow.h"
+#include "layout/FullPageView.h"
+#include "freeform/FreeformSession.h"
 #include "layout/DesignChooser.h"
 #include "layout/PageDesigns.h"
 #include "platform/RichEdit.h"
@@ -203,10 +205,10 @@ TEST_F(DesignChoice, PagesMenuOffersTheChooserOutsideTheSpecialModes)
 {
     form->updatePagesMenu();
     EXPECT_TRUE(form->commands().action(u"mnuPageDesign")->isEnabled());
-    form->MaximizeMode = true;
+    form->fullPageView().setActive(true);
     form->updatePagesMenu();
     EXPECT_FALSE(form->commands().action(u"mnuPageDesign")->isEnabled());
-    form->MaximizeMode = false;
+    form->fullPageView().setActive(false);
 }
 
 } // namespace

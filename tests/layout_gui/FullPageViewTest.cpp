@@ -1,6 +1,7 @@
 // The full-page view of a field on a real window: its place on a 1000 x 600 page, the frozen
 // window, the shrink panel, the delete button, and leaving it by layout and by saving.
 #include "app/MainWindow.h"
+#include "freeform/FreeformSession.h"
 #include "storage/CategorySession.h"
 #include "layout/FullPageView.h"
 #include "layout/PageDesigns.h"
@@ -77,7 +78,7 @@ TEST_F(FullPage, FieldThreeOfFourSquaresFillsThePage)
     ASSERT_TRUE(form->deleteTabButton->isEnabled());
 
     form->turnMaximizeModeOn(description); // a description line stands for its field
-    EXPECT_TRUE(form->MaximizeMode);
+    EXPECT_TRUE(form->isFullPageActive());
     EXPECT_EQ(field->geometry(), QRect(5, 39, 990, 558));
     EXPECT_EQ(description->geometry(), QRect(5, 3, 990, 30));
     EXPECT_EQ(title->geometry(), titlePlace.translated(0, 1));
@@ -95,7 +96,7 @@ TEST_F(FullPage, FieldThreeOfFourSquaresFillsThePage)
 
     // The shrink button ends it.
     QTest::mouseClick(form->fullPageView().shrinkButton(), Qt::LeftButton);
-    EXPECT_FALSE(form->MaximizeMode);
+    EXPECT_FALSE(form->isFullPageActive());
     EXPECT_EQ(field->geometry(), fieldPlace);
     EXPECT_EQ(description->geometry(), descriptionPlace);
     EXPECT_EQ(title->geometry(), titlePlace);
@@ -112,13 +113,13 @@ TEST_F(FullPage, NothingToDoForATitleLineOrAFieldThatFillsThePage)
     const int page = form->currentPage();
     form->makePageDesign(page, ONE_FIELD);
     form->turnMaximizeModeOn(form->getTitleLine(page));
-    EXPECT_FALSE(form->MaximizeMode);
+    EXPECT_FALSE(form->isFullPageActive());
     ASSERT_TRUE(form->fillsFieldArea(form->getTextField(page, 1)));
     form->turnMaximizeModeOn(form->getTextField(page, 1));
-    EXPECT_FALSE(form->MaximizeMode);
+    EXPECT_FALSE(form->isFullPageActive());
     EXPECT_FALSE(panelShown());
     form->turnMaximizeModeOff(); // off stays off
-    EXPECT_FALSE(form->MaximizeMode);
+    EXPECT_FALSE(form->isFullPageActive());
 }
 
 TEST_F(FullPage, LayoutAndSpecialModesEndTheView)
@@ -126,16 +127,16 @@ TEST_F(FullPage, LayoutAndSpecialModesEndTheView)
     const int page = form->currentPage();
     form->makePageDesign(page, TWO_FIELDS_VERTICAL);
     form->turnMaximizeModeOn(form->getTextField(page, 2));
-    ASSERT_TRUE(form->MaximizeMode);
+    ASSERT_TRUE(form->isFullPageActive());
     form->applyAllPageDesigns();
-    EXPECT_FALSE(form->MaximizeMode);
+    EXPECT_FALSE(form->isFullPageActive());
     EXPECT_FALSE(panelShown());
     EXPECT_FALSE(form->fillsFieldArea(form->getTextField(page, 2)));
 
     form->turnMaximizeModeOn(form->getTextField(page, 2));
-    ASSERT_TRUE(form->MaximizeMode);
+    ASSERT_TRUE(form->isFullPageActive());
     form->leaveSpecialModes();
-    EXPECT_FALSE(form->MaximizeMode);
+    EXPECT_FALSE(form->isFullPageActive());
 
     form->turnMaximizeModeOn(form->getTextField(page, 2));
     form->maximizeFieldToFullScreen(form->getTextField(page, 1)); // already on: said, and goes on
@@ -158,7 +159,7 @@ TEST_F(FullPage, SavedFreeformFieldKeepsItsPlaceAndTheViewStays)
     const storage::Category before = form->session().categoryModel();
 
     form->turnMaximizeModeOn(field);
-    ASSERT_TRUE(form->MaximizeMode);
+    ASSERT_TRUE(form->isFullPageActive());
     const QRect full = field->geometry();
     ASSERT_NE(full, place);
     const storage::Category during = form->session().categoryModel();
@@ -167,7 +168,7 @@ TEST_F(FullPage, SavedFreeformFieldKeepsItsPlaceAndTheViewStays)
     ASSERT_GE(fields.size(), 2u);
     EXPECT_EQ(fields[1].rect, before.pages[size_t(form->AdvTabSet->tabIndex())].fields[1].rect);
     // The view is back after reading the window.
-    EXPECT_TRUE(form->MaximizeMode);
+    EXPECT_TRUE(form->isFullPageActive());
     EXPECT_EQ(field->geometry(), full);
     form->turnMaximizeModeOff();
     EXPECT_EQ(field->geometry(), place);

@@ -3,6 +3,8 @@
 // the container and the fonts of empty fields.
 #include "app/Commands.h"
 #include "app/MainWindow.h"
+#include "layout/FullPageView.h"
+#include "freeform/FreeformSession.h"
 #include "storage/CategorySession.h"
 #include "layout/PageDesigns.h"
 #include "platform/PageContainer.h"
@@ -11,6 +13,7 @@
 #include "platform/TabSet.h"
 #include "tests/support/ScriptedDialogs.h"
 
+#include <functional>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QLineEdit>
@@ -174,17 +177,17 @@ TEST_F(PagesAndLayout, OnePageAndFiftyPagesLimitTheButtonsAndTheMenu)
 TEST_F(PagesAndLayout, MenuItemsFollowTheModes)
 {
     makePages(3);
-    form->MaximizeMode = true;
+    form->fullPageView().setActive(true);
     form->updatePagesMenu();
     EXPECT_TRUE(form->commands().action(u"mnuRenamePage")->isEnabled());
     EXPECT_FALSE(form->commands().action(u"mnuDeletePage")->isEnabled());
     EXPECT_FALSE(form->commands().action(u"mnuInsertPage")->isEnabled());
-    form->MaximizeMode = false;
-    form->FreeformMode = true;
+    form->fullPageView().setActive(false);
+    form->freeform().enter();
     form->updatePagesMenu();
     EXPECT_FALSE(form->commands().action(u"mnuRenamePage")->isEnabled());
     EXPECT_FALSE(form->commands().action(u"mnuDeletePage")->isEnabled());
-    form->FreeformMode = false;
+    form->freeform().leave();
 }
 
 // ------------------------------------------------------------------ insert
@@ -601,14 +604,18 @@ TEST_F(PagesAndLayout, WhileTheBorderIsDraggedOnlyTheShownPageFollows)
 TEST_F(PagesAndLayout, NoLayoutInFreeformOrMaximizeMode)
 {
     const QRect before = field(1, 1)->geometry();
-    for (bool *mode : {&form->FreeformMode, &form->MaximizeMode}) {
-        *mode = true;
+    const std::function<void(bool)> modes[] = {
+        [this](bool on) { on ? void(form->freeform().enter()) : form->freeform().leave(); },
+        [this](bool on) { form->fullPageView().setActive(on); },
+    };
+    for (const auto &mode : modes) {
+        mode(true);
         form->isSizing = false;
         form->resize(900, 650);
         QCoreApplication::processEvents();
         form->windowResized();
         EXPECT_EQ(field(1, 1)->geometry(), before);
-        *mode = false;
+        mode(false);
         form->resize(1000, 700);
         QCoreApplication::processEvents();
     }

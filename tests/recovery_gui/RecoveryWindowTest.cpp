@@ -1,6 +1,8 @@
 // Autosave and the crash journal in the real main window (offscreen), on a clock the tests
 // move forward themselves.
 #include "app/MainWindow.h"
+#include "layout/FullPageView.h"
+#include "freeform/FreeformSession.h"
 #include "storage/CategorySession.h"
 #include "platform/RichEdit.h"
 #include "platform/TabSet.h"
@@ -154,8 +156,8 @@ TEST_F(Recovery, AutosaveWaitsWhileAModeOrABoxIsOpen)
     };
     QDialog *box = nullptr;
     const Mode modes[] = {
-        {"freeform mode", [](MainWindow &f, bool on) { f.FreeformMode = on; }},
-        {"full-page view", [](MainWindow &f, bool on) { f.MaximizeMode = on; }},
+        {"freeform mode", [](MainWindow &f, bool on) { on ? void(f.freeform().enter()) : f.freeform().leave(); }},
+        {"full-page view", [](MainWindow &f, bool on) { f.fullPageView().setActive(on); }},
         {"page rename", [](MainWindow &f, bool on) { f.renameMode = on ? RenameMode::PageName : RenameMode::None; }},
         {"category rename", [](MainWindow &f, bool on) { f.renameMode = on ? RenameMode::CategoryName : RenameMode::None; }},
         {"modal box", [&box](MainWindow &f, bool on) {

@@ -2,6 +2,8 @@
 // the title bar, the texts all menus get at start, the About box and the font substitutes.
 #include "app/Commands.h"
 #include "app/MainWindow.h"
+#include "layout/FullPageView.h"
+#include "freeform/FreeformSession.h"
 #include "storage/CategorySession.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"
@@ -334,14 +336,14 @@ TEST_F(SettingsMenusTest, SymbolMenuItemsFollowTheModes)
     Q_EMIT form->settingsMenus().symbolMenu()->aboutToShow();
     EXPECT_TRUE(rename->isEnabled());
     EXPECT_TRUE(item("mnuMinimize")->isVisible());
-    form->MaximizeMode = true;
+    form->fullPageView().setActive(true);
     form->renameMode = RenameMode::PageName;
     Q_EMIT form->settingsMenus().symbolMenu()->aboutToShow();
     EXPECT_FALSE(rename->isEnabled());
     EXPECT_FALSE(item("mnuMinimize")->isVisible());
     EXPECT_FALSE(item("mnuFreeformDesignMenu")->isEnabled());
     EXPECT_TRUE(item("mnuConfiguration")->isEnabled());
-    form->MaximizeMode = false;
+    form->fullPageView().setActive(false);
     form->renameMode = RenameMode::None;
 }
 
