@@ -43,6 +43,7 @@ void QuilloryApplication::ApplicationEventsOnException(const QString &message, c
 
 bool QuilloryApplication::notify(QObject *receiver, QEvent *event)
 {
+    // Every event handler runs below here: whatever one throws ends here, not in Qt's event loop.
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {

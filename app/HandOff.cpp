@@ -16,7 +16,6 @@
 #include <QToolButton>
 
 #include <cstdio>
-#include <exception>
 
 namespace {
 
@@ -66,35 +65,31 @@ void MainWindow::handOffReceived(const QStringList &parameters)
 {
     if (isExiting)
         return;
-    try {
-        if (parameters.contains(toggleParameter)) {
-            hotkeyPressed();
-            return;
+    if (parameters.contains(toggleParameter)) {
+        hotkeyPressed();
+        return;
+    }
+    WindowActivation::bringToFront(this);
+    QStringList files;
+    for (const QString &p : parameters) {
+        // Empty parameters are skipped, not taken for the end of the list.
+        if (!p.isEmpty() && !handoff::isIgnoredSwitch(p))
+            files.append(p);
+    }
+    if (files.size() > maximumHandedOverFiles)
+        files = files.mid(files.size() - maximumHandedOverFiles);
+    bool problemShown = false; // one message per hand-off, however many paths are wrong
+    for (const QString &path : std::as_const(files)) {
+        if (isExiting)
+            break;
+        const QString problem = navigation::categoryPathProblem(path);
+        if (!problem.isEmpty()) {
+            if (!problemShown)
+                showErrorMessage(problem);
+            problemShown = true;
+            continue;
         }
-        WindowActivation::bringToFront(this);
-        QStringList files;
-        for (const QString &p : parameters) {
-            // Empty parameters are skipped, not taken for the end of the list.
-            if (!p.isEmpty() && !handoff::isIgnoredSwitch(p))
-                files.append(p);
-        }
-        if (files.size() > maximumHandedOverFiles)
-            files = files.mid(files.size() - maximumHandedOverFiles);
-        bool problemShown = false; // one message per hand-off, however many paths are wrong
-        for (const QString &path : std::as_const(files)) {
-            if (isExiting)
-                break;
-            const QString problem = navigation::categoryPathProblem(path);
-            if (!problem.isEmpty()) {
-                if (!problemShown)
-                    showErrorMessage(problem);
-                problemShown = true;
-                continue;
-            }
-            openCategoryFile(path);
-        }
-    } catch (const std::exception &) {
-        showException(QStringLiteral("WMCopyData"), QStringLiteral("!\r\n"));
+        openCategoryFile(path);
     }
 }
 
@@ -150,37 +145,29 @@ void MainWindow::registerHotkey(bool tellWhenTaken)
 
 void MainWindow::releaseHotkeyAndListener()
 {
-    try {
-        if (m_globalHotkey)
-            m_globalHotkey->release();
-        if (m_instanceListener)
-            m_instanceListener->close();
-    } catch (...) {
-        // Closing goes on.
-    }
+    if (m_globalHotkey)
+        m_globalHotkey->release();
+    if (m_instanceListener)
+        m_instanceListener->close();
 }
 
 void MainWindow::filesDropped(const QStringList &paths, bool overHome)
 {
     if (isExiting)
         return;
-    try {
-        const QString chosen = chooseDroppedCategory(paths);
-        if (chosen.isEmpty())
-            return;
-        if (!overHome) {
-            openCategoryFile(chosen);
-            return;
-        }
-        // A file that is not there (or cannot be a category) is ignored silently on the home button.
-        if (!navigation::categoryPathProblem(chosen).isEmpty())
-            return;
-        m_settings->update([&](TUser &u) {
-            u.userHomeFileAndPath = QDir::cleanPath(chosen);
-            u.userHomeSelectedPage = 1;
-        });
-        homeButton->setToolTip(user().userHomeFileAndPath);
-    } catch (const std::exception &) {
-        showException(QStringLiteral("WMDROPFILES"));
+    const QString chosen = chooseDroppedCategory(paths);
+    if (chosen.isEmpty())
+        return;
+    if (!overHome) {
+        openCategoryFile(chosen);
+        return;
     }
+    // A file that is not there (or cannot be a category) is ignored silently on the home button.
+    if (!navigation::categoryPathProblem(chosen).isEmpty())
+        return;
+    m_settings->update([&](TUser &u) {
+        u.userHomeFileAndPath = QDir::cleanPath(chosen);
+        u.userHomeSelectedPage = 1;
+    });
+    homeButton->setToolTip(user().userHomeFileAndPath);
 }

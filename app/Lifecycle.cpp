@@ -49,20 +49,13 @@ void MainWindow::startUp()
 namespace {
 
 // The message when the first load ends in an exception.
-QString firstLoadFailedText(const QString &path, const std::exception_ptr &error)
+QString firstLoadFailedText(const QString &path, const std::exception &error)
 {
     const QString exiting = QStringLiteral(" Quillory will exit now; no file has been changed.");
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::bad_alloc &) {
+    if (dynamic_cast<const std::bad_alloc *>(&error))
         return QStringLiteral("Load Error! There is not enough memory to load the file %1.").arg(path) + exiting;
-    } catch (const std::exception &e) {
-        return QStringLiteral("Load Error! Loading the file %1 failed: %2.").arg(path, QString::fromLocal8Bit(e.what()))
-            + exiting + QStringLiteral("\r\n\r\n") + Identity::bugReportSuffix();
-    } catch (...) {
-        return QStringLiteral("Load Error! Loading the file %1 failed.").arg(path) + exiting
-            + QStringLiteral("\r\n\r\n") + Identity::bugReportSuffix();
-    }
+    return QStringLiteral("Load Error! Loading the file %1 failed: %2.").arg(path, QString::fromLocal8Bit(error.what()))
+        + exiting + QStringLiteral("\r\n\r\n") + Identity::bugReportSuffix();
 }
 
 } // namespace
@@ -70,17 +63,16 @@ QString firstLoadFailedText(const QString &path, const std::exception_ptr &error
 void MainWindow::startupTimerTimeout()
 {
     startupTimer->stop();
+    loadParameters();
     try {
-        loadParameters();
         m_session->loadCategory();
-    } catch (...) {
-        // Nothing can be unsaved yet: whatever escapes the first load (memory running out on
-        // an odd file, say) ends the program with a message, and nothing is written.
-        const std::exception_ptr error = std::current_exception();
+    } catch (const std::exception &error) {
+        // Nothing can be unsaved yet: what escapes the first load (memory running out on an
+        // odd file, say) ends the program with a message, and nothing is written.
         try {
             showErrorMessage(firstLoadFailedText(m_session->currentCategoryPath(), error));
-        } catch (...) {
-            // The exit below must happen even when no message can be shown.
+        } catch (const std::exception &) {
+            // The exit below must happen even when memory is too short for the message.
         }
         emergencyExitWithoutSaving(false);
         return;
@@ -91,11 +83,7 @@ void MainWindow::startupTimerTimeout()
     // Second starts are taken from here on; they wait in the event loop until start-up is done.
     applySingleInstanceSetting();
     m_surfaceWarmUp.reset();
-    try {
-        show();
-    } catch (...) {
-        // Showing the window at start must not stop the program.
-    }
+    show();
     // What the first picture of the window does not need waits until it has been drawn: the
     // look for conflict copies of the category (a thread reading its folder), whose bar
     // appears when it finds some, and the global hotkey's grab. The grab's round trips to the
@@ -123,22 +111,18 @@ void MainWindow::startupTimerTimeout()
 void MainWindow::loadParameters()
 {
     for (const QString &param : std::as_const(m_parameters)) {
-        try {
-            // An empty parameter (a launcher's empty field code) names no file.
-            if (param.isEmpty() || handoff::isIgnoredSwitch(param))
-                continue;
-            const QString &path = param;
-            if (QFileInfo(path).isFile()) {
-                if (path != user().userLastSelectedFileAndPath)
-                    m_settings->update([&](TUser &u) { u.userLastPage = 1; });
-                m_session->setCategoryFileAndPath(path);
-                m_settings->markChanged();
-                updateTitleBar();
-            } else {
-                showErrorMessage(fileNotFoundText(param));
-            }
-        } catch (const std::exception &) {
-            showException(QStringLiteral("LoadParameters"), QStringLiteral(":\r\n"));
+        // An empty parameter (a launcher's empty field code) names no file.
+        if (param.isEmpty() || handoff::isIgnoredSwitch(param))
+            continue;
+        const QString &path = param;
+        if (QFileInfo(path).isFile()) {
+            if (path != user().userLastSelectedFileAndPath)
+                m_settings->update([&](TUser &u) { u.userLastPage = 1; });
+            m_session->setCategoryFileAndPath(path);
+            m_settings->markChanged();
+            updateTitleBar();
+        } else {
+            showErrorMessage(fileNotFoundText(param));
         }
     }
 }
@@ -162,17 +146,18 @@ bool MainWindow::exitApplication()
         edtRename->setText(AdvTabSet->caption(AdvTabSet->tabIndex()));
     if (renameMode != RenameMode::None)
         finishRename();
+    saveAllBeforeExit();
     try {
-        saveAllBeforeExit();
+        // The journal takes the changes a save could not write: writing them out may run out of memory.
         recoveryBeforeExit();
-        startupTimer->stop();
-        QCoreApplication::processEvents();
-        quitApplication();
-        return true;
-    } catch (const std::exception &) {
+    } catch (const std::bad_alloc &) {
         showException(QStringLiteral("ExitQuillory"));
         return false;
     }
+    startupTimer->stop();
+    QCoreApplication::processEvents();
+    quitApplication();
+    return true;
 }
 
 void MainWindow::quitApplication()
@@ -188,16 +173,12 @@ void MainWindow::saveAllBeforeExit()
 {
     if (isExiting)
         return;
-    try {
-        rememberSelectedPage();
-        saveSettings();
-        leaveSpecialModes();
-        m_session->saveCategory();
-        if (m_session->isModified() && !isExiting)
-            m_session->rescueUnsavedChanges();
-    } catch (...) {
-        // Exiting goes on whatever happened here.
-    }
+    rememberSelectedPage();
+    saveSettings();
+    leaveSpecialModes();
+    m_session->saveCategory();
+    if (m_session->isModified() && !isExiting)
+        m_session->rescueUnsavedChanges();
 }
 
 void MainWindow::emergencyExitWithoutSaving(bool IsShowMessage)

@@ -26,13 +26,11 @@ public:
     ~EditingSession() override;
 
     // Key flags. swallowChar: the character of a handled key is dropped; keepSwallow keeps
-    // swallowChar through the element handler of the same key; wrapWarningShown: the text
-    // exception of the change test was shown (once per run).
+    // swallowChar through the element handler of the same key.
     struct KeyFlags
     {
         bool swallowChar = false;
         bool keepSwallow = false;
-        bool wrapWarningShown = false;
     };
     KeyFlags &keyFlags() { return m_keys; }
 

@@ -18,18 +18,12 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-#include <stdexcept>
 
 namespace {
 
 const QString kPageLimitText = QStringLiteral(
     "It is not possible to insert a new page because\r\nthe maximum of %s pages has been reached.");
 const QString kFieldFullText = QStringLiteral("Text field is full! Delete some lines or use another one!");
-const QString kTextExceptionText = QStringLiteral(
-    "A text exception has occurred: 32KB limit of this text field is reached!\r\n"
-    "This is a bug of your system and NOT of Quillory.\r\n"
-    "The problem lies in your version of riched20.dll and riched32.dll!\r\n"
-    "We strongly recommend to replace them!");
 // A text field holds at most this many characters; lines have no limit.
 constexpr qint64 kTextFieldMaxLength = 2147483645;
 
@@ -357,39 +351,27 @@ void MainWindow::elementChanged(QWidget *element)
 {
     if (m_session->isLoading() || isApplyingFonts || isStarting)
         return;
-    try {
-        if (!m_session->isModified())
-            m_session->lockActualCategory();
-        qint64 length = 0;
-        qint64 maximum = 0;
-        if (auto *field = qobject_cast<RichEdit *>(element)) {
-            length = field->textLength();
-            maximum = kTextFieldMaxLength;
-        }
-        if (maximum > 0 && length >= maximum)
-            showErrorMessage(kFieldFullText);
-    } catch (const std::exception &) {
-        EditingSession::KeyFlags &flags = editing().keyFlags();
-        if (!flags.wrapWarningShown) {
-            flags.wrapWarningShown = true;
-            showErrorMessage(kTextExceptionText);
-        }
+    if (!m_session->isModified())
+        m_session->lockActualCategory();
+    qint64 length = 0;
+    qint64 maximum = 0;
+    if (auto *field = qobject_cast<RichEdit *>(element)) {
+        length = field->textLength();
+        maximum = kTextFieldMaxLength;
     }
+    if (maximum > 0 && length >= maximum)
+        showErrorMessage(kFieldFullText);
 }
 
 void MainWindow::performWordWrap()
 {
-    try {
-        // Only fields that exist: pages kept as data take the setting when they are built.
-        for (int page = 1; page <= kMaxPages; ++page) {
-            for (int n = 1; n <= kMaxFields; ++n) {
-                RichEdit *t = findPageTextField(page, n);
-                if (!t)
-                    break;
-                t->setWordWrap(user().userWordWrap);
-            }
+    // Only fields that exist: pages kept as data take the setting when they are built.
+    for (int page = 1; page <= kMaxPages; ++page) {
+        for (int n = 1; n <= kMaxFields; ++n) {
+            RichEdit *t = findPageTextField(page, n);
+            if (!t)
+                break;
+            t->setWordWrap(user().userWordWrap);
         }
-    } catch (const std::exception &) {
-        showException(QStringLiteral("performWordWrap"));
     }
 }

@@ -18,7 +18,6 @@
 #include <QTextDocument>
 
 #include <cmath>
-#include <stdexcept>
 
 namespace {
 
@@ -107,15 +106,12 @@ void MainWindow::lineEntered(SingleLineEdit *line)
 
 void MainWindow::fieldProtectChanging(RichEdit *field)
 {
-    try {
-        // The change goes ahead; afterwards no text of the field is protected any more.
-        QTextCursor all(field->document());
-        all.select(QTextCursor::Document);
-        QTextCharFormat f;
-        f.setProperty(RichEdit::ProtectedProperty, false);
-        all.mergeCharFormat(f);
-    } catch (const std::exception &) {
-    }
+    // The change goes ahead; afterwards no text of the field is protected any more.
+    QTextCursor all(field->document());
+    all.select(QTextCursor::Document);
+    QTextCharFormat f;
+    f.setProperty(RichEdit::ProtectedProperty, false);
+    all.mergeCharFormat(f);
 }
 
 // ------------------------------------------------------------------ the element menu
@@ -270,50 +266,44 @@ void MainWindow::setBackgroundColor(QWidget *element, const QColor &color)
 {
     if (!element || !m_session->lockActualCategory())
         return;
-    try {
-        if (auto *t = qobject_cast<RichEdit *>(element)) {
-            QPalette p = t->palette();
-            p.setColor(QPalette::Base, color);
-            t->setPalette(p);
-            const int caret = t->textCursor().position();
-            t->selectAll();
-            RichEdit::CharFormat f;
-            t->setSelectionCharFormat(f, RichEdit::FieldBackColor);
-            t->setSelection(caret, 0);
-        } else if (auto *l = qobject_cast<SingleLineEdit *>(element)) {
-            l->setBackgroundColor(color);
-        }
-    } catch (const std::exception &) {
+    if (auto *t = qobject_cast<RichEdit *>(element)) {
+        QPalette p = t->palette();
+        p.setColor(QPalette::Base, color);
+        t->setPalette(p);
+        const int caret = t->textCursor().position();
+        t->selectAll();
+        RichEdit::CharFormat f;
+        t->setSelectionCharFormat(f, RichEdit::FieldBackColor);
+        t->setSelection(caret, 0);
+    } else if (auto *l = qobject_cast<SingleLineEdit *>(element)) {
+        l->setBackgroundColor(color);
     }
 }
 
 void MainWindow::copyFormat()
 {
-    try {
-        auto *t = qobject_cast<RichEdit *>(editing().popupElement());
-        if (!t)
-            return;
-        EditingSession::CopiedFormat c = editing().copiedFormat();
-        const RichEdit::CharFormat f = t->selectionCharFormat();
-        c.size = f.size;
-        c.color = f.color;
-        c.style = f.style;
-        c.fontName = f.name;
-        c.charset = f.charset;
-        c.pitch = f.pitch;
-        // The paragraph comes from the field that had the focus last, which is the field the
-        // menu was opened on unless a line had the focus since.
-        RichEdit *source = editing().lastTextField() ? editing().lastTextField() : t;
-        const RichEdit::ParaFormat p = source->paragraphFormat();
-        c.firstIndent = p.firstIndent;
-        c.leftIndent = p.leftIndent;
-        c.rightIndent = p.rightIndent;
-        c.bullets = p.bullets;
-        c.alignment = int(p.alignment);
-        editing().copiedFormat() = c;
-        editing().setFormatCopied();
-    } catch (const std::exception &) {
-    }
+    auto *t = qobject_cast<RichEdit *>(editing().popupElement());
+    if (!t)
+        return;
+    EditingSession::CopiedFormat c = editing().copiedFormat();
+    const RichEdit::CharFormat f = t->selectionCharFormat();
+    c.size = f.size;
+    c.color = f.color;
+    c.style = f.style;
+    c.fontName = f.name;
+    c.charset = f.charset;
+    c.pitch = f.pitch;
+    // The paragraph comes from the field that had the focus last, which is the field the
+    // menu was opened on unless a line had the focus since.
+    RichEdit *source = editing().lastTextField() ? editing().lastTextField() : t;
+    const RichEdit::ParaFormat p = source->paragraphFormat();
+    c.firstIndent = p.firstIndent;
+    c.leftIndent = p.leftIndent;
+    c.rightIndent = p.rightIndent;
+    c.bullets = p.bullets;
+    c.alignment = int(p.alignment);
+    editing().copiedFormat() = c;
+    editing().setFormatCopied();
 }
 
 void MainWindow::pasteFormat()
@@ -378,14 +368,10 @@ void MainWindow::pasteTextOnly()
     if (!m_session->lockActualCategory())
         return;
     if (RichEdit *t = editing().lastTextField()) {
-        try {
-            if (t->isVisible())
-                restoreStandardFormat(t);
-            t->replaceSelection(cleanedPlainText(QGuiApplication::clipboard()->text()));
-            t->ensureCursorVisible();
-        } catch (const std::exception &) {
-            showException(QStringLiteral("tbnPasteTextOnlyClick"));
-        }
+        if (t->isVisible())
+            restoreStandardFormat(t);
+        t->replaceSelection(cleanedPlainText(QGuiApplication::clipboard()->text()));
+        t->ensureCursorVisible();
     } else if (SingleLineEdit *l = editing().lastLine(); l && l->isVisible()) {
         l->pasteEdit();
     }

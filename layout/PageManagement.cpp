@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
-#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -169,19 +168,10 @@ void MainWindow::setPageCount(int n)
 {
     pageCount = n;
     updatePageButtons();
-    try {
-        while (AdvTabSet->itemCount() < n)
-            AdvTabSet->add(QString());
-    } catch (const std::exception &) {
-        showException(QStringLiteral("add tabs"));
-        return;
-    }
-    try {
-        while (AdvTabSet->itemCount() > std::max(0, n))
-            AdvTabSet->deleteItem(AdvTabSet->itemCount() - 1);
-    } catch (const std::exception &) {
-        showException(QStringLiteral("del tabs"));
-    }
+    while (AdvTabSet->itemCount() < n)
+        AdvTabSet->add(QString());
+    while (AdvTabSet->itemCount() > std::max(0, n))
+        AdvTabSet->deleteItem(AdvTabSet->itemCount() - 1);
 }
 
 void MainWindow::updatePageButtons()
@@ -227,22 +217,16 @@ void MainWindow::resetPages()
 }
 
 namespace {
-// Resets every text field of every page; false after a failure, which it has reported.
-bool resetAllTextFields(MainWindow &form)
+// Resets every text field of every page.
+void resetAllTextFields(MainWindow &form)
 {
-    try {
-        for (int n = 1; n <= form.highestCreatedPage(); ++n) {
-            for (int m = 1; m <= kMaxFields; ++m) {
-                RichEdit *t = form.findPageTextField(n, m);
-                if (!t)
-                    break;
-                form.resetTextField(t);
-            }
+    for (int n = 1; n <= form.highestCreatedPage(); ++n) {
+        for (int m = 1; m <= kMaxFields; ++m) {
+            RichEdit *t = form.findPageTextField(n, m);
+            if (!t)
+                break;
+            form.resetTextField(t);
         }
-        return true;
-    } catch (const std::exception &) {
-        form.messages().showException(QStringLiteral("clearCategoryFields"));
-        return false;
     }
 }
 } // namespace
@@ -254,18 +238,12 @@ void MainWindow::clearCategoryFields()
 
 void MainWindow::clearAllPages()
 {
-    if (!resetAllTextFields(*this))
-        return;
-    try {
-        clearAllTitleAndDescriptionLines();
-        AdvTabSet->setTabIndex(0);
-        ntbNotebook->setPageIndex(tabToPage[0]);
-        setPageCount(1);
-        resetPageCaptions();
-    } catch (const std::exception &) {
-        showException(QStringLiteral("ClearWholeCategory"));
-        return;
-    }
+    resetAllTextFields(*this);
+    clearAllTitleAndDescriptionLines();
+    AdvTabSet->setTabIndex(0);
+    ntbNotebook->setPageIndex(tabToPage[0]);
+    setPageCount(1);
+    resetPageCaptions();
     for (int t = 0; t < kMaxPages; ++t)
         tabToPage[t] = t;
     // The first tab now stands for container page 1.
@@ -274,33 +252,29 @@ void MainWindow::clearAllPages()
 
 void MainWindow::clearPage()
 {
-    try {
-        const int tab = AdvTabSet->tabIndex();
-        if (tab < 0)
-            return;
-        const int p = tabToPage[tab] + 1;
-        AdvTabSet->setCaption(tab, QStringLiteral("-"));
-        clearLine(findElement(ElementNames::titleLine(p)));
-        for (int m = 1; m <= kMaxFields; ++m) {
-            QWidget *d = findElement(ElementNames::descriptionLine(p, m));
-            if (!d)
-                break;
-            clearLine(d);
-        }
-        for (int m = 1; m <= kMaxFields; ++m) {
-            RichEdit *t = findPageTextField(p, m);
-            if (!t)
-                break;
-            t->clearContent();
-            QPalette pal = t->palette();
-            pal.setColor(QPalette::Base, Qt::white);
-            t->setPalette(pal);
-            RichEdit::CharFormat cf;
-            cf.color = Qt::black;
-            t->setSelectionCharFormat(cf, RichEdit::FieldColor);
-        }
-    } catch (const std::exception &) {
-        showException(QStringLiteral("clearPage"));
+    const int tab = AdvTabSet->tabIndex();
+    if (tab < 0)
+        return;
+    const int p = tabToPage[tab] + 1;
+    AdvTabSet->setCaption(tab, QStringLiteral("-"));
+    clearLine(findElement(ElementNames::titleLine(p)));
+    for (int m = 1; m <= kMaxFields; ++m) {
+        QWidget *d = findElement(ElementNames::descriptionLine(p, m));
+        if (!d)
+            break;
+        clearLine(d);
+    }
+    for (int m = 1; m <= kMaxFields; ++m) {
+        RichEdit *t = findPageTextField(p, m);
+        if (!t)
+            break;
+        t->clearContent();
+        QPalette pal = t->palette();
+        pal.setColor(QPalette::Base, Qt::white);
+        t->setPalette(pal);
+        RichEdit::CharFormat cf;
+        cf.color = Qt::black;
+        t->setSelectionCharFormat(cf, RichEdit::FieldColor);
     }
 }
 

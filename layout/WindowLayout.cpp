@@ -16,7 +16,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
-#include <stdexcept>
 
 // ------------------------------------------------------------------ page designs
 
@@ -54,57 +53,55 @@ void showIfHidden(QWidget *w)
 
 void MainWindow::makePageDesign(int page, int design)
 {
-    try {
-        if (page < 1 || page > kMaxPages)
-            throw std::out_of_range("page number");
-        while (m_highestCreatedPage < page)
-            createPage(m_highestCreatedPage + 1);
-        TPageLayout &layout = PageLayouts[size_t(page - 1)];
-        layout.Design = quint8(design);
-        // A page kept as data is laid out when it is built.
-        if (isPagePending(page))
-            return;
-        PageDesigns::TPagePlacement plan;
-        PageDesigns::planPageDesign(scaling.grid, design, layout, plan);
-        SingleLineEdit *title = getTitleLine(page);
-        if (!title)
-            throw std::runtime_error("title line");
-        showIfHidden(title);
-        setBounds(title, plan.titleRect);
-        if (plan.kind == PageDesigns::TPlacementKind::TitleOnly)
-            return; // the fields keep their state
-        const bool freeform = plan.kind == PageDesigns::TPlacementKind::Freeform;
-        for (const PageDesigns::TFieldPlacement &row : plan.placements()) {
-            RichEdit *field = freeform ? findPageTextField(page, row.field) : getTextField(page, row.field);
-            if (!field) {
-                if (freeform)
-                    break; // a freeform page ends at its first missing field
-                throw std::runtime_error("text field");
-            }
-            if (!row.fieldVisible) {
-                hideIfShown(field);
-                hideIfShown(existingDescriptionLine(*this, page, row.field));
-                continue;
-            }
-            setBounds(field, row.fieldRect);
-            showIfHidden(field);
-            if (row.showDescription) {
-                SingleLineEdit *d = getDescriptionLine(page, row.field);
-                if (!d)
-                    throw std::runtime_error("description line");
-                setBounds(d, row.descriptionRect);
-                showIfHidden(d);
-            } else {
-                hideIfShown(existingDescriptionLine(*this, page, row.field));
-            }
-            if (row.copyDescriptionToTitle)
-                copyDescriptionLineToTitleLineInSpecialCases(page, field);
+    // A page or element that cannot be had is an internal error: the layout stops there.
+    const auto fail = [this] { showException(QStringLiteral("makePageDesign")); };
+    if (page < 1 || page > kMaxPages)
+        return fail();
+    while (m_highestCreatedPage < page)
+        createPage(m_highestCreatedPage + 1);
+    TPageLayout &layout = PageLayouts[size_t(page - 1)];
+    layout.Design = quint8(design);
+    // A page kept as data is laid out when it is built.
+    if (isPagePending(page))
+        return;
+    PageDesigns::TPagePlacement plan;
+    PageDesigns::planPageDesign(scaling.grid, design, layout, plan);
+    SingleLineEdit *title = getTitleLine(page);
+    if (!title)
+        return fail();
+    showIfHidden(title);
+    setBounds(title, plan.titleRect);
+    if (plan.kind == PageDesigns::TPlacementKind::TitleOnly)
+        return; // the fields keep their state
+    const bool freeform = plan.kind == PageDesigns::TPlacementKind::Freeform;
+    for (const PageDesigns::TFieldPlacement &row : plan.placements()) {
+        RichEdit *field = freeform ? findPageTextField(page, row.field) : getTextField(page, row.field);
+        if (!field) {
+            if (freeform)
+                break; // a freeform page ends at its first missing field
+            return fail();
         }
-        if (plan.hideFrom > 0)
-            makeAllFollowingPageElementsInvisible(page, plan.hideFrom);
-    } catch (const std::exception &) {
-        showException(QStringLiteral("makePageDesign"));
+        if (!row.fieldVisible) {
+            hideIfShown(field);
+            hideIfShown(existingDescriptionLine(*this, page, row.field));
+            continue;
+        }
+        setBounds(field, row.fieldRect);
+        showIfHidden(field);
+        if (row.showDescription) {
+            SingleLineEdit *d = getDescriptionLine(page, row.field);
+            if (!d)
+                return fail();
+            setBounds(d, row.descriptionRect);
+            showIfHidden(d);
+        } else {
+            hideIfShown(existingDescriptionLine(*this, page, row.field));
+        }
+        if (row.copyDescriptionToTitle)
+            copyDescriptionLineToTitleLineInSpecialCases(page, field);
     }
+    if (plan.hideFrom > 0)
+        makeAllFollowingPageElementsInvisible(page, plan.hideFrom);
 }
 
 void MainWindow::applyAllPageDesigns()
@@ -147,39 +144,31 @@ void MainWindow::hideDescriptionLine(QWidget *field)
 
 void MainWindow::copyDescriptionLineToTitleLineInSpecialCases(int page, QWidget *field)
 {
-    try {
-        auto *d = qobject_cast<SingleLineEdit *>(getDescriptionLineOfElement(field));
-        SingleLineEdit *title = getTitleLine(page);
-        if (!d || !title)
-            return;
-        if (!PageDesigns::shouldCopyDescriptionToTitle(d->text(), !title->isHidden(), title->text()))
-            return;
-        title->setText(d->text());
-        title->setFontColor(d->fontColor());
-        title->setBackgroundColor(d->backgroundColor());
-        d->clearToDefault();
-    } catch (const std::exception &) {
-        showException(QStringLiteral("copyDescriptionLineToTitleLineInSpecialCases"));
-    }
+    auto *d = qobject_cast<SingleLineEdit *>(getDescriptionLineOfElement(field));
+    SingleLineEdit *title = getTitleLine(page);
+    if (!d || !title)
+        return;
+    if (!PageDesigns::shouldCopyDescriptionToTitle(d->text(), !title->isHidden(), title->text()))
+        return;
+    title->setText(d->text());
+    title->setFontColor(d->fontColor());
+    title->setBackgroundColor(d->backgroundColor());
+    d->clearToDefault();
 }
 
 void MainWindow::makeAllFollowingPageElementsInvisible(int page, int from)
 {
     if (!PageDesigns::isValidFollowingStart(from) || page < 1 || page > kMaxPages)
         return;
-    try {
-        TPageLayout &layout = PageLayouts[size_t(page - 1)];
-        for (int i = from; i <= kMaxFields; ++i) {
-            RichEdit *field = findPageTextField(page, i);
-            if (!field)
-                continue;
-            hideIfShown(field);
-            hideIfShown(existingDescriptionLine(*this, page, i));
-            layout.field(i).FieldVisible = false;
-            layout.field(i).DescriptionVisible = false;
-        }
-    } catch (const std::exception &) {
-        showException(QStringLiteral("makeAllFollowingPageElementsInvisible"));
+    TPageLayout &layout = PageLayouts[size_t(page - 1)];
+    for (int i = from; i <= kMaxFields; ++i) {
+        RichEdit *field = findPageTextField(page, i);
+        if (!field)
+            continue;
+        hideIfShown(field);
+        hideIfShown(existingDescriptionLine(*this, page, i));
+        layout.field(i).FieldVisible = false;
+        layout.field(i).DescriptionVisible = false;
     }
 }
 
@@ -341,99 +330,89 @@ void setFamily(QWidget *w, const QString &family)
 void MainWindow::applyFontSizes()
 {
     isApplyingFonts = true;
-    try {
-        textFontSize = WindowScaling::fontSizeFor(u"TextField", user().userFontSizeTextFields, scaling);
-        titleFontSize = WindowScaling::fontSizeFor(u"Title", user().userFontSizeDescriptions, scaling);
-        descFontSize = WindowScaling::fontSizeFor(u"Description", user().userFontSizeDescriptions, scaling);
-        RichEdit::CharFormat sized;
-        sized.size = std::max(1, textFontSize);
-        QTextCharFormat sizedMark;
-        sizedMark.setFontPointSize(sized.size);
-        // During a border drag the pages behind the shown one wait for its end, as their layout does.
-        const int onlyPage = isSizing ? currentPage() : 0;
-        for (int n = 1; n <= m_highestCreatedPage; ++n) {
-            if (onlyPage != 0 && n != onlyPage)
+    textFontSize = WindowScaling::fontSizeFor(u"TextField", user().userFontSizeTextFields, scaling);
+    titleFontSize = WindowScaling::fontSizeFor(u"Title", user().userFontSizeDescriptions, scaling);
+    descFontSize = WindowScaling::fontSizeFor(u"Description", user().userFontSizeDescriptions, scaling);
+    RichEdit::CharFormat sized;
+    sized.size = std::max(1, textFontSize);
+    QTextCharFormat sizedMark;
+    sizedMark.setFontPointSize(sized.size);
+    // During a border drag the pages behind the shown one wait for its end, as their layout does.
+    const int onlyPage = isSizing ? currentPage() : 0;
+    for (int n = 1; n <= m_highestCreatedPage; ++n) {
+        if (onlyPage != 0 && n != onlyPage)
+            continue;
+        for (int m = 1; m <= kMaxFields; ++m) {
+            RichEdit *t = findPageTextField(n, m);
+            if (!t)
+                break;
+            t->setZoomPercent(textZoom);
+            if (!isBlankField(t))
+                continue; // a field with content keeps its sizes
+            // A blank field that has the size already, for itself and for what is typed,
+            // is left alone.
+            const QTextCharFormat typed = t->textCursor().charFormat();
+            const QTextCharFormat mark = QTextCursor(t->document()).blockCharFormat();
+            auto hasSize = [&](const QTextCharFormat &f) {
+                return !f.hasProperty(QTextFormat::FontPointSize) || int(f.fontPointSize()) == sized.size;
+            };
+            if (t->font().pointSize() == sized.size && hasSize(typed) && hasSize(mark))
                 continue;
-            for (int m = 1; m <= kMaxFields; ++m) {
-                RichEdit *t = findPageTextField(n, m);
-                if (!t)
-                    break;
-                t->setZoomPercent(textZoom);
-                if (!isBlankField(t))
-                    continue; // a field with content keeps its sizes
-                // A blank field that has the size already, for itself and for what is typed,
-                // is left alone.
-                const QTextCharFormat typed = t->textCursor().charFormat();
-                const QTextCharFormat mark = QTextCursor(t->document()).blockCharFormat();
-                auto hasSize = [&](const QTextCharFormat &f) {
-                    return !f.hasProperty(QTextFormat::FontPointSize) || int(f.fontPointSize()) == sized.size;
-                };
-                if (t->font().pointSize() == sized.size && hasSize(typed) && hasSize(mark))
-                    continue;
-                QFont f = t->font();
-                f.setPointSize(sized.size);
-                applyBlankFieldFont(t, f, sizedMark, sized, RichEdit::FieldSize);
-            }
-            if (QWidget *title = findElement(ElementNames::titleLine(n)))
-                setPointSize(title, titleFontSize);
-            for (int m = 1; m <= kMaxFields; ++m) {
-                QWidget *d = findElement(ElementNames::descriptionLine(n, m));
-                if (!d)
-                    break;
-                setPointSize(d, descFontSize);
-            }
+            QFont f = t->font();
+            f.setPointSize(sized.size);
+            applyBlankFieldFont(t, f, sizedMark, sized, RichEdit::FieldSize);
         }
-        fontsPending = onlyPage != 0;
-        // The strip draws the current tab with the same font as the others.
-        setPointSize(AdvTabSet, WindowScaling::fontSizeFor(u"AdvTabSet", user().userFontSizePageTabs, scaling));
-        const int searchSize = WindowScaling::fontSizeFor(u"edtSearchBox", 0, scaling);
-        setPointSize(edtSearchBox, searchSize);
-        setPointSize(ComboBoxBrowserHistory, searchSize);
-        // The freeform label gets its size once freeform mode has its controls.
-    } catch (const std::exception &) {
-        m_settings->markChanged();
-        showException(QStringLiteral("FormResizeOnlyFonts"));
+        if (QWidget *title = findElement(ElementNames::titleLine(n)))
+            setPointSize(title, titleFontSize);
+        for (int m = 1; m <= kMaxFields; ++m) {
+            QWidget *d = findElement(ElementNames::descriptionLine(n, m));
+            if (!d)
+                break;
+            setPointSize(d, descFontSize);
+        }
     }
+    fontsPending = onlyPage != 0;
+    // The strip draws the current tab with the same font as the others.
+    setPointSize(AdvTabSet, WindowScaling::fontSizeFor(u"AdvTabSet", user().userFontSizePageTabs, scaling));
+    const int searchSize = WindowScaling::fontSizeFor(u"edtSearchBox", 0, scaling);
+    setPointSize(edtSearchBox, searchSize);
+    setPointSize(ComboBoxBrowserHistory, searchSize);
+    // The freeform label gets its size once freeform mode has its controls.
     isApplyingFonts = false;
 }
 
 void MainWindow::applyOnlyFontName()
 {
     isApplyingFonts = true;
-    try {
-        RichEdit::CharFormat named;
-        named.name = user().userFontMain;
-        QTextCharFormat namedMark;
-        namedMark.setFontFamilies(QStringList{user().userFontMain});
-        for (int n = 1; n <= m_highestCreatedPage; ++n) {
-            for (int m = 1; m <= kMaxFields; ++m) {
-                RichEdit *t = findPageTextField(n, m);
-                if (!t)
-                    break;
-                if (!isBlankField(t))
-                    continue;
-                QFont f = t->font();
-                f.setFamily(user().userFontMain);
-                applyBlankFieldFont(t, f, namedMark, named, RichEdit::FieldName);
-            }
+    RichEdit::CharFormat named;
+    named.name = user().userFontMain;
+    QTextCharFormat namedMark;
+    namedMark.setFontFamilies(QStringList{user().userFontMain});
+    for (int n = 1; n <= m_highestCreatedPage; ++n) {
+        for (int m = 1; m <= kMaxFields; ++m) {
+            RichEdit *t = findPageTextField(n, m);
+            if (!t)
+                break;
+            if (!isBlankField(t))
+                continue;
+            QFont f = t->font();
+            f.setFamily(user().userFontMain);
+            applyBlankFieldFont(t, f, namedMark, named, RichEdit::FieldName);
         }
-        for (int n = 1; n <= m_highestCreatedPage; ++n) {
-            if (QWidget *title = findElement(ElementNames::titleLine(n)))
-                setFamily(title, user().userFontMain);
-            for (int m = 1; m <= kMaxFields; ++m) {
-                QWidget *d = findElement(ElementNames::descriptionLine(n, m));
-                if (!d)
-                    break;
-                setFamily(d, user().userFontMain);
-            }
-        }
-        // The freeform controls take the name once freeform mode has them.
-        for (QWidget *w : {static_cast<QWidget *>(AdvTabSet), static_cast<QWidget *>(edtSearchBox),
-                           static_cast<QWidget *>(ComboBoxBrowserHistory)})
-            setFamily(w, user().userFontMain);
-    } catch (const std::exception &) {
-        m_settings->update([&](TUser &u) { u.userFontMain = QStringLiteral("Arial"); });
-        showException(QStringLiteral("ApplyOnlyFontName"));
     }
+    for (int n = 1; n <= m_highestCreatedPage; ++n) {
+        if (QWidget *title = findElement(ElementNames::titleLine(n)))
+            setFamily(title, user().userFontMain);
+        for (int m = 1; m <= kMaxFields; ++m) {
+            QWidget *d = findElement(ElementNames::descriptionLine(n, m));
+            if (!d)
+                break;
+            setFamily(d, user().userFontMain);
+        }
+    }
+    // The freeform controls take the name once freeform mode has them.
+    for (QWidget *w : {static_cast<QWidget *>(AdvTabSet), static_cast<QWidget *>(edtSearchBox),
+                       static_cast<QWidget *>(ComboBoxBrowserHistory)})
+        setFamily(w, user().userFontMain);
     isApplyingFonts = false;
 }

@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 #include <QTextBlockFormat>
 #include <QTextCursor>
-#include <stdexcept>
 
 namespace {
 
@@ -39,23 +38,19 @@ QString trimControls(const QString &s)
 
 void MainWindow::createPage(int N)
 {
-    try {
-        if (N < 1 || N > kMaxPages)
-            throw std::out_of_range("page number");
-        if (ntbNotebook->pageCount() < N)
-            ntbNotebook->addPage(ElementNames::notebookPage(N));
-        m_highestCreatedPage = std::max(m_highestCreatedPage, N);
-    } catch (const std::exception &) {
+    if (N < 1 || N > kMaxPages) {
         showException(QStringLiteral("createPage"));
+        return;
     }
+    if (ntbNotebook->pageCount() < N)
+        ntbNotebook->addPage(ElementNames::notebookPage(N));
+    m_highestCreatedPage = std::max(m_highestCreatedPage, N);
 }
 
-static QWidget *notebookPageOrThrow(PageContainer *notebook, int N)
+// The container page of page N; none when it has not been created.
+static QWidget *notebookPage(PageContainer *notebook, int N)
 {
-    QWidget *page = (N >= 1) ? notebook->page(N - 1) : nullptr;
-    if (!page)
-        throw std::runtime_error("notebook page missing");
-    return page;
+    return N >= 1 ? notebook->page(N - 1) : nullptr;
 }
 
 void MainWindow::wireTitleOrDescription(SingleLineEdit *edit)
@@ -84,84 +79,70 @@ void MainWindow::wireTextField(RichEdit *edit)
 static SingleLineEdit *makeLine(QWidget *page, const QString &name, const QString &fontName, int size, bool bold)
 {
     auto *edit = new SingleLineEdit(page);
-    try {
-        edit->hide();
-        edit->setObjectName(name);
-        edit->setAlignment(Qt::AlignHCenter);
-        edit->setBackgroundColor(Qt::white);
-        QFont f(fontName);
-        f.setPointSize(std::max(1, size));
-        f.setBold(bold);
-        edit->setFont(f);
-        edit->setGeometry(10, 10, 1, 1);
-    } catch (...) {
-        delete edit;
-        throw;
-    }
+    edit->hide();
+    edit->setObjectName(name);
+    edit->setAlignment(Qt::AlignHCenter);
+    edit->setBackgroundColor(Qt::white);
+    QFont f(fontName);
+    f.setPointSize(std::max(1, size));
+    f.setBold(bold);
+    edit->setFont(f);
+    edit->setGeometry(10, 10, 1, 1);
     return edit;
 }
 
 SingleLineEdit *MainWindow::createTitleLine(int N)
 {
-    try {
-        QWidget *page = notebookPageOrThrow(ntbNotebook, N);
-        SingleLineEdit *edit = makeLine(page, ElementNames::titleLine(N), user().userFontMain, titleFontSize, true);
-        wireTitleOrDescription(edit);
-        m_elements.insert(edit->objectName(), edit);
-        return edit;
-    } catch (const std::exception &) {
+    QWidget *page = notebookPage(ntbNotebook, N);
+    if (!page) {
         showException(QStringLiteral("createTitleLineJvEdit"));
         return nullptr;
     }
+    SingleLineEdit *edit = makeLine(page, ElementNames::titleLine(N), user().userFontMain, titleFontSize, true);
+    wireTitleOrDescription(edit);
+    m_elements.insert(edit->objectName(), edit);
+    return edit;
 }
 
 SingleLineEdit *MainWindow::createDescriptionLine(int N, int M)
 {
-    try {
-        if (M < 1 || M > kMaxFields)
-            throw std::out_of_range("field number");
-        QWidget *page = notebookPageOrThrow(ntbNotebook, N);
-        SingleLineEdit *edit =
-            makeLine(page, ElementNames::descriptionLine(N, M), user().userFontMain, descFontSize, false);
-        wireTitleOrDescription(edit);
-        m_elements.insert(edit->objectName(), edit);
-        return edit;
-    } catch (const std::exception &) {
+    QWidget *page = M >= 1 && M <= kMaxFields ? notebookPage(ntbNotebook, N) : nullptr;
+    if (!page) {
         showException(QStringLiteral("createDescriptionLineJvEdit"));
         return nullptr;
     }
+    SingleLineEdit *edit =
+        makeLine(page, ElementNames::descriptionLine(N, M), user().userFontMain, descFontSize, false);
+    wireTitleOrDescription(edit);
+    m_elements.insert(edit->objectName(), edit);
+    return edit;
 }
 
 RichEdit *MainWindow::createTextField(int N, int M)
 {
-    RichEdit *edit = nullptr;
-    try {
-        if (M < 1 || M > kMaxFields)
-            throw std::out_of_range("field number");
-        QWidget *page = notebookPageOrThrow(ntbNotebook, N);
-        edit = new RichEdit(page);
-        edit->hide();
-        edit->setObjectName(ElementNames::textField(N, M));
-        QPalette p = edit->palette();
-        p.setColor(QPalette::Base, Qt::white);
-        edit->setPalette(p);
-        QFont f(user().userFontMain);
-        f.setPointSize(std::max(1, textFontSize));
-        edit->setFont(f);
-        // The widget's font is the one resolved against the application's: the field's text
-        // is laid out like the rest of the window's.
-        edit->document()->setDefaultFont(edit->font());
-        edit->setWordWrap(user().userWordWrap);
-        edit->setZoomPercent(textZoom);
-        edit->setGeometry(10, 10, 1, 1);
-        wireTextField(edit);
-        m_elements.insert(edit->objectName(), edit);
-        return edit;
-    } catch (const std::exception &) {
-        delete edit;
+    QWidget *page = M >= 1 && M <= kMaxFields ? notebookPage(ntbNotebook, N) : nullptr;
+    if (!page) {
         showException(QStringLiteral("createTextFieldRichEdit"));
         return nullptr;
     }
+    auto *edit = new RichEdit(page);
+    edit->hide();
+    edit->setObjectName(ElementNames::textField(N, M));
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Base, Qt::white);
+    edit->setPalette(p);
+    QFont f(user().userFontMain);
+    f.setPointSize(std::max(1, textFontSize));
+    edit->setFont(f);
+    // The widget's font is the one resolved against the application's: the field's text
+    // is laid out like the rest of the window's.
+    edit->document()->setDefaultFont(edit->font());
+    edit->setWordWrap(user().userWordWrap);
+    edit->setZoomPercent(textZoom);
+    edit->setGeometry(10, 10, 1, 1);
+    wireTextField(edit);
+    m_elements.insert(edit->objectName(), edit);
+    return edit;
 }
 
 // ------------------------------------------------------------------ lookup
@@ -346,18 +327,14 @@ bool MainWindow::isFieldEmpty(RichEdit *t)
 
 bool MainWindow::areFieldsEmpty(int N, int first, int last)
 {
-    try {
-        for (int m = std::max(1, first); m <= last; ++m) {
-            auto *t = qobject_cast<RichEdit *>(findElement(ElementNames::textField(N, m)));
-            if (!t)
-                break;
-            if (!isFieldEmpty(t))
-                return false;
-        }
-        return true;
-    } catch (...) {
-        return false;
+    for (int m = std::max(1, first); m <= last; ++m) {
+        auto *t = qobject_cast<RichEdit *>(findElement(ElementNames::textField(N, m)));
+        if (!t)
+            break;
+        if (!isFieldEmpty(t))
+            return false;
     }
+    return true;
 }
 
 // The emptiness of a page kept as data, by the same rules as for its widgets.
@@ -379,26 +356,21 @@ static bool isModelPageEmpty(const storage::CategoryPage &page)
 
 bool MainWindow::isPageEmpty(int N)
 {
-    try {
-        if (isPagePending(N) && !isModelPageEmpty(*pendingPages[size_t(N - 1)]))
-            return false;
-        if (QWidget *w = findElement(ElementNames::titleLine(N))) {
-            auto *title = qobject_cast<SingleLineEdit *>(w);
-            if (isShown(title) && !title->text().trimmed().isEmpty())
-                return false;
-        }
-        for (int tab = 0; tab < pageCount; ++tab) {
-            if (tabToPage[tab] + 1 != N)
-                continue;
-            const QString caption = AdvTabSet->caption(tab).trimmed();
-            if (!caption.isEmpty() && caption != QLatin1String("-"))
-                return false;
-        }
-        return areFieldsEmpty(N, 1, kMaxFields);
-    } catch (...) {
-        showErrorMessage(QStringLiteral("Exception! Page: ") + QString::number(N));
+    if (isPagePending(N) && !isModelPageEmpty(*pendingPages[size_t(N - 1)]))
         return false;
+    if (QWidget *w = findElement(ElementNames::titleLine(N))) {
+        auto *title = qobject_cast<SingleLineEdit *>(w);
+        if (isShown(title) && !title->text().trimmed().isEmpty())
+            return false;
     }
+    for (int tab = 0; tab < pageCount; ++tab) {
+        if (tabToPage[tab] + 1 != N)
+            continue;
+        const QString caption = AdvTabSet->caption(tab).trimmed();
+        if (!caption.isEmpty() && caption != QLatin1String("-"))
+            return false;
+    }
+    return areFieldsEmpty(N, 1, kMaxFields);
 }
 
 bool MainWindow::isCategoryEmpty()
@@ -414,25 +386,21 @@ void MainWindow::resetTextField(RichEdit *t)
 {
     if (!t)
         return;
-    try {
-        t->clearContent();
-        RichEdit::ParaFormat para;
-        t->setParagraphFormat(para, RichEdit::FieldAlignment);
-        RichEdit::CharFormat cf;
-        cf.name = user().userFontMain;
-        cf.size = textFontSize;
-        // The colour of an enabled field: a field is reset while freeform mode has it
-        // disabled, and the greyed colour would stay with the text typed into it later.
-        cf.color = t->palette().color(QPalette::Active, QPalette::WindowText);
-        t->setSelectionCharFormat(cf, RichEdit::FieldName | RichEdit::FieldSize | RichEdit::FieldColor
-                                          | RichEdit::FieldBackColor | RichEdit::FieldStyle
-                                          | RichEdit::FieldProtected);
-        QPalette p = t->palette();
-        p.setColor(QPalette::Base, Qt::white);
-        t->setPalette(p);
-    } catch (...) {
-        // Resetting is best effort.
-    }
+    t->clearContent();
+    RichEdit::ParaFormat para;
+    t->setParagraphFormat(para, RichEdit::FieldAlignment);
+    RichEdit::CharFormat cf;
+    cf.name = user().userFontMain;
+    cf.size = textFontSize;
+    // The colour of an enabled field: a field is reset while freeform mode has it
+    // disabled, and the greyed colour would stay with the text typed into it later.
+    cf.color = t->palette().color(QPalette::Active, QPalette::WindowText);
+    t->setSelectionCharFormat(cf, RichEdit::FieldName | RichEdit::FieldSize | RichEdit::FieldColor
+                                      | RichEdit::FieldBackColor | RichEdit::FieldStyle
+                                      | RichEdit::FieldProtected);
+    QPalette p = t->palette();
+    p.setColor(QPalette::Base, Qt::white);
+    t->setPalette(p);
 }
 
 bool MainWindow::hideEmptyFields(int N, int maximum)

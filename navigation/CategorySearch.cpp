@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <algorithm>
-#include <stdexcept>
 
 using namespace navigation;
 
@@ -117,14 +116,10 @@ QString CategorySearch::elementText(int tab, const Element &e)
 
 void CategorySearch::showTab(int tab)
 {
-    try {
-        if (tab < 0 || tab >= w.pageCount)
-            tab = 0;
-        if (w.AdvTabSet->tabIndex() != tab)
-            w.AdvTabSet->setTabIndex(tab); // shows and builds the page
-    } catch (const std::exception &) {
-        w.messages().showException(QStringLiteral("TabIndex Exception in findAndSelectNextCategory"));
-    }
+    if (tab < 0 || tab >= w.pageCount)
+        tab = 0;
+    if (w.AdvTabSet->tabIndex() != tab)
+        w.AdvTabSet->setTabIndex(tab); // shows and builds the page
 }
 
 bool CategorySearch::showHit(int tab, const Element &e, qsizetype from)
@@ -236,34 +231,30 @@ bool CategorySearch::selectMatch(int tab, IndexedPart part, int field, int occur
 
 void CategorySearch::initNewSearch()
 {
-    try {
-        w.leaveSpecialModes();
-        w.session().saveCategory();
-        clearShownHit();
-        if (w.edtSearchBox->text().isEmpty())
-            w.edtSearchBox->setText(QStringLiteral(" "));
-        m_word = w.edtSearchBox->text();
-        m_startTab = std::max(0, w.AdvTabSet->tabIndex());
-        m_tab = m_startTab;
-        m_element = 0;
-        m_offset = 0;
-        m_pagesVisited = 0;
-        m_startCaptionCounted = false;
-        m_roundComplete = false;
-        // No field keeps a selection from an earlier search; pages kept as data have none.
-        for (int t = 0; t < w.pageCount; ++t) {
-            const int N = w.tabToPage[t] + 1;
-            if (w.isPagePending(N))
-                continue;
-            for (int m = 1; m <= kMaxFields; ++m) {
-                RichEdit *f = w.findPageTextField(N, m);
-                if (!f)
-                    break;
-                f->setSelection(0, 0);
-            }
+    w.leaveSpecialModes();
+    w.session().saveCategory();
+    clearShownHit();
+    if (w.edtSearchBox->text().isEmpty())
+        w.edtSearchBox->setText(QStringLiteral(" "));
+    m_word = w.edtSearchBox->text();
+    m_startTab = std::max(0, w.AdvTabSet->tabIndex());
+    m_tab = m_startTab;
+    m_element = 0;
+    m_offset = 0;
+    m_pagesVisited = 0;
+    m_startCaptionCounted = false;
+    m_roundComplete = false;
+    // No field keeps a selection from an earlier search; pages kept as data have none.
+    for (int t = 0; t < w.pageCount; ++t) {
+        const int N = w.tabToPage[t] + 1;
+        if (w.isPagePending(N))
+            continue;
+        for (int m = 1; m <= kMaxFields; ++m) {
+            RichEdit *f = w.findPageTextField(N, m);
+            if (!f)
+                break;
+            f->setSelection(0, 0);
         }
-    } catch (const std::exception &) {
-        w.messages().showException(QStringLiteral("initNewSearch"));
     }
 }
 

@@ -22,7 +22,6 @@
 #include <QMenu>
 #include <QToolButton>
 #include <functional>
-#include <stdexcept>
 
 using namespace navigation;
 
@@ -176,19 +175,15 @@ bool MainWindow::switchCategory(const QString &path, int historySlot)
     return !isExiting;
 }
 
-void MainWindow::showTabOfPage(int page, const char *operation)
+void MainWindow::showTabOfPage(int page, const char * /*operation*/)
 {
-    try {
-        if (page < 1 || page > pageCount)
-            return;
-        m_settings->update([&](TUser &u) { u.userLastPage = quint8(page); });
-        if (AdvTabSet->tabIndex() == page - 1)
-            showSelectedPage();
-        else
-            AdvTabSet->setTabIndex(page - 1);
-    } catch (const std::exception &) {
-        showException(QStringLiteral("TabIndex Exception in %1").arg(QLatin1String(operation)));
-    }
+    if (page < 1 || page > pageCount)
+        return;
+    m_settings->update([&](TUser &u) { u.userLastPage = quint8(page); });
+    if (AdvTabSet->tabIndex() == page - 1)
+        showSelectedPage();
+    else
+        AdvTabSet->setTabIndex(page - 1);
 }
 
 bool MainWindow::openCategoryFile(const QString &path)
@@ -199,18 +194,13 @@ bool MainWindow::openCategoryFile(const QString &path)
         refreshBrowserHistoryComboBox();
         return false;
     }
-    try {
-        if (!switchCategory(QDir::cleanPath(path))) {
-            if (!isExiting)
-                refreshBrowserHistoryComboBox();
-            return false;
-        }
-        addActualCategoryToHistory();
-        return true;
-    } catch (const std::exception &) {
-        showException(QStringLiteral("Load"), QStringLiteral("!\r\n "));
+    if (!switchCategory(QDir::cleanPath(path))) {
+        if (!isExiting)
+            refreshBrowserHistoryComboBox();
         return false;
     }
+    addActualCategoryToHistory();
+    return true;
 }
 
 void MainWindow::loadSelectedHistoryEntry()
@@ -237,14 +227,9 @@ void MainWindow::loadSelectedHistoryEntry()
         refreshBrowserHistoryComboBox();
         return;
     }
-    try {
-        if (!switchCategory(entry.FileAndPath, slot)) {
-            if (!isExiting)
-                refreshBrowserHistoryComboBox();
-            return;
-        }
-    } catch (const std::exception &) {
-        showException(QStringLiteral("Load"), QStringLiteral("!\r\n "));
+    if (!switchCategory(entry.FileAndPath, slot)) {
+        if (!isExiting)
+            refreshBrowserHistoryComboBox();
         return;
     }
     if (entry.SelectedPage > 1)

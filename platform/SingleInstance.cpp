@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -438,8 +439,9 @@ void InstanceListener::handleQueued()
         if (m_handler) {
             try {
                 m_handler(next.parameters);
-            } catch (...) {
-                // The handler reports its own errors; the sender still gets its answer.
+            } catch (const std::exception &) {
+                // Memory running out while a handed-over category opens, say: the queue must
+                // not stay blocked, and the sender still gets its answer.
             }
         }
         if (InstanceConnection *c = next.connection.data()) {

@@ -83,6 +83,7 @@ void JournalWriter::run()
             m_queue.pop_front();
             m_busy = true;
         }
+        // The writer thread's loop: nothing may leave it (that would end the program).
         try {
             perform(job);
         } catch (...) {

@@ -187,9 +187,5 @@ bool isFolderOnUsbDrive(const QString &folder, const QString &sysRoot)
 
 bool isProgramOnUsbDrive(const QString &sysRoot)
 {
-    try {
-        return isFolderOnUsbDrive(storage::getProgramFolder(), sysRoot);
-    } catch (...) {
-        return false;
-    }
+    return isFolderOnUsbDrive(storage::getProgramFolder(), sysRoot);
 }

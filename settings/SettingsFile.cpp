@@ -449,13 +449,6 @@ QString settingsNotFoundText()
     return QStringLiteral("Exception in Load Settings! File not found! ");
 }
 
-QString settingsSaveLockedText(const QString &path)
-{
-    return messages::fill("Save Error! File %s is in use and locked.\r\nSaving to this file is not possible. Find out "
-                          "which program locks the file and turn it off.",
-                          path);
-}
-
 const char *settingsRepairFormat()
 {
     return "File \"%s\" holds the settings of Quillory Editor: window layout, fonts, controls, storage places and the "

@@ -90,8 +90,6 @@ QString applyStorageSettings(const TUser &user, storage::StorageLocations &locat
 QString settingsLockedText(const QString &path);
 // The file vanished between the search and the read; the bug-report suffix follows.
 QString settingsNotFoundText();
-// Writing raised an error.
-QString settingsSaveLockedText(const QString &path);
 // Template of the repair dialog for the settings file: file name, then the error found.
 const char *settingsRepairFormat();
 // Kind word and display name passed to the repair.

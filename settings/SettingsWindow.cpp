@@ -130,14 +130,10 @@ void MainWindow::scheduleSettingsSave()
                 return;
             }
             takeWindowState();
-            try {
-                // Reported as failed before: one immediate second attempt, no wait.
-                if (writeUserFile(user(), m_session->locations().getSettingsFileAndPath(), true, Identity::versionText(),
-                                  userFileSources(m_session->locations())) == 0) {
-                    m_settings->markWritten();
-                }
-            } catch (const std::exception &) {
-                // Left for the write at exit.
+            // Reported as failed before: one immediate second attempt, no wait.
+            if (writeUserFile(user(), m_session->locations().getSettingsFileAndPath(), true, Identity::versionText(),
+                              userFileSources(m_session->locations())) == 0) {
+                m_settings->markWritten();
             }
         });
     }
@@ -172,13 +168,9 @@ void MainWindow::saveSettings()
         return;
     takeWindowState();
     const QString path = m_session->locations().getSettingsFileAndPath();
-    int result = 1;
-    try {
-        result = writeUserFile(user(), path, m_settings->isWriteErrorReported(), Identity::versionText(),
-                               userFileSources(m_session->locations()), TUserFileWriting{BusyWait::waitKeepingPainting, nullptr});
-    } catch (const std::exception &) {
-        showErrorMessage(settingsSaveLockedText(path));
-    }
+    const int result = writeUserFile(user(), path, m_settings->isWriteErrorReported(), Identity::versionText(),
+                                     userFileSources(m_session->locations()),
+                                     TUserFileWriting{BusyWait::waitKeepingPainting, nullptr});
     if (result == 0) {
         m_settings->markWritten();
         return;

@@ -230,12 +230,7 @@ void WelcomeDialog::showSecondPage()
     settingsDirectoryPortable = install + QStringLiteral("Settings/");
     tempDirectoryPortable = install + QStringLiteral("Temp/");
 
-    bool onUsb = false;
-    try {
-        onUsb = m_folders.isOnUsbDrive && m_folders.isOnUsbDrive();
-    } catch (...) {
-        onUsb = false;
-    }
+    const bool onUsb = m_folders.isOnUsbDrive && m_folders.isOnUsbDrive();
     if (onUsb)
         selectUSBMode();
     else
@@ -368,11 +363,7 @@ bool WelcomeDialog::checkFolder(const QString &folder, bool create, QLabel *labe
     int code = 0;
     bool created = true;
     if (create && !QFileInfo(folder).isDir()) {
-        try {
-            created = storage::forceFolder(folder);
-        } catch (...) {
-            created = false;
-        }
+        created = storage::forceFolder(folder);
     }
     if (!created)
         code = 6;

@@ -801,13 +801,11 @@ private:
 
 TInternalLoadSaveState parseCategory(TaggedLines &lines, Category &category)
 {
+    // A line the file's structure points to but does not have: the file is damaged. Memory
+    // running out is the caller's to handle.
     try {
         return CategoryParser(lines, category).run();
     } catch (const LineIndexError &) {
-        return RESULT_ERRORINDEX;
-    } catch (const std::bad_alloc &) {
-        throw;
-    } catch (const std::exception &) {
         return RESULT_ERRORINDEX;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 namespace storage::prefetch {
@@ -39,6 +40,7 @@ void start(const QString &path)
     Prefetch *raw = p.get();
     try {
         p->thread = std::thread([raw] {
+            // Nothing may leave the thread's function (that would end the program).
             try {
                 // One attempt: a file that cannot be read now is the load's to retry and report.
                 CategoryLoadResult r = loadCategoryFile(raw->path, 0, RetryWait());
@@ -48,7 +50,7 @@ void start(const QString &path)
                 // Memory running out, say: the load tries again and reports it.
             }
         });
-    } catch (...) {
+    } catch (const std::system_error &) {
         return; // no thread: the load reads the file itself
     }
     current() = std::move(p);

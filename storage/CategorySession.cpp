@@ -21,7 +21,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTextCursor>
-#include <stdexcept>
+#include <new>
 
 using namespace storage;
 
@@ -227,8 +227,8 @@ void CategorySession::saveCategory(SaveMode mode)
     }
     QByteArray content;
     try {
-        content = serializeCategory(categoryModel());
-    } catch (const std::exception &) {
+        content = serializeCategory(categoryModel()); // every page written out at once
+    } catch (const std::bad_alloc &) {
         m_messages.showErrorMessage(messages::saveInternalError() + Identity::bugReportSuffix());
         Q_EMIT emergencyExitRequested(true);
         return;
@@ -304,8 +304,8 @@ void CategorySession::rescueUnsavedChanges()
     const QString path = currentCategoryPath();
     QByteArray content;
     try {
-        content = serializeCategory(categoryModel());
-    } catch (const std::exception &) {
+        content = serializeCategory(categoryModel()); // every page written out at once
+    } catch (const std::bad_alloc &) {
         m_messages.showException(QStringLiteral("rescueUnsavedChanges"));
         return;
     }

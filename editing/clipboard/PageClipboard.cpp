@@ -15,7 +15,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <exception>
+#include <new>
 
 using namespace storage;
 
@@ -36,20 +36,12 @@ QString reportBugTo(const char *text)
 
 bool MainWindow::clipboardHoldsPage()
 {
-    try {
-        return clipboardtext::holdsLine(clipboardText(), clipboardtext::kPageMarker);
-    } catch (...) {
-        return false;
-    }
+    return clipboardtext::holdsLine(clipboardText(), clipboardtext::kPageMarker);
 }
 
 bool MainWindow::clipboardHoldsCategory()
 {
-    try {
-        return clipboardtext::holdsLine(clipboardText(), clipboardtext::kCategoryMarker);
-    } catch (...) {
-        return false;
-    }
+    return clipboardtext::holdsLine(clipboardText(), clipboardtext::kCategoryMarker);
 }
 
 CategoryPage MainWindow::pageToCopy(int tab)
@@ -72,135 +64,137 @@ CategoryPage MainWindow::pageToCopy(int tab)
 
 void MainWindow::copyPageToClipboard()
 {
+    // The file and the clipboard then hold the same page.
+    m_session->saveCategory();
+    if (isExiting)
+        return;
+    const int tab = AdvTabSet->tabIndex();
+    if (tab < 0 || tab >= pageCount)
+        return;
+    QString text;
     try {
-        // The file and the clipboard then hold the same page.
-        m_session->saveCategory();
-        if (isExiting)
-            return;
-        const int tab = AdvTabSet->tabIndex();
-        if (tab < 0 || tab >= pageCount)
-            return;
-        QString text;
-        try {
-            text = clipboardtext::pageText(pageToCopy(tab), tab + 1);
-        } catch (const std::exception &) {
-            showException(QStringLiteral("Copy Page"));
-            return;
-        }
-        QGuiApplication::clipboard()->setText(text);
-    } catch (const std::exception &) {
-        showException(QStringLiteral("mnuCopyPageClick"));
+        // The page's fields are written out as text: a page of huge fields may not fit in memory.
+        text = clipboardtext::pageText(pageToCopy(tab), tab + 1);
+    } catch (const std::bad_alloc &) {
+        showException(QStringLiteral("Copy Page"));
+        return;
     }
+    QGuiApplication::clipboard()->setText(text);
 }
 
 void MainWindow::pastePage()
 {
-    try {
-        if (!m_session->lockActualCategory())
-            return;
-        const QString text = clipboardText();
-        if (!clipboardtext::holdsLine(text, clipboardtext::kPageMarker)) {
-            showErrorMessage(reportBugTo("Error! The clipboard does not contain a Quillory Page! Please report us this bug: "));
-            return;
-        }
-        // The whole text is read before the window changes: a text that does not hold a
-        // whole page leaves the category as it is.
-        clipboardtext::PastedPage pasted = clipboardtext::readPageText(text);
-        switch (pasted.status) {
-        case clipboardtext::PastedPage::Ok:
-            break;
-        case clipboardtext::PastedPage::NoPage:
-            showErrorMessage(reportBugTo("Error! The clipboard does not contain a Quillory Page! Please report us this bug: "));
-            return;
-        case clipboardtext::PastedPage::PageNotFound:
-            showErrorMessage(reportBugTo("Paste Error: Page not found! Please report us this bug: "));
-            return;
-        case clipboardtext::PastedPage::Damaged:
-            showErrorMessage(QStringLiteral("Paste Error: The page on the clipboard is incomplete or damaged, so it was "
-                                            "not pasted. Please copy the page again."));
-            return;
-        }
-
-        int tab = AdvTabSet->tabIndex();
-        if (tab < 0 || tab >= pageCount)
-            return;
-        int P = tabToPage[tab] + 1;
-        ensurePageBuilt(P);
-        if (!isPageEmpty(P) || getPageDesign(P) == PageDesigns::FREEFORM) {
-            if (pageCount >= kMaxPages) {
-                showErrorMessage(QStringLiteral("It is not possible to insert a new page because\r\nthe maximum of %1 "
-                                                "pages has been reached.")
-                                     .arg(kMaxPages));
-                return;
-            }
-            insertPage();
-            tab = AdvTabSet->tabIndex();
-            P = tabToPage[tab] + 1;
-        } else {
-            clearPage();
-        }
-        AdvTabSet->setCaption(tab, pasted.caption);
-        fillLayoutRecord(PageLayouts[size_t(P - 1)], pasted.page);
-        buildPageFromModel(P, pasted.page);
-        applyOnlyFontName();
-    } catch (const std::exception &) {
-        showException(QStringLiteral("PastePage"));
+    if (!m_session->lockActualCategory())
+        return;
+    const QString text = clipboardText();
+    if (!clipboardtext::holdsLine(text, clipboardtext::kPageMarker)) {
+        showErrorMessage(reportBugTo("Error! The clipboard does not contain a Quillory Page! Please report us this bug: "));
+        return;
     }
+    // The whole text is read before the window changes: a text that does not hold a
+    // whole page leaves the category as it is. A huge text may not fit in memory twice.
+    clipboardtext::PastedPage pasted;
+    try {
+        pasted = clipboardtext::readPageText(text);
+    } catch (const std::bad_alloc &) {
+        showException(QStringLiteral("PastePage"));
+        return;
+    }
+    switch (pasted.status) {
+    case clipboardtext::PastedPage::Ok:
+        break;
+    case clipboardtext::PastedPage::NoPage:
+        showErrorMessage(reportBugTo("Error! The clipboard does not contain a Quillory Page! Please report us this bug: "));
+        return;
+    case clipboardtext::PastedPage::PageNotFound:
+        showErrorMessage(reportBugTo("Paste Error: Page not found! Please report us this bug: "));
+        return;
+    case clipboardtext::PastedPage::Damaged:
+        showErrorMessage(QStringLiteral("Paste Error: The page on the clipboard is incomplete or damaged, so it was "
+                                        "not pasted. Please copy the page again."));
+        return;
+    }
+
+    int tab = AdvTabSet->tabIndex();
+    if (tab < 0 || tab >= pageCount)
+        return;
+    int P = tabToPage[tab] + 1;
+    ensurePageBuilt(P);
+    if (!isPageEmpty(P) || getPageDesign(P) == PageDesigns::FREEFORM) {
+        if (pageCount >= kMaxPages) {
+            showErrorMessage(QStringLiteral("It is not possible to insert a new page because\r\nthe maximum of %1 "
+                                            "pages has been reached.")
+                                 .arg(kMaxPages));
+            return;
+        }
+        insertPage();
+        tab = AdvTabSet->tabIndex();
+        P = tabToPage[tab] + 1;
+    } else {
+        clearPage();
+    }
+    AdvTabSet->setCaption(tab, pasted.caption);
+    fillLayoutRecord(PageLayouts[size_t(P - 1)], pasted.page);
+    buildPageFromModel(P, pasted.page);
+    applyOnlyFontName();
 }
 
 void MainWindow::pasteCategory()
 {
-    try {
-        const QString text = clipboardText();
-        if (!clipboardtext::holdsLine(text, clipboardtext::kCategoryMarker)) {
-            showErrorMessage(
-                reportBugTo("Error! The clipboard does not contain a Quillory Category! Please report us this bug: "));
-            return;
-        }
-        if (!m_session->lockActualCategory())
-            return;
-        const QString path = m_session->categoryFileAndPath();
-        const clipboardtext::PastedCategory pasted = clipboardtext::readCategoryText(text);
-        if (pasted.status == clipboardtext::PastedCategory::Empty) {
-            showErrorMessage(QStringLiteral("Paste Error: The category on the clipboard is empty, so it was not pasted."));
-            return;
-        }
-        if (pasted.status != clipboardtext::PastedCategory::Ok) {
-            showErrorMessage(QStringLiteral("Paste Error: The category on the clipboard is incomplete or damaged, so it "
-                                            "was not pasted. The category \"%1\" is unchanged.")
-                                 .arg(path));
-            return;
-        }
-        if (!isCategoryEmpty()
-            && !askYesNo(QStringLiteral("Do you want to insert the Category from the clipboard?\r\nAttention! The "
-                                        "Category \"%1\"\r\nwith all pages will be overwritten!")
-                             .arg(path)))
-            return;
-
-        // The new category replaces the file in one step, as a save does: the old file stays
-        // whole until the new one is complete on disk.
-        const SaveOutcome outcome = m_session->replaceCategoryFile(pasted.fileBytes);
-        if (outcome.status == SaveOutcome::Saved) {
-            for (const SaveMessage &m : outcome.messages)
-                showErrorMessage(m.text);
-            m_session->setModified(false);
-            m_session->loadCategory();
-            return;
-        }
-        // Not replaced: the old file is in place and the window keeps showing it.
-        if (!outcome.tempFile.isEmpty())
-            QFile::remove(outcome.tempFile); // the clipboard still holds the category
-        if (!outcome.conflictCopy.isEmpty())
-            QFile::remove(outcome.conflictCopy);
-        QString reasons;
-        for (const SaveMessage &m : outcome.messages)
-            if (m.kind != SaveMessage::Info)
-                reasons += QStringLiteral("\r\n\r\n") + m.text;
-        if (isFileReachable(path))
-            setWriteProtection(path); // still held for the changes on screen
-        showErrorMessage(QStringLiteral("Error in PasteCategory: Cannot create new category file. ")
-                         + Identity::bugReportSuffix() + reasons);
-    } catch (const std::exception &) {
-        showException(QStringLiteral("PasteCategory"));
+    const QString text = clipboardText();
+    if (!clipboardtext::holdsLine(text, clipboardtext::kCategoryMarker)) {
+        showErrorMessage(
+            reportBugTo("Error! The clipboard does not contain a Quillory Category! Please report us this bug: "));
+        return;
     }
+    if (!m_session->lockActualCategory())
+        return;
+    const QString path = m_session->categoryFileAndPath();
+    // A huge text may not fit in memory twice.
+    clipboardtext::PastedCategory pasted;
+    try {
+        pasted = clipboardtext::readCategoryText(text);
+    } catch (const std::bad_alloc &) {
+        showException(QStringLiteral("PasteCategory"));
+        return;
+    }
+    if (pasted.status == clipboardtext::PastedCategory::Empty) {
+        showErrorMessage(QStringLiteral("Paste Error: The category on the clipboard is empty, so it was not pasted."));
+        return;
+    }
+    if (pasted.status != clipboardtext::PastedCategory::Ok) {
+        showErrorMessage(QStringLiteral("Paste Error: The category on the clipboard is incomplete or damaged, so it "
+                                        "was not pasted. The category \"%1\" is unchanged.")
+                             .arg(path));
+        return;
+    }
+    if (!isCategoryEmpty()
+        && !askYesNo(QStringLiteral("Do you want to insert the Category from the clipboard?\r\nAttention! The "
+                                    "Category \"%1\"\r\nwith all pages will be overwritten!")
+                         .arg(path)))
+        return;
+
+    // The new category replaces the file in one step, as a save does: the old file stays
+    // whole until the new one is complete on disk.
+    const SaveOutcome outcome = m_session->replaceCategoryFile(pasted.fileBytes);
+    if (outcome.status == SaveOutcome::Saved) {
+        for (const SaveMessage &m : outcome.messages)
+            showErrorMessage(m.text);
+        m_session->setModified(false);
+        m_session->loadCategory();
+        return;
+    }
+    // Not replaced: the old file is in place and the window keeps showing it.
+    if (!outcome.tempFile.isEmpty())
+        QFile::remove(outcome.tempFile); // the clipboard still holds the category
+    if (!outcome.conflictCopy.isEmpty())
+        QFile::remove(outcome.conflictCopy);
+    QString reasons;
+    for (const SaveMessage &m : outcome.messages)
+        if (m.kind != SaveMessage::Info)
+            reasons += QStringLiteral("\r\n\r\n") + m.text;
+    if (isFileReachable(path))
+        setWriteProtection(path); // still held for the changes on screen
+    showErrorMessage(QStringLiteral("Error in PasteCategory: Cannot create new category file. ")
+                     + Identity::bugReportSuffix() + reasons);
 }

@@ -17,7 +17,6 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <stdexcept>
 
 namespace {
 
@@ -214,101 +213,93 @@ void MainWindow::colourSelectedLink(RichEdit *field, const QColor &colour)
 
 void MainWindow::descriptionDoubleClicked(QWidget *element)
 {
-    try {
-        auto *line = qobject_cast<SingleLineEdit *>(element);
-        if (!line)
-            return;
-        const links::LinkAtCaret link = links::extractLinkAtCaret(line->text(), line->selStart() + 1, localPathExists);
-        const QString &w = link.text;
-        switch (link.kind) {
-        case links::LinkKind::Web:
-            selectLinkText(line, w, link.start);
+    auto *line = qobject_cast<SingleLineEdit *>(element);
+    if (!line)
+        return;
+    const links::LinkAtCaret link = links::extractLinkAtCaret(line->text(), line->selStart() + 1, localPathExists);
+    const QString &w = link.text;
+    switch (link.kind) {
+    case links::LinkKind::Web:
+        selectLinkText(line, w, link.start);
+        openDocument(w);
+        break;
+    case links::LinkKind::NetworkPath:
+        // A share cannot be looked at before the desktop mounts it: it is handed over,
+        // and the file manager says when it is not there.
+        selectLinkText(line, w, link.start);
+        if (!openNetworkPath(w))
+            showErrorMessage(networkMessage(w));
+        break;
+    case links::LinkKind::LocalPath:
+        selectLinkText(line, w, link.start);
+        if (localPathExists(w))
             openDocument(w);
-            break;
-        case links::LinkKind::NetworkPath:
-            // A share cannot be looked at before the desktop mounts it: it is handed over,
-            // and the file manager says when it is not there.
-            selectLinkText(line, w, link.start);
-            if (!openNetworkPath(w))
-                showErrorMessage(networkMessage(w));
-            break;
-        case links::LinkKind::LocalPath:
-            selectLinkText(line, w, link.start);
-            if (localPathExists(w))
-                openDocument(w);
-            else
-                showErrorMessage(localMessage(w));
-            break;
-        case links::LinkKind::Mail: {
-            const QString address = w.trimmed();
-            selectLinkText(line, address, link.start);
-            WaitCursor wait;
-            Shell::openAddress(mailUrl(address));
-            break;
-        }
-        case links::LinkKind::None:
-            break;
-        }
-    } catch (const std::exception &) {
-        showException(QStringLiteral("ctlInDescriptionDblClick"));
+        else
+            showErrorMessage(localMessage(w));
+        break;
+    case links::LinkKind::Mail: {
+        const QString address = w.trimmed();
+        selectLinkText(line, address, link.start);
+        WaitCursor wait;
+        Shell::openAddress(mailUrl(address));
+        break;
+    }
+    case links::LinkKind::None:
+        break;
     }
 }
 
 void MainWindow::fieldDoubleClicked(RichEdit *field)
 {
-    try {
-        if (!field)
-            return;
-        int column = 0;
-        const QString lineText = getLinkLine(field, &column);
-        const links::LinkAtCaret link =
-            links::extractLinkAtCaret(lineText, column + 1, localPathExists, links::LinkPlace::TextField);
-        // Document position of the link: the displayed line starts at the selection's
-        // position minus its column.
-        const int lineStart = field->textCursor().selectionStart() - column;
-        const int at = link.start >= 0 ? lineStart + link.start : -1;
-        const QString &w = link.text;
-        switch (link.kind) {
-        case links::LinkKind::NetworkPath:
-            selectLinkText(field, w, at);
-            colourSelectedLink(field, kFoundColour);
-            if (!openNetworkPath(w)) {
-                colourSelectedLink(field, kMissingColour);
-                showErrorMessage(networkMessage(w));
-            }
-            break;
-        case links::LinkKind::LocalPath:
-            selectLinkText(field, w, at);
-            colourSelectedLink(field, kFoundColour);
-            if (localPathExists(w)) {
-                openDocument(w);
-            } else {
-                colourSelectedLink(field, kMissingColour);
-                showErrorMessage(localMessage(w));
-            }
-            break;
-        case links::LinkKind::Mail: {
-            const QString address = w.trimmed();
-            selectLinkText(field, address, at);
-            colourSelectedLink(field, kMailColour);
-            // A "mailto:" address is a link the field opens on its own click.
-            if (!address.startsWith(QLatin1String("MAILTO:"), Qt::CaseInsensitive)) {
-                WaitCursor wait;
-                Shell::openAddress(mailUrl(address));
-            }
-            break;
+    if (!field)
+        return;
+    int column = 0;
+    const QString lineText = getLinkLine(field, &column);
+    const links::LinkAtCaret link =
+        links::extractLinkAtCaret(lineText, column + 1, localPathExists, links::LinkPlace::TextField);
+    // Document position of the link: the displayed line starts at the selection's
+    // position minus its column.
+    const int lineStart = field->textCursor().selectionStart() - column;
+    const int at = link.start >= 0 ? lineStart + link.start : -1;
+    const QString &w = link.text;
+    switch (link.kind) {
+    case links::LinkKind::NetworkPath:
+        selectLinkText(field, w, at);
+        colourSelectedLink(field, kFoundColour);
+        if (!openNetworkPath(w)) {
+            colourSelectedLink(field, kMissingColour);
+            showErrorMessage(networkMessage(w));
         }
-        case links::LinkKind::Web: // not in a field: its web addresses open on the field's own link click
-        case links::LinkKind::None:
-            // A plain word (a web address too) takes a copied format once.
-            if (editing().formatCopied()) {
-                pasteCopiedFormat(field);
-                editing().clearFormatCopied();
-            }
-            break;
+        break;
+    case links::LinkKind::LocalPath:
+        selectLinkText(field, w, at);
+        colourSelectedLink(field, kFoundColour);
+        if (localPathExists(w)) {
+            openDocument(w);
+        } else {
+            colourSelectedLink(field, kMissingColour);
+            showErrorMessage(localMessage(w));
         }
-    } catch (const std::exception &) {
-        showException(QStringLiteral("ctlInFieldDblClick"));
+        break;
+    case links::LinkKind::Mail: {
+        const QString address = w.trimmed();
+        selectLinkText(field, address, at);
+        colourSelectedLink(field, kMailColour);
+        // A "mailto:" address is a link the field opens on its own click.
+        if (!address.startsWith(QLatin1String("MAILTO:"), Qt::CaseInsensitive)) {
+            WaitCursor wait;
+            Shell::openAddress(mailUrl(address));
+        }
+        break;
+    }
+    case links::LinkKind::Web: // not in a field: its web addresses open on the field's own link click
+    case links::LinkKind::None:
+        // A plain word (a web address too) takes a copied format once.
+        if (editing().formatCopied()) {
+            pasteCopiedFormat(field);
+            editing().clearFormatCopied();
+        }
+        break;
     }
 }
 
@@ -316,9 +307,5 @@ void MainWindow::openFieldLink(RichEdit *field, const QString &link, Qt::MouseBu
 {
     Q_UNUSED(field);
     Q_UNUSED(button);
-    try {
-        openDocument(link);
-    } catch (const std::exception &) {
-        showException(QStringLiteral("rtfURLClick"));
-    }
+    openDocument(link);
 }
