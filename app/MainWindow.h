@@ -479,7 +479,7 @@ private:
     // Saves and leaves the category on screen, then loads path. False when the save failed
     // and the category on screen stays.
     bool switchCategory(const QString &path, int historySlot = 0);
-    void showTabOfPage(int page, const char *operation);
+    void showTabOfPage(int page);
     void createPagesMenu();
     bool eventFilter(QObject *watched, QEvent *event) override;
     void wireTitleOrDescription(SingleLineEdit *edit);

@@ -175,7 +175,7 @@ bool MainWindow::switchCategory(const QString &path, int historySlot)
     return !isExiting;
 }
 
-void MainWindow::showTabOfPage(int page, const char * /*operation*/)
+void MainWindow::showTabOfPage(int page)
 {
     if (page < 1 || page > pageCount)
         return;
@@ -233,7 +233,7 @@ void MainWindow::loadSelectedHistoryEntry()
         return;
     }
     if (entry.SelectedPage > 1)
-        showTabOfPage(entry.SelectedPage, "ComboBoxBrowserHistoryLoadSelected");
+        showTabOfPage(entry.SelectedPage);
 }
 
 void MainWindow::historyEntryChosen(int index)
@@ -333,7 +333,7 @@ void MainWindow::goHome()
     if (home.isEmpty())
         return;
     if (QDir::cleanPath(home) == m_session->currentCategoryPath()) {
-        showTabOfPage(page, "BrowserHomeClick");
+        showTabOfPage(page);
         return;
     }
     if (!QFileInfo::exists(home)) {
@@ -349,7 +349,7 @@ void MainWindow::goHome()
         return;
     }
     if (openCategoryFile(home) && m_session->currentCategoryPath() == QDir::cleanPath(home) && page > 1)
-        showTabOfPage(page, "BrowserHomeClick");
+        showTabOfPage(page);
 }
 
 void MainWindow::chooseHome()
@@ -516,7 +516,7 @@ void MainWindow::openFallbackCategory(const QString &gone)
     if (isExiting)
         return;
     if (m_session->currentCategoryPath() == QDir::cleanPath(user().userHomeFileAndPath) && user().userHomeSelectedPage > 1)
-        showTabOfPage(user().userHomeSelectedPage, "LoadCategory");
+        showTabOfPage(user().userHomeSelectedPage);
     addActualCategoryToHistory();
 }
 
