@@ -11,6 +11,8 @@
 #include "recovery/JournalFormat.h"
 #include "storage/CategoryFiles.h"
 #include "storage/CategoryFormat.h"
+#include "storage/SafeSave.h"
+#include "storage/StorageMessages.h"
 #include "tests/recovery_gui/FakeClock.h"
 #include "tests/support/CategoryWindowHelpers.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -146,6 +148,34 @@ TEST_F(Recovery, AutosaveWaitsForAPauseThatEachEditStartsAgain)
     form->setAutosaveInterval(10);
     clock->advance(10'000);
     EXPECT_FALSE(form->session().isModified());
+}
+
+// An automatic save that fails asks nothing and keeps the notes in the window; the next save
+// the user asks for asks whether to try again, and a later pause saves once the disk is back.
+TEST_F(Recovery, AFailedAutosaveAsksNothingAndLeavesTheQuestionToTheUsersSave)
+{
+    auto form = open();
+    const QByteArray before = testfiles::readAll(path);
+    storage::FaultyFileSystem faulty;
+    faulty.failAt(storage::SaveStep::Write);
+    form->session().setSaveFileSystem(&faulty);
+    ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral("kept")));
+    clock->advance(10'000);
+    EXPECT_TRUE(form->autosave().lastFailed());
+    EXPECT_TRUE(form->session().isModified());
+    EXPECT_EQ(testfiles::readAll(path), before);
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
+    EXPECT_FALSE(form->session().isSaveErrorReported());
+
+    form->session().saveCategory();
+    EXPECT_EQ(dialogs->texts(), QStringList{storage::messages::saveRetryQuestion(path)});
+    EXPECT_TRUE(form->session().isModified());
+
+    form->session().setSaveFileSystem(nullptr);
+    clock->advance(10'000);
+    EXPECT_FALSE(form->session().isModified());
+    EXPECT_TRUE(savedText(path).contains("kept"));
+    EXPECT_EQ(dialogs->shown.size(), 1);
 }
 
 TEST_F(Recovery, AutosaveWaitsWhileAModeOrABoxIsOpen)
