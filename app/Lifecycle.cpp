@@ -2,6 +2,8 @@
 #include "app/HandOffRecord.h"
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "settings/SettingsStore.h"
+#include "layout/WindowScaling.h"
 #include "navigation/CategorySearch.h"
 #include "storage/CategorySession.h"
 #include "app/WindowPlacement.h"
@@ -22,8 +24,17 @@
 void MainWindow::startUp()
 {
     isStarting = true;
+    m_store->setStarting(true);
     m_session->locations().plainError = [this](const QString &text) { showPlainErrorMessage(text); };
-    readSettingsAtStart();
+    const bool read = m_store->readAtStart();
+    isFirstRun = m_store->isFirstRun();
+    if (!read) {
+        isExiting = true;
+        m_session->setExiting(true);
+        m_store->setExiting(true);
+        exitApplication();
+        return;
+    }
     if (isExiting)
         return;
     restoreHistoryFromSettings();
@@ -102,6 +113,7 @@ void MainWindow::startupTimerTimeout()
     setAllCaptions();
     enableDroppedFiles();
     isStarting = false;
+    m_store->setStarting(false);
     // The window manager may have given the window another size than asked for.
     layoutWindow();
     applyAllPageDesigns();
@@ -174,7 +186,7 @@ void MainWindow::saveAllBeforeExit()
     if (isExiting)
         return;
     rememberSelectedPage();
-    saveSettings();
+    m_store->save();
     leaveSpecialModes();
     m_session->saveCategory();
     if (m_session->isModified() && !isExiting)
@@ -194,6 +206,7 @@ void MainWindow::emergencyExitWithoutSaving(bool IsShowMessage)
     m_session->setModified(false);
     isExiting = true;
     m_session->setExiting(true);
+    m_store->setExiting(true);
     if (!m_session->isSaveErrorReported() && IsShowMessage) {
         showErrorMessage(QStringLiteral("A file error has occurred! Quillory will exit to prevent data loss.\r\n"
                                         "Please report this bug to the Quillory team at:\r\n")
@@ -277,4 +290,17 @@ void MainWindow::exitSizeMove()
     isSizing = false;
     recordWindowGeometry();
     applyAllPageDesigns();
+}
+
+// The window's share of the record (its place and size, the tab strip, the page on screen),
+// taken just before the record is written.
+void MainWindow::takeWindowState()
+{
+    m_settings->update([this](TUser &u) {
+        if (!isMinimized() && !isFirstRun) {
+            recordWindowGeometry();
+            u.userZoomPagesHeight = WindowScaling::tabStripHeightSetting(AdvTabSet->height());
+        }
+        u.userLastPage = quint8(std::clamp(AdvTabSet->tabIndex() + 1, 1, kMaxPages));
+    });
 }

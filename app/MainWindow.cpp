@@ -3,6 +3,7 @@
 #include "app/HandOffRecord.h"
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "settings/SettingsStore.h"
 #include "storage/CategorySession.h"
 #include "settings/UserSettings.h"
 #include "editing/EditingSession.h"
@@ -35,6 +36,7 @@ MainWindow::MainWindow(const QStringList &parameters, QWidget *parent)
     : QMainWindow(parent),
       m_settings(new UserSettings(this)),
       m_session(new CategorySession(*m_settings, *this, *this, this)),
+      m_store(new SettingsStore(*m_settings, *m_session, *this, *this)),
       m_parameters(parameters)
 {
     // File parameters are relative to the folder the program was started in; the storage code
@@ -54,6 +56,9 @@ MainWindow::MainWindow(const QStringList &parameters, QWidget *parent)
     connect(m_session, &CategorySession::locked, this, [this] { noteCategoryEdit(nullptr); });
     connect(m_session, &CategorySession::fileMissing, this, &MainWindow::categoryFileMissing);
     connect(m_session, &CategorySession::emergencyExitRequested, this, &MainWindow::emergencyExitWithoutSaving);
+    connect(m_store, &SettingsStore::aboutToWrite, this, &MainWindow::takeWindowState);
+    connect(m_store, &SettingsStore::emergencyExitRequested, this, &MainWindow::emergencyExitWithoutSaving);
+    connect(m_store, &SettingsStore::repaired, this, &MainWindow::placeWindowFromSettings);
 
     startupTimer = new QTimer(this);
     startupTimer->setObjectName(QStringLiteral("startupTimer"));

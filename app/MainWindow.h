@@ -54,6 +54,7 @@ class Autosave;
 class CrashJournal;
 class SurfaceWarmUp;
 class CategorySession;
+class SettingsStore;
 
 class MainWindow final : public QMainWindow, private Messages, private CategoryPages
 {
@@ -73,6 +74,7 @@ public:
 
     UserSettings &settings() { return *m_settings; }
     CategorySession &session() { return *m_session; }
+    SettingsStore &settingsStore() { return *m_store; }
     // Every command of the menus, by id (app/Commands.h).
     Commands &commands();
 
@@ -216,16 +218,6 @@ public:
     storage::CategoryPage pageModelFromWindow(int tab);
     bool isPagePending(int N) const;
     void buildPageFromModel(int N, const storage::CategoryPage &page);
-
-    // ---------------------------------------------------------------- settings (settings/SettingsWindow.cpp)
-    void readSettingsAtStart();
-    void applyStorageSettingsFromUser();
-    void loadSettings();
-    void saveSettings();
-    void resetSettingsToDefaults();
-    // The history, the home or the current category changed: the settings file is written
-    // soon, once for all changes of the same moment (never before the window's first picture).
-    void scheduleSettingsSave();
 
     // ---------------------------------------------------------------- browser history (navigation/HistoryWindow.cpp)
     void rememberSelectedPage();
@@ -488,6 +480,7 @@ private:
 
     UserSettings *m_settings = nullptr;
     CategorySession *m_session = nullptr;
+    SettingsStore *m_store = nullptr;
     std::unique_ptr<Commands> m_commands;
     QStringList m_parameters;
     QHash<QString, QWidget *> m_elements;
@@ -504,8 +497,6 @@ private:
     QAction *m_folderMenuTitle = nullptr;
     QList<QAction *> m_folderMenuItems;
     QStringList m_folderMenuPaths;   // by item, while the folder menu is open
-    QTimer *m_settingsWriteTimer = nullptr; // see scheduleSettingsSave
-    bool m_settingsWriteAfterPaint = false;
     std::unique_ptr<CategorySearch> m_search;
     std::unique_ptr<FullPageView> m_fullPageView;
     std::unique_ptr<EditingSession> m_editing;

@@ -1,5 +1,6 @@
 // Renaming the category file in place, in the edit over the top bar.
 #include "app/MainWindow.h"
+#include "settings/SettingsStore.h"
 #include "storage/CategorySession.h"
 #include "layout/WindowScaling.h"
 #include "navigation/CategoryFolder.h"
@@ -107,7 +108,7 @@ bool MainWindow::finishCategoryRename()
         homeButton->setToolTip(renamed);
     // The settings name the file by its new name at once: after a crash the next start, the
     // history and Home would otherwise look for the old name.
-    scheduleSettingsSave();
+    m_store->saveSoon();
     m_session->saveCategory();
     updateTitleBar();
     return true;

@@ -1,6 +1,7 @@
 // The browser history of the main window: the history box, the back and forward buttons and
 // the stored list of the settings file. The lists themselves live in BrowserHistory.
 #include "app/MainWindow.h"
+#include "settings/SettingsStore.h"
 #include "storage/CategorySession.h"
 #include "platform/TabSet.h"
 
@@ -45,7 +46,7 @@ void MainWindow::addToBrowserFilesList(const THistoryEntry &entry)
 {
     m_settings->update([&](TUser &u) { navigation::addToBrowserFilesList(u.userBrowserFilesList, entry); });
     // Every load ends here: the next start (also after a crash) opens this category.
-    scheduleSettingsSave();
+    m_store->saveSoon();
 }
 
 void MainWindow::restoreHistoryFromSettings()
@@ -81,7 +82,7 @@ void MainWindow::setHistoryMaximum(int maximumEntries)
     m_settings->update([&](TUser &u) {
         u.userBrowserFilesList.maximumEntries = std::clamp(maximumEntries, 0, kHistorySlots);
     });
-    scheduleSettingsSave();
+    m_store->saveSoon();
     refreshBrowserHistoryComboBox();
 }
 
@@ -90,7 +91,7 @@ void MainWindow::removeInvalidHistoryLinks()
     TBrowserFilesList list = user().userBrowserFilesList;
     if (removeInvalidLinks(list, [](const QString &path) { return QFileInfo(path).isFile(); }) > 0) {
         m_settings->update([&](TUser &u) { u.userBrowserFilesList = list; });
-        scheduleSettingsSave();
+        m_store->saveSoon();
     }
     restoreHistoryFromSettings();
     // The category on screen is always in the list, also after the stored list was emptied.
@@ -103,5 +104,5 @@ void MainWindow::emptyHistory()
     m_settings->update([](TUser &u) { emptyBrowserFilesList(u.userBrowserFilesList); });
     m_history.clearHistory();
     addActualCategoryToHistory();
-    scheduleSettingsSave();
+    m_store->saveSoon();
 }

@@ -2,6 +2,7 @@
 // the categories of the current folder, and New, Open and "Open folder here".
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "settings/SettingsStore.h"
 #include "navigation/CategorySearch.h"
 #include "storage/CategorySession.h"
 #include "navigation/CategoryFolder.h"
@@ -218,7 +219,7 @@ void MainWindow::loadSelectedHistoryEntry()
         if (slot != m_history.historyPosition() && isGoneFromItsFolder(entry.FileAndPath)) {
             m_history.removeHistoryEntry(slot);
             m_settings->update([&](TUser &u) { removeFromBrowserFilesList(u.userBrowserFilesList, entry.FileAndPath); });
-            scheduleSettingsSave();
+            m_store->saveSoon();
             refreshBrowserHistoryComboBox();
             showErrorMessage(goneFromHistoryText(entry.FileAndPath));
             return;
@@ -344,7 +345,7 @@ void MainWindow::goHome()
                 u.userHomeSelectedPage = 1;
             });
             homeButton->setToolTip(QString());
-            scheduleSettingsSave();
+            m_store->saveSoon();
         }
         return;
     }
@@ -370,7 +371,7 @@ void MainWindow::chooseHome()
         u.userHomeSelectedPage = 1;
     });
     homeButton->setToolTip(user().userHomeFileAndPath);
-    scheduleSettingsSave();
+    m_store->saveSoon();
 }
 
 void MainWindow::setCurrentAsHome()
@@ -381,7 +382,7 @@ void MainWindow::setCurrentAsHome()
         u.userLastPage = u.userHomeSelectedPage;
     });
     homeButton->setToolTip(user().userHomeFileAndPath);
-    scheduleSettingsSave();
+    m_store->saveSoon();
 }
 
 // ------------------------------------------------------------------ categories of the folder

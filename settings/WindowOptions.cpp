@@ -2,6 +2,7 @@
 // the texts of menus and buttons, the About box and the online manual.
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "settings/SettingsStore.h"
 #include "navigation/CategorySearch.h"
 #include "storage/CategorySession.h"
 #include "storage/DamagedFileRepair.h"
@@ -90,7 +91,7 @@ void MainWindow::toggleSingleInstance()
 {
     m_settings->update([&](TUser &u) { u.userStartOneInstance = !u.userStartOneInstance; });
     updateTitleBar();
-    saveSettings();
+    m_store->save();
     applySingleInstanceSetting();
 }
 

@@ -2,6 +2,7 @@
 // including the repair of a damaged file, and writing them again after a failed write.
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "settings/SettingsStore.h"
 #include "storage/CategorySession.h"
 #include "settings/SettingsFile.h"
 #include "storage/CategoryFiles.h"
@@ -122,7 +123,7 @@ TEST_F(LoadSettings, AReadableFileBecomesTheSettings)
     const QByteArray bytes = readAll(dataPath("UserEditor_full.xml"));
     writeAll(settingsPath, bytes);
     auto form = windowAtStart();
-    form->loadSettings();
+    form->settingsStore().load();
     EXPECT_FALSE(form->isExiting);
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
     EXPECT_EQ(form->settings().values().userHotkey, 27);
@@ -152,7 +153,7 @@ TEST_F(LoadSettings, AFileThatCannotBeReadOrIsGoneEndsTheProgramWritingNothing)
             QDir().mkpath(settingsPath);
         dialogs->shown.clear();
         auto form = windowAtStart();
-        form->loadSettings();
+        form->settingsStore().load();
         EXPECT_TRUE(form->isExiting) << c.name;
         EXPECT_EQ(dialogs->texts(), QStringList{c.message}) << c.name;
         EXPECT_EQ(QFileInfo(settingsPath).isDir(), c.folderInItsPlace) << c.name;
@@ -189,7 +190,7 @@ TEST_F(LoadSettings, ADamagedFileIsMovedIntoTheTempFolderAndTheDefaultsAreWritte
         dialogs->shown.clear();
         dialogs->yesNoAnswers = {true}; // repair
         auto form = windowAtStart();
-        form->loadSettings();
+        form->settingsStore().load();
 
         EXPECT_FALSE(form->isExiting) << c.name << ": " << dialogs->texts().join(u'|').toStdString();
         const QStringList moved = filesIn(tempFolder, QStringLiteral("User_*.tmp"));
@@ -216,7 +217,7 @@ TEST_F(LoadSettings, ADamagedFileTheUserKeepsEndsTheProgramWithTheFileInPlace)
     writeAll(settingsPath, damaged);
     dialogs->yesNoAnswers = {false, false}; // no repair, no file manager
     auto form = windowAtStart();
-    form->loadSettings();
+    form->settingsStore().load();
     EXPECT_TRUE(form->isExiting);
     EXPECT_EQ(readAll(settingsPath), damaged);
     EXPECT_TRUE(filesIn(storage::getSystemTempFolder(), QStringLiteral("User_*.tmp")).isEmpty());
@@ -298,13 +299,13 @@ TEST_F(SaveSettings, AFailedWriteIsTriedAgainAtExitAndLeavesTheCategorySaveItsOw
     // The write fails (after the wait and the second attempt); the user gives up for now.
     dialogs->shown.clear();
     dialogs->yesNoAnswers = {false};
-    form->saveSettings();
+    form->settingsStore().save();
     EXPECT_EQ(dialogs->texts(), QStringList{storage::messages::saveRetryQuestion(path)});
     EXPECT_TRUE(form->settings().isChanged()) << "the settings are not in the file yet";
 
     // Failing again in the same run asks no more.
     dialogs->shown.clear();
-    form->saveSettings();
+    form->settingsStore().save();
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
     EXPECT_TRUE(form->settings().isChanged());
 
@@ -425,7 +426,7 @@ TEST_F(SaveSettings, ResettingKeepsTheStorageModeInForce)
         auto form = windowAtStart();
         form->session().locations().isPortable = portable;
         form->session().setCategoryFileAndPath(category);
-        form->resetSettingsToDefaults();
+        form->settingsStore().resetToDefaults();
         const TSourceModeType mode = portable ? PORTABLE : DEFAULT;
         EXPECT_EQ(form->settings().values().userSourceModeType, mode) << portable;
         TUser written;
