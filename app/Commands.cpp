@@ -5,6 +5,7 @@
 #include "app/Commands.h"
 
 #include "app/MainWindow.h"
+#include "navigation/HistoryBox.h"
 #include "navigation/CategorySearch.h"
 
 #include <QAction>
@@ -91,14 +92,14 @@ const Command kCommands[] = {
     {"mnuConfigurationESCExitsQL", "&Exits Quillory", [](MainWindow &w, int tag) { w.setEscapeExits(tag == 1); }, Radio, Group::EscKey, 1},
     {"mnuConfigurationESCMinimizesQL", "&Minimizes Quillory", [](MainWindow &w, int tag) { w.setEscapeExits(tag == 1); }, Radio, Group::EscKey, 0},
     // browser history: the tag is the number of entries kept
-    {"mnuConfigurationBrowserHistoryMax0", "0", callWithTag<&MainWindow::setHistoryMaximum>, Radio, Group::HistorySize, 0},
-    {"mnuConfigurationBrowserHistoryMax4", "4", callWithTag<&MainWindow::setHistoryMaximum>, Radio, Group::HistorySize, 4},
-    {"mnuConfigurationBrowserHistoryMax6", "6", callWithTag<&MainWindow::setHistoryMaximum>, Radio, Group::HistorySize, 6},
-    {"mnuConfigurationBrowserHistoryMax8", "8", callWithTag<&MainWindow::setHistoryMaximum>, Radio, Group::HistorySize, 8},
-    {"mnuConfigurationBrowserHistoryMax10", "10", callWithTag<&MainWindow::setHistoryMaximum>, Radio, Group::HistorySize, 10},
-    {"mnuConfigurationBrowserHistoryMax12", "12", callWithTag<&MainWindow::setHistoryMaximum>, Radio, Group::HistorySize, 12},
-    {"mnuConfigurationBrowserHistoryMax15", "15", callWithTag<&MainWindow::setHistoryMaximum>, Radio, Group::HistorySize, 15},
-    {"mnuConfigurationBrowserHistoryMax20", "20", callWithTag<&MainWindow::setHistoryMaximum>, Radio, Group::HistorySize, 20},
+    {"mnuConfigurationBrowserHistoryMax0", "0", [](MainWindow &w, int tag) { w.historyBox().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 0},
+    {"mnuConfigurationBrowserHistoryMax4", "4", [](MainWindow &w, int tag) { w.historyBox().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 4},
+    {"mnuConfigurationBrowserHistoryMax6", "6", [](MainWindow &w, int tag) { w.historyBox().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 6},
+    {"mnuConfigurationBrowserHistoryMax8", "8", [](MainWindow &w, int tag) { w.historyBox().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 8},
+    {"mnuConfigurationBrowserHistoryMax10", "10", [](MainWindow &w, int tag) { w.historyBox().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 10},
+    {"mnuConfigurationBrowserHistoryMax12", "12", [](MainWindow &w, int tag) { w.historyBox().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 12},
+    {"mnuConfigurationBrowserHistoryMax15", "15", [](MainWindow &w, int tag) { w.historyBox().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 15},
+    {"mnuConfigurationBrowserHistoryMax20", "20", [](MainWindow &w, int tag) { w.historyBox().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 20},
     // autosave: the tag is the pause in seconds, 0 is off
     {"mnuConfigurationAutosave0", "Off", callWithTag<&MainWindow::chooseAutosaveInterval>, Radio, Group::Autosave, 0},
     {"mnuConfigurationAutosave10", "10 s", callWithTag<&MainWindow::chooseAutosaveInterval>, Radio, Group::Autosave, 10},

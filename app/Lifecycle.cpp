@@ -2,6 +2,7 @@
 #include "app/HandOffRecord.h"
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "navigation/HistoryBox.h"
 #include "settings/SettingsStore.h"
 #include "layout/WindowScaling.h"
 #include "navigation/CategorySearch.h"
@@ -37,7 +38,7 @@ void MainWindow::startUp()
     }
     if (isExiting)
         return;
-    restoreHistoryFromSettings();
+    m_historyBox->restoreHistoryFromSettings();
 
     placeWindowFromSettings();
     if (user().userWindowStayOnTop)
@@ -90,7 +91,7 @@ void MainWindow::startupTimerTimeout()
     }
     if (isExiting)
         return; // the load ended the program (a missing or damaged file the user gave up)
-    addActualCategoryToHistory();
+    m_historyBox->addActualCategoryToHistory(currentPage());
     // Second starts are taken from here on; they wait in the event loop until start-up is done.
     applySingleInstanceSetting();
     m_surfaceWarmUp.reset();
@@ -185,7 +186,7 @@ void MainWindow::saveAllBeforeExit()
 {
     if (isExiting)
         return;
-    rememberSelectedPage();
+    m_historyBox->rememberSelectedPage(AdvTabSet->tabIndex());
     m_store->save();
     leaveSpecialModes();
     m_session->saveCategory();
@@ -297,7 +298,7 @@ void MainWindow::exitSizeMove()
 void MainWindow::takeWindowState()
 {
     m_settings->update([this](TUser &u) {
-        if (!isMinimized() && !isFirstRun) {
+        if (!isMinimized() && !m_store->isFirstRun()) {
             recordWindowGeometry();
             u.userZoomPagesHeight = WindowScaling::tabStripHeightSetting(AdvTabSet->height());
         }

@@ -55,6 +55,7 @@ class CrashJournal;
 class SurfaceWarmUp;
 class CategorySession;
 class SettingsStore;
+class HistoryBox;
 
 class MainWindow final : public QMainWindow, private Messages, private CategoryPages
 {
@@ -75,6 +76,7 @@ public:
     UserSettings &settings() { return *m_settings; }
     CategorySession &session() { return *m_session; }
     SettingsStore &settingsStore() { return *m_store; }
+    HistoryBox &historyBox() { return *m_historyBox; }
     // Every command of the menus, by id (app/Commands.h).
     Commands &commands();
 
@@ -218,18 +220,6 @@ public:
     storage::CategoryPage pageModelFromWindow(int tab);
     bool isPagePending(int N) const;
     void buildPageFromModel(int N, const storage::CategoryPage &page);
-
-    // ---------------------------------------------------------------- browser history (navigation/HistoryWindow.cpp)
-    void rememberSelectedPage();
-    void addActualCategoryToHistory();
-    void addToBrowserFilesList(const THistoryEntry &entry);
-    void restoreHistoryFromSettings();
-    void refreshBrowserHistoryComboBox();
-    void refreshBackForwardButtons();
-    void setHistoryMaximum(int maximumEntries);
-    void removeInvalidHistoryLinks();
-    void emptyHistory();
-    const navigation::BrowserHistory &browserHistory() const { return m_history; }
 
     // ---------------------------------------------------------------- navigation commands (navigation/NavigationCommands.cpp)
     // The category switch: saves the category on screen first and switches only when that
@@ -490,7 +480,7 @@ private:
     bool m_quitRequested = false;
     bool m_closeAllowed = false;
     std::unique_ptr<FreeformSession> m_freeform;
-    navigation::BrowserHistory m_history;
+    HistoryBox *m_historyBox = nullptr;
     QMenu *m_historyMenu = nullptr;  // context menu of the history box
     QMenu *m_homeMenu = nullptr;     // context menu of the home button
     QMenu *m_folderMenu = nullptr;   // the categories of the current folder

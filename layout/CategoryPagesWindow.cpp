@@ -4,6 +4,7 @@
 // elements. A page that was never built is written back from its model unchanged.
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "navigation/HistoryBox.h"
 #include "layout/Coordinates.h"
 #include "layout/FullPageView.h"
 #include "layout/PageDesigns.h"
@@ -220,8 +221,8 @@ void MainWindow::showLoadedCategory()
         first->setFocus();
     applyFontSizes();
     updateTitleBar();
-    addToBrowserFilesList({m_session->currentCategoryPath(), quint8(page)});
-    refreshBrowserHistoryComboBox();
+    m_historyBox->addToBrowserFilesList({m_session->currentCategoryPath(), quint8(page)});
+    m_historyBox->refreshBrowserHistoryComboBox();
     // At start the look waits until the window has been drawn (run after the first paint).
     if (!isStarting)
         scanConflictCopies();

@@ -1,5 +1,6 @@
 // Renaming the category file in place, in the edit over the top bar.
 #include "app/MainWindow.h"
+#include "navigation/HistoryBox.h"
 #include "settings/SettingsStore.h"
 #include "storage/CategorySession.h"
 #include "layout/WindowScaling.h"
@@ -89,7 +90,7 @@ bool MainWindow::finishCategoryRename()
     }
     m_session->setCategoryFileAndPath(renamed);
     m_session->setInformation(name);
-    m_history.setHistoryEntry(m_history.historyPosition(), {renamed, quint8(currentPage())});
+    m_historyBox->history().setHistoryEntry(m_historyBox->history().historyPosition(), {renamed, quint8(currentPage())});
     // The stored list names the file by its new name too, so the next start finds it.
     const bool wasHome = user().userHomeFileAndPath == old;
     m_settings->update([&](TUser &u) {
@@ -103,7 +104,7 @@ bool MainWindow::finishCategoryRename()
         if (wasHome)
             u.userHomeFileAndPath = renamed;
     });
-    refreshBrowserHistoryComboBox();
+    m_historyBox->refreshBrowserHistoryComboBox();
     if (wasHome)
         homeButton->setToolTip(renamed);
     // The settings name the file by its new name at once: after a crash the next start, the

@@ -2,6 +2,7 @@
 // the categories of the current folder, and New, Open and "Open folder here".
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "navigation/HistoryBox.h"
 #include "settings/SettingsStore.h"
 #include "navigation/CategorySearch.h"
 #include "storage/CategorySession.h"
@@ -60,6 +61,8 @@ private:
 
 void MainWindow::createNavigationControls()
 {
+    m_historyBox = new HistoryBox(*m_settings, *m_store, *m_session, *ComboBoxBrowserHistory, *backButton,
+                                  *forwardButton, this);
     ComboBoxBrowserHistory->setEditable(true);
     ComboBoxBrowserHistory->setInsertPolicy(QComboBox::NoInsert);
     ComboBoxBrowserHistory->setCompleter(nullptr);
@@ -101,9 +104,9 @@ void MainWindow::createNavigationControls()
         &MainWindow::findInAllCategories);
     m_historyMenu->addSeparator();
     add(m_historyMenu, "mnuRemoveInvalidLinks", QStringLiteral("&Remove Invalid Links"),
-        &MainWindow::removeInvalidHistoryLinks);
+        [this] { m_historyBox->removeInvalidHistoryLinks(AdvTabSet->tabIndex()); });
     add(m_historyMenu, "mnuEmptyBrowserHistoryList", QStringLiteral("E&mpty Browser History"),
-        &MainWindow::emptyHistory);
+        [this] { m_historyBox->emptyHistory(currentPage()); });
     edit->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(edit, &QWidget::customContextMenuRequested, this, [this, edit](const QPoint &pos) {
         updateHistoryMenu();
@@ -166,9 +169,9 @@ bool MainWindow::switchCategory(const QString &path, int historySlot)
         finishRename();
     if (!saveBeforeLeavingCategory())
         return false;
-    rememberSelectedPage();
+    m_historyBox->rememberSelectedPage(AdvTabSet->tabIndex());
     if (historySlot > 0)
-        m_history.setHistoryPosition(historySlot);
+        m_historyBox->history().setHistoryPosition(historySlot);
     m_session->setCategoryFileAndPath(path);
     m_settings->markChanged();
     updateTitleBar();
@@ -192,15 +195,15 @@ bool MainWindow::openCategoryFile(const QString &path)
     const QString problem = categoryPathProblem(path);
     if (!problem.isEmpty()) {
         showErrorMessage(problem);
-        refreshBrowserHistoryComboBox();
+        m_historyBox->refreshBrowserHistoryComboBox();
         return false;
     }
     if (!switchCategory(QDir::cleanPath(path))) {
         if (!isExiting)
-            refreshBrowserHistoryComboBox();
+            m_historyBox->refreshBrowserHistoryComboBox();
         return false;
     }
-    addActualCategoryToHistory();
+    m_historyBox->addActualCategoryToHistory(currentPage());
     return true;
 }
 
@@ -210,27 +213,27 @@ void MainWindow::loadSelectedHistoryEntry()
     if (row < 0)
         return;
     const int slot = ComboBoxBrowserHistory->itemData(row).toInt();
-    const THistoryEntry entry = m_history.getHistoryEntry(slot);
+    const THistoryEntry entry = m_historyBox->history().getHistoryEntry(slot);
     const QString problem = categoryPathProblem(entry.FileAndPath);
     if (!problem.isEmpty()) {
         // A file that is gone from its folder will not come back: its entry goes, in both
         // lists, so it does not say the same at every pick (and at the next start). A file
         // whose drive is away keeps its entry.
-        if (slot != m_history.historyPosition() && isGoneFromItsFolder(entry.FileAndPath)) {
-            m_history.removeHistoryEntry(slot);
+        if (slot != m_historyBox->history().historyPosition() && isGoneFromItsFolder(entry.FileAndPath)) {
+            m_historyBox->history().removeHistoryEntry(slot);
             m_settings->update([&](TUser &u) { removeFromBrowserFilesList(u.userBrowserFilesList, entry.FileAndPath); });
             m_store->saveSoon();
-            refreshBrowserHistoryComboBox();
+            m_historyBox->refreshBrowserHistoryComboBox();
             showErrorMessage(goneFromHistoryText(entry.FileAndPath));
             return;
         }
         showErrorMessage(problem);
-        refreshBrowserHistoryComboBox();
+        m_historyBox->refreshBrowserHistoryComboBox();
         return;
     }
     if (!switchCategory(entry.FileAndPath, slot)) {
         if (!isExiting)
-            refreshBrowserHistoryComboBox();
+            m_historyBox->refreshBrowserHistoryComboBox();
         return;
     }
     if (entry.SelectedPage > 1)
@@ -247,24 +250,24 @@ void MainWindow::historyTextEntered(const QString &text)
 {
     const QString current = m_session->currentCategoryPath();
     const QString folder = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
-    const TypedCategory typed = resolveTypedCategory(text, folder, m_history.paths());
+    const TypedCategory typed = resolveTypedCategory(text, folder, m_historyBox->history().paths());
     switch (typed.kind) {
     case TypedCategory::Kind::Nothing:
         return;
     case TypedCategory::Kind::Error:
         showErrorMessage(typed.message);
-        refreshBrowserHistoryComboBox();
+        m_historyBox->refreshBrowserHistoryComboBox();
         return;
     case TypedCategory::Kind::Info:
         showInfoMessage(typed.message);
-        refreshBrowserHistoryComboBox();
+        m_historyBox->refreshBrowserHistoryComboBox();
         return;
     case TypedCategory::Kind::OpenFolder: {
         const QStringList files = categoryFilesInFolder(typed.path, 1);
         if (files.isEmpty()) {
             showInfoMessage(
                 QStringLiteral("There is no Quillory file in this folder:\r\n%1").arg(displayPath(typed.path)));
-            refreshBrowserHistoryComboBox();
+            m_historyBox->refreshBrowserHistoryComboBox();
             return;
         }
         openCategoryFile(files.constFirst());
@@ -273,7 +276,7 @@ void MainWindow::historyTextEntered(const QString &text)
     case TypedCategory::Kind::Open:
         // The category on screen (its name is what the box shows): nothing to switch.
         if (typed.path == current) {
-            refreshBrowserHistoryComboBox();
+            m_historyBox->refreshBrowserHistoryComboBox();
             return;
         }
         openCategoryFile(typed.path);
@@ -282,7 +285,7 @@ void MainWindow::historyTextEntered(const QString &text)
         if (askYesNo(offerNewCategoryText(getCategoryNameOfFile(typed.path), folder)))
             createAndOpenCategory(typed.path);
         else
-            refreshBrowserHistoryComboBox();
+            m_historyBox->refreshBrowserHistoryComboBox();
         return;
     }
 }
@@ -305,8 +308,8 @@ void MainWindow::updateHistoryMenu()
 
 void MainWindow::goBack()
 {
-    const int position = m_history.historyPosition();
-    if (position >= m_history.historyCount())
+    const int position = m_historyBox->history().historyPosition();
+    if (position >= m_historyBox->history().historyCount())
         return;
     const int row = ComboBoxBrowserHistory->findData(position + 1);
     if (row < 0)
@@ -317,7 +320,7 @@ void MainWindow::goBack()
 
 void MainWindow::goForward()
 {
-    const int position = m_history.historyPosition();
+    const int position = m_historyBox->history().historyPosition();
     if (position < 2)
         return;
     const int row = ComboBoxBrowserHistory->findData(position - 1);
@@ -464,7 +467,7 @@ bool MainWindow::createAndOpenCategory(const QString &chosen)
         return false;
     m_session->setInformation(getCategoryNameOfFile(path));
     updateTitleBar();
-    addActualCategoryToHistory();
+    m_historyBox->addActualCategoryToHistory(currentPage());
     m_settings->markChanged();
     return true;
 }
@@ -484,17 +487,17 @@ void MainWindow::categoryFileMissing(const QString &path)
         openFallbackCategory(path);
         return;
     }
-    rememberSelectedPage();
+    m_historyBox->rememberSelectedPage(AdvTabSet->tabIndex());
     m_session->setCategoryFileAndPath(chosen);
     m_settings->markChanged();
     updateTitleBar();
     m_session->loadCategory();
-    addActualCategoryToHistory();
+    m_historyBox->addActualCategoryToHistory(currentPage());
 }
 
 void MainWindow::openFallbackCategory(const QString &gone)
 {
-    QString target = fallbackCategory(gone, user().userHomeFileAndPath, m_history.paths());
+    QString target = fallbackCategory(gone, user().userHomeFileAndPath, m_historyBox->history().paths());
     if (target.isEmpty()) {
         // Nothing to go back to: the category of a fresh start, made where the storage mode
         // keeps categories (never in the gone file's folder: its drive may be away).
@@ -518,7 +521,7 @@ void MainWindow::openFallbackCategory(const QString &gone)
         return;
     if (m_session->currentCategoryPath() == QDir::cleanPath(user().userHomeFileAndPath) && user().userHomeSelectedPage > 1)
         showTabOfPage(user().userHomeSelectedPage);
-    addActualCategoryToHistory();
+    m_historyBox->addActualCategoryToHistory(currentPage());
 }
 
 void MainWindow::openCategory()

@@ -5,6 +5,7 @@
 // page shown).
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "navigation/HistoryBox.h"
 #include "storage/CategorySession.h"
 #include "bench/support/BenchWindow.h"
 #include "navigation/CategorySearch.h"
@@ -45,7 +46,7 @@ std::unique_ptr<MainWindow> openWindow(const QString &path)
 {
     auto form = benchwindow::showWindowOn(path);
     form->session().loadCategory();
-    form->addActualCategoryToHistory();
+    form->historyBox().addActualCategoryToHistory(form->currentPage());
     QCoreApplication::processEvents();
     return form;
 }
@@ -106,7 +107,7 @@ void BM_SwitchBetweenBigCategoriesThroughHistory(benchmark::State &state)
     form->openCategoryFile(b);
     for (auto _ : state) {
         // The other entry of the two: row 1 is the older one, row 0 the newer.
-        const int row = form->browserHistory().historyPosition() == 1 ? 1 : 0;
+        const int row = form->historyBox().history().historyPosition() == 1 ? 1 : 0;
         form->ComboBoxBrowserHistory->setCurrentIndex(row);
         form->loadSelectedHistoryEntry();
         QCoreApplication::processEvents(); // the first page is painted

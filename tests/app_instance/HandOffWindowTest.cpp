@@ -1,6 +1,7 @@
 // The window's side of a second start and of dropped files, and two real processes of the program.
 #include "app/HandOffRecord.h"
 #include "app/MainWindow.h"
+#include "navigation/HistoryBox.h"
 #include "storage/CategorySession.h"
 #include "platform/SingleInstance.h"
 #include "platform/TabSet.h"
@@ -50,7 +51,7 @@ TEST(HandOff, OpensTheHandedOverFilesInTurnAndSaysOnceWhatIsWrong)
     const QString fifo = dir.filePath(u"Pipe.qlw"_s);
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     auto form = windowtest::openCategoryWindow(start);
-    form->addActualCategoryToHistory();
+    form->historyBox().addActualCategoryToHistory(form->currentPage());
 
     // An empty parameter in the middle does not hide the ones after it; "-m" and "-r" are
     // skipped; a pipe, a device and a missing file are not opened, and only the first of them is
@@ -61,8 +62,8 @@ TEST(HandOff, OpensTheHandedOverFilesInTurnAndSaysOnceWhatIsWrong)
     EXPECT_TRUE(dialogs->texts().first().startsWith(u"Load Error! File not found:\r\n"_s)) << dialogs->texts().first().toStdString();
     EXPECT_TRUE(dialogs->texts().first().contains(u"Pipe.qlw"_s));
     QStringList visited;
-    for (int i = 1; i <= form->browserHistory().historyCount(); ++i)
-        visited.append(QFileInfo(form->browserHistory().getHistoryEntry(i).FileAndPath).fileName());
+    for (int i = 1; i <= form->historyBox().history().historyCount(); ++i)
+        visited.append(QFileInfo(form->historyBox().history().getHistoryEntry(i).FileAndPath).fileName());
     EXPECT_TRUE(visited.contains(u"A.qlw"_s)) << visited.join(u' ').toStdString();
     EXPECT_TRUE(visited.contains(u"B.qlw"_s));
     EXPECT_TRUE(form->windowTitle().startsWith(u"B.qlw - Quillory Editor"_s)) << form->windowTitle().toStdString();

@@ -89,7 +89,7 @@ TEST_F(Navigation, PickingInTheHistoryBoxMovesWithoutReordering)
     form->historyEntryChosen(2);
     EXPECT_EQ(form->session().currentCategoryPath(), a);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
-    EXPECT_EQ(form->browserHistory().historyPosition(), 3);
+    EXPECT_EQ(form->historyBox().history().historyPosition(), 3);
     // A visit through a path from there drops the forward entries.
     form->openCategoryFile(b);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
@@ -135,7 +135,7 @@ TEST_F(Navigation, MissingHistoryFileKeepsTheCategoryOnScreen)
         ASSERT_EQ(dialogs->shown.size(), 1) << c.name;
         EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Load Error! File not found:\r\n") + far)) << c.name;
         EXPECT_EQ(form->ComboBoxBrowserHistory->currentIndex(), 0) << c.name;
-        EXPECT_EQ(form->browserHistory().historyPosition(), 1) << c.name;
+        EXPECT_EQ(form->historyBox().history().historyPosition(), 1) << c.name;
         if (c.folderGone) {
             // The drive may come back: the entry stays.
             EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("B"), QStringLiteral("F")})) << c.name;
@@ -162,11 +162,11 @@ TEST_F(Navigation, HistoryEntryOfADeletedFileDoesNotStopTheStart)
     stored.BrowserFilesList[2] = {dir.filePath(QStringLiteral("gone.qlw")), 2};
     stored.EntriesCount = 2;
     form->settings().replace(stored_);
-    form->restoreHistoryFromSettings();
+    form->historyBox().restoreHistoryFromSettings();
     form->session().locations().setTempPath(QStringLiteral("AUTOMATIC"));
     form->session().setCategoryFileAndPath(b);
     form->session().loadCategory();
-    form->addActualCategoryToHistory();
+    form->historyBox().addActualCategoryToHistory(form->currentPage());
     EXPECT_FALSE(form->isExiting);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("B"), QStringLiteral("gone")}));
     EXPECT_TRUE(dialogs->shown.isEmpty());
@@ -317,7 +317,7 @@ TEST_F(Navigation, HomeOpensTheHomeCategoryOnItsPage)
     form->AdvTabSet->setTabIndex(2);
     form->goHome();
     EXPECT_EQ(form->AdvTabSet->tabIndex(), 1);
-    EXPECT_EQ(form->browserHistory().historyCount(), 2);
+    EXPECT_EQ(form->historyBox().history().historyCount(), 2);
 
     dialogs->fileAnswers = {c};
     form->chooseHome();
@@ -447,7 +447,7 @@ TEST_P(GoneCategory, FilePickerCancelledShowsAnotherCategory)
         stored.EntriesCount = 2;
     }
     form->settings().replace(stored_);
-    form->restoreHistoryFromSettings();
+    form->historyBox().restoreHistoryFromSettings();
     // The start after the last category's file went (a rename outside, say).
     form->settings().update([&](TUser &u) { u.userLastPage = 3; });
     form->session().setCategoryFileAndPath(gone);
@@ -500,12 +500,12 @@ TEST_F(Navigation, RemoveInvalidLinksAfterEmptyingKeepsTheCategoryOnScreen)
     form->openCategoryFile(b);
     form->openCategoryFile(c);
     QFile::remove(a);
-    form->removeInvalidHistoryLinks();
+    form->historyBox().removeInvalidHistoryLinks(form->AdvTabSet->tabIndex());
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("B")}));
-    form->emptyHistory();
+    form->historyBox().emptyHistory(form->currentPage());
     EXPECT_EQ(rows(*form), QStringList{QStringLiteral("C")});
     EXPECT_EQ(form->settings().values().userBrowserFilesList.EntriesCount, 0);
-    form->removeInvalidHistoryLinks();
+    form->historyBox().removeInvalidHistoryLinks(form->AdvTabSet->tabIndex());
     EXPECT_EQ(rows(*form), QStringList{QStringLiteral("C")});
     EXPECT_EQ(form->settings().values().userBrowserFilesList.EntriesCount, 0);
     EXPECT_EQ(form->ComboBoxBrowserHistory->currentIndex(), 0);
@@ -516,7 +516,7 @@ TEST_F(Navigation, MaximumEntriesLimitsTheBox)
     auto form = open(a);
     form->openCategoryFile(b);
     form->openCategoryFile(c);
-    form->setHistoryMaximum(0);
+    form->historyBox().setHistoryMaximum(0);
     EXPECT_EQ(form->ComboBoxBrowserHistory->count(), 0);
     EXPECT_FALSE(form->backButton->isEnabled());
     EXPECT_FALSE(form->forwardButton->isEnabled());
@@ -556,14 +556,14 @@ TEST_F(Navigation, TypedNameOfAHistoryRowOpensOnEnterOnly)
     QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
     QCoreApplication::sendEvent(edit, &out);
     EXPECT_EQ(form->session().currentCategoryPath(), b);
-    EXPECT_EQ(form->browserHistory().historyPosition(), 1);
+    EXPECT_EQ(form->historyBox().history().historyPosition(), 1);
     // Enter opens the category once, as a visit: it comes to the front of the history.
     edit->setText(QStringLiteral("A"));
     QTest::keyClick(edit, Qt::Key_Return);
     QCoreApplication::sendEvent(edit, &out);
     EXPECT_EQ(form->session().currentCategoryPath(), a);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
-    EXPECT_EQ(form->browserHistory().historyPosition(), 1);
+    EXPECT_EQ(form->historyBox().history().historyPosition(), 1);
     EXPECT_FALSE(form->forwardButton->isEnabled());
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
 }

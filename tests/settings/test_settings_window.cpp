@@ -2,6 +2,7 @@
 // including the repair of a damaged file, and writing them again after a failed write.
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "navigation/HistoryBox.h"
 #include "settings/SettingsStore.h"
 #include "storage/CategorySession.h"
 #include "settings/SettingsFile.h"
@@ -360,7 +361,7 @@ TEST_F(SaveSettings, HistoryHomeAndCurrentCategoryAreWrittenWhenTheyChange)
     form->session().locations().setTempPath(QStringLiteral("AUTOMATIC"));
     form->session().setCategoryFileAndPath(recipes);
     form->session().loadCategory();
-    form->addActualCategoryToHistory();
+    form->historyBox().addActualCategoryToHistory(form->currentPage());
     ASSERT_FALSE(QFileInfo::exists(settingsPath)) << "written from the event loop, not inside the command";
     TUser user = written();
     ASSERT_EQ(user.userInternalLoadSaveState, RESULT_LOADSAVEOKAY);
@@ -385,7 +386,7 @@ TEST_F(SaveSettings, HistoryHomeAndCurrentCategoryAreWrittenWhenTheyChange)
              form->finishRename();
          },
          renamed, {renamed, recipes}, renamed},
-        {"history emptied", [&] { form->emptyHistory(); }, renamed, {}, renamed},
+        {"history emptied", [&] { form->historyBox().emptyHistory(form->currentPage()); }, renamed, {}, renamed},
         {"back to the first", [&] { form->openCategoryFile(recipes); }, recipes, {recipes}, renamed},
     };
     for (const Step &step : steps) {
