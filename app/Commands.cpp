@@ -5,6 +5,8 @@
 #include "app/Commands.h"
 
 #include "app/MainWindow.h"
+#include "export/ExportCommand.h"
+#include "storage/CategorySession.h"
 #include "navigation/HistoryBox.h"
 #include "navigation/CategorySearch.h"
 
@@ -60,7 +62,11 @@ const Command kCommands[] = {
     {"mnuRenameCategory", "Re&name...", call<&MainWindow::renameCategory>},
     {"mnuOpenFolderHere", "Open folder here", call<&MainWindow::openCategoryFolder>},
     {"mnuFindInAllCategories", "Find in all categories", call<&MainWindow::findInAllCategories>, Plain, Group::None, 0, Qt::CTRL | Qt::SHIFT | Qt::Key_F},
-    {"mnuExport", "Exp&ort...", call<&MainWindow::exportCategoryAs>},
+    {"mnuExport", "Exp&ort...",
+     [](MainWindow &w, int) {
+         w.leaveSpecialModes();
+         exporter::exportCategoryAs(w.session(), w.messages());
+     }},
     {"mnuAbout", "&About", call<&MainWindow::showAboutBox>},
     {"mnuMinimize", "&Minimize", call<&MainWindow::minimizeApplication>, Plain, Group::None, 0, Qt::Key_F12},
     {"mnuExit", "E&xit", call<&MainWindow::exitApplication>, Plain, Group::None, 0, Qt::Key_Escape},

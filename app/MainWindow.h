@@ -296,7 +296,6 @@ public:
     void applySingleInstanceSetting();          // platform: listen for second starts or not
     void applyHotkeySetting();                  // platform: register userHotkey anew
     void findInAllCategories();         // navigation: search every category of the folder
-    void exportCategoryAs();                      // export: the category as HTML, Markdown or text
     void setAutosaveInterval(int seconds);      // recovery: 0 is off
 
     // ---------------------------------------------------------------- links (editing/links/LinkActivation.cpp)

@@ -1,34 +1,38 @@
-// "Export...": the category on screen as a document for other programs.
-#include "app/MainWindow.h"
-#include "storage/CategorySession.h"
+#include "export/ExportCommand.h"
+
 #include "export/CategoryExport.h"
 #include "platform/Dialogs.h"
+#include "platform/Messages.h"
+#include "storage/CategorySession.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
-void MainWindow::exportCategoryAs()
+namespace exporter {
+
+void exportCategoryAs(CategorySession &session, Messages &messages)
 {
-    leaveSpecialModes();
-    const QFileInfo category(m_session->currentCategoryPath());
+    const QFileInfo category(session.currentCategoryPath());
     const QString baseName = category.completeBaseName().isEmpty() ? QStringLiteral("Category")
                                                                     : category.completeBaseName();
     QString path = Dialogs::instance().newFileName(
-        this, QStringLiteral("Export Category"), QStringLiteral("Export"), category.absolutePath(),
+        messages.dialogParent(), QStringLiteral("Export Category"), QStringLiteral("Export"), category.absolutePath(),
         baseName + QStringLiteral(".html"),
         QStringLiteral("Web page (*.html *.htm);;Markdown (*.md);;Text (*.txt)"));
     if (path.isEmpty())
         return;
-    auto format = exporter::formatFromName(QFileInfo(path).suffix());
+    auto format = formatFromName(QFileInfo(path).suffix());
     if (!format) {
-        format = exporter::Format::Html;
+        format = Format::Html;
         path += QStringLiteral(".html");
     }
-    const QByteArray document = exporter::exportCategory(m_session->categoryModel(), baseName, *format);
+    const QByteArray document = exportCategory(session.categoryModel(), baseName, *format);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(document) != document.size() || !out.commit()) {
-        showErrorMessage(QStringLiteral("The category could not be exported to\r\n%1\r\n%2")
+        messages.showErrorMessage(QStringLiteral("The category could not be exported to\r\n%1\r\n%2")
                              .arg(QDir::toNativeSeparators(path), out.errorString()));
     }
 }
+
+} // namespace exporter
