@@ -27,12 +27,8 @@ void MainWindow::startUp()
     isStarting = true;
     m_store->setStarting(true);
     m_session->locations().plainError = [this](const QString &text) { showPlainErrorMessage(text); };
-    const bool read = m_store->readAtStart();
-    isFirstRun = m_store->isFirstRun();
-    if (!read) {
-        isExiting = true;
-        m_session->setExiting(true);
-        m_store->setExiting(true);
+    if (!m_store->readAtStart()) {
+        markExiting();
         exitApplication();
         return;
     }
@@ -48,7 +44,7 @@ void MainWindow::startUp()
     applyOnlyFontName();
     homeButton->setToolTip(user().userHomeFileAndPath);
     layoutWindow();
-    if (isFirstRun) {
+    if (m_store->isFirstRun()) {
         edtSearchBox->setText(QStringLiteral("Search"));
         searchButton->setEnabled(true);
     }
@@ -205,9 +201,7 @@ void MainWindow::emergencyExitWithoutSaving(bool IsShowMessage)
     m_search->stop();
     m_settings->markWritten();
     m_session->setModified(false);
-    isExiting = true;
-    m_session->setExiting(true);
-    m_store->setExiting(true);
+    markExiting();
     if (!m_session->isSaveErrorReported() && IsShowMessage) {
         showErrorMessage(QStringLiteral("A file error has occurred! Quillory will exit to prevent data loss.\r\n"
                                         "Please report this bug to the Quillory team at:\r\n")
@@ -291,6 +285,13 @@ void MainWindow::exitSizeMove()
     isSizing = false;
     recordWindowGeometry();
     applyAllPageDesigns();
+}
+
+void MainWindow::markExiting()
+{
+    isExiting = true;
+    m_session->setExiting(true);
+    m_store->setExiting(true);
 }
 
 // The window's share of the record (its place and size, the tab strip, the page on screen),

@@ -68,7 +68,6 @@ public:
 
     // ---------------------------------------------------------------- state flags
     bool isStarting = false;
-    bool isFirstRun = false;
     bool isExiting = false;
     RenameMode renameMode = RenameMode::None;
     bool isSizing = false;
@@ -449,6 +448,8 @@ private:
     // The window's share of the settings (place, size, tab strip, page on screen), taken
     // just before they are written.
     void takeWindowState();
+    // The program is ending: the window, the category and the settings file stop reacting as usual.
+    void markExiting();
     void createControls();
     void createNavigationControls();
     void createSearchControls();

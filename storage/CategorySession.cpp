@@ -32,23 +32,32 @@ CategorySession::CategorySession(UserSettings &settings, Messages &messages, Cat
 
 // ------------------------------------------------------------------ state
 
-QString CategorySession::categoryFileAndPath()
+void CategorySession::takeLocationChanges()
 {
-    const QString path = m_locations.getEDITORCategoryFileAndPath();
+    // The folders and the current file are part of the settings.
     if (m_locations.settingsChanged) {
         m_settings.markChanged();
         m_locations.settingsChanged = false;
     }
+}
+
+QString CategorySession::categoryFileAndPath()
+{
+    const QString path = m_locations.getEDITORCategoryFileAndPath();
+    takeLocationChanges();
     return path;
 }
 
 void CategorySession::setCategoryFileAndPath(const QString &path)
 {
     m_locations.setEDITORCategoryFileAndPath(path);
-    if (m_locations.settingsChanged) {
-        m_settings.markChanged();
-        m_locations.settingsChanged = false;
-    }
+    takeLocationChanges();
+}
+
+void CategorySession::endAfterInternalError(const QString &text)
+{
+    m_messages.showErrorMessage(text + Identity::bugReportSuffix());
+    Q_EMIT emergencyExitRequested(true);
 }
 
 QString CategorySession::currentCategoryPath() const
@@ -89,8 +98,7 @@ Category CategorySession::categoryModel()
 void CategorySession::loadCategory()
 {
     if (m_saving) {
-        m_messages.showErrorMessage(messages::loadWhileSaving() + Identity::bugReportSuffix());
-        Q_EMIT emergencyExitRequested(true);
+        endAfterInternalError(messages::loadWhileSaving());
         return;
     }
     m_loading = true;
@@ -214,23 +222,20 @@ void CategorySession::saveCategory(SaveMode mode)
     if (!m_modified)
         return;
     if (m_saving) {
-        m_messages.showErrorMessage(messages::saveWhileSaving() + Identity::bugReportSuffix());
-        Q_EMIT emergencyExitRequested(true);
+        endAfterInternalError(messages::saveWhileSaving());
         return;
     }
     m_saving = true;
     const QString path = categoryFileAndPath();
     if (path == QLatin1String("ERROR")) {
-        m_messages.showErrorMessage(messages::savePathError() + Identity::bugReportSuffix());
-        Q_EMIT emergencyExitRequested(true);
+        endAfterInternalError(messages::savePathError());
         return;
     }
     QByteArray content;
     try {
         content = serializeCategory(categoryModel()); // every page written out at once
     } catch (const std::bad_alloc &) {
-        m_messages.showErrorMessage(messages::saveInternalError() + Identity::bugReportSuffix());
-        Q_EMIT emergencyExitRequested(true);
+        endAfterInternalError(messages::saveInternalError());
         return;
     }
     // The save itself removes the write mark, once it knows that the file is still the one

@@ -99,6 +99,10 @@ Q_SIGNALS:
     void emergencyExitRequested(bool showMessage);
 
 private:
+    // What the locations changed of the settings reaches them.
+    void takeLocationChanges();
+    // A fault of the program itself: it is said, with the bug-report request, and the program ends.
+    void endAfterInternalError(const QString &text);
     void recreateEmptyCategory(const QString &path);
     bool repairDamagedFile(const QString &path, const QString &displayName, storage::TInternalLoadSaveState state);
     void showHeldMessages();

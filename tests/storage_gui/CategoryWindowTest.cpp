@@ -1,6 +1,7 @@
 // The open category in the main window: lazy pages, saving, write protection between
 // instances, conflict copies, save failures and the repair of damaged files.
 #include "app/MainWindow.h"
+#include "settings/SettingsStore.h"
 #include "storage/CategorySession.h"
 #include "editing/rtf/RtfCodec.h"
 #include "platform/PageContainer.h"
@@ -360,7 +361,7 @@ TEST_F(CategoryWindow, CancelledWelcomeEndsWithoutWritingAnything)
     qputenv("XDG_CONFIG_HOME", keep);
     qputenv("XDG_CONFIG_DIRS", keepDirs);
     qputenv("HOME", keepHome);
-    EXPECT_TRUE(form.isFirstRun);
+    EXPECT_TRUE(form.settingsStore().isFirstRun());
     EXPECT_TRUE(form.isExiting);
     EXPECT_TRUE(form.hasQuit());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("config/Quillory Editor/UserEditor.xml"))));
