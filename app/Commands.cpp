@@ -5,10 +5,12 @@
 #include "app/Commands.h"
 
 #include "app/MainWindow.h"
+#include "layout/SpecialModes.h"
 #include "export/ExportCommand.h"
 #include "storage/CategorySession.h"
 #include "navigation/HistoryBox.h"
 #include "navigation/CategorySearch.h"
+#include "layout/PageStack.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -56,7 +58,7 @@ constexpr Kind Plain = Kind::Plain;
 const Command kCommands[] = {
     // symbol menu
     {"mnuStayOnTop", "Stay On &Top", call<&MainWindow::toggleStayOnTop>, Switch, Group::None, 0, Qt::ALT | Qt::Key_T},
-    {"mnuFreeformDesignMenu", "&Freeform Design", call<&MainWindow::startFreeformMode>, Plain, Group::None, 0, Qt::Key_F5},
+    {"mnuFreeformDesignMenu", "&Freeform Design", [](MainWindow &w, int) { w.modes().startFreeform(); }, Plain, Group::None, 0, Qt::Key_F5},
     {"mnuNewFile", "N&ew...", call<&MainWindow::newCategory>},
     {"mnuOpenFile", "O&pen...", call<&MainWindow::openCategory>},
     {"mnuRenameCategory", "Re&name...", call<&MainWindow::renameCategory>},
@@ -64,7 +66,7 @@ const Command kCommands[] = {
     {"mnuFindInAllCategories", "Find in all categories", call<&MainWindow::findInAllCategories>, Plain, Group::None, 0, Qt::CTRL | Qt::SHIFT | Qt::Key_F},
     {"mnuExport", "Exp&ort...",
      [](MainWindow &w, int) {
-         w.leaveSpecialModes();
+         w.modes().leave();
          exporter::exportCategoryAs(w.session(), w.messages());
      }},
     {"mnuAbout", "&About", call<&MainWindow::showAboutBox>},
@@ -117,13 +119,13 @@ const Command kCommands[] = {
     {"mnuOpenConfigFolderHere", "O&pen config file folder", call<&MainWindow::openSettingsFolder>},
 
     // pages menu
-    {"mnuRenamePage", "Re&name", call<&MainWindow::renameCurrentPage>},
-    {"mnuInsertPage", "&Insert New Page", call<&MainWindow::insertNewPage>},
-    {"mnuCopyPage", "&Copy Page", [](MainWindow &w, int) { w.leaveSpecialModes(); w.copyPageToClipboard(); }},
-    {"mnuPastePage", "&Paste Page", [](MainWindow &w, int) { w.leaveSpecialModes(); w.categorySearch().stop(); w.pastePage(); }},
-    {"mnuDeletePage", "&Delete Page", call<&MainWindow::deletePage>},
+    {"mnuRenamePage", "Re&name", [](MainWindow &w, int) { w.pages().renameCurrentPage(); }},
+    {"mnuInsertPage", "&Insert New Page", [](MainWindow &w, int) { w.pages().insertNewPage(); }},
+    {"mnuCopyPage", "&Copy Page", [](MainWindow &w, int) { w.modes().leave(); w.copyPageToClipboard(); }},
+    {"mnuPastePage", "&Paste Page", [](MainWindow &w, int) { w.modes().leave(); w.categorySearch().stop(); w.pastePage(); }},
+    {"mnuDeletePage", "&Delete Page", [](MainWindow &w, int) { w.pages().deletePage(); }},
     // F5 here is a shortcut of the window, as it always was in this menu.
-    {"mnuFreeformDesign", "&Freeform Design", call<&MainWindow::startFreeformMode>, Plain, Group::None, 0, Qt::Key_F5, Qt::WindowShortcut},
+    {"mnuFreeformDesign", "&Freeform Design", [](MainWindow &w, int) { w.modes().startFreeform(); }, Plain, Group::None, 0, Qt::Key_F5, Qt::WindowShortcut},
     {"mnuPageDesign", "Page &Design", call<&MainWindow::openPageDesign>},
 };
 

@@ -3,6 +3,7 @@
 #include "app/HandOffRecord.h"
 #include "app/Commands.h"
 #include "app/MainWindow.h"
+#include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "navigation/CategoryFolder.h"
 #include "platform/GlobalHotkey.h"
@@ -114,8 +115,8 @@ void MainWindow::hotkeyPressed()
         WindowActivation::bringToFront(this);
         return;
     }
-    if (renameMode != RenameMode::None)
-        finishRename();
+    if (m_pages->renameMode() != RenameMode::None)
+        m_pages->finishRename();
     else
         minimizeApplication();
 }

@@ -2,6 +2,10 @@
 #include "app/HandOffRecord.h"
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "layout/SpecialModes.h"
+#include "layout/PageStack.h"
+#include "layout/FullPageView.h"
+#include "platform/RichEdit.h"
 #include "navigation/HistoryBox.h"
 #include "settings/SettingsStore.h"
 #include "layout/WindowScaling.h"
@@ -26,6 +30,7 @@ void MainWindow::startUp()
 {
     isStarting = true;
     m_store->setStarting(true);
+    m_pages->setStarting(true);
     m_session->locations().plainError = [this](const QString &text) { showPlainErrorMessage(text); };
     if (!m_store->readAtStart()) {
         markExiting();
@@ -87,7 +92,7 @@ void MainWindow::startupTimerTimeout()
     }
     if (isExiting)
         return; // the load ended the program (a missing or damaged file the user gave up)
-    m_historyBox->addActualCategoryToHistory(currentPage());
+    m_historyBox->addActualCategoryToHistory(m_pages->currentPage());
     // Second starts are taken from here on; they wait in the event loop until start-up is done.
     applySingleInstanceSetting();
     m_surfaceWarmUp.reset();
@@ -111,9 +116,10 @@ void MainWindow::startupTimerTimeout()
     enableDroppedFiles();
     isStarting = false;
     m_store->setStarting(false);
+    m_pages->setStarting(false);
     // The window manager may have given the window another size than asked for.
     layoutWindow();
-    applyAllPageDesigns();
+    m_pages->applyAllPageDesigns();
     recoveryAtStart();
 }
 
@@ -149,12 +155,12 @@ void MainWindow::closeDown()
 
 bool MainWindow::exitApplication()
 {
-    if (renameMode == RenameMode::CategoryName)
-        edtRename->setText(QFileInfo(m_session->categoryFileAndPath()).completeBaseName());
-    else if (renameMode == RenameMode::PageName && AdvTabSet->tabIndex() >= 0)
-        edtRename->setText(AdvTabSet->caption(AdvTabSet->tabIndex()));
-    if (renameMode != RenameMode::None)
-        finishRename();
+    if (m_pages->renameMode() == RenameMode::CategoryName)
+        m_pages->renameEditor()->setText(QFileInfo(m_session->categoryFileAndPath()).completeBaseName());
+    else if (m_pages->renameMode() == RenameMode::PageName && m_pages->tabs()->tabIndex() >= 0)
+        m_pages->renameEditor()->setText(m_pages->tabs()->caption(m_pages->tabs()->tabIndex()));
+    if (m_pages->renameMode() != RenameMode::None)
+        m_pages->finishRename();
     saveAllBeforeExit();
     try {
         // The journal takes the changes a save could not write: writing them out may run out of memory.
@@ -182,9 +188,9 @@ void MainWindow::saveAllBeforeExit()
 {
     if (isExiting)
         return;
-    m_historyBox->rememberSelectedPage(AdvTabSet->tabIndex());
+    m_historyBox->rememberSelectedPage(m_pages->tabs()->tabIndex());
     m_store->save();
-    leaveSpecialModes();
+    m_modes->leave();
     m_session->saveCategory();
     if (m_session->isModified() && !isExiting)
         m_session->rescueUnsavedChanges();
@@ -193,11 +199,11 @@ void MainWindow::saveAllBeforeExit()
 void MainWindow::emergencyExitWithoutSaving(bool IsShowMessage)
 {
     recoveryBeforeExit(); // nothing more is saved: the journal keeps what the window holds
-    if (renameMode == RenameMode::CategoryName) // nothing is renamed any more
-        edtRename->setText(navigation::getCategoryNameOfFile(m_session->currentCategoryPath()));
-    if (renameMode != RenameMode::None)
-        finishRename();
-    leaveSpecialModes();
+    if (m_pages->renameMode() == RenameMode::CategoryName) // nothing is renamed any more
+        m_pages->renameEditor()->setText(navigation::getCategoryNameOfFile(m_session->currentCategoryPath()));
+    if (m_pages->renameMode() != RenameMode::None)
+        m_pages->finishRename();
+    m_modes->leave();
     m_search->stop();
     m_settings->markWritten();
     m_session->setModified(false);
@@ -252,8 +258,8 @@ void MainWindow::windowMinimized()
 {
     if (isStarting)
         return;
-    if (renameMode != RenameMode::None)
-        finishRename();
+    if (m_pages->renameMode() != RenameMode::None)
+        m_pages->finishRename();
     m_session->saveCategory();
 }
 
@@ -270,11 +276,11 @@ void MainWindow::windowRestored()
 
 void MainWindow::enterSizeMove()
 {
-    if (renameMode != RenameMode::None) {
-        finishRename();
+    if (m_pages->renameMode() != RenameMode::None) {
+        m_pages->finishRename();
         QCoreApplication::processEvents();
     }
-    isSizing = true;
+    m_pages->setSizing(true);
 }
 
 void MainWindow::exitSizeMove()
@@ -282,9 +288,9 @@ void MainWindow::exitSizeMove()
     if (isStarting)
         return;
     m_settings->markChanged();
-    isSizing = false;
+    m_pages->setSizing(false);
     recordWindowGeometry();
-    applyAllPageDesigns();
+    m_pages->applyAllPageDesigns();
 }
 
 void MainWindow::markExiting()
@@ -292,6 +298,7 @@ void MainWindow::markExiting()
     isExiting = true;
     m_session->setExiting(true);
     m_store->setExiting(true);
+    m_fullPageView->setEnding();
 }
 
 // The window's share of the record (its place and size, the tab strip, the page on screen),
@@ -301,8 +308,8 @@ void MainWindow::takeWindowState()
     m_settings->update([this](TUser &u) {
         if (!isMinimized() && !m_store->isFirstRun()) {
             recordWindowGeometry();
-            u.userZoomPagesHeight = WindowScaling::tabStripHeightSetting(AdvTabSet->height());
+            u.userZoomPagesHeight = WindowScaling::tabStripHeightSetting(m_pages->tabs()->height());
         }
-        u.userLastPage = quint8(std::clamp(AdvTabSet->tabIndex() + 1, 1, kMaxPages));
+        u.userLastPage = quint8(std::clamp(m_pages->tabs()->tabIndex() + 1, 1, kMaxPages));
     });
 }

@@ -3,12 +3,17 @@
 #include "app/HandOffRecord.h"
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "layout/SpecialModes.h"
 #include "settings/SettingsStore.h"
 #include "storage/CategorySession.h"
 #include "settings/UserSettings.h"
 #include "editing/EditingSession.h"
 #include "freeform/FreeformSession.h"
 #include "layout/FullPageView.h"
+#include "layout/PageStack.h"
+#include "navigation/HistoryBox.h"
+#include "navigation/CategoryFolder.h"
+#include "editing/links/LinkHighlighter.h"
 #include "navigation/CategorySearch.h"
 #include "platform/GlobalHotkey.h"
 #include "platform/SingleInstance.h"
@@ -25,6 +30,7 @@
 #include "recovery/CrashJournal.h"
 
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QMoveEvent>
 #include <QComboBox>
 #include <QFileInfo>
@@ -35,10 +41,12 @@
 MainWindow::MainWindow(const QStringList &parameters, QWidget *parent)
     : QMainWindow(parent),
       m_settings(new UserSettings(this)),
-      m_session(new CategorySession(*m_settings, *this, *this, this)),
-      m_store(new SettingsStore(*m_settings, *m_session, *this, *this)),
       m_parameters(parameters)
 {
+    // The pages come first: the open category shows itself on them.
+    createPageStack();
+    m_session = new CategorySession(*m_settings, *this, *m_pages, this);
+    m_store = new SettingsStore(*m_settings, *m_session, *this, *this);
     // File parameters are relative to the folder the program was started in; the storage code
     // later makes the category folder the current one.
     for (QString &p : m_parameters) {
@@ -80,6 +88,120 @@ Commands &MainWindow::commands()
     return *m_commands;
 }
 
+template <>
+UserSettings &MainWindow::part<UserSettings>()
+{
+    return *m_settings;
+}
+
+template <>
+CategorySession &MainWindow::part<CategorySession>()
+{
+    return *m_session;
+}
+
+template <>
+SettingsStore &MainWindow::part<SettingsStore>()
+{
+    return *m_store;
+}
+
+template <>
+HistoryBox &MainWindow::part<HistoryBox>()
+{
+    return *m_historyBox;
+}
+
+template <>
+PageStack &MainWindow::part<PageStack>()
+{
+    return *m_pages;
+}
+
+template <>
+Commands &MainWindow::part<Commands>()
+{
+    return commands();
+}
+
+template <>
+Messages &MainWindow::part<Messages>()
+{
+    return messages();
+}
+
+template <>
+SpecialModes &MainWindow::part<SpecialModes>()
+{
+    return *m_modes;
+}
+
+template <>
+FreeformSession &MainWindow::part<FreeformSession>()
+{
+    return *m_freeform;
+}
+
+template <>
+FullPageView &MainWindow::part<FullPageView>()
+{
+    return *m_fullPageView;
+}
+
+template <>
+CategorySearch &MainWindow::part<CategorySearch>()
+{
+    return *m_search;
+}
+
+template <>
+FindInAllDialog &MainWindow::part<FindInAllDialog>()
+{
+    return findInAllDialog();
+}
+
+template <>
+ConflictBar &MainWindow::part<ConflictBar>()
+{
+    return conflictBar();
+}
+
+template <>
+EditingSession &MainWindow::part<EditingSession>()
+{
+    return editing();
+}
+
+template <>
+SettingsMenus &MainWindow::part<SettingsMenus>()
+{
+    return settingsMenus();
+}
+
+template <>
+InstanceListener &MainWindow::part<InstanceListener>()
+{
+    return instanceListener();
+}
+
+template <>
+GlobalHotkey &MainWindow::part<GlobalHotkey>()
+{
+    return globalHotkey();
+}
+
+template <>
+Autosave &MainWindow::part<Autosave>()
+{
+    return autosave();
+}
+
+template <>
+CrashJournal &MainWindow::part<CrashJournal>()
+{
+    return crashJournal();
+}
+
 static QToolButton *makeIconButton(QWidget *parent, const char *name, Icons::Kind kind, const QString &tip)
 {
     auto *b = new QToolButton(parent);
@@ -91,11 +213,47 @@ static QToolButton *makeIconButton(QWidget *parent, const char *name, Icons::Kin
     return b;
 }
 
-void MainWindow::createControls()
+void MainWindow::createPageStack()
 {
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("central"));
     setCentralWidget(central);
+
+    auto *renameEditor = new QLineEdit(central);
+    renameEditor->setObjectName(QStringLiteral("edtRename"));
+    renameEditor->hide();
+    auto *container = new PageContainer(central);
+    container->setObjectName(QStringLiteral("ntbNotebook"));
+    auto *tabs = new TabSet(central);
+    tabs->setObjectName(QStringLiteral("AdvTabSet"));
+    m_pages = new PageStack(container, tabs, renameEditor, *m_settings, *this, this);
+    m_fullPageView = std::make_unique<FullPageView>(*m_pages, messages());
+    m_freeform = std::make_unique<FreeformSession>(*this);
+    m_modes = std::make_unique<SpecialModes>(*m_fullPageView, *m_freeform);
+    // A field shown full page or freeform editing keeps the window's size; the other mode
+    // waits until it ends.
+    connect(m_fullPageView.get(), &FullPageView::activeChanged, this, [this](bool on) {
+        on ? freezeWindowSize() : unfreezeWindowSize();
+        updatePageButtons();
+    });
+    connect(m_freeform.get(), &FreeformSession::activeChanged, this,
+            [this](bool on) { m_fullPageView->setAvailable(!on); });
+}
+
+void MainWindow::freezeWindowSize()
+{
+    setFixedSize(size());
+}
+
+void MainWindow::unfreezeWindowSize()
+{
+    setMinimumSize(400, 345);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+void MainWindow::createControls()
+{
+    QWidget *central = centralWidget();
 
     iconBarBackground = new QWidget(central);
     iconBarBackground->setObjectName(QStringLiteral("iconBarBackground"));
@@ -121,22 +279,14 @@ void MainWindow::createControls()
     searchButton->setEnabled(false);
     settingsButton = makeIconButton(central, "settingsButton", Icons::Kind::Settings, tr("Settings"));
 
-    edtRename = new QLineEdit(central);
-    edtRename->setObjectName(QStringLiteral("edtRename"));
-    edtRename->hide();
-
-    ntbNotebook = new PageContainer(central);
-    ntbNotebook->setObjectName(QStringLiteral("ntbNotebook"));
-
-    AdvTabSet = new TabSet(central);
-    AdvTabSet->setObjectName(QStringLiteral("AdvTabSet"));
-    connect(AdvTabSet, &TabSet::tabClicked, this, &MainWindow::showSelectedPage);
+    // Above the icon bar's controls, as the tab buttons are above them.
+    m_pages->container()->raise();
+    m_pages->tabs()->raise();
 
     newTabButton = makeIconButton(central, "newTabButton", Icons::Kind::NewPage, tr("New page"));
     deleteTabButton = makeIconButton(central, "deleteTabButton", Icons::Kind::DeletePage, tr("Delete page"));
-    for (int t = 0; t < kMaxPages; ++t)
-        tabToPage[t] = t;
     m_commands = std::make_unique<Commands>(*this);
+    wirePageStack();
     createPagesMenu();
     createNavigationControls();
     createSearchControls();
@@ -174,7 +324,7 @@ void MainWindow::moveEvent(QMoveEvent *event)
     QMainWindow::moveEvent(event);
     // A window manager reports its frame only after the window is shown: the scaling counts the
     // frame, so it is computed again once the frame is known.
-    if (!isStarting && isVisible() && !isSizing && scaledFrameHeight != 0
+    if (!isStarting && isVisible() && !m_pages->isSizing() && scaledFrameHeight != 0
         && frameGeometry().height() != scaledFrameHeight
         && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
         windowResized();
@@ -185,9 +335,78 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     QMainWindow::resizeEvent(event);
     if (!isStarting && isVisible() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
         // A plain size change of a normal window: the user drags the border.
-        if (!isSizing)
+        if (!m_pages->isSizing())
             enterSizeMove();
         m_sizeMoveTimer->start();
     }
     windowResized();
+}
+
+// ------------------------------------------------------------------ page elements
+
+void MainWindow::wireTitleOrDescription(SingleLineEdit *edit)
+{
+    connect(edit, &SingleLineEdit::aboutToEdit, this, [this](bool *allow) { *allow = m_session->lockActualCategory(); });
+    connect(edit, &SingleLineEdit::changed, this, [this, edit] { elementChanged(edit); });
+    connect(edit, &SingleLineEdit::doubleClicked, this, [this, edit] { descriptionDoubleClicked(edit); });
+    connect(edit, &SingleLineEdit::changed, this, [this, edit] { noteCategoryEdit(edit); });
+    connect(edit, &SingleLineEdit::mouseDown, this,
+            [this, edit](QMouseEvent *e) { descriptionPressed(edit, e->button()); });
+    wireEditingEvents(edit);
+}
+
+void MainWindow::wireTextField(RichEdit *edit)
+{
+    connect(edit, &RichEdit::aboutToEdit, this, [this](bool *allow) { *allow = m_session->lockActualCategory(); });
+    connect(edit, &RichEdit::changed, this, [this, edit] { elementChanged(edit); });
+    connect(edit, &RichEdit::doubleClicked, this, [this, edit] { fieldDoubleClicked(edit); });
+    connect(edit, &RichEdit::linkClicked, this,
+            [this, edit](const QString &link, Qt::MouseButton button) { openFieldLink(edit, link, button); });
+    new LinkHighlighter(edit->document(), edit->viewport());
+    wireEditingEvents(edit);
+    connect(edit, &RichEdit::changed, this, [this, edit] { noteCategoryEdit(edit); });
+}
+
+// The page stack's requests: element wiring, the lock before a change, the modes, the window's
+// share of a shown category.
+void MainWindow::wirePageStack()
+{
+    connect(m_pages, &PageStack::titleOrDescriptionCreated, this, &MainWindow::wireTitleOrDescription);
+    connect(m_pages, &PageStack::textFieldCreated, this, &MainWindow::wireTextField);
+    connect(m_pages, &PageStack::aboutToEdit, this, [this](bool *allow) { *allow = m_session->lockActualCategory(); });
+    connect(m_pages, &PageStack::aboutToChangePage, this, [this] { m_modes->leave(); });
+    connect(m_pages, &PageStack::pageRenamed, this, [this] { m_session->setModified(true); });
+    connect(m_pages, &PageStack::categoryRenameFinishing, this, [this](bool *keepOpen) { *keepOpen = !finishCategoryRename(); });
+    connect(m_pages, &PageStack::categoryRenameCancelled, this, [this] {
+        m_pages->renameEditor()->setText(navigation::getCategoryNameOfFile(m_session->currentCategoryPath()));
+    });
+    connect(m_pages, &PageStack::allPagesLayoutRequested, this, [this](bool *taken) {
+        if (m_modes->isFullPageActive()) {
+            m_fullPageView->turnOff(); // lays out all pages itself
+            *taken = true;
+        }
+    });
+    connect(m_pages, &PageStack::aboutToTakePageModels, this, [this] {
+        if (m_fullPageView)
+            m_fullPageView->suspendForSave();
+    });
+    connect(m_pages, &PageStack::pageModelsTaken, this, [this] {
+        if (m_fullPageView)
+            m_fullPageView->resumeAfterSave();
+    });
+    connect(m_pages, &PageStack::aboutToShowCategory, this, [this] { edtSearchBox->setFocus(); });
+    connect(m_pages, &PageStack::categoryShown, this, [this](int page) {
+        updateTitleBar();
+        m_historyBox->addToBrowserFilesList({m_session->currentCategoryPath(), quint8(page)});
+        m_historyBox->refreshBrowserHistoryComboBox();
+        // At start the look waits until the window has been drawn (run after the first paint).
+        if (!isStarting)
+            scanConflictCopies();
+    });
+    connect(m_pages, &PageStack::tabStripResized, this, [this] {
+        layoutWindow();
+        if (!isStarting)
+            m_pages->applyAllPageDesigns();
+    });
+    connect(m_pages, &PageStack::elementsDamaged, this, [this] { emergencyExitWithoutSaving(true); });
 }

@@ -7,7 +7,6 @@
 #include "model/PageLayout.h"
 #include "navigation/BrowserHistory.h"
 #include "platform/Messages.h"
-#include "storage/CategoryPages.h"
 #include "settings/UserSettings.h"
 #include "storage/CategoryModel.h"
 #include "storage/Paths.h"
@@ -39,6 +38,7 @@ class TabSet;
 class FreeformSession;
 class CategorySearch;
 class FullPageView;
+class SpecialModes;
 class EditingSession;
 class QKeyEvent;
 class SettingsMenus;
@@ -56,26 +56,33 @@ class SurfaceWarmUp;
 class CategorySession;
 class SettingsStore;
 class HistoryBox;
+class PageStack;
 
-class MainWindow final : public QMainWindow, private Messages, private CategoryPages
+class MainWindow final : public QMainWindow, private Messages
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
+    // The command table runs the window's own commands.
+    friend class Commands;
 public:
     // parameters: the command-line parameters after the program name.
     explicit MainWindow(const QStringList &parameters = {}, QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // The parts the window owns, by type (part<PageStack>(), part<CategorySession>(), ...), for
+    // the command table and the tests.
+    template <class Part>
+    Part &part();
+
     // ---------------------------------------------------------------- state flags
     bool isStarting = false;
     bool isExiting = false;
-    RenameMode renameMode = RenameMode::None;
-    bool isSizing = false;
 
     UserSettings &settings() { return *m_settings; }
     CategorySession &session() { return *m_session; }
     SettingsStore &settingsStore() { return *m_store; }
     HistoryBox &historyBox() { return *m_historyBox; }
+    PageStack &pages() { return *m_pages; }
     // Every command of the menus, by id (app/Commands.h).
     Commands &commands();
 
@@ -103,122 +110,25 @@ public:
     // The message boxes of the subsystems, all parented to this window (app/MessageBoxes.cpp).
     Messages &messages() { return *this; }
 
-    // ---------------------------------------------------------------- page elements (model/PageElements.cpp)
-    void createPage(int N);
-    int highestCreatedPage() const { return m_highestCreatedPage; }
-    SingleLineEdit *createTitleLine(int N);
-    SingleLineEdit *createDescriptionLine(int N, int M);
-    RichEdit *createTextField(int N, int M);
-    QWidget *findElement(const QString &name) const { return m_elements.value(name); }
-    SingleLineEdit *getTitleLine(int N);
-    SingleLineEdit *getDescriptionLine(int N, int M);
-    RichEdit *getTextField(int N, int M);
-    RichEdit *getFirstTextField(int N) { return getTextField(N, 1); }
-    QWidget *getFirstElementBelowTitle(int N);
-    RichEdit *getLastVisibleTextField(int N);
-    int getKindOfQuilloryElement(const QWidget *e) const;
-    int getPageNumberOfQuilloryElement(const QWidget *e) const;
-    int getNumberOfQuilloryElement(const QWidget *e);
-    QWidget *getDescriptionLineOfElement(QWidget *e);
-    QWidget *getTextFieldOfElement(QWidget *e);
-    QWidget *getNextQuilloryElement(QWidget *e);
-    bool isTextFieldEmpty(RichEdit *t) const;
-    bool isFieldEmpty(RichEdit *t);
-    bool areFieldsEmpty(int N, int first, int last);
-    bool isPageEmpty(int N);
-    bool isCategoryEmpty();
-    bool hideEmptyFields(int N, int maximum);
-    void clearAllTitleAndDescriptionLines();
-    void resetTextField(RichEdit *t);
-    // Called before page N's elements are looked up, so a page kept only as data can build
-    // its widgets the first time it is shown or addressed.
-    void ensurePageBuilt(int N);
-
-    // ---------------------------------------------------------------- pages and tabs (layout/PageManagement.cpp)
-    int pageCount = 0;
-    int tabToPage[kMaxPages] = {}; // container page index (0-based) shown by each tab position
-    int renameTab = -1;
-    int dragZone = 0;              // 2 while the tab strip's top edge is dragged
-    QPoint lastMousePos;           // screen coordinates, during a drag
-    void resetPages() override;
-    void clearAllPages();
-    void clearCategoryFields();
-    void clearPage();
-    void setPageCount(int n);
+    // ---------------------------------------------------------------- pages menu (app/PagesMenu.cpp)
     void updatePageButtons();
-    void resetPageCaptions();
-    void swapTabs(int i, int j);
-    void insertPage();
-    void deletePage();
-    void movePageLeft();
-    void movePageRight();
-    void pageTabMoved(int FromPos, int ToPos);
-    void showSelectedPage();
-    void showCurrentTab();
-    void startPageRename();
     void updatePagesMenu();
-    void addPageFromButton();
-    void deletePageFromButton();
-    void insertNewPage();
-    void renameCurrentPage();
-    void tabStripPressed(Qt::MouseButton button, bool doubleClick, const QPoint &pos);
-    void tabStripMouseMoved(const QPoint &pos);
-    void tabStripReleased();
-    void pageAreaReleased();
-    void normalizeFieldOrder(int N); // freeform/FreeformMode.cpp
-    RichEdit *findPageTextField(int page, int field) const; // no creation
 
     // ---------------------------------------------------------------- special modes
-
-    // ---------------------------------------------------------------- freeform editing (freeform/FreeformMode.cpp)
-    FreeformSession &freeform();
-    bool isFreeformActive() const;
-    void startFreeformMode();
-    void swapFieldIdentities(QWidget *a, QWidget *b);
+    SpecialModes &modes() { return *m_modes; }
+    FreeformSession &freeform() { return *m_freeform; }
+    FullPageView &fullPageView() { return *m_fullPageView; }
     void freezeWindowSize();
     void unfreezeWindowSize();
-    // The nearest visible element of the page on screen above, below, left or right of e.
-    QWidget *getUpperQuilloryElement(QWidget *e);
-    QWidget *getLowerQuilloryElement(QWidget *e);
-    QWidget *getLeftQuilloryElement(QWidget *e);
-    QWidget *getRightQuilloryElement(QWidget *e);
 
-    // ---------------------------------------------------------------- page designs (layout/WindowLayout.cpp)
-    TPageLayouts PageLayouts{};
-    int getPageDesign(int page) const;
-    void makePageDesign(int page, int design);
-    void applyAllPageDesigns();
-    void showDescriptionLine(QWidget *field);
-    void hideDescriptionLine(QWidget *field);
-    void copyDescriptionLineToTitleLineInSpecialCases(int page, QWidget *field);
-    void makeAllFollowingPageElementsInvisible(int page, int from);
-    int currentPage() const; // notebook page on screen, 1-based
-
-    // ---------------------------------------------------------------- scaling and fonts (layout/WindowLayout.cpp)
-    WindowScaling::TWindowScaling scaling;
-    int titleFontSize = 17;
-    int descFontSize = 16;
-    int textFontSize = 10;
-    int textZoom = 100;
+    // ---------------------------------------------------------------- placement and fonts (app/WindowLayout.cpp)
     int scaledFrameHeight = 0; // the window height (frame included) the scaling was computed for
-    bool isApplyingFonts = false;
-    // While the border is dragged only the shown page takes new font sizes; the others are
-    // marked here and catch up when all pages are laid out at the end of the drag.
-    bool fontsPending = false;
     void windowResized();
     void layoutWindow();
     void computeScaling();
     void placeControls();
     void applyFontSizes();
     void applyOnlyFontName();
-
-    // ---------------------------------------------------------------- pages of the category (layout/CategoryPagesWindow.cpp)
-    // Pages kept as data until first shown, by container page index.
-    std::array<std::optional<storage::CategoryPage>, kMaxPages> pendingPages;
-    void showLoadedCategory() override;
-    storage::CategoryPage pageModelFromWindow(int tab);
-    bool isPagePending(int N) const;
-    void buildPageFromModel(int N, const storage::CategoryPage &page);
 
     // ---------------------------------------------------------------- navigation commands (navigation/NavigationCommands.cpp)
     // The category switch: saves the category on screen first and switches only when that
@@ -271,8 +181,6 @@ public:
     void placeConflictBar();
 
     // ---------------------------------------------------------------- navigation, settings, modes
-    void finishRename();
-    void leaveSpecialModes();
     void updateTitleBar();
     void stayOnTopOn();
     void stayOnTopOff();
@@ -280,9 +188,6 @@ public:
     // ---------------------------------------------------------------- commands shared between subsystems
     // Each is implemented in the folder of its subsystem.
     void pasteTextOnly();                       // editing: paste the clipboard as plain text
-    void performWordWrap();                     // editing: userWordWrap to every text field
-    void turnMaximizeModeOn(QWidget *element);  // layout: the field fills the page
-    void turnMaximizeModeOff();
     void openDocument(const QString &target);   // editing: open a file or address on the desktop
     void copyPageToClipboard();                 // clipboard
     void pastePage();
@@ -316,13 +221,6 @@ public:
     // when the page stays as it was.
     bool applyChosenPageDesign(int page, int design);
 
-    // ---------------------------------------------------------------- full-page view (layout/FullPageView.cpp)
-    FullPageView &fullPageView();
-    bool isFullPageActive() const;
-    void maximizeFieldToFullScreen(RichEdit *field);
-    void showMinimizeFieldPanel();
-    // The field covers exactly the field area of its page (the full-page view has nothing to add).
-    bool fillsFieldArea(const QWidget *field) const;
     // ---------------------------------------------------------------- text editing (editing/)
     // The window sees every key before the focused control (EditingSession); the element
     // handler runs for the keys the window passed on (editing/KeyboardCommands.cpp).
@@ -400,8 +298,6 @@ public:
     void descriptionPressed(QWidget *element, Qt::MouseButton button);
 
     // ---------------------------------------------------------------- controls
-    PageContainer *ntbNotebook = nullptr;
-    TabSet *AdvTabSet = nullptr;
     QWidget *iconBarBackground = nullptr;
     QToolButton *designButton = nullptr;
     QToolButton *homeButton = nullptr;
@@ -413,7 +309,6 @@ public:
     QToolButton *settingsButton = nullptr;
     QToolButton *newTabButton = nullptr;
     QToolButton *deleteTabButton = nullptr;
-    QLineEdit *edtRename = nullptr;
     QTimer *startupTimer = nullptr;
 
 protected:
@@ -433,13 +328,6 @@ private:
     void resumeStayOnTop() override;
     QWidget *dialogParent() override { return this; }
 
-    // CategoryPages (layout/CategoryPagesWindow.cpp)
-    void clearWholeCategory() override;
-    void showCategoryPages(std::vector<storage::CategoryPage> pages) override;
-    std::vector<storage::CategoryPage> pageModels() override;
-    int currentTab() const override;
-    int tabCount() const override;
-    void showTab(int tab) override;
     // The category file to load is not there: the user may pick another one, else another
     // category is shown (navigation/NavigationCommands.cpp).
     void categoryFileMissing(const QString &path);
@@ -450,6 +338,7 @@ private:
     void takeWindowState();
     // The program is ending: the window, the category and the settings file stop reacting as usual.
     void markExiting();
+    void createPageStack();
     void createControls();
     void createNavigationControls();
     void createSearchControls();
@@ -461,9 +350,8 @@ private:
     // Saves and leaves the category on screen, then loads path. False when the save failed
     // and the category on screen stays.
     bool switchCategory(const QString &path, int historySlot = 0);
-    void showTabOfPage(int page);
-    void createPagesMenu();
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void createPagesMenu(); // app/PagesMenu.cpp
+    void wirePageStack();
     void wireTitleOrDescription(SingleLineEdit *edit);
     void wireTextField(RichEdit *edit);
     void quitApplication();
@@ -473,13 +361,13 @@ private:
     SettingsStore *m_store = nullptr;
     std::unique_ptr<Commands> m_commands;
     QStringList m_parameters;
-    QHash<QString, QWidget *> m_elements;
-    int m_highestCreatedPage = 0;
+    PageStack *m_pages = nullptr;
     Qt::WindowStates m_lastState = Qt::WindowNoState;
     QTimer *m_sizeMoveTimer = nullptr;
     bool m_quitRequested = false;
     bool m_closeAllowed = false;
     std::unique_ptr<FreeformSession> m_freeform;
+    std::unique_ptr<SpecialModes> m_modes;
     HistoryBox *m_historyBox = nullptr;
     QMenu *m_historyMenu = nullptr;  // context menu of the history box
     QMenu *m_homeMenu = nullptr;     // context menu of the home button
@@ -502,3 +390,42 @@ private:
     // The drawing memory of the window, made ready while the first category loads.
     std::unique_ptr<SurfaceWarmUp> m_surfaceWarmUp;
 };
+
+template <>
+UserSettings &MainWindow::part<UserSettings>();
+template <>
+CategorySession &MainWindow::part<CategorySession>();
+template <>
+SettingsStore &MainWindow::part<SettingsStore>();
+template <>
+HistoryBox &MainWindow::part<HistoryBox>();
+template <>
+PageStack &MainWindow::part<PageStack>();
+template <>
+Commands &MainWindow::part<Commands>();
+template <>
+Messages &MainWindow::part<Messages>();
+template <>
+SpecialModes &MainWindow::part<SpecialModes>();
+template <>
+FreeformSession &MainWindow::part<FreeformSession>();
+template <>
+FullPageView &MainWindow::part<FullPageView>();
+template <>
+CategorySearch &MainWindow::part<CategorySearch>();
+template <>
+FindInAllDialog &MainWindow::part<FindInAllDialog>();
+template <>
+ConflictBar &MainWindow::part<ConflictBar>();
+template <>
+EditingSession &MainWindow::part<EditingSession>();
+template <>
+SettingsMenus &MainWindow::part<SettingsMenus>();
+template <>
+InstanceListener &MainWindow::part<InstanceListener>();
+template <>
+GlobalHotkey &MainWindow::part<GlobalHotkey>();
+template <>
+Autosave &MainWindow::part<Autosave>();
+template <>
+CrashJournal &MainWindow::part<CrashJournal>();

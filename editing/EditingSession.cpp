@@ -2,6 +2,9 @@
 
 #include "app/Commands.h"
 #include "app/MainWindow.h"
+#include "layout/FullPageView.h"
+#include "layout/SpecialModes.h"
+#include "layout/PageStack.h"
 #include "editing/TextFormatRules.h"
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
@@ -163,7 +166,7 @@ void EditingSession::createMenu()
     add(m_menu, "mnuPasteFormat", QStringLiteral("Pas&te Format"), [&w] { w.pasteFormat(); });
     m_menu->addSeparator();
     QAction *freeform = add(m_menu, "mnuFreeformDesignRichEdit", QStringLiteral("&Freeform Design"),
-                            [&w] { w.startFreeformMode(); });
+                            [&w] { w.modes().startFreeform(); });
     // The key itself is handled with the window's keys; the menu only names it.
     freeform->setShortcut(QKeySequence(Qt::Key_F5));
     freeform->setShortcutContext(Qt::WidgetShortcut);
@@ -172,9 +175,9 @@ void EditingSession::createMenu()
     m_menu->addSeparator();
     add(m_menu, "mnuMaximizeField", QStringLiteral("V&iew full page"), [this, &w] {
         if (m_popup)
-            w.turnMaximizeModeOn(m_popup);
+            w.fullPageView().turnOn(m_popup);
     });
-    add(m_menu, "mnuMinimizeField", QStringLiteral("Minimi&ze full page view"), [&w] { w.turnMaximizeModeOff(); });
+    add(m_menu, "mnuMinimizeField", QStringLiteral("Minimi&ze full page view"), [&w] { w.fullPageView().turnOff(); });
     m_menu->addSeparator();
     add(m_menu, "mnuCut", QStringLiteral("&Cut"), [this] {
         if (auto *t = qobject_cast<RichEdit *>(m_popup.data()))
@@ -195,7 +198,7 @@ void EditingSession::createMenu()
 bool EditingSession::isElement(const QWidget *w) const
 {
     return (qobject_cast<const RichEdit *>(w) || qobject_cast<const SingleLineEdit *>(w))
-        && m_window.findElement(w->objectName()) == w;
+        && m_window.pages().findElement(w->objectName()) == w;
 }
 
 bool EditingSession::eventFilter(QObject *watched, QEvent *event)

@@ -1,6 +1,9 @@
 // The keys of the main window and of its page elements, the element change test and word wrap.
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "layout/FullPageView.h"
+#include "layout/SpecialModes.h"
+#include "layout/PageStack.h"
 #include "freeform/FreeformSession.h"
 #include "storage/CategorySession.h"
 #include "editing/EditingSession.h"
@@ -56,7 +59,7 @@ void MainWindow::createEditingControls()
 {
     m_editing = std::make_unique<EditingSession>(*this);
     // A click on a tab forgets the element that last had the focus.
-    connect(AdvTabSet, &TabSet::tabClicked, this, [this] { m_editing->clearLastElements(); });
+    connect(m_pages->tabs(), &TabSet::tabClicked, this, [this] { m_editing->clearLastElements(); });
 }
 
 // ------------------------------------------------------------------ window keys
@@ -72,8 +75,8 @@ bool MainWindow::handleWindowKey(QKeyEvent *event)
     const keys::KeyStroke stroke = strokeOf(event);
     keys::WindowKeyState state;
     state.starting = isStarting;
-    state.renameMode = renameMode;
-    state.freeformMode = isFreeformActive();
+    state.renameMode = m_pages->renameMode();
+    state.freeformMode = m_modes->isFreeformActive();
     state.searchBoxHasText = !edtSearchBox->text().isEmpty();
     if (keys::readsClipboard(stroke)) {
         state.clipboardHoldsCategory = clipboardHoldsCategory();
@@ -87,10 +90,10 @@ bool MainWindow::handleWindowKey(QKeyEvent *event)
     if (d.keepSwallow)
         flags.keepSwallow = true;
 
-    const int tab = AdvTabSet->tabIndex();
+    const int tab = m_pages->tabs()->tabIndex();
     auto showTab = [this](int t) {
-        AdvTabSet->setTabIndex(t);
-        showSelectedPage();
+        m_pages->tabs()->setTabIndex(t);
+        m_pages->showSelectedPage();
     };
     switch (d.action) {
     case A::None:
@@ -98,14 +101,14 @@ bool MainWindow::handleWindowKey(QKeyEvent *event)
     case A::RenameCancel:
     case A::RenameFinish:
         // The in-place editor puts the old text back on ESC and ends the edit itself.
-        if (QApplication::focusWidget() == edtRename)
+        if (QApplication::focusWidget() == m_pages->renameEditor())
             return false;
-        finishRename();
+        m_pages->finishRename();
         break;
     case A::FreeformKey:
         break;
     case A::FirstTabOrHome:
-        if (tab != 0 && pageCount > 0)
+        if (tab != 0 && m_pages->pageCount() > 0)
             showTab(0);
         else
             goHome();
@@ -119,21 +122,21 @@ bool MainWindow::handleWindowKey(QKeyEvent *event)
             goBack();
         break;
     case A::MovePageLeft:
-        movePageLeft();
+        m_pages->movePageLeft();
         break;
     case A::MovePageRight:
-        movePageRight();
+        m_pages->movePageRight();
         break;
     case A::PreviousTab:
-        if (tab > 0 && pageCount > 1)
+        if (tab > 0 && m_pages->pageCount() > 1)
             showTab(tab - 1);
         break;
     case A::NextTab:
-        if (tab >= 0 && tab + 1 < pageCount)
+        if (tab >= 0 && tab + 1 < m_pages->pageCount())
             showTab(tab + 1);
         break;
     case A::ToggleMaximized:
-        leaveSpecialModes();
+        m_modes->leave();
         if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) {
             showNormal();
             raise();
@@ -148,45 +151,45 @@ bool MainWindow::handleWindowKey(QKeyEvent *event)
             edtSearchBox->setFocus();
             QCoreApplication::processEvents();
         }
-        if (!isFullPageActive() && pageCount > 1)
-            deletePage();
+        if (!m_modes->isFullPageActive() && m_pages->pageCount() > 1)
+            m_pages->deletePage();
         break;
     }
     case A::InsertPage:
-        if (isFullPageActive())
+        if (m_modes->isFullPageActive())
             break;
-        if (pageCount < kMaxPages)
-            insertPage();
+        if (m_pages->pageCount() < kMaxPages)
+            m_pages->insertPage();
         else // the new-page button is greyed; the key tells why nothing happens
             showErrorMessage(QString(kPageLimitText).replace(QLatin1String("%s"), QString::number(kMaxPages)));
         break;
     case A::RenamePage:
-        startPageRename();
+        m_pages->startPageRename();
         break;
     case A::Save:
         m_session->saveCategory();
         break;
     case A::StartFreeform:
-        freeform().enter();
+        m_freeform->enter();
         break;
     case A::ItalicInField:
-        if (auto *t = qobject_cast<RichEdit *>(QApplication::focusWidget()); t && findElement(t->objectName()) == t)
+        if (auto *t = qobject_cast<RichEdit *>(QApplication::focusWidget()); t && m_pages->findElement(t->objectName()) == t)
             toggleStyle(t, RichEdit::Italic);
         break;
     case A::CopyPage:
-        leaveSpecialModes();
+        m_modes->leave();
         copyPageToClipboard();
         break;
     case A::pasteCategory:
-        leaveSpecialModes();
+        m_modes->leave();
         m_search->stop();
         pasteCategory();
         break;
     case A::pastePage:
-        if (pageCount >= kMaxPages) {
+        if (m_pages->pageCount() >= kMaxPages) {
             showErrorMessage(QString(kPageLimitText).replace(QLatin1String("%s"), QString::number(kMaxPages)));
         } else {
-            leaveSpecialModes();
+            m_modes->leave();
             m_search->stop();
             pastePage();
         }
@@ -254,9 +257,9 @@ bool MainWindow::elementKeyPressed(QWidget *element, QKeyEvent *event)
     const keys::KeyStroke stroke = strokeOf(event);
     keys::ElementKeyState state;
     state.starting = isStarting;
-    state.freeformMode = isFreeformActive();
-    state.renameMode = renameMode;
-    state.kind = ElementKind(getKindOfQuilloryElement(element));
+    state.freeformMode = m_modes->isFreeformActive();
+    state.renameMode = m_pages->renameMode();
+    state.kind = ElementKind(m_pages->getKindOfQuilloryElement(element));
     state.searchState = m_search->state();
     // Where the caret stands is read only for the keys that move it.
     if (isCaretKey(event->key())) {
@@ -299,10 +302,10 @@ bool MainWindow::elementKeyPressed(QWidget *element, QKeyEvent *event)
     case A::UnIndent: changeFirstIndent(field, false); break;
     case A::Indent: changeFirstIndent(field, true); break;
     case A::ToggleFullPage:
-        if (isFullPageActive())
-            turnMaximizeModeOff();
+        if (m_modes->isFullPageActive())
+            m_fullPageView->turnOff();
         else
-            turnMaximizeModeOn(element);
+            m_fullPageView->turnOn(element);
         break;
     case A::LightRedBackground: setBackgroundColor(element, QColor::fromRgb(textformat::kLightRedBackground)); break;
     case A::SilverBackground: setBackgroundColor(element, QColor::fromRgb(textformat::kSilverBackground)); break;
@@ -320,10 +323,10 @@ bool MainWindow::elementKeyPressed(QWidget *element, QKeyEvent *event)
         else
             line->selectAll();
         break;
-    case A::FocusUpper: focusElement(getUpperQuilloryElement(element)); break;
-    case A::FocusLower: focusElement(getLowerQuilloryElement(element)); break;
-    case A::FocusLeft: focusElement(getLeftQuilloryElement(element)); break;
-    case A::FocusRight: focusElement(getRightQuilloryElement(element)); break;
+    case A::FocusUpper: focusElement(m_pages->getUpperQuilloryElement(element)); break;
+    case A::FocusLower: focusElement(m_pages->getLowerQuilloryElement(element)); break;
+    case A::FocusLeft: focusElement(m_pages->getLeftQuilloryElement(element)); break;
+    case A::FocusRight: focusElement(m_pages->getRightQuilloryElement(element)); break;
     }
     if (d.endSearch)
         m_search->stop();
@@ -349,7 +352,7 @@ void MainWindow::focusElement(QWidget *element)
 
 void MainWindow::elementChanged(QWidget *element)
 {
-    if (m_session->isLoading() || isApplyingFonts || isStarting)
+    if (m_session->isLoading() || m_pages->isApplyingFonts() || isStarting)
         return;
     if (!m_session->isModified())
         m_session->lockActualCategory();
@@ -361,17 +364,4 @@ void MainWindow::elementChanged(QWidget *element)
     }
     if (maximum > 0 && length >= maximum)
         showErrorMessage(kFieldFullText);
-}
-
-void MainWindow::performWordWrap()
-{
-    // Only fields that exist: pages kept as data take the setting when they are built.
-    for (int page = 1; page <= kMaxPages; ++page) {
-        for (int n = 1; n <= kMaxFields; ++n) {
-            RichEdit *t = findPageTextField(page, n);
-            if (!t)
-                break;
-            t->setWordWrap(user().userWordWrap);
-        }
-    }
 }

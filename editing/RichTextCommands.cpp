@@ -1,6 +1,8 @@
 // The element menu and the rich-text commands of the page elements: character and paragraph
 // formats, colours, Copy/Paste Format, the clipboard commands and protected text.
 #include "app/MainWindow.h"
+#include "layout/SpecialModes.h"
+#include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "editing/EditingSession.h"
 #include "editing/TextFormatRules.h"
@@ -151,20 +153,20 @@ void MainWindow::updateRichTextMenu()
 
     QAction *view = act("mnuMaximizeField");
     QAction *shrink = act("mnuMinimizeField");
-    if (isFreeformActive()) {
+    if (m_modes->isFreeformActive()) {
         view->setVisible(false);
-    } else if (isFullPageActive()) {
+    } else if (m_modes->isFullPageActive()) {
         view->setVisible(false);
         shrink->setVisible(true);
     } else {
         shrink->setVisible(false);
-        const TPageGrid &g = scaling.grid;
+        const TPageGrid &g = m_pages->scaling().grid;
         const QRect area(g.areaLeft(), g.areaTop(), g.areaWidth(), g.areaHeight());
-        const ElementKind kind = ElementKind(getKindOfQuilloryElement(element));
+        const ElementKind kind = ElementKind(m_pages->getKindOfQuilloryElement(element));
         view->setVisible(kind == ElementKind::DescriptionLine
                          || (kind == ElementKind::TextField && element->geometry() != area));
     }
-    const bool modesOff = !isFreeformActive() && !isFullPageActive();
+    const bool modesOff = !m_modes->isFreeformActive() && !m_modes->isFullPageActive();
     act("mnuFreeformDesignRichEdit")->setEnabled(modesOff);
     act("mnuPageDesignRichEdit")->setEnabled(modesOff);
 }
@@ -230,7 +232,7 @@ void MainWindow::restoreStandardFormat(RichEdit *field)
     field->setParagraphFormat(p, RichEdit::AllParaFields);
     RichEdit::CharFormat f;
     f.name = user().userFontMain;
-    f.size = std::max(1, textFontSize);
+    f.size = std::max(1, m_pages->textFontSize());
     f.color = field->palette().color(QPalette::WindowText);
     f.charset = 1; // the default character set
     f.pitch = 0;
@@ -354,11 +356,11 @@ void MainWindow::pasteIntoField()
             l->pasteEdit();
         return;
     }
-    if (pageCount >= kMaxPages) {
+    if (m_pages->pageCount() >= kMaxPages) {
         showErrorMessage(QString(kPageLimitText).replace(QLatin1String("%s"), QString::number(kMaxPages)));
         return;
     }
-    leaveSpecialModes();
+    m_modes->leave();
     m_search->stop();
     pastePage();
 }

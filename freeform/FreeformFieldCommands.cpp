@@ -1,6 +1,7 @@
 // The field commands of freeform editing: insert a field at the next free place, split,
 // delete and switch the description line of the selected field.
 #include "app/MainWindow.h"
+#include "layout/PageStack.h"
 #include "freeform/FreeformHandle.h"
 #include "freeform/FreeformSession.h"
 #include "freeform/FreeformWidgets.h"
@@ -58,7 +59,7 @@ RichEdit *FreeformSession::freeTextField()
     RichEdit *hidden = nullptr;
     int n = 1;
     for (; n <= MaxFieldCount; ++n) {
-        RichEdit *t = m_window.findPageTextField(m_page, n);
+        RichEdit *t = m_window.pages().findPageTextField(m_page, n);
         if (!t)
             break;
         if (!isShown(t))
@@ -66,12 +67,12 @@ RichEdit *FreeformSession::freeTextField()
     }
     if (hidden)
         return hidden;
-    return n <= MaxFieldCount ? m_window.getTextField(m_page, n) : nullptr;
+    return n <= MaxFieldCount ? m_window.pages().getTextField(m_page, n) : nullptr;
 }
 
 void FreeformSession::emptyField(RichEdit *text)
 {
-    m_window.resetTextField(text);
+    m_window.pages().resetTextField(text);
     if (SingleLineEdit *d = descriptionOf(text))
         d->clearToDefault();
 }
@@ -115,10 +116,10 @@ void FreeformSession::insertField()
     if (countVisibleHandles() >= MaxFieldCount)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const TPageGrid &grid = m_window.scaling.grid;
+    const TPageGrid &grid = m_window.pages().scaling().grid;
     std::vector<QRect> fields;
     for (int n = 1; n <= MaxFieldCount; ++n) {
-        RichEdit *t = m_window.findPageTextField(m_page, n);
+        RichEdit *t = m_window.pages().findPageTextField(m_page, n);
         if (!t)
             break;
         if (isShown(t))
@@ -141,13 +142,13 @@ void FreeformSession::insertField()
     setBackground(f, Qt::white);
     f->show();
     f->raise();
-    m_window.showDescriptionLine(f);
+    m_window.pages().showDescriptionLine(f);
     if (SingleLineEdit *d = descriptionOf(f)) {
         setEditable(d, false);
         d->setBackgroundColor(Qt::white);
         d->raise();
     }
-    const int number = m_window.getNumberOfQuilloryElement(f);
+    const int number = m_window.pages().getNumberOfQuilloryElement(f);
     placeHandle(number);
     if (FreeformHandle *h = handle(number))
         h->stackUnder(f);
@@ -164,7 +165,7 @@ void FreeformSession::splitField()
         return;
     SingleLineEdit *d = descriptionOf(t);
     const TFieldBox box = fieldBox(t);
-    const auto split = Freeform::splitField(m_window.scaling.grid, box, m_minimum);
+    const auto split = Freeform::splitField(m_window.pages().scaling().grid, box, m_minimum);
     if (!split) {
         m_window.messages().showInfoMessage(
             QStringLiteral("The field is too small to be split.\r\nPlease choose a bigger field."));
@@ -184,16 +185,16 @@ void FreeformSession::splitField()
     n->show();
     n->raise();
     if (box.descriptionVisible) {
-        m_window.showDescriptionLine(n);
+        m_window.pages().showDescriptionLine(n);
         if (SingleLineEdit *nd = descriptionOf(n)) {
             setEditable(nd, false);
             nd->setBackgroundColor(d ? d->backgroundColor() : QColor(Qt::white));
             nd->raise();
         }
     } else {
-        m_window.hideDescriptionLine(n);
+        m_window.pages().hideDescriptionLine(n);
     }
-    const int number = m_window.getNumberOfQuilloryElement(n);
+    const int number = m_window.pages().getNumberOfQuilloryElement(n);
     placeHandle(number);
     if (FreeformHandle *h = handle(number))
         h->stackUnder(n);
@@ -211,7 +212,7 @@ void FreeformSession::deleteField()
     // A description line switched off keeps its text on this page: its text counts as content
     // whether the line is shown or not, or a field holding only it would go without a question.
     const SingleLineEdit *description = descriptionOf(t);
-    const bool holdsNotes = !m_window.isTextFieldEmpty(t) || (description && !description->text().trimmed().isEmpty());
+    const bool holdsNotes = !m_window.pages().isTextFieldEmpty(t) || (description && !description->text().trimmed().isEmpty());
     if (holdsNotes
         && !m_window.messages().askYesNo(QStringLiteral("The field is not empty. Do you really want to delete it?")))
         return;
@@ -245,7 +246,7 @@ void FreeformSession::toggleDescription()
     SingleLineEdit *d = descriptionOf(t);
     if (!d)
         return;
-    const int offset = m_window.scaling.grid.descLineOffset();
+    const int offset = m_window.pages().scaling().grid.descLineOffset();
     QRect r = t->geometry();
     if (isShown(d)) {
         d->hide();
@@ -259,7 +260,7 @@ void FreeformSession::toggleDescription()
         t->setGeometry(r);
         if (d->backgroundColor() == QColor(Qt::white))
             d->setBackgroundColor(backgroundOf(t));
-        m_window.showDescriptionLine(t);
+        m_window.pages().showDescriptionLine(t);
         setEditable(d, false);
         d->raise();
     }

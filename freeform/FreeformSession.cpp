@@ -2,6 +2,8 @@
 
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "layout/SpecialModes.h"
+#include "layout/PageStack.h"
 #include "navigation/CategorySearch.h"
 #include "storage/CategorySession.h"
 #include "freeform/FreeformHandle.h"
@@ -68,7 +70,7 @@ void FreeformSession::createPanel()
 {
     if (m_panel)
         return;
-    QWidget *parent = m_window.ntbNotebook->parentWidget();
+    QWidget *parent = m_window.pages().container()->parentWidget();
     m_panel = new QWidget(parent);
     m_panel->setObjectName(QStringLiteral("pnlFreeform"));
     m_panel->setAutoFillBackground(true);
@@ -116,7 +118,7 @@ void FreeformSession::createPanel()
 
 void FreeformSession::placePanel()
 {
-    const WindowScaling::TWindowScaling &s = m_window.scaling;
+    const WindowScaling::TWindowScaling &s = m_window.pages().scaling();
     m_panel->setGeometry(WindowScaling::getControlRect(u"pnlFreeform", s));
     m_insert->setGeometry(WindowScaling::getControlRect(u"imgFreeformInsertField", s));
     m_split->setGeometry(WindowScaling::getControlRect(u"imgFreeformSplitField", s));
@@ -140,7 +142,7 @@ void FreeformSession::placePanel()
 
 void FreeformSession::createHandles()
 {
-    QWidget *page = m_window.ntbNotebook->page(m_page - 1);
+    QWidget *page = m_window.pages().container()->page(m_page - 1);
     for (int n = 1; n <= MaxFieldCount; ++n) {
         auto *h = new FreeformHandle(n, page);
         connect(h, &FreeformHandle::mouseDown, this, &FreeformSession::mouseDown);
@@ -167,7 +169,7 @@ FreeformHandle *FreeformSession::handle(int number) const
 
 SingleLineEdit *FreeformSession::descriptionOf(RichEdit *text) const
 {
-    return text ? qobject_cast<SingleLineEdit *>(m_window.getDescriptionLineOfElement(text)) : nullptr;
+    return text ? qobject_cast<SingleLineEdit *>(m_window.pages().getDescriptionLineOfElement(text)) : nullptr;
 }
 
 TFieldBox FreeformSession::fieldBox(RichEdit *text) const
@@ -180,32 +182,32 @@ void FreeformSession::setFieldBox(RichEdit *text, const TFieldBox &box)
     text->setGeometry(box.text);
     if (box.descriptionVisible) {
         if (SingleLineEdit *d = descriptionOf(text))
-            d->setGeometry(descriptionRect(box, m_window.scaling.grid));
+            d->setGeometry(descriptionRect(box, m_window.pages().scaling().grid));
     }
 }
 
 void FreeformSession::placeHandle(int number)
 {
     FreeformHandle *h = handle(number);
-    RichEdit *t = m_window.findPageTextField(m_page, number);
+    RichEdit *t = m_window.pages().findPageTextField(m_page, number);
     if (!h || !t)
         return;
-    h->setGeometry(handleRect(fieldBox(t), m_window.scaling.grid));
+    h->setGeometry(handleRect(fieldBox(t), m_window.pages().scaling().grid));
     h->setVisible(isShown(t));
 }
 
 void FreeformSession::setPageElementsEnabled(bool enabled)
 {
     for (int n = 1; n <= MaxFieldCount; ++n) {
-        RichEdit *t = m_window.findPageTextField(m_page, n);
+        RichEdit *t = m_window.pages().findPageTextField(m_page, n);
         if (!t)
             break;
         if (enabled || isShown(t)) {
             setEditable(t, enabled);
-            setEditable(m_window.findElement(ElementNames::descriptionLine(m_page, n)), enabled);
+            setEditable(m_window.pages().findElement(ElementNames::descriptionLine(m_page, n)), enabled);
         }
     }
-    setEditable(m_window.findElement(ElementNames::titleLine(m_page)), enabled);
+    setEditable(m_window.pages().findElement(ElementNames::titleLine(m_page)), enabled);
 }
 
 // ------------------------------------------------------------------ entering and leaving
@@ -224,14 +226,14 @@ bool FreeformSession::enter()
         return true;
     if (!m_window.session().lockActualCategory())
         return false;
-    m_page = m_window.currentPage();
-    m_window.ensurePageBuilt(m_page);
+    m_page = m_window.pages().currentPage();
+    m_window.pages().ensurePageBuilt(m_page);
     // The journal holds back while the mode is on; the notes as they are now reach it first.
     m_window.crashJournal().writePending();
     setActive(true);
     m_window.freezeWindowSize();
     m_window.categorySearch().stop();
-    m_savedLayout = m_window.PageLayouts[size_t(m_page - 1)];
+    m_savedLayout = m_window.pages().pageLayouts()[size_t(m_page - 1)];
 
     createPanel();
     placePanel();
@@ -242,10 +244,10 @@ bool FreeformSession::enter()
     m_storedRects.clear();
     m_deleted.clear();
     const bool storedFreeform = m_savedLayout.Design == PageDesigns::FREEFORM;
-    m_minimum = minimumHandleSize(m_window.scaling.grid);
+    m_minimum = minimumHandleSize(m_window.pages().scaling().grid);
     int count = 0;
     for (int n = 1; n <= MaxFieldCount; ++n) {
-        RichEdit *t = m_window.findPageTextField(m_page, n);
+        RichEdit *t = m_window.pages().findPageTextField(m_page, n);
         if (!t)
             break;
         if (!isShown(t))
@@ -254,7 +256,7 @@ bool FreeformSession::enter()
         // A field off the page is brought onto it to be grabbed; until the user changes it, it
         // keeps its stored rectangle.
         const TFieldBox box = fieldBox(t);
-        const TFieldBox fitted = fitOntoPage(m_window.scaling.grid, box, m_minimum);
+        const TFieldBox fitted = fitOntoPage(m_window.pages().scaling().grid, box, m_minimum);
         if (fitted.text != box.text)
             setFieldBox(t, fitted);
         if (storedFreeform && m_savedLayout.field(n).FieldVisible)
@@ -270,7 +272,7 @@ bool FreeformSession::enter()
     m_insert->setEnabled(count < MaxFieldCount);
     m_window.deleteTabButton->setEnabled(false);
     m_window.newTabButton->setEnabled(false);
-    m_window.AdvTabSet->setEnabled(false);
+    m_window.pages().tabs()->setEnabled(false);
     qApp->installEventFilter(this);
     m_panel->setFocus();
     return true;
@@ -285,7 +287,7 @@ void FreeformSession::leave()
         m_selected->releaseMouse();
     setActive(false);
     m_panel->hide();
-    m_window.AdvTabSet->setEnabled(true);
+    m_window.pages().tabs()->setEnabled(true);
     destroyHandles();
     m_dragElements.clear();
     m_window.updatePageButtons();
@@ -303,8 +305,8 @@ void FreeformSession::cancel()
     leave();
     if (page < 1)
         return;
-    m_window.PageLayouts[size_t(page - 1)] = m_savedLayout;
-    m_window.makePageDesign(page, m_savedLayout.Design);
+    m_window.pages().pageLayouts()[size_t(page - 1)] = m_savedLayout;
+    m_window.pages().makePageDesign(page, m_savedLayout.Design);
     restoreDeletedFields();
 }
 
@@ -312,15 +314,15 @@ void FreeformSession::commit()
 {
     if (!m_active)
         return;
-    if (m_window.isFullPageActive())
+    if (m_window.modes().isFullPageActive())
         m_window.messages().showErrorMessage(QStringLiteral("Error! Freeform Mode is active while field is maximized! ")
                                   + Identity::bugReportSuffix());
     const int p = m_page;
-    m_window.normalizeFieldOrder(p);
-    TPageLayout &layout = m_window.PageLayouts[size_t(p - 1)];
-    const TPageGrid &grid = m_window.scaling.grid;
+    m_window.pages().normalizeFieldOrder(p);
+    TPageLayout &layout = m_window.pages().pageLayouts()[size_t(p - 1)];
+    const TPageGrid &grid = m_window.pages().scaling().grid;
     for (int n = 1; n <= MaxFieldCount; ++n) {
-        RichEdit *t = m_window.findPageTextField(p, n);
+        RichEdit *t = m_window.pages().findPageTextField(p, n);
         if (!t)
             break;
         TFieldLayout &slot = layout.field(n);
@@ -338,14 +340,14 @@ void FreeformSession::commit()
         // that switching it on again shows them.
         slot.DescriptionVisible = isShown(descriptionOf(t));
         if (slot.DescriptionVisible)
-            m_window.showDescriptionLine(t);
+            m_window.pages().showDescriptionLine(t);
     }
     // The deletions are confirmed: what the deleted fields held goes now.
     for (const TDeletedField &f : std::exchange(m_deleted, {})) {
         if (f.text && !isShown(f.text) && !f.emptied)
             emptyField(f.text);
     }
-    m_window.makePageDesign(p, PageDesigns::FREEFORM);
+    m_window.pages().makePageDesign(p, PageDesigns::FREEFORM);
     leave();
 }
 
@@ -356,7 +358,7 @@ std::vector<TCandidate> FreeformSession::candidates() const
     std::vector<TCandidate> out;
     out.reserve(m_dragElements.size());
     RichEdit *selectedText = selectedTextField();
-    const QWidget *selectedDesc = selectedText ? m_window.findElement(ElementNames::descriptionLine(m_page, m_selected->number())) : nullptr;
+    const QWidget *selectedDesc = selectedText ? m_window.pages().findElement(ElementNames::descriptionLine(m_page, m_selected->number())) : nullptr;
     for (size_t i = 0; i < m_dragElements.size(); ++i) {
         const QWidget *w = m_dragElements[i];
         TCandidate c;
@@ -372,7 +374,7 @@ std::vector<TCandidate> FreeformSession::candidates() const
 
 RichEdit *FreeformSession::selectedTextField() const
 {
-    return m_selected ? m_window.findPageTextField(m_page, m_selected->number()) : nullptr;
+    return m_selected ? m_window.pages().findPageTextField(m_page, m_selected->number()) : nullptr;
 }
 
 void FreeformSession::mouseDown(FreeformHandle *h, Qt::MouseButton button, QPoint pos, QPoint globalPos)
@@ -411,16 +413,16 @@ void FreeformSession::mouseDown(FreeformHandle *h, Qt::MouseButton button, QPoin
         d->raise();
     // The elements the limits are measured against, in search order.
     m_dragElements.clear();
-    if (QWidget *title = m_window.findElement(ElementNames::titleLine(m_page)))
+    if (QWidget *title = m_window.pages().findElement(ElementNames::titleLine(m_page)))
         m_dragElements.push_back(title);
     for (int n = 1; n <= MaxFieldCount; ++n) {
-        QWidget *d = m_window.findElement(ElementNames::descriptionLine(m_page, n));
+        QWidget *d = m_window.pages().findElement(ElementNames::descriptionLine(m_page, n));
         if (!d)
             break;
         m_dragElements.push_back(d);
     }
     for (int n = 1; n <= MaxFieldCount; ++n) {
-        QWidget *f = m_window.findPageTextField(m_page, n);
+        QWidget *f = m_window.pages().findPageTextField(m_page, n);
         if (!f)
             break;
         m_dragElements.push_back(f);
@@ -440,7 +442,7 @@ void FreeformSession::mouseMove(FreeformHandle *h, QPoint pos, QPoint globalPos)
     if (!t)
         return;
     const TFieldBox box = fieldBox(t);
-    const TDragStep step = dragStep(m_window.scaling.grid, h->geometry(), box, m_zone, dx, dy, m_minimum, candidates());
+    const TDragStep step = dragStep(m_window.pages().scaling().grid, h->geometry(), box, m_zone, dx, dy, m_minimum, candidates());
     if (step.text) {
         t->setGeometry(*step.text);
         // The line takes the field's left and width; its top moves only where the field
@@ -448,7 +450,7 @@ void FreeformSession::mouseMove(FreeformHandle *h, QPoint pos, QPoint globalPos)
         SingleLineEdit *d = box.descriptionVisible ? descriptionOf(t) : nullptr;
         if (d)
             d->setGeometry(step.text->x(), step.descriptionTop.value_or(d->y()), step.text->width(),
-                           m_window.scaling.grid.descLineHeight());
+                           m_window.pages().scaling().grid.descLineHeight());
     }
     h->setGeometry(step.handle);
 }
@@ -468,7 +470,7 @@ void FreeformSession::mouseUp(FreeformHandle *h, Qt::MouseButton, QPoint, QPoint
         setFieldBox(t, {m_pressedText, fieldBox(t).descriptionVisible});
     } else {
         m_storedRects.remove(t);
-        const TFieldBox box = snapOnRelease(m_window.scaling.grid, h->geometry(), fieldBox(t).descriptionVisible);
+        const TFieldBox box = snapOnRelease(m_window.pages().scaling().grid, h->geometry(), fieldBox(t).descriptionVisible);
         setFieldBox(t, box);
     }
     placeHandle(h->number());
@@ -512,7 +514,7 @@ bool FreeformSession::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return QObject::eventFilter(watched, event);
     auto *w = qobject_cast<QWidget *>(watched);
-    if (!w || w->window() != &m_window || m_window.renameMode != RenameMode::None)
+    if (!w || w->window() != &m_window || m_window.pages().renameMode() != RenameMode::None)
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::ShortcutOverride) {
         event->accept(); // the key comes as a key press, not as a menu shortcut

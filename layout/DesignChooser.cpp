@@ -1,6 +1,8 @@
 // The page design chooser and applying a chosen design to the page on screen.
 #include "layout/DesignChooser.h"
 #include "app/MainWindow.h"
+#include "layout/SpecialModes.h"
+#include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "layout/PageDesigns.h"
 #include "layout/Rounding.h"
@@ -300,7 +302,7 @@ void DesignChooser::mouseMoveEvent(QMouseEvent *event)
 
 void MainWindow::openPageDesign()
 {
-    if (isFreeformActive() || isFullPageActive())
+    if (m_modes->isFreeformActive() || m_modes->isFullPageActive())
         return;
     if (m_session->lockActualCategory())
         choosePageDesign();
@@ -309,8 +311,8 @@ void MainWindow::openPageDesign()
 void MainWindow::choosePageDesign()
 {
     suspendStayOnTop();
-    const int page = ntbNotebook->pageIndex() + 1;
-    const int chosen = DesignChooser::getDesignPage(getPageDesign(page), user().userFontMain,
+    const int page = m_pages->container()->pageIndex() + 1;
+    const int chosen = DesignChooser::getDesignPage(m_pages->getPageDesign(page), user().userFontMain,
                                                     user().userWindowStayOnTop, this);
     resumeStayOnTop();
     applyChosenPageDesign(page, chosen);
@@ -318,13 +320,13 @@ void MainWindow::choosePageDesign()
 
 bool MainWindow::applyChosenPageDesign(int page, int design)
 {
-    const int old = getPageDesign(page);
+    const int old = m_pages->getPageDesign(page);
     if (design == old || !PageDesigns::isFixedDesign(design))
         return false;
     int used = 0;
     if (old == PageDesigns::FREEFORM) {
         for (int m = 1; m <= kMaxFields; ++m) {
-            RichEdit *t = findPageTextField(page, m);
+            RichEdit *t = m_pages->findPageTextField(page, m);
             if (!t)
                 break;
             if (!t->isHidden())
@@ -334,14 +336,14 @@ bool MainWindow::applyChosenPageDesign(int page, int design)
         used = PageDesigns::getNumberOfFields(old);
     }
     const int wanted = PageDesigns::getNumberOfFields(design);
-    const bool apply = wanted >= used || areFieldsEmpty(page, wanted + 1, used) || hideEmptyFields(page, wanted)
+    const bool apply = wanted >= used || m_pages->areFieldsEmpty(page, wanted + 1, used) || m_pages->hideEmptyFields(page, wanted)
         || askYesNo(QStringLiteral("The chosen page design has fewer fields than the actual design.\r\n"
                                    "Do you want to apply it? Extra fields will be deleted!"));
     if (!apply)
         return false;
-    makePageDesign(page, design);
+    m_pages->makePageDesign(page, design);
     for (int m = 1; m <= wanted; ++m) {
-        RichEdit *t = findPageTextField(page, m);
+        RichEdit *t = m_pages->findPageTextField(page, m);
         if (!t)
             break;
         t->viewport()->update();

@@ -1,11 +1,12 @@
 // The full-page view of a text field (MaximizeMode).
 #include "layout/FullPageView.h"
 #include "app/Identity.h"
-#include "app/MainWindow.h"
+#include "layout/PageStack.h"
 #include "layout/PageDesigns.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
+#include "platform/Messages.h"
 #include "platform/TabSet.h"
 
 #include <QFrame>
@@ -14,8 +15,6 @@
 #include <QPixmap>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <stdexcept>
 
 namespace {
 
@@ -54,7 +53,11 @@ QIcon shrinkIcon()
 
 } // namespace
 
-FullPageView::FullPageView(MainWindow &window) : m_window(window) {}
+FullPageView::FullPageView(PageStack &pages, Messages &messages, QObject *parent)
+    : QObject(parent), m_pages(pages), m_messages(messages)
+{
+    setObjectName(QStringLiteral("fullPageView"));
+}
 
 FullPageView::~FullPageView() = default;
 
@@ -62,7 +65,7 @@ QFrame *FullPageView::panel()
 {
     if (m_panel)
         return m_panel;
-    m_panel = new QFrame(m_window.ntbNotebook->parentWidget());
+    m_panel = new QFrame(m_pages.container()->parentWidget());
     m_panel->setObjectName(QStringLiteral("pnlMinimizeField"));
     m_panel->setFrameShape(QFrame::Box);
     m_panel->setLineWidth(1);
@@ -84,7 +87,7 @@ QFrame *FullPageView::panel()
     m_shrink->setAccessibleName(QStringLiteral("Exit full page view"));
     m_shrink->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     layout->addWidget(m_shrink);
-    QObject::connect(m_shrink, &QToolButton::clicked, &m_window, [this] { m_window.turnMaximizeModeOff(); });
+    connect(m_shrink, &QToolButton::clicked, this, &FullPageView::turnOff);
     return m_panel;
 }
 
@@ -97,7 +100,7 @@ QToolButton *FullPageView::shrinkButton()
 void FullPageView::placePanel()
 {
     QFrame *p = panel();
-    p->setGeometry(WindowScaling::getControlRect(u"pnlMinimizeField", m_window.scaling));
+    p->setGeometry(WindowScaling::getControlRect(u"pnlMinimizeField", m_pages.scaling()));
     p->show();
     p->raise();
 }
@@ -116,109 +119,92 @@ void FullPageView::setActive(bool active)
     Q_EMIT activeChanged(active);
 }
 
-FullPageView::SuspendedForSave::SuspendedForSave(MainWindow &window) : m_window(window)
+void FullPageView::suspendForSave()
 {
-    if (!m_window.isFullPageActive())
+    m_suspended = nullptr;
+    if (!m_active)
         return;
-    m_field = m_window.fullPageView().maximizedField();
-    m_window.turnMaximizeModeOff();
+    m_suspended = m_field;
+    turnOff();
 }
 
-FullPageView::SuspendedForSave::~SuspendedForSave()
+void FullPageView::resumeAfterSave()
 {
-    if (m_field && !m_window.isExiting && !m_window.isFullPageActive())
-        m_window.maximizeFieldToFullScreen(m_field);
+    RichEdit *field = m_suspended;
+    m_suspended = nullptr;
+    if (field && !m_ending && !m_active)
+        maximizeField(field);
 }
 
-// ------------------------------------------------------------------ the main window's commands
-
-bool MainWindow::isFullPageActive() const
-{
-    return m_fullPageView && m_fullPageView->isActive();
-}
-
-FullPageView &MainWindow::fullPageView()
-{
-    if (!m_fullPageView)
-        m_fullPageView = std::make_unique<FullPageView>(*this);
-    return *m_fullPageView;
-}
-
-void MainWindow::turnMaximizeModeOn(QWidget *element)
+void FullPageView::turnOn(QWidget *element)
 {
     if (!element)
         return;
-    switch (ElementKind(getKindOfQuilloryElement(element))) {
+    switch (ElementKind(m_pages.getKindOfQuilloryElement(element))) {
     case ElementKind::TextField:
-        maximizeFieldToFullScreen(qobject_cast<RichEdit *>(element));
+        maximizeField(qobject_cast<RichEdit *>(element));
         break;
     case ElementKind::DescriptionLine:
-        maximizeFieldToFullScreen(qobject_cast<RichEdit *>(getTextFieldOfElement(element)));
+        maximizeField(qobject_cast<RichEdit *>(m_pages.getTextFieldOfElement(element)));
         break;
     case ElementKind::TitleLine:
         break;
     }
 }
 
-bool MainWindow::fillsFieldArea(const QWidget *field) const
+bool FullPageView::fillsFieldArea(const QWidget *field) const
 {
-    const TPageGrid &g = scaling.grid;
+    const TPageGrid &g = m_pages.scaling().grid;
     return field && field->geometry() == QRect(g.areaLeft(), g.areaTop(), g.areaWidth(), g.areaHeight());
 }
 
-void MainWindow::maximizeFieldToFullScreen(RichEdit *field)
+// The title line of the page on screen, moved down (or back up) by one pixel under the field's
+// description line.
+static void nudgeTitle(PageStack &pages, int dy)
 {
-    if (isFreeformActive() || !field)
+    const int tab = pages.tabs()->tabIndex();
+    if (tab >= 0 && tab < kMaxPages) {
+        if (QWidget *title = pages.findElement(ElementNames::titleLine(pages.tabToPage(tab) + 1)))
+            title->move(title->x(), title->y() + dy);
+    }
+}
+
+void FullPageView::maximizeField(RichEdit *field)
+{
+    if (!m_available || !field)
         return;
-    if (isFullPageActive())
-        showErrorMessage(QStringLiteral("Error! Maximize Mode already on! ") + Identity::bugReportSuffix());
+    if (m_active)
+        m_messages.showErrorMessage(QStringLiteral("Error! Maximize Mode already on! ") + Identity::bugReportSuffix());
     if (fillsFieldArea(field))
         return;
-    try {
-        fullPageView().setActive(true);
-        freezeWindowSize();
-        fullPageView().setMaximizedField(field);
-        field->raise();
-        const TPageGrid &g = scaling.grid;
-        field->setGeometry(g.areaLeft(), g.snapY(g.titleTop() + g.titleHeight() + 2 * g.gridY()), g.areaWidth(),
-                           g.snapY(g.areaHeight() + 2 * g.gridY()));
-        field->viewport()->update();
-        if (QWidget *d = getDescriptionLineOfElement(field)) {
-            d->setGeometry(g.areaLeft(), g.titleTop(), g.areaWidth(), g.titleHeight());
-            d->raise();
-        }
-        const int tab = AdvTabSet ? AdvTabSet->tabIndex() : -1;
-        if (tab >= 0 && tab < kMaxPages) {
-            if (QWidget *title = findElement(ElementNames::titleLine(tabToPage[tab] + 1)))
-                title->move(title->x(), title->y() + 1);
-        }
-        showMinimizeFieldPanel();
-        deleteTabButton->setEnabled(false);
-    } catch (const std::exception &) {
-        showErrorMessage(QStringLiteral("Error! Maximize Mode! ") + Identity::bugReportSuffix());
+    setActive(true);
+    m_field = field;
+    field->raise();
+    const TPageGrid &g = m_pages.scaling().grid;
+    field->setGeometry(g.areaLeft(), g.snapY(g.titleTop() + g.titleHeight() + 2 * g.gridY()), g.areaWidth(),
+                       g.snapY(g.areaHeight() + 2 * g.gridY()));
+    field->viewport()->update();
+    if (QWidget *d = m_pages.getDescriptionLineOfElement(field)) {
+        d->setGeometry(g.areaLeft(), g.titleTop(), g.areaWidth(), g.titleHeight());
+        d->raise();
     }
+    nudgeTitle(m_pages, +1);
+    placePanel();
 }
 
-void MainWindow::showMinimizeFieldPanel()
+void FullPageView::turnOff()
 {
-    fullPageView().placePanel();
-}
-
-void MainWindow::turnMaximizeModeOff()
-{
-    if (!isFullPageActive())
+    if (!m_active)
         return;
-    unfreezeWindowSize();
-    fullPageView().setActive(false);
-    fullPageView().hidePanel();
-    if (RichEdit *field = fullPageView().maximizedField())
-        field->lower();
-    const int tab = AdvTabSet ? AdvTabSet->tabIndex() : -1;
-    if (tab >= 0 && tab < kMaxPages) {
-        if (QWidget *title = findElement(ElementNames::titleLine(tabToPage[tab] + 1)))
-            title->move(title->x(), title->y() - 1);
-    }
-    applyAllPageDesigns();
-    if (pageCount > 1)
-        deleteTabButton->setEnabled(true);
+    setActive(false);
+    hidePanel();
+    if (m_field)
+        m_field->lower();
+    nudgeTitle(m_pages, -1);
+    m_pages.applyAllPageDesigns();
+}
+
+RichEdit *FullPageView::maximizedField() const
+{
+    return m_field;
 }

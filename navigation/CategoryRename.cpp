@@ -1,5 +1,6 @@
 // Renaming the category file in place, in the edit over the top bar.
 #include "app/MainWindow.h"
+#include "layout/PageStack.h"
 #include "navigation/HistoryBox.h"
 #include "settings/SettingsStore.h"
 #include "storage/CategorySession.h"
@@ -32,35 +33,35 @@ QString existingFileNamed(const QString &folder, const QString &name, const QStr
 
 void MainWindow::renameCategory()
 {
-    if (renameMode != RenameMode::None)
-        finishRename();
+    if (m_pages->renameMode() != RenameMode::None)
+        m_pages->finishRename();
     const QString current = m_session->currentCategoryPath();
     if (current.isEmpty() || isFixedNameCategory(current))
         return;
-    renameMode = RenameMode::CategoryName;
-    edtRename->setGeometry(WindowScaling::getControlRect(u"edtRename", scaling));
-    edtRename->setText(getCategoryNameOfFile(current));
-    edtRename->setFont(edtSearchBox->font());
-    edtRename->setFrame(true);
-    QPalette p = edtRename->palette();
+    m_pages->setRenameMode(RenameMode::CategoryName);
+    m_pages->renameEditor()->setGeometry(WindowScaling::getControlRect(u"edtRename", m_pages->scaling()));
+    m_pages->renameEditor()->setText(getCategoryNameOfFile(current));
+    m_pages->renameEditor()->setFont(edtSearchBox->font());
+    m_pages->renameEditor()->setFrame(true);
+    QPalette p = m_pages->renameEditor()->palette();
     p.setColor(QPalette::Base, QColor(232, 247, 252));
-    edtRename->setPalette(p);
-    edtRename->show();
-    edtRename->raise();
-    edtRename->setFocus();
-    edtRename->selectAll();
+    m_pages->renameEditor()->setPalette(p);
+    m_pages->renameEditor()->show();
+    m_pages->renameEditor()->raise();
+    m_pages->renameEditor()->setFocus();
+    m_pages->renameEditor()->selectAll();
 }
 
 bool MainWindow::finishCategoryRename()
 {
     // While the rename runs, a finishRename from inside (an emergency exit) only ends the edit.
-    renameMode = RenameMode::None;
+    m_pages->setRenameMode(RenameMode::None);
     const auto keepEditing = [this] {
-        renameMode = RenameMode::CategoryName;
-        edtRename->setFocus();
+        m_pages->setRenameMode(RenameMode::CategoryName);
+        m_pages->renameEditor()->setFocus();
         return false;
     };
-    const QString name = edtRename->text();
+    const QString name = m_pages->renameEditor()->text();
     const QString old = m_session->currentCategoryPath();
     const QString folder = QFileInfo(old).absolutePath();
     const QString renamed = QDir(folder).filePath(name + QStringLiteral(".qlw"));
@@ -90,7 +91,7 @@ bool MainWindow::finishCategoryRename()
     }
     m_session->setCategoryFileAndPath(renamed);
     m_session->setInformation(name);
-    m_historyBox->history().setHistoryEntry(m_historyBox->history().historyPosition(), {renamed, quint8(currentPage())});
+    m_historyBox->history().setHistoryEntry(m_historyBox->history().historyPosition(), {renamed, quint8(m_pages->currentPage())});
     // The stored list names the file by its new name too, so the next start finds it.
     const bool wasHome = user().userHomeFileAndPath == old;
     m_settings->update([&](TUser &u) {

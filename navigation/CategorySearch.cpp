@@ -1,6 +1,8 @@
 #include "navigation/CategorySearch.h"
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "layout/SpecialModes.h"
+#include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "model/ElementNames.h"
 #include "platform/RichEdit.h"
@@ -61,11 +63,11 @@ QList<CategorySearch::Element> CategorySearch::elementsOfTab(int tab) const
 {
     // The title line first, as the page shows it above its fields.
     QList<Element> list;
-    if (tab < 0 || tab >= w.pageCount)
+    if (tab < 0 || tab >= w.pages().pageCount())
         return list;
-    const int N = w.tabToPage[tab] + 1;
-    if (w.isPagePending(N)) {
-        const storage::CategoryPage &page = *w.pendingPages[size_t(N - 1)];
+    const int N = w.pages().tabToPage(tab) + 1;
+    if (w.pages().isPagePending(N)) {
+        const storage::CategoryPage &page = *w.pages().pendingPage(N);
         if (page.titleVisible)
             list.append({Kind::Title, 0});
         for (int k = 1; k <= int(page.fields.size()); ++k) {
@@ -75,13 +77,13 @@ QList<CategorySearch::Element> CategorySearch::elementsOfTab(int tab) const
         }
         return list;
     }
-    if (const QWidget *title = w.findElement(ElementNames::titleLine(N)); title && !title->isHidden())
+    if (const QWidget *title = w.pages().findElement(ElementNames::titleLine(N)); title && !title->isHidden())
         list.append({Kind::Title, 0});
     for (int m = 1; m <= kMaxFields; ++m) {
-        const QWidget *t = w.findPageTextField(N, m);
+        const QWidget *t = w.pages().findPageTextField(N, m);
         if (!t || t->isHidden())
             break;
-        const QWidget *d = w.findElement(ElementNames::descriptionLine(N, m));
+        const QWidget *d = w.pages().findElement(ElementNames::descriptionLine(N, m));
         if (d && !d->isHidden())
             list.append({Kind::Description, m});
         list.append({Kind::Field, m});
@@ -96,9 +98,9 @@ QString CategorySearch::lineName(int page, const Element &e)
 
 QString CategorySearch::elementText(int tab, const Element &e)
 {
-    const int N = w.tabToPage[tab] + 1;
-    if (w.isPagePending(N)) {
-        const storage::CategoryPage &page = *w.pendingPages[size_t(N - 1)];
+    const int N = w.pages().tabToPage(tab) + 1;
+    if (w.pages().isPagePending(N)) {
+        const storage::CategoryPage &page = *w.pages().pendingPage(N);
         if (e.kind == Kind::Title)
             return page.titleText;
         const storage::CategoryField &f = page.fields[size_t(e.field - 1)];
@@ -107,28 +109,28 @@ QString CategorySearch::elementText(int tab, const Element &e)
         return f.isEmpty ? QString() : m_cache.plainText(N, e.field, f.content);
     }
     if (e.kind == Kind::Field) {
-        const auto *t = qobject_cast<const RichEdit *>(w.findPageTextField(N, e.field));
+        const auto *t = qobject_cast<const RichEdit *>(w.pages().findPageTextField(N, e.field));
         return t ? t->plainText() : QString();
     }
-    const auto *d = qobject_cast<const SingleLineEdit *>(w.findElement(lineName(N, e)));
+    const auto *d = qobject_cast<const SingleLineEdit *>(w.pages().findElement(lineName(N, e)));
     return d ? d->text() : QString();
 }
 
 void CategorySearch::showTab(int tab)
 {
-    if (tab < 0 || tab >= w.pageCount)
+    if (tab < 0 || tab >= w.pages().pageCount())
         tab = 0;
-    if (w.AdvTabSet->tabIndex() != tab)
-        w.AdvTabSet->setTabIndex(tab); // shows and builds the page
+    if (w.pages().tabs()->tabIndex() != tab)
+        w.pages().tabs()->setTabIndex(tab); // shows and builds the page
 }
 
 bool CategorySearch::showHit(int tab, const Element &e, qsizetype from)
 {
     showTab(tab);
-    const int N = w.tabToPage[tab] + 1;
+    const int N = w.pages().tabToPage(tab) + 1;
     // The page is built now: the hit is taken from the widget, which is what the user sees.
     if (e.kind == Kind::Field) {
-        auto *t = qobject_cast<RichEdit *>(w.findPageTextField(N, e.field));
+        auto *t = qobject_cast<RichEdit *>(w.pages().findPageTextField(N, e.field));
         if (!t)
             return false;
         const qsizetype at = findInFieldText(t->plainText(), m_word, from);
@@ -138,7 +140,7 @@ bool CategorySearch::showHit(int tab, const Element &e, qsizetype from)
         m_offset = at + m_word.size();
         return true;
     }
-    auto *d = qobject_cast<SingleLineEdit *>(w.findElement(lineName(N, e)));
+    auto *d = qobject_cast<SingleLineEdit *>(w.pages().findElement(lineName(N, e)));
     if (!d)
         return false;
     const qsizetype at = findInLine(d->text(), m_word, from);
@@ -169,7 +171,7 @@ void CategorySearch::selectInElement(QWidget *element, qsizetype position, qsize
 
 void CategorySearch::clearShownHit()
 {
-    w.AdvTabSet->setMarkedTab(-1);
+    w.pages().tabs()->setMarkedTab(-1);
     QWidget *element = m_hitElement;
     m_hitElement = nullptr;
     if (!element || element->hasFocus())
@@ -185,32 +187,32 @@ void CategorySearch::clearShownHit()
 
 bool CategorySearch::selectMatch(int tab, IndexedPart part, int field, int occurrence, const SearchQuery &query)
 {
-    if (tab < 0 || tab >= w.pageCount)
+    if (tab < 0 || tab >= w.pages().pageCount())
         return false;
     showTab(tab);
-    const int N = w.tabToPage[tab] + 1;
-    w.ensurePageBuilt(N);
+    const int N = w.pages().tabToPage(tab) + 1;
+    w.pages().ensurePageBuilt(N);
     QWidget *element = nullptr;
     QString text;
     switch (part) {
     case IndexedPart::PageName:
         clearShownHit();
-        w.AdvTabSet->setMarkedTab(tab);
+        w.pages().tabs()->setMarkedTab(tab);
         return true;
     case IndexedPart::Title:
-        if (auto *e = qobject_cast<SingleLineEdit *>(w.findElement(ElementNames::titleLine(N)))) {
+        if (auto *e = qobject_cast<SingleLineEdit *>(w.pages().findElement(ElementNames::titleLine(N)))) {
             element = e;
             text = e->text();
         }
         break;
     case IndexedPart::Description:
-        if (auto *e = qobject_cast<SingleLineEdit *>(w.findElement(ElementNames::descriptionLine(N, field)))) {
+        if (auto *e = qobject_cast<SingleLineEdit *>(w.pages().findElement(ElementNames::descriptionLine(N, field)))) {
             element = e;
             text = e->text();
         }
         break;
     case IndexedPart::Field:
-        if (RichEdit *e = w.findPageTextField(N, field)) {
+        if (RichEdit *e = w.pages().findPageTextField(N, field)) {
             element = e;
             text = e->plainText();
         }
@@ -231,13 +233,13 @@ bool CategorySearch::selectMatch(int tab, IndexedPart part, int field, int occur
 
 void CategorySearch::initNewSearch()
 {
-    w.leaveSpecialModes();
+    w.modes().leave();
     w.session().saveCategory();
     clearShownHit();
     if (w.edtSearchBox->text().isEmpty())
         w.edtSearchBox->setText(QStringLiteral(" "));
     m_word = w.edtSearchBox->text();
-    m_startTab = std::max(0, w.AdvTabSet->tabIndex());
+    m_startTab = std::max(0, w.pages().tabs()->tabIndex());
     m_tab = m_startTab;
     m_element = 0;
     m_offset = 0;
@@ -245,12 +247,12 @@ void CategorySearch::initNewSearch()
     m_startCaptionCounted = false;
     m_roundComplete = false;
     // No field keeps a selection from an earlier search; pages kept as data have none.
-    for (int t = 0; t < w.pageCount; ++t) {
-        const int N = w.tabToPage[t] + 1;
-        if (w.isPagePending(N))
+    for (int t = 0; t < w.pages().pageCount(); ++t) {
+        const int N = w.pages().tabToPage(t) + 1;
+        if (w.pages().isPagePending(N))
             continue;
         for (int m = 1; m <= kMaxFields; ++m) {
-            RichEdit *f = w.findPageTextField(N, m);
+            RichEdit *f = w.pages().findPageTextField(N, m);
             if (!f)
                 break;
             f->setSelection(0, 0);
@@ -294,7 +296,7 @@ bool CategorySearch::eventFilter(QObject *watched, QEvent *event)
 
 void CategorySearch::performSearchInFields()
 {
-    if (w.pageCount < 1) {
+    if (w.pages().pageCount() < 1) {
         setState(State::Idle);
         return;
     }
@@ -316,7 +318,7 @@ void CategorySearch::performSearchInFields()
         return;
     }
     // The end of the page: on to the next tab, wrapping from the last to the first.
-    m_tab = m_tab > w.pageCount - 2 ? 0 : m_tab + 1;
+    m_tab = m_tab > w.pages().pageCount() - 2 ? 0 : m_tab + 1;
     m_element = 0;
     m_offset = 0;
     ++m_pagesVisited;
@@ -325,14 +327,14 @@ void CategorySearch::performSearchInFields()
 
 void CategorySearch::arriveAtPage()
 {
-    const QString caption = w.AdvTabSet->caption(m_tab);
-    if (m_pagesVisited > w.pageCount - 1) {
+    const QString caption = w.pages().tabs()->caption(m_tab);
+    if (m_pagesVisited > w.pages().pageCount() - 1) {
         // Back at the start page. Its caption counts once per round, then the round ends.
         m_roundComplete = true;
         if (!m_startCaptionCounted && captionContains(caption, m_word)) {
             m_startCaptionCounted = true;
             showTab(m_startTab);
-            w.AdvTabSet->setMarkedTab(m_startTab);
+            w.pages().tabs()->setMarkedTab(m_startTab);
             searchFoundWord();
             return;
         }
@@ -341,7 +343,7 @@ void CategorySearch::arriveAtPage()
     }
     if (captionContains(caption, m_word)) {
         showTab(m_tab);
-        w.AdvTabSet->setMarkedTab(m_tab);
+        w.pages().tabs()->setMarkedTab(m_tab);
         searchFoundWord();
     }
 }
@@ -351,7 +353,7 @@ void CategorySearch::endRound()
     m_roundComplete = false;
     m_pagesVisited = 0;
     m_startCaptionCounted = false;
-    m_tab = m_startTab < w.pageCount ? m_startTab : 0;
+    m_tab = m_startTab < w.pages().pageCount() ? m_startTab : 0;
     m_element = 0;
     m_offset = 0;
     showTab(m_tab);

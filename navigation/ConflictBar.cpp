@@ -1,5 +1,7 @@
 #include "navigation/ConflictBar.h"
 #include "app/MainWindow.h"
+#include "layout/SpecialModes.h"
+#include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "platform/Trash.h"
 
@@ -135,7 +137,7 @@ void ConflictBar::setBarVisible(bool visible)
         return;
     setVisible(visible);
     // The pages give the bar its room, or take it back.
-    if (w.isStarting || w.isFreeformActive() || w.isFullPageActive())
+    if (w.isStarting || w.modes().isFreeformActive() || w.modes().isFullPageActive())
         w.layoutWindow(); // the pages are laid out anew when the mode ends
     else
         w.windowResized();
@@ -189,7 +191,7 @@ void MainWindow::placeConflictBar()
 {
     if (!m_conflictBar || m_conflictBar->isHidden())
         return;
-    const int top = scaling.constants().iconBarHeight;
+    const int top = m_pages->scaling().constants().iconBarHeight;
     m_conflictBar->setGeometry(0, top, width(), m_conflictBar->barHeight());
     m_conflictBar->raise();
 }

@@ -1,5 +1,7 @@
 #include "navigation/FindInAllDialog.h"
 #include "app/MainWindow.h"
+#include "layout/SpecialModes.h"
+#include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "navigation/CategorySearch.h"
 
@@ -224,7 +226,7 @@ void FindInAllDialog::startSearch()
     if (category.isEmpty())
         return;
     // The file holds what the window shows before the folder is read.
-    w.leaveSpecialModes();
+    w.modes().leave();
     w.session().saveCategory();
     const QString folder = QDir::cleanPath(QFileInfo(category).absolutePath());
     if (!m_index || m_index->folder() != folder)
@@ -440,7 +442,7 @@ FindInAllDialog &MainWindow::findInAllDialog()
 
 void MainWindow::findInAllCategories()
 {
-    if (renameMode != RenameMode::None)
-        finishRename();
+    if (m_pages->renameMode() != RenameMode::None)
+        m_pages->finishRename();
     findInAllDialog().showForSearch();
 }

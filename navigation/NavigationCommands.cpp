@@ -2,6 +2,8 @@
 // the categories of the current folder, and New, Open and "Open folder here".
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "layout/SpecialModes.h"
+#include "layout/PageStack.h"
 #include "navigation/HistoryBox.h"
 #include "settings/SettingsStore.h"
 #include "navigation/CategorySearch.h"
@@ -104,9 +106,9 @@ void MainWindow::createNavigationControls()
         &MainWindow::findInAllCategories);
     m_historyMenu->addSeparator();
     add(m_historyMenu, "mnuRemoveInvalidLinks", QStringLiteral("&Remove Invalid Links"),
-        [this] { m_historyBox->removeInvalidHistoryLinks(AdvTabSet->tabIndex()); });
+        [this] { m_historyBox->removeInvalidHistoryLinks(m_pages->tabs()->tabIndex()); });
     add(m_historyMenu, "mnuEmptyBrowserHistoryList", QStringLiteral("E&mpty Browser History"),
-        [this] { m_historyBox->emptyHistory(currentPage()); });
+        [this] { m_historyBox->emptyHistory(m_pages->currentPage()); });
     edit->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(edit, &QWidget::customContextMenuRequested, this, [this, edit](const QPoint &pos) {
         updateHistoryMenu();
@@ -149,7 +151,7 @@ bool MainWindow::isFixedNameCategory(const QString &path)
 
 bool MainWindow::saveBeforeLeavingCategory()
 {
-    leaveSpecialModes();
+    m_modes->leave();
     m_search->stop();
     m_session->saveCategory();
     if (isExiting)
@@ -165,11 +167,11 @@ bool MainWindow::saveBeforeLeavingCategory()
 
 bool MainWindow::switchCategory(const QString &path, int historySlot)
 {
-    if (renameMode != RenameMode::None)
-        finishRename();
+    if (m_pages->renameMode() != RenameMode::None)
+        m_pages->finishRename();
     if (!saveBeforeLeavingCategory())
         return false;
-    m_historyBox->rememberSelectedPage(AdvTabSet->tabIndex());
+    m_historyBox->rememberSelectedPage(m_pages->tabs()->tabIndex());
     if (historySlot > 0)
         m_historyBox->history().setHistoryPosition(historySlot);
     m_session->setCategoryFileAndPath(path);
@@ -177,17 +179,6 @@ bool MainWindow::switchCategory(const QString &path, int historySlot)
     updateTitleBar();
     m_session->loadCategory();
     return !isExiting;
-}
-
-void MainWindow::showTabOfPage(int page)
-{
-    if (page < 1 || page > pageCount)
-        return;
-    m_settings->update([&](TUser &u) { u.userLastPage = quint8(page); });
-    if (AdvTabSet->tabIndex() == page - 1)
-        showSelectedPage();
-    else
-        AdvTabSet->setTabIndex(page - 1);
 }
 
 bool MainWindow::openCategoryFile(const QString &path)
@@ -203,7 +194,7 @@ bool MainWindow::openCategoryFile(const QString &path)
             m_historyBox->refreshBrowserHistoryComboBox();
         return false;
     }
-    m_historyBox->addActualCategoryToHistory(currentPage());
+    m_historyBox->addActualCategoryToHistory(m_pages->currentPage());
     return true;
 }
 
@@ -237,7 +228,7 @@ void MainWindow::loadSelectedHistoryEntry()
         return;
     }
     if (entry.SelectedPage > 1)
-        showTabOfPage(entry.SelectedPage);
+        m_pages->showTabOfPage(entry.SelectedPage);
 }
 
 void MainWindow::historyEntryChosen(int index)
@@ -301,7 +292,7 @@ void MainWindow::updateHistoryMenu()
     set("mnuCutBrowserHistory", selection);
     set("mnuCopyBrowserHistory", selection);
     set("mnuPasteBrowserHistory", !QApplication::clipboard()->text().isEmpty());
-    set("mnuRenameCategoryCombo", renameMode == RenameMode::None && !isFixedNameCategory(m_session->currentCategoryPath()));
+    set("mnuRenameCategoryCombo", m_pages->renameMode() == RenameMode::None && !isFixedNameCategory(m_session->currentCategoryPath()));
 }
 
 // ------------------------------------------------------------------ back, forward, home
@@ -337,7 +328,7 @@ void MainWindow::goHome()
     if (home.isEmpty())
         return;
     if (QDir::cleanPath(home) == m_session->currentCategoryPath()) {
-        showTabOfPage(page);
+        m_pages->showTabOfPage(page);
         return;
     }
     if (!QFileInfo::exists(home)) {
@@ -353,7 +344,7 @@ void MainWindow::goHome()
         return;
     }
     if (openCategoryFile(home) && m_session->currentCategoryPath() == QDir::cleanPath(home) && page > 1)
-        showTabOfPage(page);
+        m_pages->showTabOfPage(page);
 }
 
 void MainWindow::chooseHome()
@@ -381,7 +372,7 @@ void MainWindow::setCurrentAsHome()
 {
     m_settings->update([&](TUser &u) {
         u.userHomeFileAndPath = m_session->currentCategoryPath();
-        u.userHomeSelectedPage = quint8(std::clamp(AdvTabSet->tabIndex() + 1, 1, kMaxPages));
+        u.userHomeSelectedPage = quint8(std::clamp(m_pages->tabs()->tabIndex() + 1, 1, kMaxPages));
         u.userLastPage = u.userHomeSelectedPage;
     });
     homeButton->setToolTip(user().userHomeFileAndPath);
@@ -467,7 +458,7 @@ bool MainWindow::createAndOpenCategory(const QString &chosen)
         return false;
     m_session->setInformation(getCategoryNameOfFile(path));
     updateTitleBar();
-    m_historyBox->addActualCategoryToHistory(currentPage());
+    m_historyBox->addActualCategoryToHistory(m_pages->currentPage());
     m_settings->markChanged();
     return true;
 }
@@ -487,12 +478,12 @@ void MainWindow::categoryFileMissing(const QString &path)
         openFallbackCategory(path);
         return;
     }
-    m_historyBox->rememberSelectedPage(AdvTabSet->tabIndex());
+    m_historyBox->rememberSelectedPage(m_pages->tabs()->tabIndex());
     m_session->setCategoryFileAndPath(chosen);
     m_settings->markChanged();
     updateTitleBar();
     m_session->loadCategory();
-    m_historyBox->addActualCategoryToHistory(currentPage());
+    m_historyBox->addActualCategoryToHistory(m_pages->currentPage());
 }
 
 void MainWindow::openFallbackCategory(const QString &gone)
@@ -520,8 +511,8 @@ void MainWindow::openFallbackCategory(const QString &gone)
     if (isExiting)
         return;
     if (m_session->currentCategoryPath() == QDir::cleanPath(user().userHomeFileAndPath) && user().userHomeSelectedPage > 1)
-        showTabOfPage(user().userHomeSelectedPage);
-    m_historyBox->addActualCategoryToHistory(currentPage());
+        m_pages->showTabOfPage(user().userHomeSelectedPage);
+    m_historyBox->addActualCategoryToHistory(m_pages->currentPage());
 }
 
 void MainWindow::openCategory()

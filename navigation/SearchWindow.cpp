@@ -1,5 +1,7 @@
 // The search box of the main window; the search itself is CategorySearch.
 #include "app/MainWindow.h"
+#include "layout/SpecialModes.h"
+#include "layout/PageStack.h"
 #include "navigation/CategorySearch.h"
 
 #include <QKeyEvent>
@@ -21,8 +23,8 @@ protected:
         QLineEdit *box = w.edtSearchBox;
         switch (event->type()) {
         case QEvent::KeyPress:
-            if (!w.isFreeformActive() && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down) {
-                if (QWidget *first = w.getFirstElementBelowTitle(w.currentPage()))
+            if (!w.modes().isFreeformActive() && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down) {
+                if (QWidget *first = w.pages().getFirstElementBelowTitle(w.pages().currentPage()))
                     first->setFocus();
                 return true;
             }
@@ -61,7 +63,7 @@ void MainWindow::createSearchControls()
     searchButton->setToolTip(QStringLiteral("Search for the word in the box or continue search [F3]"));
     connect(edtSearchBox, &QLineEdit::textChanged, this, &MainWindow::searchTextChanged);
     connect(edtSearchBox, &QLineEdit::returnPressed, this, [this] {
-        if (!isFreeformActive() && !edtSearchBox->text().isEmpty())
+        if (!m_modes->isFreeformActive() && !edtSearchBox->text().isEmpty())
             startSearch();
     });
     connect(searchButton, &QToolButton::clicked, this, &MainWindow::startSearch);

@@ -1,6 +1,8 @@
 #include "recovery/CrashJournal.h"
 
 #include "app/MainWindow.h"
+#include "layout/SpecialModes.h"
+#include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "layout/Coordinates.h"
 #include "layout/PageDesigns.h"
@@ -97,14 +99,14 @@ void CrashJournal::resetBase(bool fromTabs)
 {
     m_dirty.fill(false);
     m_origin.fill(0);
-    for (int t = 0; t < w.pageCount && t < kMaxPages; ++t)
-        m_origin[size_t(fromTabs ? w.tabToPage[t] + 1 : t + 1)] = t + 1;
+    for (int t = 0; t < w.pages().pageCount() && t < kMaxPages; ++t)
+        m_origin[size_t(fromTabs ? w.pages().tabToPage(t) + 1 : t + 1)] = t + 1;
 }
 
 void CrashJournal::noteEdit(int N)
 {
     if (N == 0)
-        N = w.currentPage();
+        N = w.pages().currentPage();
     if (N >= 1 && N <= kMaxPages)
         m_dirty[size_t(N)] = true;
     if (!w.session().isModified())
@@ -136,28 +138,28 @@ QByteArray CrashJournal::contentOf(RichEdit *field)
 storage::CategoryPage CrashJournal::pageModel(int tab)
 {
     // As MainWindow::pageModelFromWindow builds it; only the RTF of unchanged fields is reused.
-    const int N = w.tabToPage[tab] + 1;
-    if (w.isPagePending(N))
-        return w.pageModelFromWindow(tab);
+    const int N = w.pages().tabToPage(tab) + 1;
+    if (w.pages().isPagePending(N))
+        return w.pages().pageModelFromWindow(tab);
     storage::CategoryPage page;
-    page.caption = w.AdvTabSet->caption(tab);
-    if (SingleLineEdit *title = w.getTitleLine(N)) {
+    page.caption = w.pages().tabs()->caption(tab);
+    if (SingleLineEdit *title = w.pages().getTitleLine(N)) {
         page.titleVisible = !title->isHidden();
         page.titleText = title->text();
         page.titleTextColor = storage::colorValueFromQColor(title->fontColor());
         page.titleBackgroundColor = storage::colorValueFromQColor(title->backgroundColor());
     }
-    page.design = quint8(w.getPageDesign(N));
+    page.design = quint8(w.pages().getPageDesign(N));
     const int maximum = std::max(1, PageDesigns::getNumberOfFields(page.design));
     const bool freeform = page.design == PageDesigns::FREEFORM;
     for (int m = 1; m <= maximum; ++m) {
-        RichEdit *t = w.findPageTextField(N, m);
+        RichEdit *t = w.pages().findPageTextField(N, m);
         if (!t)
             break;
         if (t->isHidden())
             continue;
         storage::CategoryField f;
-        if (auto *d = qobject_cast<SingleLineEdit *>(w.getDescriptionLineOfElement(t))) {
+        if (auto *d = qobject_cast<SingleLineEdit *>(w.pages().getDescriptionLineOfElement(t))) {
             f.descriptionVisible = !d->isHidden();
             f.descriptionText = d->text();
             f.descriptionTextColor = storage::colorValueFromQColor(d->fontColor());
@@ -165,11 +167,11 @@ storage::CategoryPage CrashJournal::pageModel(int tab)
         }
         f.backgroundColor = storage::colorValueFromQColor(t->palette().color(QPalette::Base));
         if (freeform) {
-            f.rect = Coordinates::pixelToRelativeRect(t->geometry(), w.ntbNotebook->width(), w.ntbNotebook->height(),
+            f.rect = Coordinates::pixelToRelativeRect(t->geometry(), w.pages().container()->width(), w.pages().container()->height(),
                                                       true);
             f.hasPosition = true;
         }
-        f.isEmpty = w.isTextFieldEmpty(t);
+        f.isEmpty = w.pages().isTextFieldEmpty(t);
         if (!f.isEmpty)
             f.content = contentOf(t);
         page.fields.push_back(std::move(f));
@@ -187,12 +189,12 @@ JournalSnapshot CrashJournal::snapshot()
     s.information = w.session().information();
     // Commands that change a page without an element's help (a design, a new page) work on
     // the page on screen.
-    const int shown = w.currentPage();
+    const int shown = w.pages().currentPage();
     if (shown >= 1 && shown <= kMaxPages)
         m_dirty[size_t(shown)] = true;
-    for (int t = 0; t < w.pageCount && t < kMaxPages; ++t) {
-        const int N = w.tabToPage[t] + 1;
-        const QString caption = w.AdvTabSet->caption(t);
+    for (int t = 0; t < w.pages().pageCount() && t < kMaxPages; ++t) {
+        const int N = w.pages().tabToPage(t) + 1;
+        const QString caption = w.pages().tabs()->caption(t);
         if (m_dirty[size_t(N)] || m_origin[size_t(N)] == 0) {
             s.pages.push_back(pageModel(t));
             s.tabs.push_back({true, int(s.pages.size()), caption});
@@ -208,7 +210,7 @@ void CrashJournal::writeNow()
     m_burstStartMs = -1;
     if (!w.session().isModified() || w.isExiting)
         return;
-    if (w.session().isLoading() || w.session().isSaving() || w.isFreeformActive()) {
+    if (w.session().isLoading() || w.session().isSaving() || w.modes().isFreeformActive()) {
         m_idle->start(kIdleMs); // after the load, save or mode, whatever is still unsaved
         return;
     }
@@ -347,11 +349,11 @@ bool CrashJournal::apply(const Journal &journal, storage::Category composed)
         storage::clearWriteProtection(path);
     if (!w.session().lockActualCategory())
         return false; // the journal stays for the next load
-    const int tab = w.AdvTabSet->tabIndex();
+    const int tab = w.pages().tabs()->tabIndex();
     w.session().showCategory(std::move(composed));
-    if (tab >= 0 && tab < w.pageCount && tab != w.AdvTabSet->tabIndex()) {
-        w.AdvTabSet->setTabIndex(tab);
-        w.showSelectedPage();
+    if (tab >= 0 && tab < w.pages().pageCount() && tab != w.pages().tabs()->tabIndex()) {
+        w.pages().tabs()->setTabIndex(tab);
+        w.pages().showSelectedPage();
     }
     // Pages from the base keep their place in the file; the journal's own pages are new to it.
     m_dirty.fill(false);

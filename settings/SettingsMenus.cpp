@@ -2,6 +2,8 @@
 
 #include "app/Commands.h"
 #include "app/MainWindow.h"
+#include "layout/SpecialModes.h"
+#include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "platform/X11Connection.h"
 
@@ -69,12 +71,12 @@ void SettingsMenus::showSettings()
 void SettingsMenus::showModesInSymbolMenu()
 {
     const Commands &c = m_window.commands();
-    const bool busy = m_window.isFreeformActive() || m_window.isFullPageActive();
+    const bool busy = m_window.modes().isFreeformActive() || m_window.modes().isFullPageActive();
     c.action(u"mnuRenameCategory")
-        ->setEnabled(m_window.renameMode == RenameMode::None && !MainWindow::isFixedNameCategory(m_window.session().currentCategoryPath()));
+        ->setEnabled(m_window.pages().renameMode() == RenameMode::None && !MainWindow::isFixedNameCategory(m_window.session().currentCategoryPath()));
     c.action(u"mnuMinimize")->setVisible(!busy);
     c.action(u"mnuFreeformDesignMenu")->setEnabled(!busy);
-    c.action(u"mnuConfiguration")->setEnabled(!m_window.isFreeformActive());
+    c.action(u"mnuConfiguration")->setEnabled(!m_window.modes().isFreeformActive());
 }
 
 void SettingsMenus::watchBackground(QWidget *w)
@@ -136,7 +138,7 @@ bool SettingsMenus::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);
         // In freeform mode the page area belongs to the handles.
-        if (m_window.isFreeformActive() && widget != m_window.iconBarBackground && widget != m_window.centralWidget())
+        if (m_window.modes().isFreeformActive() && widget != m_window.iconBarBackground && widget != m_window.centralWidget())
             return false;
         if (!isOnBackground(widget, mouse->position().toPoint()))
             return false;

@@ -2,6 +2,7 @@
 // the texts of menus and buttons, the About box and the online manual.
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "layout/PageStack.h"
 #include "settings/SettingsStore.h"
 #include "navigation/CategorySearch.h"
 #include "storage/CategorySession.h"
@@ -34,7 +35,7 @@ void MainWindow::createSettingsMenus()
 {
     FontSubstitutes::install();
     m_settingsMenus = std::make_unique<SettingsMenus>(*this);
-    for (QWidget *background : {centralWidget(), iconBarBackground, static_cast<QWidget *>(ntbNotebook)})
+    for (QWidget *background : {centralWidget(), iconBarBackground, static_cast<QWidget *>(m_pages->container())})
         m_settingsMenus->watchBackground(background);
     m_settingsMenus->watchSettingsButton(settingsButton);
 }
@@ -84,7 +85,7 @@ void MainWindow::setEscapeExits(bool exitsChecked)
 void MainWindow::toggleWordWrap()
 {
     m_settings->update([&](TUser &u) { u.userWordWrap = !u.userWordWrap; });
-    performWordWrap();
+    m_pages->performWordWrap();
 }
 
 void MainWindow::toggleSingleInstance()

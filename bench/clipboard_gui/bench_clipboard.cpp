@@ -10,6 +10,7 @@
 // crash journal's snapshot of the pasted page on the window's thread.
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "bench/support/BenchWindow.h"
 #include "editing/rtf/RtfCodec.h"
@@ -148,7 +149,7 @@ void BM_PastePage(benchmark::State &state)
     state.counters["longest_pass_ms"] = longestPass;
     state.counters["longest_pass_cpu_ms"] = longestPassCpu;
     state.counters["journal_snapshot_ms"] = journal;
-    if (form->AdvTabSet->caption(0) != QStringLiteral("Page 1"))
+    if (form->pages().tabs()->caption(0) != QStringLiteral("Page 1"))
         state.SkipWithError("the page was not pasted");
 }
 

@@ -4,6 +4,7 @@
 // an arrow key at the end of the text (the caret's line is looked up), and opening the menu.
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "editing/EditingSession.h"
 #include "platform/RichEdit.h"
@@ -47,9 +48,9 @@ MainWindow &window()
     f.resize(1280, 800);
     f.show();
     QCoreApplication::processEvents();
-    f.resetPages();
+    f.pages().resetPages();
     f.layoutWindow();
-    RichEdit *t = f.getTextField(1, 1);
+    RichEdit *t = f.pages().getTextField(1, 1);
     t->loadContent(formattedText());
     f.session().setModified(true); // the lock of the first change is a file operation, not measured here
     f.activateWindow();
@@ -61,7 +62,7 @@ MainWindow &window()
 
 RichEdit *field()
 {
-    return window().getTextField(1, 1);
+    return window().pages().getTextField(1, 1);
 }
 
 void BM_KeyHandlersAndChangeTest100KB(benchmark::State &state)

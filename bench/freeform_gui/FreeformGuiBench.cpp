@@ -3,6 +3,7 @@
 // numbered against the reading order (the most renaming).
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "layout/PageStack.h"
 #include "layout/FullPageView.h"
 #include "freeform/FreeformHandle.h"
 #include "freeform/FreeformSession.h"
@@ -29,7 +30,7 @@ MainWindow &window64()
     f.resize(1280, 800);
     f.show();
     QCoreApplication::processEvents();
-    f.resetPages();
+    f.pages().resetPages();
     f.isStarting = true; // the window's own resize handling stays out of the measurement
     f.layoutWindow();
     return f;
@@ -38,14 +39,14 @@ MainWindow &window64()
 // Lays page 1 out as 64 fields; `reversed` numbers them against the reading order.
 void layOut64(MainWindow &f, bool reversed)
 {
-    TPageLayout &layout = f.PageLayouts[0];
+    TPageLayout &layout = f.pages().pageLayouts()[0];
     for (int n = 1; n <= 64; ++n) {
         const int k = reversed ? 64 - n : n - 1;
         layout.field(n) = {true, true, 100 + (k % 8) * 1230, 700 + (k / 8) * 1150, 1100, 700};
-        f.getTextField(1, n);
-        f.getDescriptionLine(1, n);
+        f.pages().getTextField(1, n);
+        f.pages().getDescriptionLine(1, n);
     }
-    f.makePageDesign(1, PageDesigns::FREEFORM);
+    f.pages().makePageDesign(1, PageDesigns::FREEFORM);
 }
 
 void BM_EnterFreeformMode64(benchmark::State &state)

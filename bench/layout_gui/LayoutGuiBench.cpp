@@ -3,6 +3,7 @@
 // (window layout, fonts of all elements and the page on screen).
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "layout/PageStack.h"
 #include "layout/PageDesigns.h"
 #include "platform/RichEdit.h"
 #include "platform/TabSet.h"
@@ -31,29 +32,29 @@ MainWindow &windowWith(int design)
     f.resize(kSizes[0]);
     f.show();
     QCoreApplication::processEvents();
-    f.resetPages();
-    while (f.pageCount < kMaxPages) {
-        f.AdvTabSet->setTabIndex(f.pageCount - 1);
-        f.insertPage();
+    f.pages().resetPages();
+    while (f.pages().pageCount() < kMaxPages) {
+        f.pages().tabs()->setTabIndex(f.pages().pageCount() - 1);
+        f.pages().insertPage();
     }
     for (int t = 0; t < kMaxPages; ++t) {
-        const int page = f.tabToPage[t] + 1;
-        TPageLayout &layout = f.PageLayouts[size_t(page - 1)];
+        const int page = f.pages().tabToPage(t) + 1;
+        TPageLayout &layout = f.pages().pageLayouts()[size_t(page - 1)];
         const int fields = PageDesigns::getNumberOfFields(design);
         for (int n = 1; n <= fields; ++n) {
             // FREEFORM: an 8 x 8 arrangement of fields with description lines.
             const int col = (n - 1) % 8, row = (n - 1) / 8;
             layout.field(n) = {true, true, 100 + col * 1230, 200 + row * 1220, 1100, 1000};
-            f.getTextField(page, n);
-            f.getDescriptionLine(page, n);
+            f.pages().getTextField(page, n);
+            f.pages().getDescriptionLine(page, n);
         }
-        f.makePageDesign(page, design);
+        f.pages().makePageDesign(page, design);
     }
-    f.AdvTabSet->setTabIndex(0);
+    f.pages().tabs()->setTabIndex(0);
     // From here on the window's own resize handling stays out of the measurement.
     f.isStarting = true;
     f.layoutWindow();
-    f.applyAllPageDesigns();
+    f.pages().applyAllPageDesigns();
     return f;
 }
 
@@ -74,7 +75,7 @@ void BM_ApplyAllPageDesigns_AfterResize(benchmark::State &state)
         resizeTo(f, kSizes[which]);
         f.layoutWindow();
         state.ResumeTiming();
-        f.applyAllPageDesigns();
+        f.pages().applyAllPageDesigns();
     }
     state.counters["fields"] = double(kMaxPages * PageDesigns::getNumberOfFields(int(state.range(0))));
 }
@@ -84,7 +85,7 @@ void BM_ApplyAllPageDesigns_Unchanged(benchmark::State &state)
 {
     MainWindow &f = windowWith(int(state.range(0)));
     for (auto _ : state)
-        f.applyAllPageDesigns();
+        f.pages().applyAllPageDesigns();
 }
 
 // One step of a border drag: layout of the window with the fonts of all elements, then the
@@ -99,14 +100,14 @@ void BM_ResizeStep(benchmark::State &state)
         state.PauseTiming();
         which ^= 1;
         resizeTo(f, sizes[which]);
-        f.isSizing = true;
+        f.pages().setSizing(true);
         state.ResumeTiming();
         f.layoutWindow();
-        const int page = f.currentPage();
-        f.makePageDesign(page, f.getPageDesign(page));
+        const int page = f.pages().currentPage();
+        f.pages().makePageDesign(page, f.pages().getPageDesign(page));
     }
-    f.isSizing = false;
-    f.applyAllPageDesigns();
+    f.pages().setSizing(false);
+    f.pages().applyAllPageDesigns();
 }
 
 // The end of a border drag into the next size class: every page is laid out and the pages
@@ -119,11 +120,11 @@ void BM_EndOfDrag(benchmark::State &state)
         state.PauseTiming();
         which ^= 1;
         resizeTo(f, kSizes[which]);
-        f.isSizing = true;
+        f.pages().setSizing(true);
         f.layoutWindow();
-        f.isSizing = false;
+        f.pages().setSizing(false);
         state.ResumeTiming();
-        f.applyAllPageDesigns();
+        f.pages().applyAllPageDesigns();
     }
 }
 

@@ -5,6 +5,7 @@
 // page shown).
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "layout/PageStack.h"
 #include "navigation/HistoryBox.h"
 #include "storage/CategorySession.h"
 #include "bench/support/BenchWindow.h"
@@ -46,7 +47,7 @@ std::unique_ptr<MainWindow> openWindow(const QString &path)
 {
     auto form = benchwindow::showWindowOn(path);
     form->session().loadCategory();
-    form->historyBox().addActualCategoryToHistory(form->currentPage());
+    form->historyBox().addActualCategoryToHistory(form->pages().currentPage());
     QCoreApplication::processEvents();
     return form;
 }
@@ -90,9 +91,9 @@ void BM_SearchHitOnPage50(benchmark::State &state)
         state.ResumeTiming();
         form->startSearch();
         QCoreApplication::processEvents(); // the hit is painted
-        if (form->categorySearch().state() != SearchState::Found || form->AdvTabSet->tabIndex() != 49)
+        if (form->categorySearch().state() != SearchState::Found || form->pages().tabs()->tabIndex() != 49)
         {
-            state.SkipWithError(("no hit on page 50: state " + std::to_string(int(form->categorySearch().state())) + " tab " + std::to_string(form->AdvTabSet->tabIndex())).c_str());
+            state.SkipWithError(("no hit on page 50: state " + std::to_string(int(form->categorySearch().state())) + " tab " + std::to_string(form->pages().tabs()->tabIndex())).c_str());
             break;
         }
     }

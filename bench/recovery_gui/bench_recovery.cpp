@@ -4,6 +4,7 @@
 //   - an autosave of the "big" category (50 x 9) with one page changed.
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "bench/support/BenchWindow.h"
 #include "platform/RichEdit.h"
@@ -46,7 +47,7 @@ std::unique_ptr<MainWindow> openWindow(int fields)
 // One keystroke's worth of change on page 1, as the user makes it.
 void edit(MainWindow &form, int n)
 {
-    RichEdit *field = form.getTextField(1, 1);
+    RichEdit *field = form.pages().getTextField(1, 1);
     form.session().setModified(true); // as the lock before an edit does, without the file's write mark
     QTextCursor c(field->document());
     c.insertText(QString::number(n));

@@ -4,6 +4,7 @@
 // generated categories.
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "bench/support/BenchWindow.h"
 #include "platform/RichEdit.h"
@@ -52,7 +53,7 @@ void BM_SaveAfterEditingOnePage(benchmark::State &state)
     const QString path = categoryFile(int(state.range(0)));
     auto form = openWindow(path);
     form->session().loadCategory();
-    RichEdit *field = form->getTextField(1, 1);
+    RichEdit *field = form->pages().getTextField(1, 1);
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();

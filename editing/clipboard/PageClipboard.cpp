@@ -2,6 +2,7 @@
 // between instances.
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "editing/clipboard/PageClipboardText.h"
 #include "layout/PageDesigns.h"
@@ -49,17 +50,17 @@ CategoryPage MainWindow::pageToCopy(int tab)
     // Right after a save the file holds what the window shows: its page is taken as it is,
     // without writing every field's text anew.
     const QString path = m_session->currentCategoryPath();
-    if (!m_session->isModified() && !isPagePending(tabToPage[tab] + 1) && m_session->stamp().exists
+    if (!m_session->isModified() && !m_pages->isPagePending(m_pages->tabToPage(tab) + 1) && m_session->stamp().exists
         && getFileTimestamp(path) == m_session->stamp()) {
         CategoryLoadResult saved = loadCategoryFile(path, 0);
         if (saved.state == RESULT_LOADSAVEOKAY && saved.stamp == m_session->stamp() && !saved.category.loadedEmpty
-            && size_t(tab) < saved.category.pages.size() && int(saved.category.pages.size()) == pageCount) {
+            && size_t(tab) < saved.category.pages.size() && int(saved.category.pages.size()) == m_pages->pageCount()) {
             CategoryPage page = std::move(saved.category.pages[size_t(tab)]);
-            page.caption = AdvTabSet->caption(tab);
+            page.caption = m_pages->tabs()->caption(tab);
             return page;
         }
     }
-    return pageModelFromWindow(tab);
+    return m_pages->pageModelFromWindow(tab);
 }
 
 void MainWindow::copyPageToClipboard()
@@ -68,8 +69,8 @@ void MainWindow::copyPageToClipboard()
     m_session->saveCategory();
     if (isExiting)
         return;
-    const int tab = AdvTabSet->tabIndex();
-    if (tab < 0 || tab >= pageCount)
+    const int tab = m_pages->tabs()->tabIndex();
+    if (tab < 0 || tab >= m_pages->pageCount())
         return;
     QString text;
     try {
@@ -115,27 +116,27 @@ void MainWindow::pastePage()
         return;
     }
 
-    int tab = AdvTabSet->tabIndex();
-    if (tab < 0 || tab >= pageCount)
+    int tab = m_pages->tabs()->tabIndex();
+    if (tab < 0 || tab >= m_pages->pageCount())
         return;
-    int P = tabToPage[tab] + 1;
-    ensurePageBuilt(P);
-    if (!isPageEmpty(P) || getPageDesign(P) == PageDesigns::FREEFORM) {
-        if (pageCount >= kMaxPages) {
+    int P = m_pages->tabToPage(tab) + 1;
+    m_pages->ensurePageBuilt(P);
+    if (!m_pages->isPageEmpty(P) || m_pages->getPageDesign(P) == PageDesigns::FREEFORM) {
+        if (m_pages->pageCount() >= kMaxPages) {
             showErrorMessage(QStringLiteral("It is not possible to insert a new page because\r\nthe maximum of %1 "
                                             "pages has been reached.")
                                  .arg(kMaxPages));
             return;
         }
-        insertPage();
-        tab = AdvTabSet->tabIndex();
-        P = tabToPage[tab] + 1;
+        m_pages->insertPage();
+        tab = m_pages->tabs()->tabIndex();
+        P = m_pages->tabToPage(tab) + 1;
     } else {
-        clearPage();
+        m_pages->clearPage();
     }
-    AdvTabSet->setCaption(tab, pasted.caption);
-    fillLayoutRecord(PageLayouts[size_t(P - 1)], pasted.page);
-    buildPageFromModel(P, pasted.page);
+    m_pages->tabs()->setCaption(tab, pasted.caption);
+    fillLayoutRecord(m_pages->pageLayouts()[size_t(P - 1)], pasted.page);
+    m_pages->buildPageFromModel(P, pasted.page);
     applyOnlyFontName();
 }
 
@@ -168,7 +169,7 @@ void MainWindow::pasteCategory()
                              .arg(path));
         return;
     }
-    if (!isCategoryEmpty()
+    if (!m_pages->isCategoryEmpty()
         && !askYesNo(QStringLiteral("Do you want to insert the Category from the clipboard?\r\nAttention! The "
                                     "Category \"%1\"\r\nwith all pages will be overwritten!")
                          .arg(path)))

@@ -1,6 +1,7 @@
 // The window's side of a second start and of dropped files, and two real processes of the program.
 #include "app/HandOffRecord.h"
 #include "app/MainWindow.h"
+#include "layout/PageStack.h"
 #include "navigation/HistoryBox.h"
 #include "storage/CategorySession.h"
 #include "platform/SingleInstance.h"
@@ -51,7 +52,7 @@ TEST(HandOff, OpensTheHandedOverFilesInTurnAndSaysOnceWhatIsWrong)
     const QString fifo = dir.filePath(u"Pipe.qlw"_s);
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     auto form = windowtest::openCategoryWindow(start);
-    form->historyBox().addActualCategoryToHistory(form->currentPage());
+    form->historyBox().addActualCategoryToHistory(form->pages().currentPage());
 
     // An empty parameter in the middle does not hide the ones after it; "-m" and "-r" are
     // skipped; a pipe, a device and a missing file are not opened, and only the first of them is
@@ -151,10 +152,10 @@ TEST(DroppedFiles, OnTheWindowTheCategoryOpensOnTheHomeButtonItBecomesHome)
     EXPECT_EQ(form->settings().values().userHomeFileAndPath, a);
 
     // Anywhere else, a text field included, the category opens.
-    EXPECT_TRUE(drop(form->getTextField(1, 1)->viewport(), QStringList{b, text}));
+    EXPECT_TRUE(drop(form->pages().getTextField(1, 1)->viewport(), QStringList{b, text}));
     EXPECT_EQ(form->session().currentCategoryPath(), b);
     // Only other files: the drop is not taken.
-    EXPECT_FALSE(drop(form->AdvTabSet, QStringList{text}));
+    EXPECT_FALSE(drop(form->pages().tabs(), QStringList{text}));
     EXPECT_EQ(form->session().currentCategoryPath(), b);
     EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(u'|').toStdString();
 }

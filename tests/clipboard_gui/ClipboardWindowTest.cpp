@@ -1,6 +1,7 @@
 // Copying and pasting pages and categories through the clipboard between two windows, and a
 // category paste whose file replacement fails at any step.
 #include "app/MainWindow.h"
+#include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "editing/rtf/RtfCodec.h"
 #include "platform/RichEdit.h"
@@ -89,7 +90,7 @@ protected:
     void copyFromSource(int tab)
     {
         auto from = windowtest::openCategoryWindow(source);
-        from->AdvTabSet->setTabIndex(tab);
+        from->pages().tabs()->setTabIndex(tab);
         from->copyPageToClipboard();
         from->exitApplication();
     }
@@ -115,18 +116,18 @@ TEST_F(ClipboardWindow, PageGoesIntoAnEmptyPageInPlaceAndAfterAFullOne)
     EXPECT_FALSE(to->clipboardHoldsCategory());
 
     to->pastePage(); // the fresh page is empty: filled in place
-    EXPECT_EQ(to->pageCount, 1);
-    EXPECT_EQ(to->AdvTabSet->caption(0), QStringLiteral("Plain"));
-    EXPECT_EQ(to->getPageDesign(1), 4);
-    EXPECT_EQ(to->getTextField(1, 2)->plainText(), QStringLiteral("Plain note 2"));
-    EXPECT_EQ(to->getDescriptionLine(1, 1)->text(), QStringLiteral("Plain d1"));
-    EXPECT_EQ(to->getTitleLine(1)->text(), QStringLiteral("Plain title"));
+    EXPECT_EQ(to->pages().pageCount(), 1);
+    EXPECT_EQ(to->pages().tabs()->caption(0), QStringLiteral("Plain"));
+    EXPECT_EQ(to->pages().getPageDesign(1), 4);
+    EXPECT_EQ(to->pages().getTextField(1, 2)->plainText(), QStringLiteral("Plain note 2"));
+    EXPECT_EQ(to->pages().getDescriptionLine(1, 1)->text(), QStringLiteral("Plain d1"));
+    EXPECT_EQ(to->pages().getTitleLine(1)->text(), QStringLiteral("Plain title"));
     EXPECT_TRUE(to->session().isModified());
 
     to->pastePage(); // now the page has content: a new page after it
-    EXPECT_EQ(to->pageCount, 2);
-    EXPECT_EQ(to->AdvTabSet->tabIndex(), 1);
-    EXPECT_EQ(to->AdvTabSet->caption(1), QStringLiteral("Plain"));
+    EXPECT_EQ(to->pages().pageCount(), 2);
+    EXPECT_EQ(to->pages().tabs()->tabIndex(), 1);
+    EXPECT_EQ(to->pages().tabs()->caption(1), QStringLiteral("Plain"));
 
     to->session().saveCategory();
     const CategoryLoadResult saved = readCategoryBytes(testfiles::readAll(target));
@@ -154,11 +155,11 @@ TEST_F(ClipboardWindow, FreeformPageKeepsItsRectanglesAndIsNeverPastedOver)
     c.pages[1].fields[0].descriptionVisible = false;
     write(target, serializeCategory(c));
     auto to = windowtest::openCategoryWindow(target);
-    to->AdvTabSet->setTabIndex(1);
-    ASSERT_TRUE(to->isPageEmpty(to->tabToPage[1] + 1));
+    to->pages().tabs()->setTabIndex(1);
+    ASSERT_TRUE(to->pages().isPageEmpty(to->pages().tabToPage(1) + 1));
     to->pastePage();
-    ASSERT_EQ(to->pageCount, 3) << "a FREEFORM page is not filled in place";
-    EXPECT_EQ(to->AdvTabSet->tabIndex(), 2);
+    ASSERT_EQ(to->pages().pageCount(), 3) << "a FREEFORM page is not filled in place";
+    EXPECT_EQ(to->pages().tabs()->tabIndex(), 2);
     to->session().saveCategory();
     const CategoryLoadResult saved = readCategoryBytes(testfiles::readAll(target));
     ASSERT_EQ(saved.category.pages.size(), 3u);
@@ -179,8 +180,8 @@ TEST_F(ClipboardWindow, HostilePageTextChangesNothing)
         dialogs->shown.clear();
         QGuiApplication::clipboard()->setText(text);
         to->pastePage();
-        EXPECT_EQ(to->pageCount, 2);
-        EXPECT_EQ(to->AdvTabSet->caption(0), QStringLiteral("Plain"));
+        EXPECT_EQ(to->pages().pageCount(), 2);
+        EXPECT_EQ(to->pages().tabs()->caption(0), QStringLiteral("Plain"));
         ASSERT_EQ(dialogs->shown.size(), 1);
         EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Paste Error: "))) << dialogs->shown[0].text.toStdString();
         to->exitApplication();
@@ -197,7 +198,7 @@ TEST_F(ClipboardWindow, CategoryPasteAsksOnlyOverANonEmptyCategory)
         to->pasteCategory();
         EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
         EXPECT_EQ(testfiles::readAll(target), pasted);
-        EXPECT_EQ(to->pageCount, 2);
+        EXPECT_EQ(to->pages().pageCount(), 2);
         EXPECT_FALSE(to->session().isModified());
         EXPECT_FALSE(isWriteProtected(target));
         to->exitApplication();
@@ -215,11 +216,11 @@ TEST_F(ClipboardWindow, CategoryPasteAsksOnlyOverANonEmptyCategory)
                              "with all pages will be overwritten!")
                   .arg(target));
     EXPECT_EQ(testfiles::readAll(target), mine);
-    EXPECT_EQ(to->AdvTabSet->caption(0), QStringLiteral("Mine"));
+    EXPECT_EQ(to->pages().tabs()->caption(0), QStringLiteral("Mine"));
     dialogs->yesNoAnswers = {true};
     to->pasteCategory();
     EXPECT_EQ(testfiles::readAll(target), pasted);
-    EXPECT_EQ(to->AdvTabSet->caption(1), QStringLiteral("Board"));
+    EXPECT_EQ(to->pages().tabs()->caption(1), QStringLiteral("Board"));
 }
 
 TEST_F(ClipboardWindow, FailedCategoryPasteLeavesTheOldFileWhole)
@@ -243,13 +244,13 @@ TEST_F(ClipboardWindow, FailedCategoryPasteLeavesTheOldFileWhole)
         const QByteArray now = testfiles::readAll(target);
         ASSERT_TRUE(now == mine || now == pasted) << "step " << s << ": the file is always whole";
         if (now == mine) {
-            EXPECT_EQ(to->AdvTabSet->caption(0), QStringLiteral("Mine")) << "step " << s;
+            EXPECT_EQ(to->pages().tabs()->caption(0), QStringLiteral("Mine")) << "step " << s;
             bool told = false;
             for (const QString &t : dialogs->texts())
                 told = told || t.startsWith(QStringLiteral("Error in PasteCategory: Cannot create new category file. "));
             EXPECT_TRUE(told) << "step " << s;
         } else {
-            EXPECT_EQ(to->AdvTabSet->caption(1), QStringLiteral("Board")) << "step " << s;
+            EXPECT_EQ(to->pages().tabs()->caption(1), QStringLiteral("Board")) << "step " << s;
         }
         EXPECT_FALSE(to->isExiting) << "step " << s;
         // A backup stays (and is named) only when the folder cannot be synced or it cannot be deleted.
@@ -277,7 +278,7 @@ TEST_F(ClipboardWindow, LongPastedFieldShowsItsStartAndTakesTypingThere)
     auto to = windowtest::openCategoryWindow(target);
     to->show();
     to->pastePage();
-    RichEdit *t = to->getTextField(1, 1);
+    RichEdit *t = to->pages().getTextField(1, 1);
     ASSERT_NE(t, nullptr);
     const QTextDocument *doc = t->document();
     ASSERT_GE(doc->blockCount(), 3000);
@@ -365,7 +366,7 @@ protected:
     {
         int n = 0;
         for (int m = 1; m <= 8; ++m)
-            n += form.getTextField(1, m)->isReading() ? 1 : 0;
+            n += form.pages().getTextField(1, m)->isReading() ? 1 : 0;
         return n;
     }
 
@@ -377,7 +378,7 @@ TEST_F(LongFieldsPaste, SaveRightAfterThePasteWritesEveryFieldWhole)
     auto to = windowtest::openCategoryWindow(target);
     to->pastePage();
     ASSERT_GE(reading(*to), 7) << "the texts arrive in steps";
-    EXPECT_FALSE(to->getTextField(1, 3)->isBlank());
+    EXPECT_FALSE(to->pages().getTextField(1, 3)->isBlank());
     EXPECT_GE(reading(*to), 7) << "emptiness is told by what is read";
     to->session().saveCategory();
     expectSavedWhole(target, page);
@@ -387,7 +388,7 @@ TEST_F(LongFieldsPaste, SaveRightAfterThePasteWritesEveryFieldWhole)
     const CategoryLoadResult saved = readCategoryBytes(testfiles::readAll(target));
     for (int m = 1; m <= 8; ++m) {
         QTextDocument once;
-        once.setDefaultFont(to->getTextField(1, m)->document()->defaultFont());
+        once.setDefaultFont(to->pages().getTextField(1, m)->document()->defaultFont());
         rtf::readInto(page.fields[size_t(m - 1)].content, &once);
         EXPECT_EQ(saved.category.pages[0].fields[size_t(m - 1)].content, rtf::write(&once)) << m;
     }
@@ -403,8 +404,8 @@ TEST_F(LongFieldsPaste, FillingStepsAreNoEdit)
     EXPECT_EQ(reading(*to), 0);
     EXPECT_FALSE(to->session().isModified()) << "reading on marks nothing changed";
     for (int m = 1; m <= 8; ++m) {
-        EXPECT_FALSE(to->getTextField(1, m)->canUndo()) << m;
-        EXPECT_EQ(to->getTextField(1, m)->plainText(), rtf::plainText(page.fields[size_t(m - 1)].content)) << m;
+        EXPECT_FALSE(to->pages().getTextField(1, m)->canUndo()) << m;
+        EXPECT_EQ(to->pages().getTextField(1, m)->plainText(), rtf::plainText(page.fields[size_t(m - 1)].content)) << m;
     }
 }
 
@@ -412,7 +413,7 @@ TEST_F(LongFieldsPaste, TypingIntoAFieldStillFillingKeepsAllText)
 {
     auto to = windowtest::openCategoryWindow(target);
     to->pastePage();
-    RichEdit *t = to->getTextField(1, 5);
+    RichEdit *t = to->pages().getTextField(1, 5);
     ASSERT_TRUE(t->isReading());
     QCoreApplication::processEvents(); // some steps
     QTest::keyClicks(t, QStringLiteral("typed "));
@@ -474,8 +475,8 @@ TEST_F(LongFieldsPaste, JournalRightAfterThePasteRestoresWholeFields)
     ASSERT_TRUE(QFileInfo::exists(journal));
     dialogs->yesNoAnswers = {true}; // restore
     auto again = windowtest::openCategoryWindow(target);
-    ASSERT_EQ(again->pageCount, 1);
+    ASSERT_EQ(again->pages().pageCount(), 1);
     for (int m = 1; m <= 8; ++m)
-        EXPECT_EQ(again->getTextField(1, m)->plainText(), rtf::plainText(page.fields[size_t(m - 1)].content)) << m;
+        EXPECT_EQ(again->pages().getTextField(1, m)->plainText(), rtf::plainText(page.fields[size_t(m - 1)].content)) << m;
     again->exitApplication();
 }

@@ -3,6 +3,7 @@
 // method text), moving between the fields of a four-field page, the change test, word wrap,
 // paste as text and protected text.
 #include "app/MainWindow.h"
+#include "layout/PageStack.h"
 #include "layout/FullPageView.h"
 #include "freeform/FreeformSession.h"
 #include "navigation/CategorySearch.h"
@@ -82,7 +83,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        if (form->isSizing)
+        if (form->pages().isSizing())
             form->exitSizeMove();
         ASSERT_FALSE(form->session().isModified());
         dialogs->shown.clear();
@@ -94,9 +95,9 @@ protected:
         clearWriteProtection(path);
     }
 
-    RichEdit *field(int n) const { return form->getTextField(1, n); }
-    SingleLineEdit *description(int n) const { return form->getDescriptionLine(1, n); }
-    SingleLineEdit *title() const { return form->getTitleLine(1); }
+    RichEdit *field(int n) const { return form->pages().getTextField(1, n); }
+    SingleLineEdit *description(int n) const { return form->pages().getDescriptionLine(1, n); }
+    SingleLineEdit *title() const { return form->pages().getTitleLine(1); }
     QAction *act(const char *name) const { return form->editing().action(name); }
 
     // Opens the element menu on e and leaves it open for a look at its items.
@@ -344,7 +345,7 @@ TEST_F(Editing, RestoreStandardFormat)
     const RichEdit::CharFormat f = t->selectionCharFormat();
     EXPECT_EQ(f.style, 0);
     EXPECT_EQ(f.name, form->settings().values().userFontMain);
-    EXPECT_DOUBLE_EQ(f.size, form->textFontSize);
+    EXPECT_DOUBLE_EQ(f.size, form->pages().textFontSize());
     EXPECT_FALSE(f.backColor.has_value());
 }
 
@@ -410,8 +411,8 @@ TEST_F(Editing, MovingBetweenTheFieldsOfAFourFieldPage)
         Qt::KeyboardModifiers modifiers;
         std::function<QWidget *()> expected;
     };
-    auto neighbour = [this](QWidget *(MainWindow::*search)(QWidget *), std::function<QWidget *()> of) {
-        return [this, search, of] { return (form.get()->*search)(of()); };
+    auto neighbour = [this](QWidget *(PageStack::*search)(QWidget *), std::function<QWidget *()> of) {
+        return [this, search, of] { return (form->pages().*search)(of()); };
     };
     const Move moves[] = {
         {"Enter in a description line", [this] { return description(1); }, [] {}, Qt::Key_Return, Qt::NoModifier,
@@ -421,15 +422,15 @@ TEST_F(Editing, MovingBetweenTheFieldsOfAFourFieldPage)
         {"Up in a description line", [this] { return description(1); }, [] {}, Qt::Key_Up, Qt::NoModifier,
          [this] { return title(); }},
         {"Down on the last line", [this] { return field(1); }, [] {}, Qt::Key_Down, Qt::NoModifier,
-         neighbour(&MainWindow::getLowerQuilloryElement, [this] { return field(1); })},
+         neighbour(&PageStack::getLowerQuilloryElement, [this] { return field(1); })},
         {"Down before a blank last line, nothing below", [this] { return field(3); },
          [this] { field(3)->setSelection(4, 0); }, Qt::Key_Down, Qt::NoModifier, [] { return nullptr; }},
         {"Right at the end", [this] { return field(1); }, [this] { field(1)->setSelection(15, 0); }, Qt::Key_Right,
-         Qt::NoModifier, neighbour(&MainWindow::getRightQuilloryElement, [this] { return field(1); })},
+         Qt::NoModifier, neighbour(&PageStack::getRightQuilloryElement, [this] { return field(1); })},
         {"Left at the start", [this] { return field(2); }, [] {}, Qt::Key_Left, Qt::NoModifier,
-         neighbour(&MainWindow::getLeftQuilloryElement, [this] { return field(2); })},
+         neighbour(&PageStack::getLeftQuilloryElement, [this] { return field(2); })},
     };
-    ASSERT_EQ(form->getLowerQuilloryElement(field(3)), nullptr);
+    ASSERT_EQ(form->pages().getLowerQuilloryElement(field(3)), nullptr);
     for (const Move &m : moves) {
         QWidget *from = m.from();
         from->setFocus();
@@ -459,20 +460,20 @@ TEST_F(Editing, MovingBetweenTheFieldsOfAFourFieldPage)
 TEST_F(Editing, WindowKeysReachTheWindowFromAnyField)
 {
     RichEdit *t = field(1);
-    ASSERT_EQ(form->pageCount, 2);
+    ASSERT_EQ(form->pages().pageCount(), 2);
     // Ctrl+T inserts a page after the current one, Alt+Left and Alt+Right change the page,
     // Alt+Right on the last page does nothing.
     press(t, Qt::Key_T, Qt::ControlModifier, QString(QChar(20)));
-    EXPECT_EQ(form->pageCount, 3);
-    EXPECT_EQ(form->AdvTabSet->tabIndex(), 1);
+    EXPECT_EQ(form->pages().pageCount(), 3);
+    EXPECT_EQ(form->pages().tabs()->tabIndex(), 1);
     press(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), Qt::Key_Left, Qt::AltModifier);
-    EXPECT_EQ(form->AdvTabSet->tabIndex(), 0);
+    EXPECT_EQ(form->pages().tabs()->tabIndex(), 0);
     for (int i = 0; i < 3; ++i)
         press(field(1), Qt::Key_Right, Qt::AltModifier);
-    EXPECT_EQ(form->AdvTabSet->tabIndex(), 2);
+    EXPECT_EQ(form->pages().tabs()->tabIndex(), 2);
     // Ctrl+S saves: the change mark goes.
     ASSERT_TRUE(form->session().isModified());
-    press(form->getTextField(form->currentPage(), 1), Qt::Key_S, Qt::ControlModifier, QString(QChar(19)));
+    press(form->pages().getTextField(form->pages().currentPage(), 1), Qt::Key_S, Qt::ControlModifier, QString(QChar(19)));
     EXPECT_FALSE(form->session().isModified());
 }
 
@@ -508,13 +509,13 @@ TEST_F(Editing, WordWrapReachesBuiltFieldsOnly)
 {
     RichEdit *t = field(1);
     ASSERT_TRUE(t->wordWrap());
-    ASSERT_TRUE(form->isPagePending(2));
+    ASSERT_TRUE(form->pages().isPagePending(2));
     form->settings().update([&](TUser &u) { u.userWordWrap = false; });
-    form->performWordWrap();
+    form->pages().performWordWrap();
     for (int n = 1; n <= 4; ++n)
         EXPECT_FALSE(field(n)->wordWrap()) << n;
-    EXPECT_TRUE(form->isPagePending(2));
-    EXPECT_FALSE(form->getTextField(2, 1)->wordWrap()); // built later with the setting
+    EXPECT_TRUE(form->pages().isPagePending(2));
+    EXPECT_FALSE(form->pages().getTextField(2, 1)->wordWrap()); // built later with the setting
 }
 
 TEST_F(Editing, PasteAsTextTakesTheStandardFormatAndCleansTheText)

@@ -4,6 +4,8 @@
 // toggle follow their rules.
 #include "app/Commands.h"
 #include "app/MainWindow.h"
+#include "layout/SpecialModes.h"
+#include "layout/PageStack.h"
 #include "layout/FullPageView.h"
 #include "storage/CategorySession.h"
 #include "freeform/FreeformHandle.h"
@@ -49,19 +51,19 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         QCoreApplication::processEvents();
-        if (form->isSizing)
+        if (form->pages().isSizing())
             form->exitSizeMove();
-        form->resetPages(); // one page of four fields in two rows
+        form->pages().resetPages(); // one page of four fields in two rows
         dialogs->shown.clear();
     }
 
-    RichEdit *field(int n) const { return form->findPageTextField(1, n); }
+    RichEdit *field(int n) const { return form->pages().findPageTextField(1, n); }
     SingleLineEdit *description(int n) const
     {
-        return qobject_cast<SingleLineEdit *>(form->findElement(ElementNames::descriptionLine(1, n)));
+        return qobject_cast<SingleLineEdit *>(form->pages().findElement(ElementNames::descriptionLine(1, n)));
     }
     FreeformSession &session() const { return form->freeform(); }
-    const TPageGrid &grid() const { return form->scaling.grid; }
+    const TPageGrid &grid() const { return form->pages().scaling().grid; }
 
     // A press at `at` inside handle n, the moves (steps of the mouse) and the release.
     void drag(int n, QPoint at, std::initializer_list<QPoint> steps)
@@ -104,7 +106,7 @@ TEST_F(FreeformMode, EnteringFramesEveryFieldAndLocksThePage)
     EXPECT_TRUE(session().insertButton()->isEnabled());
     EXPECT_FALSE(session().splitButton()->isEnabled());
     EXPECT_FALSE(session().deleteButton()->isEnabled());
-    EXPECT_FALSE(form->AdvTabSet->isEnabled());
+    EXPECT_FALSE(form->pages().tabs()->isEnabled());
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
     EXPECT_EQ(session().minimumSize(), minimumHandleSize(grid()));
 }
@@ -160,7 +162,7 @@ TEST_F(FreeformMode, DragThenOkStoresFreeformRectsThatReloadIdentically)
 
     form->freeform().commit();
     EXPECT_FALSE(form->freeform().isActive());
-    const TPageLayout &layout = form->PageLayouts[0];
+    const TPageLayout &layout = form->pages().pageLayouts()[0];
     EXPECT_EQ(layout.Design, PageDesigns::FREEFORM);
     for (int n = 1; n <= 4; ++n) {
         EXPECT_TRUE(layout.field(n).FieldVisible);
@@ -207,11 +209,11 @@ TEST_F(FreeformMode, ShrinkingFromTheTopKeepsTheLineAtTheHandle)
 // as it is dragged, also when the drag is vertical.
 TEST_F(FreeformMode, NarrowFieldTakesTheMinimumWidthOnAVerticalDrag)
 {
-    TPageLayout &l = form->PageLayouts[0];
+    TPageLayout &l = form->pages().pageLayouts()[0];
     l.field(1) = {true, true, 500, 2000, 300, 3000};
     for (int n = 2; n <= 4; ++n)
         l.field(n).FieldVisible = false;
-    form->makePageDesign(1, PageDesigns::FREEFORM);
+    form->pages().makePageDesign(1, PageDesigns::FREEFORM);
     form->freeform().enter();
     const QSize minimum = session().minimumSize();
     const QSize hs = session().handle(1)->size();
@@ -237,7 +239,7 @@ TEST_F(FreeformMode, FastDragNeverOverlapsANeighbour)
 
 TEST_F(FreeformMode, CancelRestoresRecordAndWidgets)
 {
-    const TPageLayout record = form->PageLayouts[0];
+    const TPageLayout record = form->pages().pageLayouts()[0];
     const std::vector<QRect> original = geometries();
     form->freeform().enter();
     const QSize hs = session().handle(4)->size();
@@ -248,12 +250,12 @@ TEST_F(FreeformMode, CancelRestoresRecordAndWidgets)
     EXPECT_NE(geometries(), original);
     form->freeform().cancel();
     EXPECT_FALSE(form->freeform().isActive());
-    EXPECT_EQ(form->PageLayouts[0], record);
+    EXPECT_EQ(form->pages().pageLayouts()[0], record);
     EXPECT_EQ(geometries(), original);
     for (int n = 1; n <= 4; ++n)
         EXPECT_FALSE(field(n)->isHidden());
     EXPECT_TRUE(field(5) == nullptr || field(5)->isHidden());
-    EXPECT_TRUE(form->AdvTabSet->isEnabled());
+    EXPECT_TRUE(form->pages().tabs()->isEnabled());
     EXPECT_NE(form->minimumSize(), form->maximumSize());
 }
 
@@ -275,13 +277,13 @@ TEST_F(FreeformMode, DeletedFieldKeepsItsNotesUnlessOkConfirms)
              QCoreApplication::sendEvent(f.freeform().panel(), &esc);
          },
          true},
-        {"leaving the special modes", false, [](MainWindow &f) { f.leaveSpecialModes(); }, true},
+        {"leaving the special modes", false, [](MainWindow &f) { f.modes().leave(); }, true},
         {"Cancel after insert took the field", true, [](MainWindow &f) { f.freeform().cancel(); }, true},
         {"OK", false, [](MainWindow &f) { f.freeform().commit(); }, false},
     };
     for (const Way &way : ways) {
         SCOPED_TRACE(way.name);
-        form->resetPages();
+        form->pages().resetPages();
         field(2)->setPlainText(QStringLiteral("kept note"));
         description(2)->setText(QStringLiteral("kept label"));
         description(2)->setFontColor(Qt::red);
@@ -293,7 +295,7 @@ TEST_F(FreeformMode, DeletedFieldKeepsItsNotesUnlessOkConfirms)
         if (way.insertAfterwards) {
             form->freeform().insertField(); // takes the hidden field 2 again, empty
             ASSERT_FALSE(field(2)->isHidden());
-            EXPECT_TRUE(form->isTextFieldEmpty(field(2)));
+            EXPECT_TRUE(form->pages().isTextFieldEmpty(field(2)));
             EXPECT_TRUE(description(2)->text().isEmpty());
         }
         way.leave(*form);
@@ -312,7 +314,7 @@ TEST_F(FreeformMode, DeletedFieldKeepsItsNotesUnlessOkConfirms)
             }
             // The deleted field, now the last one, is hidden and empty.
             EXPECT_TRUE(field(4)->isHidden());
-            EXPECT_TRUE(form->isTextFieldEmpty(field(4)));
+            EXPECT_TRUE(form->pages().isTextFieldEmpty(field(4)));
             EXPECT_TRUE(description(4)->text().isEmpty());
         }
     }
@@ -348,12 +350,12 @@ TEST_F(FreeformMode, FieldsEmptiedInTheModeTakeTextInTheirOwnColour)
         {"OK, then a design shows it again",
          [](MainWindow &f) {
              f.freeform().commit();
-             f.makePageDesign(1, PageDesigns::FOUR_FIELDS_SQUARES);
+             f.pages().makePageDesign(1, PageDesigns::FOUR_FIELDS_SQUARES);
          }},
     };
     for (const Flow &flow : flows) {
         SCOPED_TRACE(flow.name);
-        form->resetPages();
+        form->pages().resetPages();
         RichEdit *emptied = field(2);
         emptied->setPlainText(QStringLiteral("old"));
         form->freeform().enter();
@@ -427,7 +429,7 @@ TEST_F(FreeformMode, FieldDeletedAndInsertedAgainStoresItsNewPlace)
     for (int n = 1; n <= 4; ++n) {
         if (field(n)->geometry() == placed) {
             found = true;
-            EXPECT_EQ(form->PageLayouts[0].field(n).rect(),
+            EXPECT_EQ(form->pages().pageLayouts()[0].field(n).rect(),
                       Coordinates::pixelToRelativeRect(placed, grid().containerWidth(), grid().containerHeight(), false));
         }
     }
@@ -437,13 +439,13 @@ TEST_F(FreeformMode, FieldDeletedAndInsertedAgainStoresItsNewPlace)
 TEST_F(FreeformMode, NeighboursOfElementsOnThePage)
 {
     // Four fields in two rows with their description lines, under the title line.
-    EXPECT_EQ(form->getUpperQuilloryElement(field(3)), description(3));
-    EXPECT_EQ(form->getUpperQuilloryElement(description(3)), field(1));
-    EXPECT_EQ(form->getUpperQuilloryElement(description(1)), form->getTitleLine(1));
-    EXPECT_EQ(form->getRightQuilloryElement(field(1)), field(2));
-    EXPECT_EQ(form->getLeftQuilloryElement(field(4)), field(3));
-    EXPECT_EQ(form->getLowerQuilloryElement(field(2)), description(4));
-    EXPECT_EQ(form->getLowerQuilloryElement(field(4)), nullptr);
+    EXPECT_EQ(form->pages().getUpperQuilloryElement(field(3)), description(3));
+    EXPECT_EQ(form->pages().getUpperQuilloryElement(description(3)), field(1));
+    EXPECT_EQ(form->pages().getUpperQuilloryElement(description(1)), form->pages().getTitleLine(1));
+    EXPECT_EQ(form->pages().getRightQuilloryElement(field(1)), field(2));
+    EXPECT_EQ(form->pages().getLeftQuilloryElement(field(4)), field(3));
+    EXPECT_EQ(form->pages().getLowerQuilloryElement(field(2)), description(4));
+    EXPECT_EQ(form->pages().getLowerQuilloryElement(field(4)), nullptr);
 }
 
 TEST_F(FreeformMode, LeavingSpecialModesCancels)
@@ -451,7 +453,7 @@ TEST_F(FreeformMode, LeavingSpecialModesCancels)
     const std::vector<QRect> original = geometries();
     form->freeform().enter();
     drag(1, QPoint(3, 3), {{40, 20}});
-    form->leaveSpecialModes();
+    form->modes().leave();
     EXPECT_FALSE(form->freeform().isActive());
     EXPECT_EQ(geometries(), original);
 }
@@ -513,7 +515,7 @@ TEST_F(FreeformMode, HiddenDescriptionLineKeepsItsText)
         form->freeform().commit();
     };
     auto expectShown = [&] {
-        EXPECT_TRUE(form->PageLayouts[0].field(1).DescriptionVisible);
+        EXPECT_TRUE(form->pages().pageLayouts()[0].field(1).DescriptionVisible);
         EXPECT_TRUE(description(1)->isVisible());
         EXPECT_EQ(description(1)->geometry(), descriptionRect({field(1)->geometry(), true}, grid()));
         EXPECT_EQ(description(1)->text(), QStringLiteral("label"));
@@ -529,7 +531,7 @@ TEST_F(FreeformMode, HiddenDescriptionLineKeepsItsText)
 
     toggleField1();
     EXPECT_TRUE(description(1)->isHidden());
-    EXPECT_FALSE(form->PageLayouts[0].field(1).DescriptionVisible);
+    EXPECT_FALSE(form->pages().pageLayouts()[0].field(1).DescriptionVisible);
     EXPECT_EQ(description(1)->text(), QStringLiteral("label"));
     toggleField1();
     expectShown();
@@ -588,7 +590,7 @@ TEST_F(FreeformMode, SplitGivesTwoFieldsWithTheBackground)
     EXPECT_FALSE(field(1)->geometry().intersects(field(5)->geometry()));
     EXPECT_EQ(session().selectedHandle(), nullptr);
     form->freeform().commit();
-    EXPECT_TRUE(form->PageLayouts[0].field(5).FieldVisible);
+    EXPECT_TRUE(form->pages().pageLayouts()[0].field(5).FieldVisible);
 }
 
 TEST_F(FreeformMode, InsertUpToSixtyFourFieldsThenRefuses)
@@ -638,7 +640,7 @@ TEST_F(FreeformMode, KeysGoToTheMode)
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(session().panel(), &enter);
     EXPECT_FALSE(form->freeform().isActive());
-    EXPECT_EQ(form->PageLayouts[0].Design, PageDesigns::FREEFORM);
+    EXPECT_EQ(form->pages().pageLayouts()[0].Design, PageDesigns::FREEFORM);
 }
 
 TEST_F(FreeformMode, OkNumbersFieldsInReadingOrder)
@@ -648,10 +650,10 @@ TEST_F(FreeformMode, OkNumbersFieldsInReadingOrder)
     RichEdit *lowerLeft = field(3);
     RichEdit *upperLeft = field(1);
     lowerLeft->setPlainText(QStringLiteral("lower"));
-    form->normalizeFieldOrder(1);
+    form->pages().normalizeFieldOrder(1);
     EXPECT_EQ(field(3), lowerLeft); // already in reading order
     lowerLeft->move(lowerLeft->x(), upperLeft->y() - 1);
-    form->normalizeFieldOrder(1);
+    form->pages().normalizeFieldOrder(1);
     EXPECT_EQ(field(1), lowerLeft);
     EXPECT_EQ(lowerLeft->objectName(), ElementNames::textField(1, 1));
     form->freeform().cancel();
@@ -666,7 +668,7 @@ TEST_F(FreeformMode, DamagedRectanglesFromAFileStayEditable)
         storage::readCategoryBytes(testfiles::readAll(testfiles::dataPath("freeform", "damaged_rectangles.qlw")));
     ASSERT_EQ(loaded.state, storage::RESULT_LOADSAVEOKAY);
     form->session().showCategory(std::move(loaded.category));
-    ASSERT_EQ(form->getPageDesign(1), PageDesigns::FREEFORM);
+    ASSERT_EQ(form->pages().getPageDesign(1), PageDesigns::FREEFORM);
     form->freeform().enter();
     ASSERT_TRUE(form->freeform().isActive());
     EXPECT_EQ(form->freeform().countVisibleHandles(), 5);
@@ -679,7 +681,7 @@ TEST_F(FreeformMode, DamagedRectanglesFromAFileStayEditable)
         drag(n, QPoint(hs.width(), hs.height()), {{-1000, -1000}, {30, 30}});
     }
     form->freeform().commit();
-    const TPageLayout &l = form->PageLayouts[0];
+    const TPageLayout &l = form->pages().pageLayouts()[0];
     EXPECT_EQ(l.Design, PageDesigns::FREEFORM);
     for (int n = 1; n <= 5; ++n) {
         EXPECT_TRUE(l.field(n).FieldVisible);
@@ -696,22 +698,22 @@ namespace {
 
 TEST_F(FreeformMode, StoredPositionBeyondThePageIsKeptUntilTheFieldChanges)
 {
-    TPageLayout &l = form->PageLayouts[0];
+    TPageLayout &l = form->pages().pageLayouts()[0];
     l.field(1) = {false, true, 12000, 500, 3000, 3000};
     l.field(2) = {false, true, 500, 5000, 3000, 3000};
     for (int n = 3; n <= 4; ++n)
         l.field(n).FieldVisible = false;
-    form->makePageDesign(1, PageDesigns::FREEFORM);
+    form->pages().makePageDesign(1, PageDesigns::FREEFORM);
     form->freeform().enter();
     drag(2, QPoint(3, 3), {{20, 0}}); // another field changes
     form->freeform().commit();
-    EXPECT_EQ(form->PageLayouts[0].field(1).Left, 12000);
+    EXPECT_EQ(form->pages().pageLayouts()[0].field(1).Left, 12000);
 
     form->freeform().enter();
     const QSize hs = session().handle(1)->size();
     drag(1, QPoint(0, hs.height() / 2), {{-300, 0}});
     form->freeform().commit();
-    EXPECT_LE(form->PageLayouts[0].field(1).Left, 10000);
+    EXPECT_LE(form->pages().pageLayouts()[0].field(1).Left, 10000);
 }
 
 } // namespace
@@ -720,13 +722,13 @@ namespace {
 
 TEST_F(FreeformMode, SixtyFourFieldsDisableInsertAndSplit)
 {
-    TPageLayout &l = form->PageLayouts[0];
+    TPageLayout &l = form->pages().pageLayouts()[0];
     for (int n = 1; n <= 64; ++n) {
         const int k = n - 1;
         l.field(n) = {false, true, 100 + (k % 8) * 1230, 700 + (k / 8) * 1150, 1100, 700};
-        form->getTextField(1, n);
+        form->pages().getTextField(1, n);
     }
-    form->makePageDesign(1, PageDesigns::FREEFORM);
+    form->pages().makePageDesign(1, PageDesigns::FREEFORM);
     form->freeform().enter();
     EXPECT_EQ(form->freeform().countVisibleHandles(), 64);
     EXPECT_FALSE(session().insertButton()->isEnabled());
@@ -737,7 +739,7 @@ TEST_F(FreeformMode, SixtyFourFieldsDisableInsertAndSplit)
     QCoreApplication::sendEvent(session().panel(), &insertKey);
     form->freeform().splitField();
     EXPECT_EQ(form->freeform().countVisibleHandles(), 64);
-    EXPECT_EQ(form->findPageTextField(1, 65), nullptr);
+    EXPECT_EQ(form->pages().findPageTextField(1, 65), nullptr);
     form->freeform().cancel();
 }
 

@@ -2,6 +2,7 @@
 // clicks and double clicks, and the protection of fields with content.
 #include "app/Commands.h"
 #include "app/MainWindow.h"
+#include "layout/PageStack.h"
 #include "layout/FullPageView.h"
 #include "freeform/FreeformSession.h"
 #include "layout/DesignChooser.h"
@@ -38,9 +39,9 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         QCoreApplication::processEvents();
-        if (form->isSizing)
+        if (form->pages().isSizing())
             form->exitSizeMove();
-        form->resetPages();
+        form->pages().resetPages();
         dialogs->shown.clear();
     }
 
@@ -63,8 +64,8 @@ protected:
         EXPECT_TRUE(seen);
     }
 
-    QString textOf(int field) { return form->getTextField(1, field)->toPlainText(); }
-    bool shown(int field) { return !form->getTextField(1, field)->isHidden(); }
+    QString textOf(int field) { return form->pages().getTextField(1, field)->toPlainText(); }
+    bool shown(int field) { return !form->pages().getTextField(1, field)->isHidden(); }
 
     ScriptedDialogs *dialogs = nullptr;
     std::unique_ptr<MainWindow> form;
@@ -101,7 +102,7 @@ TEST_F(DesignChoice, ShowsTheTwentyFourDesignsInFourRowsOfSix)
 
 TEST_F(DesignChoice, CancelEscAndEnterWithoutAChoiceKeepTheDesign)
 {
-    form->makePageDesign(1, FOUR_FIELDS_SQUARES);
+    form->pages().makePageDesign(1, FOUR_FIELDS_SQUARES);
     const std::function<void(DesignChooser *)> users[] = {
         [](DesignChooser *d) { QTest::mouseClick(d->cancelButton(), Qt::LeftButton); },
         [](DesignChooser *d) { QTest::keyClick(d->focusWidget(), Qt::Key_Escape); },
@@ -121,51 +122,51 @@ TEST_F(DesignChoice, CancelEscAndEnterWithoutAChoiceKeepTheDesign)
                 user(d);
             },
             [&] { form->commands().action(u"mnuPageDesign")->trigger(); });
-        EXPECT_EQ(form->getPageDesign(1), FOUR_FIELDS_SQUARES);
+        EXPECT_EQ(form->pages().getPageDesign(1), FOUR_FIELDS_SQUARES);
     }
     EXPECT_TRUE(dialogs->shown.isEmpty());
 }
 
 TEST_F(DesignChoice, ClickAndOkOrDoubleClickApplyTheDesign)
 {
-    form->makePageDesign(1, ONE_FIELD);
+    form->pages().makePageDesign(1, ONE_FIELD);
     whileModal(
         [](DesignChooser *d) {
             QTest::mouseClick(d->buttonOf(THREE_FIELDS_BIG_LEFT), Qt::LeftButton);
             QTest::mouseClick(d->okayButton(), Qt::LeftButton);
         },
         [&] { form->choosePageDesign(); });
-    EXPECT_EQ(form->getPageDesign(1), THREE_FIELDS_BIG_LEFT);
+    EXPECT_EQ(form->pages().getPageDesign(1), THREE_FIELDS_BIG_LEFT);
     whileModal([](DesignChooser *d) { QTest::mouseDClick(d->buttonOf(SEVEN_FIELDS_WEEK), Qt::LeftButton); },
                [&] { form->choosePageDesign(); });
-    EXPECT_EQ(form->getPageDesign(1), SEVEN_FIELDS_WEEK);
+    EXPECT_EQ(form->pages().getPageDesign(1), SEVEN_FIELDS_WEEK);
     EXPECT_TRUE(shown(7));
     // On a FREEFORM page no button has the focus but Cancel.
-    form->makePageDesign(1, FREEFORM);
+    form->pages().makePageDesign(1, FREEFORM);
     whileModal(
         [](DesignChooser *d) {
             EXPECT_EQ(d->focusWidget(), d->cancelButton());
             QTest::keyClick(d->focusWidget(), Qt::Key_Return);
         },
         [&] { form->choosePageDesign(); });
-    EXPECT_EQ(form->getPageDesign(1), FREEFORM);
+    EXPECT_EQ(form->pages().getPageDesign(1), FREEFORM);
 }
 
 TEST_F(DesignChoice, FreeformToTwoFieldsKeepsTheFilledFieldsWithoutAsking)
 {
-    TPageLayout &layout = form->PageLayouts[0];
+    TPageLayout &layout = form->pages().pageLayouts()[0];
     for (int n = 1; n <= 5; ++n) {
         layout.field(n) = {false, true, 100 + (n - 1) * 1900, 1000, 1800, 4000};
-        form->getTextField(1, n);
+        form->pages().getTextField(1, n);
     }
-    form->makePageDesign(1, FREEFORM);
-    form->getTextField(1, 1)->setPlainText(QStringLiteral("one"));
-    form->getTextField(1, 4)->setPlainText(QStringLiteral("four"));
+    form->pages().makePageDesign(1, FREEFORM);
+    form->pages().getTextField(1, 1)->setPlainText(QStringLiteral("one"));
+    form->pages().getTextField(1, 4)->setPlainText(QStringLiteral("four"));
     ASSERT_TRUE(shown(5));
 
     EXPECT_TRUE(form->applyChosenPageDesign(1, TWO_FIELDS_VERTICAL));
     EXPECT_TRUE(dialogs->shown.isEmpty());
-    EXPECT_EQ(form->getPageDesign(1), TWO_FIELDS_VERTICAL);
+    EXPECT_EQ(form->pages().getPageDesign(1), TWO_FIELDS_VERTICAL);
     EXPECT_EQ(textOf(1), QStringLiteral("one"));
     EXPECT_EQ(textOf(2), QStringLiteral("four"));
     EXPECT_TRUE(shown(1) && shown(2));
@@ -174,21 +175,21 @@ TEST_F(DesignChoice, FreeformToTwoFieldsKeepsTheFilledFieldsWithoutAsking)
 
 TEST_F(DesignChoice, FourSquaresToOneFieldAsksAndKeepsTheTextUntilSaved)
 {
-    form->makePageDesign(1, FOUR_FIELDS_SQUARES);
-    form->getTextField(1, 2)->setPlainText(QStringLiteral("two"));
-    form->getTextField(1, 3)->setPlainText(QStringLiteral("three"));
+    form->pages().makePageDesign(1, FOUR_FIELDS_SQUARES);
+    form->pages().getTextField(1, 2)->setPlainText(QStringLiteral("two"));
+    form->pages().getTextField(1, 3)->setPlainText(QStringLiteral("three"));
 
     dialogs->yesNoAnswers = {false};
     EXPECT_FALSE(form->applyChosenPageDesign(1, ONE_FIELD));
     EXPECT_EQ(dialogs->texts(), QStringList{kFewerFields});
-    EXPECT_EQ(form->getPageDesign(1), FOUR_FIELDS_SQUARES);
+    EXPECT_EQ(form->pages().getPageDesign(1), FOUR_FIELDS_SQUARES);
     EXPECT_TRUE(shown(1) && shown(2) && shown(3) && shown(4));
 
     dialogs->shown.clear();
     dialogs->yesNoAnswers = {true};
     EXPECT_TRUE(form->applyChosenPageDesign(1, ONE_FIELD));
     EXPECT_EQ(dialogs->texts(), QStringList{kFewerFields});
-    EXPECT_EQ(form->getPageDesign(1), ONE_FIELD);
+    EXPECT_EQ(form->pages().getPageDesign(1), ONE_FIELD);
     EXPECT_TRUE(shown(1));
     EXPECT_FALSE(shown(2) || shown(3) || shown(4));
 

@@ -1,6 +1,8 @@
 // The full-page view of a field on a real window: its place on a 1000 x 600 page, the frozen
 // window, the shrink panel, the delete button, and leaving it by layout and by saving.
 #include "app/MainWindow.h"
+#include "layout/SpecialModes.h"
+#include "layout/PageStack.h"
 #include "freeform/FreeformSession.h"
 #include "storage/CategorySession.h"
 #include "layout/FullPageView.h"
@@ -34,21 +36,21 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         settle();
         // The window sized so that its page container is 1000 x 600.
-        for (int i = 0; i < 4 && form->ntbNotebook->size() != QSize(1000, 600); ++i) {
-            form->resize(form->size() + QSize(1000, 600) - form->ntbNotebook->size());
+        for (int i = 0; i < 4 && form->pages().container()->size() != QSize(1000, 600); ++i) {
+            form->resize(form->size() + QSize(1000, 600) - form->pages().container()->size());
             settle();
             form->layoutWindow();
         }
-        ASSERT_EQ(form->ntbNotebook->size(), QSize(1000, 600));
-        form->resetPages();
-        form->applyAllPageDesigns();
+        ASSERT_EQ(form->pages().container()->size(), QSize(1000, 600));
+        form->pages().resetPages();
+        form->pages().applyAllPageDesigns();
         dialogs->shown.clear();
     }
 
     void settle()
     {
         QCoreApplication::processEvents();
-        if (form->isSizing)
+        if (form->pages().isSizing())
             form->exitSizeMove();
     }
 
@@ -64,21 +66,21 @@ protected:
 
 TEST_F(FullPage, FieldThreeOfFourSquaresFillsThePage)
 {
-    form->insertPage(); // two pages: delete is possible
+    form->pages().insertPage(); // two pages: delete is possible
     settle();
-    const int page = form->currentPage();
-    form->makePageDesign(page, FOUR_FIELDS_SQUARES);
-    RichEdit *field = form->getTextField(page, 3);
-    SingleLineEdit *description = form->getDescriptionLine(page, 3);
-    SingleLineEdit *title = form->getTitleLine(page);
+    const int page = form->pages().currentPage();
+    form->pages().makePageDesign(page, FOUR_FIELDS_SQUARES);
+    RichEdit *field = form->pages().getTextField(page, 3);
+    SingleLineEdit *description = form->pages().getDescriptionLine(page, 3);
+    SingleLineEdit *title = form->pages().getTitleLine(page);
     const QRect fieldPlace = field->geometry();
     const QRect descriptionPlace = description->geometry();
     const QRect titlePlace = title->geometry();
     const QSize windowSize = form->size();
     ASSERT_TRUE(form->deleteTabButton->isEnabled());
 
-    form->turnMaximizeModeOn(description); // a description line stands for its field
-    EXPECT_TRUE(form->isFullPageActive());
+    form->fullPageView().turnOn(description); // a description line stands for its field
+    EXPECT_TRUE(form->modes().isFullPageActive());
     EXPECT_EQ(field->geometry(), QRect(5, 39, 990, 558));
     EXPECT_EQ(description->geometry(), QRect(5, 3, 990, 30));
     EXPECT_EQ(title->geometry(), titlePlace.translated(0, 1));
@@ -87,7 +89,7 @@ TEST_F(FullPage, FieldThreeOfFourSquaresFillsThePage)
     EXPECT_EQ(form->minimumSize(), windowSize);
     EXPECT_EQ(form->maximumSize(), windowSize);
     EXPECT_TRUE(panelShown());
-    EXPECT_EQ(form->fullPageView().panel()->geometry(), WindowScaling::getControlRect(u"pnlMinimizeField", form->scaling));
+    EXPECT_EQ(form->fullPageView().panel()->geometry(), WindowScaling::getControlRect(u"pnlMinimizeField", form->pages().scaling()));
     EXPECT_FALSE(form->deleteTabButton->isEnabled());
     form->updatePageButtons();
     EXPECT_FALSE(form->deleteTabButton->isEnabled());
@@ -96,7 +98,7 @@ TEST_F(FullPage, FieldThreeOfFourSquaresFillsThePage)
 
     // The shrink button ends it.
     QTest::mouseClick(form->fullPageView().shrinkButton(), Qt::LeftButton);
-    EXPECT_FALSE(form->isFullPageActive());
+    EXPECT_FALSE(form->modes().isFullPageActive());
     EXPECT_EQ(field->geometry(), fieldPlace);
     EXPECT_EQ(description->geometry(), descriptionPlace);
     EXPECT_EQ(title->geometry(), titlePlace);
@@ -110,67 +112,67 @@ TEST_F(FullPage, FieldThreeOfFourSquaresFillsThePage)
 
 TEST_F(FullPage, NothingToDoForATitleLineOrAFieldThatFillsThePage)
 {
-    const int page = form->currentPage();
-    form->makePageDesign(page, ONE_FIELD);
-    form->turnMaximizeModeOn(form->getTitleLine(page));
-    EXPECT_FALSE(form->isFullPageActive());
-    ASSERT_TRUE(form->fillsFieldArea(form->getTextField(page, 1)));
-    form->turnMaximizeModeOn(form->getTextField(page, 1));
-    EXPECT_FALSE(form->isFullPageActive());
+    const int page = form->pages().currentPage();
+    form->pages().makePageDesign(page, ONE_FIELD);
+    form->fullPageView().turnOn(form->pages().getTitleLine(page));
+    EXPECT_FALSE(form->modes().isFullPageActive());
+    ASSERT_TRUE(form->fullPageView().fillsFieldArea(form->pages().getTextField(page, 1)));
+    form->fullPageView().turnOn(form->pages().getTextField(page, 1));
+    EXPECT_FALSE(form->modes().isFullPageActive());
     EXPECT_FALSE(panelShown());
-    form->turnMaximizeModeOff(); // off stays off
-    EXPECT_FALSE(form->isFullPageActive());
+    form->fullPageView().turnOff(); // off stays off
+    EXPECT_FALSE(form->modes().isFullPageActive());
 }
 
 TEST_F(FullPage, LayoutAndSpecialModesEndTheView)
 {
-    const int page = form->currentPage();
-    form->makePageDesign(page, TWO_FIELDS_VERTICAL);
-    form->turnMaximizeModeOn(form->getTextField(page, 2));
-    ASSERT_TRUE(form->isFullPageActive());
-    form->applyAllPageDesigns();
-    EXPECT_FALSE(form->isFullPageActive());
+    const int page = form->pages().currentPage();
+    form->pages().makePageDesign(page, TWO_FIELDS_VERTICAL);
+    form->fullPageView().turnOn(form->pages().getTextField(page, 2));
+    ASSERT_TRUE(form->modes().isFullPageActive());
+    form->pages().applyAllPageDesigns();
+    EXPECT_FALSE(form->modes().isFullPageActive());
     EXPECT_FALSE(panelShown());
-    EXPECT_FALSE(form->fillsFieldArea(form->getTextField(page, 2)));
+    EXPECT_FALSE(form->fullPageView().fillsFieldArea(form->pages().getTextField(page, 2)));
 
-    form->turnMaximizeModeOn(form->getTextField(page, 2));
-    ASSERT_TRUE(form->isFullPageActive());
-    form->leaveSpecialModes();
-    EXPECT_FALSE(form->isFullPageActive());
+    form->fullPageView().turnOn(form->pages().getTextField(page, 2));
+    ASSERT_TRUE(form->modes().isFullPageActive());
+    form->modes().leave();
+    EXPECT_FALSE(form->modes().isFullPageActive());
 
-    form->turnMaximizeModeOn(form->getTextField(page, 2));
-    form->maximizeFieldToFullScreen(form->getTextField(page, 1)); // already on: said, and goes on
+    form->fullPageView().turnOn(form->pages().getTextField(page, 2));
+    form->fullPageView().maximizeField(form->pages().getTextField(page, 1)); // already on: said, and goes on
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Error! Maximize Mode already on! ")));
-    form->turnMaximizeModeOff();
+    form->fullPageView().turnOff();
 }
 
 TEST_F(FullPage, SavedFreeformFieldKeepsItsPlaceAndTheViewStays)
 {
-    const int page = form->currentPage();
-    TPageLayout &layout = form->PageLayouts[size_t(page - 1)];
+    const int page = form->pages().currentPage();
+    TPageLayout &layout = form->pages().pageLayouts()[size_t(page - 1)];
     layout.field(1) = {false, true, 200, 1000, 4000, 3000};
     layout.field(2) = {true, true, 5000, 5000, 4000, 3000};
-    form->getTextField(page, 1);
-    form->getTextField(page, 2);
-    form->makePageDesign(page, FREEFORM);
-    RichEdit *field = form->getTextField(page, 2);
+    form->pages().getTextField(page, 1);
+    form->pages().getTextField(page, 2);
+    form->pages().makePageDesign(page, FREEFORM);
+    RichEdit *field = form->pages().getTextField(page, 2);
     const QRect place = field->geometry();
     const storage::Category before = form->session().categoryModel();
 
-    form->turnMaximizeModeOn(field);
-    ASSERT_TRUE(form->isFullPageActive());
+    form->fullPageView().turnOn(field);
+    ASSERT_TRUE(form->modes().isFullPageActive());
     const QRect full = field->geometry();
     ASSERT_NE(full, place);
     const storage::Category during = form->session().categoryModel();
     ASSERT_EQ(during.pages.size(), before.pages.size());
-    const auto &fields = during.pages[size_t(form->AdvTabSet->tabIndex())].fields;
+    const auto &fields = during.pages[size_t(form->pages().tabs()->tabIndex())].fields;
     ASSERT_GE(fields.size(), 2u);
-    EXPECT_EQ(fields[1].rect, before.pages[size_t(form->AdvTabSet->tabIndex())].fields[1].rect);
+    EXPECT_EQ(fields[1].rect, before.pages[size_t(form->pages().tabs()->tabIndex())].fields[1].rect);
     // The view is back after reading the window.
-    EXPECT_TRUE(form->isFullPageActive());
+    EXPECT_TRUE(form->modes().isFullPageActive());
     EXPECT_EQ(field->geometry(), full);
-    form->turnMaximizeModeOff();
+    form->fullPageView().turnOff();
     EXPECT_EQ(field->geometry(), place);
 }
 

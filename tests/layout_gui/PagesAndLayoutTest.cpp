@@ -3,6 +3,7 @@
 // the container and the fonts of empty fields.
 #include "app/Commands.h"
 #include "app/MainWindow.h"
+#include "layout/PageStack.h"
 #include "layout/FullPageView.h"
 #include "freeform/FreeformSession.h"
 #include "storage/CategorySession.h"
@@ -42,7 +43,7 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         settle();
-        form->resetPages(); // a fresh category: one empty page
+        form->pages().resetPages(); // a fresh category: one empty page
         dialogs->shown.clear();
     }
 
@@ -50,40 +51,40 @@ protected:
     void settle()
     {
         QCoreApplication::processEvents();
-        if (form->isSizing)
+        if (form->pages().isSizing())
             form->exitSizeMove();
     }
 
     // n pages whose captions name their container pages: "P1" for container page 1, ...
     void makePages(int n)
     {
-        while (form->pageCount < n) {
-            form->AdvTabSet->setTabIndex(form->pageCount - 1);
-            form->insertPage();
+        while (form->pages().pageCount() < n) {
+            form->pages().tabs()->setTabIndex(form->pages().pageCount() - 1);
+            form->pages().insertPage();
         }
         for (int t = 0; t < n; ++t)
-            form->AdvTabSet->setCaption(t, QStringLiteral("P%1").arg(form->tabToPage[t] + 1));
+            form->pages().tabs()->setCaption(t, QStringLiteral("P%1").arg(form->pages().tabToPage(t) + 1));
         dialogs->shown.clear();
     }
 
     QStringList captions() const
     {
         QStringList c;
-        for (int t = 0; t < form->AdvTabSet->itemCount(); ++t)
-            c << form->AdvTabSet->caption(t);
+        for (int t = 0; t < form->pages().tabs()->itemCount(); ++t)
+            c << form->pages().tabs()->caption(t);
         return c;
     }
 
     // Tabs, captions and the shown page agree with the page map.
     void expectConsistent() const
     {
-        EXPECT_EQ(form->AdvTabSet->itemCount(), form->pageCount);
-        const int tab = form->AdvTabSet->tabIndex();
+        EXPECT_EQ(form->pages().tabs()->itemCount(), form->pages().pageCount());
+        const int tab = form->pages().tabs()->tabIndex();
         ASSERT_GE(tab, 0);
-        EXPECT_EQ(form->ntbNotebook->pageIndex(), form->tabToPage[tab]);
+        EXPECT_EQ(form->pages().container()->pageIndex(), form->pages().tabToPage(tab));
         QList<int> seen;
         for (int t = 0; t < kMaxPages; ++t)
-            seen << form->tabToPage[t];
+            seen << form->pages().tabToPage(t);
         std::sort(seen.begin(), seen.end());
         for (int t = 0; t < kMaxPages; ++t)
             EXPECT_EQ(seen[t], t) << "the page map is a permutation";
@@ -92,16 +93,16 @@ protected:
     // A right click as the platform delivers it: press, context menu request, release.
     void rightClick(const QPoint &pos)
     {
-        QTest::mousePress(form->AdvTabSet, Qt::RightButton, {}, pos);
-        QContextMenuEvent menu(QContextMenuEvent::Mouse, pos, form->AdvTabSet->mapToGlobal(pos));
-        QCoreApplication::sendEvent(form->AdvTabSet, &menu);
-        QTest::mouseRelease(form->AdvTabSet, Qt::RightButton, {}, pos);
+        QTest::mousePress(form->pages().tabs(), Qt::RightButton, {}, pos);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, pos, form->pages().tabs()->mapToGlobal(pos));
+        QCoreApplication::sendEvent(form->pages().tabs(), &menu);
+        QTest::mouseRelease(form->pages().tabs(), Qt::RightButton, {}, pos);
         QCoreApplication::processEvents();
     }
 
-    QPoint tabCentre(int t) const { return form->AdvTabSet->itemRect(t).center(); }
+    QPoint tabCentre(int t) const { return form->pages().tabs()->itemRect(t).center(); }
 
-    RichEdit *field(int page, int m) const { return form->findPageTextField(page, m); }
+    RichEdit *field(int page, int m) const { return form->pages().findPageTextField(page, m); }
 
     ScriptedDialogs *dialogs = nullptr;
     std::unique_ptr<MainWindow> form;
@@ -111,15 +112,15 @@ protected:
 
 TEST_F(PagesAndLayout, OnePageAndFiftyPagesLimitTheButtonsAndTheMenu)
 {
-    ASSERT_EQ(form->pageCount, 1);
+    ASSERT_EQ(form->pages().pageCount(), 1);
     EXPECT_EQ(captions(), QStringList{kDash});
     form->updatePagesMenu();
     EXPECT_TRUE(form->newTabButton->isEnabled());
     EXPECT_FALSE(form->deleteTabButton->isEnabled());
     EXPECT_FALSE(form->commands().action(u"mnuDeletePage")->isEnabled());
     EXPECT_TRUE(form->commands().action(u"mnuInsertPage")->isEnabled());
-    form->deletePageFromButton(); // does nothing with one page
-    EXPECT_EQ(form->pageCount, 1);
+    form->pages().deletePageFromButton(); // does nothing with one page
+    EXPECT_EQ(form->pages().pageCount(), 1);
     // The buttons' hints name the keys that do the same (Ctrl+T inserts, Ctrl+W deletes).
     const QString insertHint = QStringLiteral("Insert a new page [CTRL + T]");
     const QString limit = QStringLiteral("A category holds at most 50 pages");
@@ -136,11 +137,11 @@ TEST_F(PagesAndLayout, OnePageAndFiftyPagesLimitTheButtonsAndTheMenu)
     EXPECT_FALSE(form->commands().action(u"mnuInsertPage")->isEnabled());
     EXPECT_FALSE(form->commands().action(u"mnuPastePage")->isEnabled());
     EXPECT_TRUE(form->commands().action(u"mnuDeletePage")->isEnabled());
-    form->addPageFromButton();
-    form->insertNewPage();
-    form->insertPage();
-    EXPECT_EQ(form->pageCount, kMaxPages);
-    EXPECT_EQ(form->AdvTabSet->itemCount(), kMaxPages);
+    form->pages().addPageFromButton();
+    form->pages().insertNewPage();
+    form->pages().insertPage();
+    EXPECT_EQ(form->pages().pageCount(), kMaxPages);
+    EXPECT_EQ(form->pages().tabs()->itemCount(), kMaxPages);
     EXPECT_TRUE(dialogs->shown.isEmpty());
     expectConsistent();
 
@@ -154,21 +155,21 @@ TEST_F(PagesAndLayout, OnePageAndFiftyPagesLimitTheButtonsAndTheMenu)
     EXPECT_EQ(QToolTip::text(), insertHint + u'\n' + limit);
     QToolTip::hideText();
     // Ctrl+T tells it instead of doing nothing.
-    RichEdit *t = field(form->currentPage(), 1);
+    RichEdit *t = field(form->pages().currentPage(), 1);
     ASSERT_NE(t, nullptr);
     t->setFocus(Qt::OtherFocusReason);
     QCoreApplication::processEvents();
     QTest::sendKeyEvent(QTest::Press, t, Qt::Key_T, QString(QChar(20)), Qt::ControlModifier);
     QTest::sendKeyEvent(QTest::Release, t, Qt::Key_T, QString(QChar(20)), Qt::ControlModifier);
-    EXPECT_EQ(form->pageCount, kMaxPages);
+    EXPECT_EQ(form->pages().pageCount(), kMaxPages);
     ASSERT_EQ(dialogs->texts().size(), 1);
     EXPECT_EQ(dialogs->texts().first(),
               QStringLiteral("It is not possible to insert a new page because\r\nthe maximum of 50 pages has been reached."));
 
     // One page fewer: the hints are the plain ones again.
     dialogs->yesNoAnswers = {true};
-    form->deletePage();
-    ASSERT_EQ(form->pageCount, kMaxPages - 1);
+    form->pages().deletePage();
+    ASSERT_EQ(form->pages().pageCount(), kMaxPages - 1);
     form->updatePagesMenu();
     EXPECT_EQ(form->newTabButton->toolTip(), insertHint);
     EXPECT_FALSE(form->commands().action(u"mnuInsertPage")->toolTip().contains(limit));
@@ -207,13 +208,13 @@ TEST_P(InsertPage, LandsRightOfTheCurrentPageEmptyWithOneField)
 {
     const InsertCase &c = GetParam();
     makePages(c.pages);
-    form->AdvTabSet->setTabIndex(c.current);
-    form->addPageFromButton();
+    form->pages().tabs()->setTabIndex(c.current);
+    form->pages().addPageFromButton();
     EXPECT_EQ(captions(), c.expected);
-    EXPECT_EQ(form->AdvTabSet->tabIndex(), c.newTab);
+    EXPECT_EQ(form->pages().tabs()->tabIndex(), c.newTab);
     expectConsistent();
-    const int page = form->tabToPage[c.newTab] + 1;
-    EXPECT_EQ(form->getPageDesign(page), PageDesigns::ONE_FIELD);
+    const int page = form->pages().tabToPage(c.newTab) + 1;
+    EXPECT_EQ(form->pages().getPageDesign(page), PageDesigns::ONE_FIELD);
     EXPECT_FALSE(field(page, 1)->isHidden());
     for (int m = 2; field(page, m); ++m)
         EXPECT_TRUE(field(page, m)->isHidden()) << m;
@@ -247,31 +248,31 @@ TEST_P(DeletePage, SelectsTheNeighbourAndParksThePageForTheNextInsert)
 {
     const DeleteCase &c = GetParam();
     makePages(3);
-    form->AdvTabSet->setTabIndex(c.current);
-    const int parked = form->tabToPage[c.current];
-    form->getTitleLine(parked + 1)->setText(QStringLiteral("Title"));
+    form->pages().tabs()->setTabIndex(c.current);
+    const int parked = form->pages().tabToPage(c.current);
+    form->pages().getTitleLine(parked + 1)->setText(QStringLiteral("Title"));
     field(parked + 1, 1)->setPlainText(QStringLiteral("notes"));
-    const QString name = form->AdvTabSet->caption(c.current);
+    const QString name = form->pages().tabs()->caption(c.current);
     dialogs->yesNoAnswers = {true};
 
-    form->deletePageFromButton();
+    form->pages().deletePageFromButton();
 
     EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Do you really want to delete the page '%1'?").arg(name)});
     EXPECT_EQ(captions(), c.expected);
-    EXPECT_EQ(form->AdvTabSet->tabIndex(), c.selected);
+    EXPECT_EQ(form->pages().tabs()->tabIndex(), c.selected);
     expectConsistent();
-    EXPECT_EQ(form->tabToPage[form->pageCount], parked) << "parked behind the last tab";
+    EXPECT_EQ(form->pages().tabToPage(form->pages().pageCount()), parked) << "parked behind the last tab";
 
     // The next insert shows the parked page again: empty, one field, unnamed.
-    form->AdvTabSet->setTabIndex(form->pageCount - 1);
-    form->insertPage();
-    const int tab = form->AdvTabSet->tabIndex();
-    EXPECT_EQ(form->tabToPage[tab], parked);
-    EXPECT_EQ(form->AdvTabSet->caption(tab), kDash);
-    EXPECT_EQ(form->getPageDesign(parked + 1), PageDesigns::ONE_FIELD);
-    EXPECT_TRUE(form->getTitleLine(parked + 1)->text().isEmpty());
+    form->pages().tabs()->setTabIndex(form->pages().pageCount() - 1);
+    form->pages().insertPage();
+    const int tab = form->pages().tabs()->tabIndex();
+    EXPECT_EQ(form->pages().tabToPage(tab), parked);
+    EXPECT_EQ(form->pages().tabs()->caption(tab), kDash);
+    EXPECT_EQ(form->pages().getPageDesign(parked + 1), PageDesigns::ONE_FIELD);
+    EXPECT_TRUE(form->pages().getTitleLine(parked + 1)->text().isEmpty());
     EXPECT_TRUE(field(parked + 1, 1)->plainText().isEmpty());
-    EXPECT_TRUE(form->isPageEmpty(parked + 1));
+    EXPECT_TRUE(form->pages().isPageEmpty(parked + 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -284,26 +285,26 @@ TEST_F(PagesAndLayout, DeleteAsksOnlyForPagesWithContentAndNoKeepsEverything)
 {
     makePages(3);
     for (int t = 0; t < 3; ++t)
-        form->AdvTabSet->setCaption(t, kDash);
+        form->pages().tabs()->setCaption(t, kDash);
 
     // An empty, unnamed page goes without a question.
-    form->AdvTabSet->setTabIndex(1);
-    form->deletePage();
+    form->pages().tabs()->setTabIndex(1);
+    form->pages().deletePage();
     EXPECT_TRUE(dialogs->shown.isEmpty());
-    EXPECT_EQ(form->pageCount, 2);
+    EXPECT_EQ(form->pages().pageCount(), 2);
 
     // Content in a field: the question names the tab; No changes nothing.
-    form->AdvTabSet->setCaption(1, QStringLiteral("Notes"));
-    const int page = form->tabToPage[1] + 1;
+    form->pages().tabs()->setCaption(1, QStringLiteral("Notes"));
+    const int page = form->pages().tabToPage(1) + 1;
     field(page, 1)->setPlainText(QStringLiteral("keep me"));
-    form->AdvTabSet->setTabIndex(1);
+    form->pages().tabs()->setTabIndex(1);
     dialogs->yesNoAnswers = {false};
-    form->deletePage();
+    form->pages().deletePage();
     EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Do you really want to delete the page 'Notes'?")});
-    EXPECT_EQ(form->pageCount, 2);
+    EXPECT_EQ(form->pages().pageCount(), 2);
     EXPECT_EQ(captions(), (QStringList{kDash, QStringLiteral("Notes")}));
     EXPECT_EQ(field(page, 1)->plainText(), QStringLiteral("keep me"));
-    EXPECT_EQ(form->AdvTabSet->tabIndex(), 1);
+    EXPECT_EQ(form->pages().tabs()->tabIndex(), 1);
     expectConsistent();
 }
 
@@ -325,25 +326,25 @@ TEST_P(MovePage, PermutesTheMapAndShowsTheMovedPage)
 {
     const MoveCase &c = GetParam();
     makePages(5);
-    form->AdvTabSet->setTabIndex(c.from);
+    form->pages().tabs()->setTabIndex(c.from);
     const QString how = QLatin1String(c.how);
     if (how == QLatin1String("left"))
-        form->movePageLeft();
+        form->pages().movePageLeft();
     else if (how == QLatin1String("right"))
-        form->movePageRight();
+        form->pages().movePageRight();
     else if (how == QLatin1String("drop")) {
         // What the strip does on a drop: select the target, then report the move.
-        form->AdvTabSet->setTabIndex(c.to);
-        form->AdvTabSet->tabMoved(c.from, c.to);
+        form->pages().tabs()->setTabIndex(c.to);
+        form->pages().tabs()->tabMoved(c.from, c.to);
     } else { // a drag with the mouse on the strip
-        form->AdvTabSet->setTabIndex(0);
-        QTest::mousePress(form->AdvTabSet, Qt::LeftButton, {}, tabCentre(c.from));
-        QTest::mouseMove(form->AdvTabSet, tabCentre(c.from) + QPoint(20, 0));
-        QTest::mouseMove(form->AdvTabSet, tabCentre(c.to));
-        QTest::mouseRelease(form->AdvTabSet, Qt::LeftButton, {}, tabCentre(c.to));
+        form->pages().tabs()->setTabIndex(0);
+        QTest::mousePress(form->pages().tabs(), Qt::LeftButton, {}, tabCentre(c.from));
+        QTest::mouseMove(form->pages().tabs(), tabCentre(c.from) + QPoint(20, 0));
+        QTest::mouseMove(form->pages().tabs(), tabCentre(c.to));
+        QTest::mouseRelease(form->pages().tabs(), Qt::LeftButton, {}, tabCentre(c.to));
     }
     EXPECT_EQ(captions(), c.expected);
-    EXPECT_EQ(form->AdvTabSet->tabIndex(), c.selected);
+    EXPECT_EQ(form->pages().tabs()->tabIndex(), c.selected);
     expectConsistent();
 }
 
@@ -384,32 +385,34 @@ TEST_P(RenamePage, DoubleClickTypeAndEnter)
     makePages(2);
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    form->AdvTabSet->setCaption(1, c.caption);
-    SingleLineEdit *title = form->getTitleLine(form->tabToPage[1] + 1);
+    form->pages().tabs()->setCaption(1, c.caption);
+    SingleLineEdit *title = form->pages().getTitleLine(form->pages().tabToPage(1) + 1);
     title->setText(c.title);
-    form->AdvTabSet->setTabIndex(0);
+    form->pages().tabs()->setTabIndex(0);
 
     // A double click: the first click selects the tab, the second opens the editor on it.
-    QTest::mouseClick(form->AdvTabSet, Qt::LeftButton, {}, tabCentre(1));
-    QTest::mouseDClick(form->AdvTabSet, Qt::LeftButton, {}, tabCentre(1));
-    ASSERT_EQ(form->renameMode, RenameMode::PageName);
-    EXPECT_EQ(form->renameTab, 1);
-    EXPECT_TRUE(form->edtRename->isVisible());
-    EXPECT_EQ(form->edtRename->text(), c.caption);
+    QTest::mouseClick(form->pages().tabs(), Qt::LeftButton, {}, tabCentre(1));
+    QTest::mouseDClick(form->pages().tabs(), Qt::LeftButton, {}, tabCentre(1));
+    ASSERT_EQ(form->pages().renameMode(), RenameMode::PageName);
+    // The editor covers the second tab.
+    const QRect tab = form->pages().tabs()->itemRect(1).translated(form->pages().tabs()->pos());
+    EXPECT_TRUE(tab.contains(form->pages().renameEditor()->geometry().center()));
+    EXPECT_TRUE(form->pages().renameEditor()->isVisible());
+    EXPECT_EQ(form->pages().renameEditor()->text(), c.caption);
     form->session().setModified(false);
-    form->edtRename->selectAll();
+    form->pages().renameEditor()->selectAll();
     if (c.typed.isEmpty())
-        QTest::keyClick(form->edtRename, Qt::Key_Backspace);
+        QTest::keyClick(form->pages().renameEditor(), Qt::Key_Backspace);
     else
-        QTest::keyClicks(form->edtRename, c.typed);
-    QTest::keyClick(form->edtRename, Qt::Key_Return);
+        QTest::keyClicks(form->pages().renameEditor(), c.typed);
+    QTest::keyClick(form->pages().renameEditor(), Qt::Key_Return);
 
-    EXPECT_EQ(form->renameMode, RenameMode::None);
-    EXPECT_FALSE(form->edtRename->isVisible());
-    EXPECT_EQ(form->AdvTabSet->caption(1), c.expectedCaption);
+    EXPECT_EQ(form->pages().renameMode(), RenameMode::None);
+    EXPECT_FALSE(form->pages().renameEditor()->isVisible());
+    EXPECT_EQ(form->pages().tabs()->caption(1), c.expectedCaption);
     EXPECT_EQ(title->text(), c.expectedTitle);
     EXPECT_EQ(form->session().isModified(), c.changed);
-    EXPECT_EQ(form->ntbNotebook->pageIndex(), form->tabToPage[1]);
+    EXPECT_EQ(form->pages().container()->pageIndex(), form->pages().tabToPage(1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -428,25 +431,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PagesAndLayout, EscapeDropsTheNewName)
 {
     makePages(2);
-    form->AdvTabSet->setTabIndex(1);
-    form->renameCurrentPage();
-    ASSERT_EQ(form->renameMode, RenameMode::PageName);
+    form->pages().tabs()->setTabIndex(1);
+    form->pages().renameCurrentPage();
+    ASSERT_EQ(form->pages().renameMode(), RenameMode::PageName);
     form->session().setModified(false);
-    form->edtRename->setText(QStringLiteral("Other"));
-    QTest::keyClick(form->edtRename, Qt::Key_Escape);
-    EXPECT_EQ(form->renameMode, RenameMode::None);
-    EXPECT_EQ(form->AdvTabSet->caption(1), QStringLiteral("P2"));
+    form->pages().renameEditor()->setText(QStringLiteral("Other"));
+    QTest::keyClick(form->pages().renameEditor(), Qt::Key_Escape);
+    EXPECT_EQ(form->pages().renameMode(), RenameMode::None);
+    EXPECT_EQ(form->pages().tabs()->caption(1), QStringLiteral("P2"));
     EXPECT_FALSE(form->session().isModified());
 }
 
 TEST_F(PagesAndLayout, SwitchingTabsEndsTheRenameOnTheTabBeingEdited)
 {
     makePages(3);
-    form->AdvTabSet->setTabIndex(1);
-    form->startPageRename();
-    form->edtRename->setText(QStringLiteral("Renamed"));
-    form->AdvTabSet->setTabIndex(2);
-    EXPECT_EQ(form->renameMode, RenameMode::None);
+    form->pages().tabs()->setTabIndex(1);
+    form->pages().startPageRename();
+    form->pages().renameEditor()->setText(QStringLiteral("Renamed"));
+    form->pages().tabs()->setTabIndex(2);
+    EXPECT_EQ(form->pages().renameMode(), RenameMode::None);
     EXPECT_EQ(captions(), (QStringList{P1, QStringLiteral("Renamed"), P3}));
     expectConsistent();
 }
@@ -456,17 +459,17 @@ TEST_F(PagesAndLayout, SwitchingTabsEndsTheRenameOnTheTabBeingEdited)
 TEST_F(PagesAndLayout, RightClickOpensTheMenuOnlyOverATab)
 {
     makePages(3);
-    form->AdvTabSet->setTabIndex(0);
-    const QRect last = form->AdvTabSet->itemRect(2);
+    form->pages().tabs()->setTabIndex(0);
+    const QRect last = form->pages().tabs()->itemRect(2);
     const QPoint beside(last.right() + 40, last.center().y());
-    ASSERT_EQ(form->AdvTabSet->itemAtPos(beside), -1);
+    ASSERT_EQ(form->pages().tabs()->itemAtPos(beside), -1);
 
     rightClick(beside);
-    EXPECT_EQ(form->AdvTabSet->tabIndex(), 0);
+    EXPECT_EQ(form->pages().tabs()->tabIndex(), 0);
     EXPECT_FALSE(form->commands().menu(u"pmnPagesMenu")->isVisible());
 
     rightClick(tabCentre(2));
-    EXPECT_EQ(form->AdvTabSet->tabIndex(), 2);
+    EXPECT_EQ(form->pages().tabs()->tabIndex(), 2);
     EXPECT_TRUE(form->commands().menu(u"pmnPagesMenu")->isVisible());
     form->commands().menu(u"pmnPagesMenu")->close();
     expectConsistent();
@@ -480,27 +483,27 @@ TEST_F(PagesAndLayout, APressNearTheTopEdgeStartsTheHeightDragNotATabDrag)
         int zone;
     };
     for (const Row &r : {Row{0, 2}, Row{6, 2}, Row{7, 0}, Row{20, 0}}) {
-        form->tabStripPressed(Qt::LeftButton, false, QPoint(tabCentre(0).x(), r.y));
-        EXPECT_EQ(form->dragZone, r.zone) << r.y;
-        EXPECT_EQ(form->AdvTabSet->tabRearrange(), r.zone == 0) << r.y;
-        form->pageAreaReleased(); // ends a drag without a new layout
-        EXPECT_EQ(form->dragZone, 0);
+        form->pages().tabStripPressed(Qt::LeftButton, false, QPoint(tabCentre(0).x(), r.y));
+        EXPECT_EQ(form->pages().isDraggingTabStripEdge(), r.zone == 2) << r.y;
+        EXPECT_EQ(form->pages().tabs()->tabRearrange(), r.zone == 0) << r.y;
+        form->pages().pageAreaReleased(); // ends a drag without a new layout
+        EXPECT_FALSE(form->pages().isDraggingTabStripEdge());
     }
     // A press on the edge over tab 1, let go over tab 3: the order stays.
-    form->AdvTabSet->setTabIndex(0);
+    form->pages().tabs()->setTabIndex(0);
     const int height = form->settings().values().userZoomPagesHeight;
-    QTest::mousePress(form->AdvTabSet, Qt::LeftButton, {}, QPoint(tabCentre(1).x(), 2));
-    QTest::mouseMove(form->AdvTabSet, QPoint(tabCentre(3).x(), 2));
-    QTest::mouseRelease(form->AdvTabSet, Qt::LeftButton, {}, QPoint(tabCentre(3).x(), 2));
+    QTest::mousePress(form->pages().tabs(), Qt::LeftButton, {}, QPoint(tabCentre(1).x(), 2));
+    QTest::mouseMove(form->pages().tabs(), QPoint(tabCentre(3).x(), 2));
+    QTest::mouseRelease(form->pages().tabs(), Qt::LeftButton, {}, QPoint(tabCentre(3).x(), 2));
     EXPECT_EQ(captions(), (QStringList{P1, P2, P3, P4, P5}));
-    EXPECT_EQ(form->dragZone, 0);
+    EXPECT_FALSE(form->pages().isDraggingTabStripEdge());
     EXPECT_EQ(form->settings().values().userZoomPagesHeight, height);
 }
 
 TEST_F(PagesAndLayout, TabStripHeightDragStopsAtItsLimits)
 {
     const int windowHeight = form->frameGeometry().height();
-    const QRect before = form->AdvTabSet->geometry();
+    const QRect before = form->pages().tabs()->geometry();
     struct Row {
         int dy;
         int expectedTop;
@@ -513,21 +516,21 @@ TEST_F(PagesAndLayout, TabStripHeightDragStopsAtItsLimits)
     };
     for (const Row &r : rows) {
         form->layoutWindow();
-        const QRect strip = form->AdvTabSet->geometry();
+        const QRect strip = form->pages().tabs()->geometry();
         const QPoint press(strip.width() / 2, 3);
-        QTest::mousePress(form->AdvTabSet, Qt::LeftButton, {}, press);
-        ASSERT_EQ(form->dragZone, 2);
-        QTest::mouseMove(form->AdvTabSet, press + QPoint(0, r.dy));
-        EXPECT_EQ(form->AdvTabSet->geometry().top(), r.expectedTop) << r.dy;
-        EXPECT_EQ(form->AdvTabSet->geometry().bottom(), strip.bottom()) << "the bottom stays";
-        EXPECT_EQ(form->ntbNotebook->height(), r.expectedTop - form->iconBarBackground->height());
+        QTest::mousePress(form->pages().tabs(), Qt::LeftButton, {}, press);
+        ASSERT_TRUE(form->pages().isDraggingTabStripEdge());
+        QTest::mouseMove(form->pages().tabs(), press + QPoint(0, r.dy));
+        EXPECT_EQ(form->pages().tabs()->geometry().top(), r.expectedTop) << r.dy;
+        EXPECT_EQ(form->pages().tabs()->geometry().bottom(), strip.bottom()) << "the bottom stays";
+        EXPECT_EQ(form->pages().container()->height(), r.expectedTop - form->iconBarBackground->height());
         // The strip holds the mouse: the release ends the drag wherever it happens and keeps the height.
-        const QPoint release = form->AdvTabSet->mapFromGlobal(form->mapToGlobal(QPoint(20, 200)));
-        QTest::mouseRelease(form->AdvTabSet, Qt::LeftButton, {}, release);
-        EXPECT_EQ(form->dragZone, 0);
+        const QPoint release = form->pages().tabs()->mapFromGlobal(form->mapToGlobal(QPoint(20, 200)));
+        QTest::mouseRelease(form->pages().tabs(), Qt::LeftButton, {}, release);
+        EXPECT_FALSE(form->pages().isDraggingTabStripEdge());
         EXPECT_EQ(form->settings().values().userZoomPagesHeight, strip.bottom() + 1 - r.expectedTop);
-        EXPECT_EQ(form->AdvTabSet->geometry(), WindowScaling::getControlRect(u"AdvTabSet", form->scaling));
-        EXPECT_EQ(form->AdvTabSet->geometry().top(), r.expectedTop);
+        EXPECT_EQ(form->pages().tabs()->geometry(), WindowScaling::getControlRect(u"AdvTabSet", form->pages().scaling()));
+        EXPECT_EQ(form->pages().tabs()->geometry().top(), r.expectedTop);
         form->settings().update([&](TUser &u) { u.userZoomPagesHeight = quint8(before.height()); });
     }
 }
@@ -540,22 +543,22 @@ TEST_F(PagesAndLayout, DefaultPageElementsSitWhereTheDesignPutsThemForTheActualC
         form->resize(size);
         settle();
         form->windowResized();
-        const int page = form->currentPage();
-        ASSERT_EQ(form->getPageDesign(page), PageDesigns::FOUR_FIELDS_SQUARES);
-        const QSize container = form->ntbNotebook->size();
-        EXPECT_EQ(container, QSize(form->scaling.containerWidth, form->scaling.containerHeight));
+        const int page = form->pages().currentPage();
+        ASSERT_EQ(form->pages().getPageDesign(page), PageDesigns::FOUR_FIELDS_SQUARES);
+        const QSize container = form->pages().container()->size();
+        EXPECT_EQ(container, QSize(form->pages().scaling().containerWidth, form->pages().scaling().containerHeight));
         const PageDesigns::TPagePlacement plan = PageDesigns::planPageDesign(
             TPageGrid(container.width(), container.height()), PageDesigns::FOUR_FIELDS_SQUARES,
-            form->PageLayouts[size_t(page - 1)]);
-        EXPECT_EQ(form->getTitleLine(page)->geometry(), plan.titleRect) << size.width();
-        EXPECT_TRUE(form->getTitleLine(page)->isVisible());
+            form->pages().pageLayouts()[size_t(page - 1)]);
+        EXPECT_EQ(form->pages().getTitleLine(page)->geometry(), plan.titleRect) << size.width();
+        EXPECT_TRUE(form->pages().getTitleLine(page)->isVisible());
         ASSERT_EQ(plan.rowCount, 4);
         for (const PageDesigns::TFieldPlacement &row : plan.placements()) {
             RichEdit *t = field(page, row.field);
             ASSERT_NE(t, nullptr);
             EXPECT_EQ(t->geometry(), row.fieldRect) << size.width() << " field " << row.field;
             EXPECT_TRUE(t->isVisible());
-            SingleLineEdit *d = form->getDescriptionLine(page, row.field);
+            SingleLineEdit *d = form->pages().getDescriptionLine(page, row.field);
             EXPECT_EQ(d->geometry(), row.descriptionRect) << size.width() << " description " << row.field;
             EXPECT_TRUE(d->isVisible());
         }
@@ -568,20 +571,20 @@ TEST_F(PagesAndLayout, DefaultPageElementsSitWhereTheDesignPutsThemForTheActualC
 TEST_F(PagesAndLayout, WhileTheBorderIsDraggedOnlyTheShownPageFollows)
 {
     makePages(3);
-    form->AdvTabSet->setTabIndex(1);
-    const int shown = form->tabToPage[1] + 1;
-    const int other = form->tabToPage[0] + 1;
+    form->pages().tabs()->setTabIndex(1);
+    const int shown = form->pages().tabToPage(1) + 1;
+    const int other = form->pages().tabToPage(0) + 1;
     const QRect otherBefore = field(other, 1)->geometry();
-    const int descBefore = form->getDescriptionLine(other, 1)->font().pointSize();
+    const int descBefore = form->pages().getDescriptionLine(other, 1)->font().pointSize();
 
-    form->isSizing = true;
+    form->pages().setSizing(true);
     form->resize(1180, 760);
     QCoreApplication::processEvents();
     form->windowResized();
-    ASSERT_TRUE(form->isSizing);
-    const TPageGrid grid(form->ntbNotebook->width(), form->ntbNotebook->height());
+    ASSERT_TRUE(form->pages().isSizing());
+    const TPageGrid grid(form->pages().container()->width(), form->pages().container()->height());
     auto firstField = [&](int page) {
-        return PageDesigns::planPageDesign(grid, form->getPageDesign(page), form->PageLayouts[size_t(page - 1)])
+        return PageDesigns::planPageDesign(grid, form->pages().getPageDesign(page), form->pages().pageLayouts()[size_t(page - 1)])
             .rows[0]
             .fieldRect;
     };
@@ -589,16 +592,15 @@ TEST_F(PagesAndLayout, WhileTheBorderIsDraggedOnlyTheShownPageFollows)
     EXPECT_EQ(field(other, 1)->geometry(), otherBefore) << "hidden pages wait for the end of the drag";
     ASSERT_NE(otherBefore, firstField(other));
     // Into the next size class: the shown page takes the new font sizes, the others wait too.
-    ASSERT_NE(form->descFontSize, descBefore);
-    EXPECT_EQ(form->getTitleLine(shown)->font().pointSize(), form->titleFontSize);
-    EXPECT_EQ(form->getDescriptionLine(other, 1)->font().pointSize(), descBefore);
+    ASSERT_NE(form->pages().descriptionFontSize(), descBefore);
+    EXPECT_EQ(form->pages().getTitleLine(shown)->font().pointSize(), form->pages().titleFontSize());
+    EXPECT_EQ(form->pages().getDescriptionLine(other, 1)->font().pointSize(), descBefore);
 
     form->exitSizeMove();
-    EXPECT_FALSE(form->isSizing);
+    EXPECT_FALSE(form->pages().isSizing());
     EXPECT_EQ(field(other, 1)->geometry(), firstField(other));
-    EXPECT_EQ(form->getDescriptionLine(other, 1)->font().pointSize(), form->descFontSize);
-    EXPECT_EQ(form->getTitleLine(other)->font().pointSize(), form->titleFontSize);
-    EXPECT_FALSE(form->fontsPending);
+    EXPECT_EQ(form->pages().getDescriptionLine(other, 1)->font().pointSize(), form->pages().descriptionFontSize());
+    EXPECT_EQ(form->pages().getTitleLine(other)->font().pointSize(), form->pages().titleFontSize());
 }
 
 TEST_F(PagesAndLayout, NoLayoutInFreeformOrMaximizeMode)
@@ -610,7 +612,7 @@ TEST_F(PagesAndLayout, NoLayoutInFreeformOrMaximizeMode)
     };
     for (const auto &mode : modes) {
         mode(true);
-        form->isSizing = false;
+        form->pages().setSizing(false);
         form->resize(900, 650);
         QCoreApplication::processEvents();
         form->windowResized();
@@ -645,12 +647,12 @@ TEST_F(PagesAndLayout, OnlyEmptyFieldsTakeTheNewFontSizeAndName)
     written->setFocus();
     QTest::keyClicks(written, QStringLiteral("hello"));
     spaces->setPlainText(QStringLiteral("   "));
-    const int before = form->textFontSize;
+    const int before = form->pages().textFontSize();
     const QFont writtenFont = written->font();
 
     form->settings().update([](TUser &u) { u.userFontSizeTextFields = 7; }); // a fixed size: 7 + 5 points
     form->layoutWindow();
-    ASSERT_EQ(form->textFontSize, 12);
+    ASSERT_EQ(form->pages().textFontSize(), 12);
     form->settings().update([&](TUser &u) { u.userFontMain = QStringLiteral("Courier New"); });
     form->applyOnlyFontName();
 
@@ -672,7 +674,7 @@ TEST_F(PagesAndLayout, OnlyEmptyFieldsTakeTheNewFontSizeAndName)
         EXPECT_EQ(effectiveSize(t, typed.charFormat()), 12);
         EXPECT_EQ(effectiveFamily(t, typed.charFormat()), QStringLiteral("Courier New"));
     }
-    EXPECT_FALSE(form->isApplyingFonts);
+    EXPECT_FALSE(form->pages().isApplyingFonts());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // what is handed to the desktop (recorded through Qt's URL handlers instead of starting
 // programs), the colours of the links, the messages, and that a script is never opened.
 #include "app/MainWindow.h"
+#include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "editing/EditingSession.h"
 #include "platform/RichEdit.h"
@@ -50,10 +51,10 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         QCoreApplication::processEvents();
-        if (form->isSizing)
+        if (form->pages().isSizing())
             form->exitSizeMove();
-        form->resetPages();
-        form->makePageDesign(1, 2); // one field
+        form->pages().resetPages();
+        form->pages().makePageDesign(1, 2); // one field
         dialogs->shown.clear();
         ASSERT_TRUE(dir.isValid());
     }
@@ -86,7 +87,7 @@ protected:
 
     RichEdit *fieldWith(const QString &text)
     {
-        RichEdit *t = form->getTextField(1, 1);
+        RichEdit *t = form->pages().getTextField(1, 1);
         t->setPlainText(text);
         return t;
     }
@@ -114,7 +115,7 @@ protected:
 
 TEST_F(LinkActivation, WebAddressInADescriptionLineOpensCutAtItsBlanks)
 {
-    SingleLineEdit *d = form->getDescriptionLine(1, 1);
+    SingleLineEdit *d = form->pages().getDescriptionLine(1, 1);
     doubleClickLine(d, QStringLiteral("see www.example.com today"), QStringLiteral("example"));
     ASSERT_EQ(opened.urls.size(), 1);
     EXPECT_EQ(opened.urls[0], QUrl(QStringLiteral("http://www.example.com")));
@@ -123,7 +124,7 @@ TEST_F(LinkActivation, WebAddressInADescriptionLineOpensCutAtItsBlanks)
 
 TEST_F(LinkActivation, RealDoubleClickOnATitleLineOpensTheAddress)
 {
-    SingleLineEdit *title = form->getTitleLine(1);
+    SingleLineEdit *title = form->pages().getTitleLine(1);
     title->setText(QStringLiteral("https://example.org/x"));
     QTest::mouseDClick(title, Qt::LeftButton, {}, QPoint(title->width() / 2, title->height() / 2));
     ASSERT_FALSE(opened.urls.isEmpty());
@@ -189,7 +190,7 @@ TEST_F(LinkActivation, ScriptsAndProgramsAreShownInTheirFolderNeverOpened)
 
 TEST_F(LinkActivation, MailAddressesOpenAsMailtoWithoutAttachments)
 {
-    SingleLineEdit *d = form->getDescriptionLine(1, 1);
+    SingleLineEdit *d = form->pages().getDescriptionLine(1, 1);
     doubleClickLine(d, QStringLiteral("Write to anna@example.org."), QStringLiteral("anna"));
     doubleClickLine(d, QStringLiteral("MAILTO:Bob@x.de?subject=Hi&attach=/etc/passwd"), QStringLiteral("Bob"));
     doubleClickLine(d, QStringLiteral("meet @home"), QStringLiteral("@home"));
@@ -219,7 +220,7 @@ TEST_F(LinkActivation, WebLookingWordsWithAnAtSignAreMailAddressesInAField)
     EXPECT_EQ(colourAt(t, int(t->toPlainText().indexOf(QStringLiteral("http")))), QColor(0x00, 0x00, 0xFF));
     EXPECT_TRUE(dialogs->shown.isEmpty());
 
-    SingleLineEdit *d = form->getDescriptionLine(1, 1);
+    SingleLineEdit *d = form->pages().getDescriptionLine(1, 1);
     doubleClickLine(d, QStringLiteral("write www.a@b.com"), QStringLiteral("a@b"));
     ASSERT_EQ(opened.urls.size(), 3);
     EXPECT_EQ(opened.urls[2].scheme(), QStringLiteral("http"));
@@ -253,7 +254,7 @@ TEST_F(LinkActivation, PathBrokenByWordWrapIsJoinedButNotANumberedLine)
 {
     QDir(dir.path()).mkpath(QStringLiteral("a folder with a rather long name/and more of it"));
     const QString folder = dir.filePath(QStringLiteral("a folder with a rather long name/and more of it"));
-    RichEdit *t = form->getTextField(1, 1);
+    RichEdit *t = form->pages().getTextField(1, 1);
     t->setWordWrap(true);
     t->resize(160, 300);
     t->setPlainText(folder + QStringLiteral("  (1) next"));
@@ -271,7 +272,7 @@ TEST_F(LinkActivation, PathBrokenByWordWrapIsJoinedButNotANumberedLine)
 
 TEST_F(LinkActivation, WebAddressesShowAsLinksWithoutChangingTheText)
 {
-    RichEdit *t = form->getTextField(1, 1);
+    RichEdit *t = form->pages().getTextField(1, 1);
     t->loadContent(QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 see www.example.com now\\par}"));
     const QByteArray saved = t->saveContent();
     t->repaint();
@@ -300,7 +301,7 @@ TEST_F(LinkActivation, WebAddressesShowAsLinksWithoutChangingTheText)
 
 TEST_F(LinkActivation, LinkClickOpensOnlyKnownAddressKinds)
 {
-    RichEdit *t = form->getTextField(1, 1);
+    RichEdit *t = form->pages().getTextField(1, 1);
     form->openFieldLink(t, QStringLiteral("https://example.org/a"), Qt::LeftButton);
     form->openFieldLink(t, QStringLiteral("javascript:alert(1)"), Qt::LeftButton);
     form->openFieldLink(t, QStringLiteral("file://") + makeFile(QStringLiteral("x.sh"), "echo\n", true), Qt::LeftButton);

@@ -86,8 +86,8 @@ TEST_F(FindInAll, AHitInAnotherCategoryOpensItSelectedAndBackReturns)
 
     ASSERT_TRUE(d.openHit(hit));
     EXPECT_EQ(form->session().currentCategoryPath(), gamma);
-    EXPECT_EQ(form->AdvTabSet->tabIndex(), 2);
-    RichEdit *field = form->findPageTextField(form->tabToPage[2] + 1, 1);
+    EXPECT_EQ(form->pages().tabs()->tabIndex(), 2);
+    RichEdit *field = form->pages().findPageTextField(form->pages().tabToPage(2) + 1, 1);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->selStart(), 15);
     EXPECT_EQ(field->selLength(), 6);
@@ -110,7 +110,7 @@ TEST_F(FindInAll, RegularExpressionsDescriptionsAndTitles)
     QTreeWidgetItem *hit = firstHit(d, QStringLiteral("Mail"));
     ASSERT_NE(hit, nullptr);
     ASSERT_TRUE(d.openHit(hit));
-    RichEdit *field = form->findPageTextField(form->tabToPage[0] + 1, 1);
+    RichEdit *field = form->pages().findPageTextField(form->pages().tabToPage(0) + 1, 1);
     EXPECT_EQ(field->selStart(), 6);
     EXPECT_EQ(field->selLength(), 4);
 
@@ -119,7 +119,7 @@ TEST_F(FindInAll, RegularExpressionsDescriptionsAndTitles)
     ASSERT_NE(hit, nullptr);
     EXPECT_EQ(hit->text(0), QStringLiteral("Invoices > description 2"));
     ASSERT_TRUE(d.openHit(hit));
-    auto *line = qobject_cast<SingleLineEdit *>(form->findElement(ElementNames::descriptionLine(form->tabToPage[0] + 1, 2)));
+    auto *line = qobject_cast<SingleLineEdit *>(form->pages().findElement(ElementNames::descriptionLine(form->pages().tabToPage(0) + 1, 2)));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->selectedText(), QStringLiteral("Remark"));
 
@@ -128,7 +128,7 @@ TEST_F(FindInAll, RegularExpressionsDescriptionsAndTitles)
     ASSERT_NE(hit, nullptr);
     EXPECT_EQ(hit->text(0), QStringLiteral("Invoices > title"));
     ASSERT_TRUE(d.openHit(hit));
-    auto *title = qobject_cast<SingleLineEdit *>(form->findElement(ElementNames::titleLine(form->tabToPage[0] + 1)));
+    auto *title = qobject_cast<SingleLineEdit *>(form->pages().findElement(ElementNames::titleLine(form->pages().tabToPage(0) + 1)));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->selectedText(), QStringLiteral("task"));
 
@@ -170,8 +170,8 @@ TEST_F(FindInAll, EnterOpensTheSelectedHitAndUpDownMoveThroughTheHits)
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_FALSE(d.isSearching()) << "the same text is not searched again";
     EXPECT_EQ(form->session().currentCategoryPath(), alpha);
-    EXPECT_EQ(form->AdvTabSet->tabIndex(), 1);
-    RichEdit *field = form->findPageTextField(form->tabToPage[1] + 1, 1);
+    EXPECT_EQ(form->pages().tabs()->tabIndex(), 1);
+    RichEdit *field = form->pages().findPageTextField(form->pages().tabToPage(1) + 1, 1);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(std::make_pair(field->selStart(), field->selLength()), std::make_pair(0, 5));
 
@@ -181,7 +181,7 @@ TEST_F(FindInAll, EnterOpensTheSelectedHitAndUpDownMoveThroughTheHits)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isSearching(); }, 20000));
     EXPECT_EQ(hitRows(d).size(), 2);
     EXPECT_EQ(form->session().currentCategoryPath(), alpha);
-    EXPECT_EQ(form->AdvTabSet->tabIndex(), 1);
+    EXPECT_EQ(form->pages().tabs()->tabIndex(), 1);
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'\n').toStdString();
 }
 
@@ -261,9 +261,9 @@ TEST_F(FindInAll, ConflictCopiesAreNamedAboveThePagesAndGoToTheTrash)
     ASSERT_EQ(bar.copies().size(), 1);
     EXPECT_TRUE(bar.choice()->currentText().startsWith(QStringLiteral("Notes.sync-conflict-20240131-142233-ABCDEF1.qlw")));
     // The pages make room for the bar.
-    const int top = form->scaling.constants().iconBarHeight;
+    const int top = form->pages().scaling().constants().iconBarHeight;
     EXPECT_EQ(bar.geometry().top(), top);
-    EXPECT_EQ(form->ntbNotebook->geometry().top(), top + bar.height());
+    EXPECT_EQ(form->pages().container()->geometry().top(), top + bar.height());
 
     // Opened in this window: the copy names its category first, and Back returns.
     bar.openSelected();
@@ -282,7 +282,7 @@ TEST_F(FindInAll, ConflictCopiesAreNamedAboveThePagesAndGoToTheTrash)
     EXPECT_TRUE(QFileInfo::exists(path));
     bar.waitForScan();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar.isHidden(); }));
-    EXPECT_EQ(form->ntbNotebook->geometry().top(), top);
+    EXPECT_EQ(form->pages().container()->geometry().top(), top);
 }
 
 // At start the copies are looked for only once the window has been drawn; the bar then appears
@@ -297,7 +297,7 @@ TEST_F(FindInAll, AtStartConflictCopiesAreLookedForOnceTheWindowIsDrawn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->conflictBarHeight() > 0; }));
     ConflictBar &bar = form->conflictBar();
     ASSERT_EQ(bar.copies().size(), 1);
-    EXPECT_EQ(form->ntbNotebook->geometry().top(), form->scaling.constants().iconBarHeight + bar.height());
+    EXPECT_EQ(form->pages().container()->geometry().top(), form->pages().scaling().constants().iconBarHeight + bar.height());
 }
 
 TEST_F(FindInAll, EscStopsARunningSearch)
@@ -339,7 +339,7 @@ TEST_F(FindInAll, AHitThatIsGoneShowsItsPageAndSaysSo)
                                                   {QStringLiteral("walnut"), QStringLiteral("z")}}));
     ASSERT_TRUE(d.openHit(hit));
     EXPECT_EQ(form->session().currentCategoryPath(), beta);
-    EXPECT_EQ(form->AdvTabSet->tabIndex(), 1);
+    EXPECT_EQ(form->pages().tabs()->tabIndex(), 1);
     EXPECT_TRUE(d.statusLabel()->text().contains(QStringLiteral("no longer there")));
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'\n').toStdString();
 }

@@ -35,7 +35,7 @@ QStringList rows(const MainWindow &form)
 
 QString firstField(MainWindow &form)
 {
-    return form.getTextField(form.currentPage(), 1)->plainText();
+    return form.pages().getTextField(form.pages().currentPage(), 1)->plainText();
 }
 
 class Navigation : public WindowTest
@@ -56,7 +56,7 @@ protected:
 TEST_F(Navigation, SwitchSavesFirstAndBackReturnsToTheRememberedPage)
 {
     auto form = open(a);
-    form->AdvTabSet->setTabIndex(2);
+    form->pages().tabs()->setTabIndex(2);
     ASSERT_TRUE(typeInto(*form, 3, 1, QStringLiteral(" edited")));
     ASSERT_TRUE(form->openCategoryFile(b));
     EXPECT_EQ(form->session().currentCategoryPath(), b);
@@ -67,7 +67,7 @@ TEST_F(Navigation, SwitchSavesFirstAndBackReturnsToTheRememberedPage)
 
     form->goBack();
     EXPECT_EQ(form->session().currentCategoryPath(), a);
-    EXPECT_EQ(form->AdvTabSet->tabIndex(), 2);
+    EXPECT_EQ(form->pages().tabs()->tabIndex(), 2);
     EXPECT_EQ(firstField(*form), QStringLiteral("A.qlw three edited"));
     EXPECT_EQ(form->ComboBoxBrowserHistory->currentIndex(), 1);
     EXPECT_TRUE(form->forwardButton->isEnabled());
@@ -166,7 +166,7 @@ TEST_F(Navigation, HistoryEntryOfADeletedFileDoesNotStopTheStart)
     form->session().locations().setTempPath(QStringLiteral("AUTOMATIC"));
     form->session().setCategoryFileAndPath(b);
     form->session().loadCategory();
-    form->historyBox().addActualCategoryToHistory(form->currentPage());
+    form->historyBox().addActualCategoryToHistory(form->pages().currentPage());
     EXPECT_FALSE(form->isExiting);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("B"), QStringLiteral("gone")}));
     EXPECT_TRUE(dialogs->shown.isEmpty());
@@ -303,7 +303,7 @@ TEST_F(Navigation, HomeWhoseFileIsGoneIsForgottenWhenTheUserSaysSo)
 TEST_F(Navigation, HomeOpensTheHomeCategoryOnItsPage)
 {
     auto form = open(a);
-    form->AdvTabSet->setTabIndex(1);
+    form->pages().tabs()->setTabIndex(1);
     form->setCurrentAsHome();
     EXPECT_EQ(form->settings().values().userHomeFileAndPath, a);
     EXPECT_EQ(form->settings().values().userHomeSelectedPage, 2);
@@ -311,12 +311,12 @@ TEST_F(Navigation, HomeOpensTheHomeCategoryOnItsPage)
     form->openCategoryFile(b);
     form->goHome();
     EXPECT_EQ(form->session().currentCategoryPath(), a);
-    EXPECT_EQ(form->AdvTabSet->tabIndex(), 1);
+    EXPECT_EQ(form->pages().tabs()->tabIndex(), 1);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     // Home while the home category is shown only selects the home page.
-    form->AdvTabSet->setTabIndex(2);
+    form->pages().tabs()->setTabIndex(2);
     form->goHome();
-    EXPECT_EQ(form->AdvTabSet->tabIndex(), 1);
+    EXPECT_EQ(form->pages().tabs()->tabIndex(), 1);
     EXPECT_EQ(form->historyBox().history().historyCount(), 2);
 
     dialogs->fileAnswers = {c};
@@ -469,7 +469,7 @@ TEST_P(GoneCategory, FilePickerCancelledShowsAnotherCategory)
     EXPECT_EQ(form->ComboBoxBrowserHistory->currentText(), navigation::getCategoryNameOfFile(shown));
     EXPECT_EQ(form->settings().values().userBrowserFilesList.BrowserFilesList[1].FileAndPath, shown);
     // The home opens on its page; another category on its first.
-    EXPECT_EQ(form->AdvTabSet->tabIndex(), shown == a ? 1 : 0);
+    EXPECT_EQ(form->pages().tabs()->tabIndex(), shown == a ? 1 : 0);
     EXPECT_FALSE(QFileInfo::exists(gone)) << "the gone file is not made again";
 }
 
@@ -500,12 +500,12 @@ TEST_F(Navigation, RemoveInvalidLinksAfterEmptyingKeepsTheCategoryOnScreen)
     form->openCategoryFile(b);
     form->openCategoryFile(c);
     QFile::remove(a);
-    form->historyBox().removeInvalidHistoryLinks(form->AdvTabSet->tabIndex());
+    form->historyBox().removeInvalidHistoryLinks(form->pages().tabs()->tabIndex());
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("B")}));
-    form->historyBox().emptyHistory(form->currentPage());
+    form->historyBox().emptyHistory(form->pages().currentPage());
     EXPECT_EQ(rows(*form), QStringList{QStringLiteral("C")});
     EXPECT_EQ(form->settings().values().userBrowserFilesList.EntriesCount, 0);
-    form->historyBox().removeInvalidHistoryLinks(form->AdvTabSet->tabIndex());
+    form->historyBox().removeInvalidHistoryLinks(form->pages().tabs()->tabIndex());
     EXPECT_EQ(rows(*form), QStringList{QStringLiteral("C")});
     EXPECT_EQ(form->settings().values().userBrowserFilesList.EntriesCount, 0);
     EXPECT_EQ(form->ComboBoxBrowserHistory->currentIndex(), 0);
@@ -587,21 +587,21 @@ TEST_P(RenameCategory, RulesOfTheName)
     write(QStringLiteral("other.qlw"), categoryOf({{QStringLiteral("o")}}));
     auto form = open(b);
     form->renameCategory();
-    ASSERT_EQ(form->renameMode, RenameMode::CategoryName);
-    EXPECT_EQ(form->edtRename->text(), QStringLiteral("B"));
-    form->edtRename->setText(QString::fromUtf8(t.typed));
-    form->finishRename();
+    ASSERT_EQ(form->pages().renameMode(), RenameMode::CategoryName);
+    EXPECT_EQ(form->pages().renameEditor()->text(), QStringLiteral("B"));
+    form->pages().renameEditor()->setText(QString::fromUtf8(t.typed));
+    form->pages().finishRename();
     const QString start = QString::fromUtf8(t.messageStart);
     EXPECT_EQ(form->session().currentCategoryPath(), dir.filePath(QString::fromUtf8(t.result)));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QString::fromUtf8(t.result))));
     if (start.isEmpty()) {
         EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
-        EXPECT_EQ(form->renameMode, RenameMode::None);
-        EXPECT_TRUE(form->edtRename->isHidden());
+        EXPECT_EQ(form->pages().renameMode(), RenameMode::None);
+        EXPECT_TRUE(form->pages().renameEditor()->isHidden());
     } else {
         ASSERT_EQ(dialogs->shown.size(), 1);
         EXPECT_TRUE(dialogs->shown[0].text.startsWith(start)) << dialogs->shown[0].text.toStdString();
-        EXPECT_EQ(form->renameMode, RenameMode::CategoryName) << "the edit stays open";
+        EXPECT_EQ(form->pages().renameMode(), RenameMode::CategoryName) << "the edit stays open";
     }
     EXPECT_TRUE(testfiles::readAll(form->session().currentCategoryPath()).contains("B.qlw one"));
 }
@@ -624,8 +624,8 @@ TEST_F(Navigation, RenameKeepsHomeAndHistoryOnTheFile)
     form->openCategoryFile(b);
     form->setCurrentAsHome();
     form->renameCategory();
-    form->edtRename->setText(QStringLiteral("Bravo"));
-    form->finishRename();
+    form->pages().renameEditor()->setText(QStringLiteral("Bravo"));
+    form->pages().finishRename();
     const QString bravo = dir.filePath(QStringLiteral("Bravo.qlw"));
     EXPECT_EQ(form->settings().values().userHomeFileAndPath, bravo);
     EXPECT_EQ(form->homeButton->toolTip(), bravo);
@@ -639,6 +639,6 @@ TEST_F(Navigation, FixedNameCategoryIsNotRenamed)
 {
     auto form = open(write(QStringLiteral("Inbox-category.qlw"), categoryOf({{QStringLiteral("i")}})));
     form->renameCategory();
-    EXPECT_EQ(form->renameMode, RenameMode::None);
-    EXPECT_TRUE(form->edtRename->isHidden());
+    EXPECT_EQ(form->pages().renameMode(), RenameMode::None);
+    EXPECT_TRUE(form->pages().renameEditor()->isHidden());
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Categories on disk and a main window over them for the navigation and search tests.
 #include "app/MainWindow.h"
+#include "layout/PageStack.h"
 #include "navigation/HistoryBox.h"
 #include "editing/rtf/RtfCodec.h"
 #include "platform/RichEdit.h"
@@ -76,7 +77,7 @@ protected:
     std::unique_ptr<MainWindow> open(const QString &path)
     {
         auto form = windowtest::openCategoryWindow(path);
-        form->historyBox().addActualCategoryToHistory(form->currentPage());
+        form->historyBox().addActualCategoryToHistory(form->pages().currentPage());
         return form;
     }
 

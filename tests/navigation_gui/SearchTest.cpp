@@ -29,7 +29,7 @@ protected:
     {
         auto form = open(write(QStringLiteral("S.qlw"), category));
         if (tab > 0)
-            form->AdvTabSet->setTabIndex(tab);
+            form->pages().tabs()->setTabIndex(tab);
         return form;
     }
 
@@ -45,16 +45,16 @@ protected:
     // Tab on screen, and the selection of field m on the page it shows (start, length).
     static std::tuple<int, int, int> fieldHit(MainWindow &form, int m)
     {
-        const int tab = form.AdvTabSet->tabIndex();
-        RichEdit *t = form.findPageTextField(form.tabToPage[tab] + 1, m);
+        const int tab = form.pages().tabs()->tabIndex();
+        RichEdit *t = form.pages().findPageTextField(form.pages().tabToPage(tab) + 1, m);
         return {tab, t ? t->selStart() : -1, t ? t->selLength() : -1};
     }
 
     // Tab on screen, and the selected text of the title line of the page it shows.
     static std::pair<int, QString> titleHit(MainWindow &form)
     {
-        const int tab = form.AdvTabSet->tabIndex();
-        auto *title = qobject_cast<SingleLineEdit *>(form.findElement(ElementNames::titleLine(form.tabToPage[tab] + 1)));
+        const int tab = form.pages().tabs()->tabIndex();
+        auto *title = qobject_cast<SingleLineEdit *>(form.pages().findElement(ElementNames::titleLine(form.pages().tabToPage(tab) + 1)));
         return {tab, title ? title->selectedText() : QStringLiteral("<no title line>")};
     }
 
@@ -65,7 +65,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         form.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-        if (form.isSizing)
+        if (form.pages().isSizing())
             form.exitSizeMove();
     }
 };
@@ -88,7 +88,7 @@ TEST_F(Search, TwoHitsInOneFieldThenOnToTheEnd)
     EXPECT_EQ(fieldHit(*form, 2), std::make_tuple(1, 3, 5));
     find(*form, QStringLiteral("apple"));
     EXPECT_EQ(form->categorySearch().state(), SearchState::Idle) << "back at the start page";
-    EXPECT_EQ(form->AdvTabSet->tabIndex(), 0);
+    EXPECT_EQ(form->pages().tabs()->tabIndex(), 0);
     EXPECT_EQ(boxColour(*form), kRed);
 }
 
@@ -106,11 +106,11 @@ TEST_F(Search, AbsentWordReturnsToTheStartPageAndNextStartIsNew)
     auto form = openWith(categoryOf({{QStringLiteral("a")}, {QStringLiteral("b")}, {QStringLiteral("c")}}), 1);
     find(*form, QStringLiteral("missing"));
     EXPECT_EQ(form->categorySearch().state(), SearchState::Idle);
-    EXPECT_EQ(form->AdvTabSet->tabIndex(), 1);
+    EXPECT_EQ(form->pages().tabs()->tabIndex(), 1);
     EXPECT_EQ(boxColour(*form), kRed);
     form->edtSearchBox->setText(QStringLiteral("c"));
     EXPECT_EQ(boxColour(*form), QColor(Qt::black));
-    form->AdvTabSet->setTabIndex(0);
+    form->pages().tabs()->setTabIndex(0);
     find(*form, QStringLiteral("c"));
     EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(2, 0, 1));
 }
@@ -122,10 +122,10 @@ TEST_F(Search, CaptionStopsOnArrivalThenItsFieldsAreSearched)
     find(*form, QStringLiteral("recipe"));
     EXPECT_EQ(form->categorySearch().state(), SearchState::Found);
     EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(1, 0, 0)) << "the page is shown, no field selected";
-    EXPECT_EQ(form->AdvTabSet->markedTab(), 1) << "the caption is shown selected";
+    EXPECT_EQ(form->pages().tabs()->markedTab(), 1) << "the caption is shown selected";
     find(*form, QStringLiteral("recipe"));
     EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(1, 5, 6));
-    EXPECT_EQ(form->AdvTabSet->markedTab(), -1) << "the mark went on with the search";
+    EXPECT_EQ(form->pages().tabs()->markedTab(), -1) << "the mark went on with the search";
 }
 
 // The caption of a page-name hit is drawn in the theme's selection colours.
@@ -134,15 +134,15 @@ TEST_F(Search, ACaptionHitIsDrawnSelected)
     auto form = openWith(categoryOf({{QStringLiteral("x")}, {QStringLiteral("y")}},
                                     {QStringLiteral("Home"), QStringLiteral("Recipes")}));
     showActive(*form);
-    const QColor highlight = form->AdvTabSet->palette().color(QPalette::Active, QPalette::Highlight);
-    const QRect tab = form->AdvTabSet->itemRect(1);
-    EXPECT_LT(testsupport::pixelsOf(form->AdvTabSet->grab().toImage(), tab, highlight), 50) << "nothing marked before the search";
+    const QColor highlight = form->pages().tabs()->palette().color(QPalette::Active, QPalette::Highlight);
+    const QRect tab = form->pages().tabs()->itemRect(1);
+    EXPECT_LT(testsupport::pixelsOf(form->pages().tabs()->grab().toImage(), tab, highlight), 50) << "nothing marked before the search";
     find(*form, QStringLiteral("recipe"));
-    ASSERT_EQ(form->AdvTabSet->tabIndex(), 1);
-    EXPECT_GT(testsupport::pixelsOf(form->AdvTabSet->grab().toImage(), tab, highlight), 200);
+    ASSERT_EQ(form->pages().tabs()->tabIndex(), 1);
+    EXPECT_GT(testsupport::pixelsOf(form->pages().tabs()->grab().toImage(), tab, highlight), 200);
     // Another tab chosen by the user ends the mark.
-    form->AdvTabSet->setTabIndex(0);
-    EXPECT_EQ(form->AdvTabSet->markedTab(), -1);
+    form->pages().tabs()->setTabIndex(0);
+    EXPECT_EQ(form->pages().tabs()->markedTab(), -1);
 }
 
 TEST_F(Search, StartPageCaptionCountsOncePerRound)
@@ -152,8 +152,8 @@ TEST_F(Search, StartPageCaptionCountsOncePerRound)
     for (int round = 0; round < 2; ++round) {
         find(*form, QStringLiteral("garden"));
         EXPECT_EQ(form->categorySearch().state(), SearchState::Found) << round;
-        EXPECT_EQ(form->AdvTabSet->tabIndex(), 0);
-        EXPECT_EQ(form->AdvTabSet->markedTab(), 0) << round;
+        EXPECT_EQ(form->pages().tabs()->tabIndex(), 0);
+        EXPECT_EQ(form->pages().tabs()->markedTab(), 0) << round;
         find(*form, QStringLiteral("garden"));
         EXPECT_EQ(form->categorySearch().state(), SearchState::Idle) << round << ": the round ends as not found";
         EXPECT_EQ(boxColour(*form), kRed);
@@ -173,7 +173,7 @@ TEST_F(Search, HiddenDescriptionIsSkippedAndLongLinesAreSearchedToTheEnd)
     EXPECT_EQ(boxColour(*form), kRed);
 
     find(*form, QStringLiteral("mark"));
-    SingleLineEdit *line = form->getDescriptionLine(2, 1);
+    SingleLineEdit *line = form->pages().getDescriptionLine(2, 1);
     EXPECT_EQ(line->selectionStart(), 0);
     find(*form, QStringLiteral("mark"));
     EXPECT_EQ(form->categorySearch().state(), SearchState::Found);
@@ -201,7 +201,7 @@ TEST_F(Search, EscStopsARunningSearch)
     QCoreApplication::postEvent(form->edtSearchBox, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     form->startSearch();
     EXPECT_EQ(form->categorySearch().state(), SearchState::Idle);
-    EXPECT_EQ(form->AdvTabSet->tabIndex(), 0) << "stopped before the hit";
+    EXPECT_EQ(form->pages().tabs()->tabIndex(), 0) << "stopped before the hit";
     EXPECT_NE(boxColour(*form), kRed);
     EXPECT_NE(boxColour(*form), kGreen);
 }
@@ -216,7 +216,7 @@ TEST_F(Search, PagesKeptAsDataAreSearchedWithoutBuildingThem)
     find(*form, QStringLiteral("walnut"));
     EXPECT_EQ(fieldHit(*form, 2), std::make_tuple(4, 4, 6));
     for (int N : {2, 3, 4, 6})
-        EXPECT_TRUE(form->isPagePending(N)) << N;
+        EXPECT_TRUE(form->pages().isPagePending(N)) << N;
     const int conversions = form->categorySearch().textCache().conversions();
     EXPECT_GT(conversions, 0);
     form->edtSearchBox->setText(QStringLiteral("absent"));
@@ -224,7 +224,7 @@ TEST_F(Search, PagesKeptAsDataAreSearchedWithoutBuildingThem)
     find(*form, QStringLiteral("absent"));
     EXPECT_EQ(form->categorySearch().textCache().conversions(), conversions + 2)
         << "only page 6 was new to the cache; the others were read once";
-    EXPECT_TRUE(form->isPagePending(6));
+    EXPECT_TRUE(form->pages().isPagePending(6));
 }
 
 TEST_F(Search, HitInTheLastFieldOfPageFifty)
@@ -235,7 +235,7 @@ TEST_F(Search, HitInTheLastFieldOfPageFifty)
     auto form = openWith(c);
     find(*form, QStringLiteral("zebra"));
     EXPECT_EQ(form->categorySearch().state(), SearchState::Found);
-    EXPECT_EQ(form->AdvTabSet->tabIndex(), 49);
+    EXPECT_EQ(form->pages().tabs()->tabIndex(), 49);
     EXPECT_GT(std::get<1>(fieldHit(*form, 9)), 0);
 }
 
@@ -302,10 +302,10 @@ TEST_F(Search, CaptionThenTitleThenFields)
     c.pages[1].titleText = QStringLiteral("Project Falcon notes");
     auto form = openWith(c);
     find(*form, QStringLiteral("falcon"));
-    EXPECT_EQ(form->AdvTabSet->markedTab(), 1);
+    EXPECT_EQ(form->pages().tabs()->markedTab(), 1);
     EXPECT_EQ(titleHit(*form), std::make_pair(1, QString()));
     find(*form, QStringLiteral("falcon"));
-    EXPECT_EQ(form->AdvTabSet->markedTab(), -1);
+    EXPECT_EQ(form->pages().tabs()->markedTab(), -1);
     EXPECT_EQ(titleHit(*form), std::make_pair(1, QStringLiteral("Falcon")));
     find(*form, QStringLiteral("falcon"));
     EXPECT_EQ(titleHit(*form), std::make_pair(1, QString())) << "the title's hit is taken back";
@@ -345,7 +345,7 @@ TEST_P(SearchKeyboard, TypingAfterASearchStepGoesToTheBoxNotTheHit)
     const KeyboardCase &c = GetParam();
     auto form = openWith(categoryOf({{QStringLiteral("buy milk"), QStringLiteral("x")}, {QStringLiteral("milk again")}}));
     showActive(*form);
-    RichEdit *note = form->findPageTextField(form->tabToPage[0] + 1, 1);
+    RichEdit *note = form->pages().findPageTextField(form->pages().tabToPage(0) + 1, 1);
     ASSERT_NE(note, nullptr);
     form->edtSearchBox->setText(QStringLiteral("milk"));
     QWidget *start = c.start == StartBy::EnterInTheBox ? static_cast<QWidget *>(form->edtSearchBox) : note;
@@ -376,7 +376,7 @@ TEST_F(Search, F3GoesOnAndOnlyTheCurrentHitIsSelected)
 {
     auto form = openWith(categoryOf({{QStringLiteral("buy milk"), QStringLiteral("milk shake")}}));
     showActive(*form);
-    RichEdit *first = form->findPageTextField(form->tabToPage[0] + 1, 1);
+    RichEdit *first = form->pages().findPageTextField(form->pages().tabToPage(0) + 1, 1);
     form->edtSearchBox->setText(QStringLiteral("milk"));
     first->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(first, Qt::Key_F3);
@@ -428,7 +428,7 @@ TEST_P(SearchTheme, TheHitIsDrawnSelectedInAFieldWithoutFocus)
     QApplication::setPalette(p);
     auto form = openWith(categoryOf({{QStringLiteral("buy milk and bread"), QStringLiteral("x")}}));
     showActive(*form);
-    RichEdit *note = form->findPageTextField(form->tabToPage[0] + 1, 1);
+    RichEdit *note = form->pages().findPageTextField(form->pages().tabToPage(0) + 1, 1);
     form->edtSearchBox->setText(QStringLiteral("milk"));
     note->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(note, Qt::Key_F3);

@@ -1,6 +1,7 @@
 // Autosave and the crash journal in the real main window (offscreen), on a clock the tests
 // move forward themselves.
 #include "app/MainWindow.h"
+#include "layout/PageStack.h"
 #include "layout/FullPageView.h"
 #include "freeform/FreeformSession.h"
 #include "storage/CategorySession.h"
@@ -114,7 +115,7 @@ protected:
 TEST_F(Recovery, AutosaveWaitsForAPauseThatEachEditStartsAgain)
 {
     auto form = open();
-    RichEdit *field = form->getTextField(1, 1);
+    RichEdit *field = form->pages().getTextField(1, 1);
     field->setFocus();
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral("first")));
     clock->advance(9000);
@@ -188,8 +189,8 @@ TEST_F(Recovery, AutosaveWaitsWhileAModeOrABoxIsOpen)
     const Mode modes[] = {
         {"freeform mode", [](MainWindow &f, bool on) { on ? void(f.freeform().enter()) : f.freeform().leave(); }},
         {"full-page view", [](MainWindow &f, bool on) { f.fullPageView().setActive(on); }},
-        {"page rename", [](MainWindow &f, bool on) { f.renameMode = on ? RenameMode::PageName : RenameMode::None; }},
-        {"category rename", [](MainWindow &f, bool on) { f.renameMode = on ? RenameMode::CategoryName : RenameMode::None; }},
+        {"page rename", [](MainWindow &f, bool on) { f.pages().setRenameMode(on ? RenameMode::PageName : RenameMode::None); }},
+        {"category rename", [](MainWindow &f, bool on) { f.pages().setRenameMode(on ? RenameMode::CategoryName : RenameMode::None); }},
         {"modal box", [&box](MainWindow &f, bool on) {
              if (on) {
                  box = new QDialog(&f);
@@ -221,9 +222,9 @@ namespace {
 // was loaded keeps the RTF it was loaded from (which reads back the same).
 storage::CategoryPage journalledPage(MainWindow &form)
 {
-    storage::CategoryPage page = form.pageModelFromWindow(0);
+    storage::CategoryPage page = form.pages().pageModelFromWindow(0);
     for (size_t m = 0; m < page.fields.size(); ++m) {
-        if (RichEdit *t = form.findPageTextField(1, int(m) + 1); t && !page.fields[m].isEmpty) {
+        if (RichEdit *t = form.pages().findPageTextField(1, int(m) + 1); t && !page.fields[m].isEmpty) {
             if (const QByteArray loaded = t->contentAsLoaded(); !loaded.isEmpty())
                 page.fields[m].content = loaded;
         }
@@ -279,8 +280,8 @@ TEST_F(Recovery, RestoreOrDeclineOnLoad)
         const QString words = yes ? QStringLiteral("unsaved words kept") : QStringLiteral("unsaved words declined");
         {
             auto crashed = open();
-            crashed->AdvTabSet->setTabIndex(1);
-            crashed->showSelectedPage();
+            crashed->pages().tabs()->setTabIndex(1);
+            crashed->pages().showSelectedPage();
             ASSERT_TRUE(typeInto(*crashed, 2, 2, words));
             clock->advance(CrashJournal::kIdleMs);
             crashed->crashJournal().waitForWriter();
@@ -294,10 +295,10 @@ TEST_F(Recovery, RestoreOrDeclineOnLoad)
         EXPECT_TRUE(dialogs->shown[0].text.startsWith(
             QStringLiteral("Quillory found unsaved notes of this category from ")));
         EXPECT_TRUE(dialogs->shown[0].text.endsWith(QStringLiteral(". Restore them?")));
-        RichEdit *field = form->getTextField(2, 2);
+        RichEdit *field = form->pages().getTextField(2, 2);
         EXPECT_EQ(field->toPlainText().contains(words), yes);
         EXPECT_EQ(form->session().isModified(), yes);
-        EXPECT_TRUE(form->getTextField(3, 1)->toPlainText().contains(QStringLiteral("page3")));
+        EXPECT_TRUE(form->pages().getTextField(3, 1)->toPlainText().contains(QStringLiteral("page3")));
         EXPECT_EQ(savedText(path), before) << "restoring writes nothing by itself";
         if (yes) {
             form->session().saveCategory();
@@ -364,7 +365,7 @@ TEST_F(Recovery, OlderOrDamagedJournalsAreNotApplied)
         dialogs->shown.clear();
         dialogs->yesNoAnswers = {true};
         auto form = open();
-        EXPECT_FALSE(form->getTextField(1, 1)->toPlainText().contains(QStringLiteral("lost words")));
+        EXPECT_FALSE(form->pages().getTextField(1, 1)->toPlainText().contains(QStringLiteral("lost words")));
         EXPECT_FALSE(form->session().isModified());
         EXPECT_EQ(dialogs->shown.size(), c.message ? 1 : 0) << dialogs->texts().join(u'|').toStdString();
         if (c.message && !dialogs->shown.isEmpty()) {

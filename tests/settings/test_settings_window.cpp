@@ -2,6 +2,7 @@
 // including the repair of a damaged file, and writing them again after a failed write.
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "layout/PageStack.h"
 #include "navigation/HistoryBox.h"
 #include "settings/SettingsStore.h"
 #include "storage/CategorySession.h"
@@ -361,7 +362,7 @@ TEST_F(SaveSettings, HistoryHomeAndCurrentCategoryAreWrittenWhenTheyChange)
     form->session().locations().setTempPath(QStringLiteral("AUTOMATIC"));
     form->session().setCategoryFileAndPath(recipes);
     form->session().loadCategory();
-    form->historyBox().addActualCategoryToHistory(form->currentPage());
+    form->historyBox().addActualCategoryToHistory(form->pages().currentPage());
     ASSERT_FALSE(QFileInfo::exists(settingsPath)) << "written from the event loop, not inside the command";
     TUser user = written();
     ASSERT_EQ(user.userInternalLoadSaveState, RESULT_LOADSAVEOKAY);
@@ -382,11 +383,11 @@ TEST_F(SaveSettings, HistoryHomeAndCurrentCategoryAreWrittenWhenTheyChange)
         {"rename",
          [&] {
              form->renameCategory();
-             form->edtRename->setText(QStringLiteral("Diary 2026"));
-             form->finishRename();
+             form->pages().renameEditor()->setText(QStringLiteral("Diary 2026"));
+             form->pages().finishRename();
          },
          renamed, {renamed, recipes}, renamed},
-        {"history emptied", [&] { form->historyBox().emptyHistory(form->currentPage()); }, renamed, {}, renamed},
+        {"history emptied", [&] { form->historyBox().emptyHistory(form->pages().currentPage()); }, renamed, {}, renamed},
         {"back to the first", [&] { form->openCategoryFile(recipes); }, recipes, {recipes}, renamed},
     };
     for (const Step &step : steps) {

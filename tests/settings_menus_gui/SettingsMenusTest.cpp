@@ -2,6 +2,7 @@
 // the title bar, the texts all menus get at start, the About box and the font substitutes.
 #include "app/Commands.h"
 #include "app/MainWindow.h"
+#include "layout/PageStack.h"
 #include "layout/FullPageView.h"
 #include "freeform/FreeformSession.h"
 #include "storage/CategorySession.h"
@@ -337,14 +338,14 @@ TEST_F(SettingsMenusTest, SymbolMenuItemsFollowTheModes)
     EXPECT_TRUE(rename->isEnabled());
     EXPECT_TRUE(item("mnuMinimize")->isVisible());
     form->fullPageView().setActive(true);
-    form->renameMode = RenameMode::PageName;
+    form->pages().setRenameMode(RenameMode::PageName);
     Q_EMIT form->settingsMenus().symbolMenu()->aboutToShow();
     EXPECT_FALSE(rename->isEnabled());
     EXPECT_FALSE(item("mnuMinimize")->isVisible());
     EXPECT_FALSE(item("mnuFreeformDesignMenu")->isEnabled());
     EXPECT_TRUE(item("mnuConfiguration")->isEnabled());
     form->fullPageView().setActive(false);
-    form->renameMode = RenameMode::None;
+    form->pages().setRenameMode(RenameMode::None);
 }
 
 TEST_F(SettingsMenusTest, TitleBarCases)
@@ -397,7 +398,7 @@ TEST_F(SettingsMenusTest, StartUpTextsReachEveryMenu)
     EXPECT_EQ(form->searchButton->toolTip(), QStringLiteral("Search for the word in the box or continue search [F3]"));
     EXPECT_EQ(form->newTabButton->toolTip(), QStringLiteral("Insert a new page [CTRL + T]"));
     EXPECT_EQ(form->deleteTabButton->toolTip(), QStringLiteral("Delete the actual page [CTRL + W]"));
-    EXPECT_EQ(form->AdvTabSet->toolTip(),
+    EXPECT_EQ(form->pages().tabs()->toolTip(),
               QStringLiteral("Right mouse click for more options.\r\nMake a double click to rename a page."));
 }
 
@@ -475,11 +476,11 @@ TEST_F(SettingsMenusTest, SymbolMenuOpensOnTheBackgroundOnly)
     // Received by the window's background after the field (or line) ignored it.
     QWidget *background = form->centralWidget();
     auto at = [&](QWidget *w, QPoint p) { return background->mapFromGlobal(w->mapToGlobal(p)); };
-    RichEdit *field = form->getTextField(1, 1);
+    RichEdit *field = form->pages().getTextField(1, 1);
     ASSERT_TRUE(field->isVisible());
     ASSERT_TRUE(background->isAncestorOf(field));
     EXPECT_FALSE(rightPress(background, at(field, QPoint(10, 10))));
-    EXPECT_FALSE(rightPress(background, at(form->getTitleLine(1), QPoint(5, 5))));
+    EXPECT_FALSE(rightPress(background, at(form->pages().getTitleLine(1), QPoint(5, 5))));
     // The gap beside the field is the page's own background.
     EXPECT_TRUE(rightPress(background, at(field, QPoint(field->width() + 4, 10))));
 }
@@ -494,7 +495,7 @@ TEST_F(SettingsMenusTest, BackgroundDragNeedsTheButtonHeld)
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     QWidget *background = form->centralWidget();
-    RichEdit *field = form->getTextField(1, 1);
+    RichEdit *field = form->pages().getTextField(1, 1);
     const QPoint gap = background->mapFromGlobal(field->mapToGlobal(QPoint(field->width() + 4, 10)));
     auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
         QMouseEvent e(type, at, background->mapToGlobal(at), button, held, Qt::NoModifier);
@@ -530,7 +531,7 @@ TEST_F(SettingsMenusTest, BackgroundDragNeedsTheButtonHeld)
 // message.
 TEST_F(SettingsMenusTest, ExportWritesTheCategoryOnScreen)
 {
-    form->getTextField(1, 1)->setPlainText(QStringLiteral("Export *me*"));
+    form->pages().getTextField(1, 1)->setPlainText(QStringLiteral("Export *me*"));
     QAction *exportItem = item("mnuExport");
     ASSERT_NE(exportItem, nullptr);
     auto read = [](const QString &path) {

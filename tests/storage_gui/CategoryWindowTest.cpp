@@ -1,6 +1,7 @@
 // The open category in the main window: lazy pages, saving, write protection between
 // instances, conflict copies, save failures and the repair of damaged files.
 #include "app/MainWindow.h"
+#include "layout/PageStack.h"
 #include "settings/SettingsStore.h"
 #include "storage/CategorySession.h"
 #include "editing/rtf/RtfCodec.h"
@@ -110,20 +111,20 @@ protected:
 TEST_F(CategoryWindow, OnlyThePageOnScreenIsBuilt)
 {
     auto form = open();
-    EXPECT_EQ(form->pageCount, 3);
-    EXPECT_EQ(form->AdvTabSet->caption(2), QStringLiteral("Page 3"));
-    EXPECT_NE(form->findElement(QStringLiteral("page1rich1")), nullptr);
-    EXPECT_EQ(form->findElement(QStringLiteral("page2rich1")), nullptr);
-    EXPECT_TRUE(form->isPagePending(3));
-    EXPECT_FALSE(form->isPageEmpty(3)) << "emptiness of a page kept as data";
+    EXPECT_EQ(form->pages().pageCount(), 3);
+    EXPECT_EQ(form->pages().tabs()->caption(2), QStringLiteral("Page 3"));
+    EXPECT_NE(form->pages().findElement(QStringLiteral("page1rich1")), nullptr);
+    EXPECT_EQ(form->pages().findElement(QStringLiteral("page2rich1")), nullptr);
+    EXPECT_TRUE(form->pages().isPagePending(3));
+    EXPECT_FALSE(form->pages().isPageEmpty(3)) << "emptiness of a page kept as data";
 
-    form->AdvTabSet->setTabIndex(2);
-    RichEdit *t = qobject_cast<RichEdit *>(form->findElement(QStringLiteral("page3rich2")));
+    form->pages().tabs()->setTabIndex(2);
+    RichEdit *t = qobject_cast<RichEdit *>(form->pages().findElement(QStringLiteral("page3rich2")));
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->plainText(), QStringLiteral("note 3.2"));
     EXPECT_FALSE(t->isHidden());
-    EXPECT_EQ(form->getDescriptionLine(3, 2)->text(), QStringLiteral("d3.2"));
-    EXPECT_FALSE(form->isPagePending(3));
+    EXPECT_EQ(form->pages().getDescriptionLine(3, 2)->text(), QStringLiteral("d3.2"));
+    EXPECT_FALSE(form->pages().isPagePending(3));
     EXPECT_FALSE(form->session().isModified()) << "building a page is not an edit";
     EXPECT_TRUE(dialogs->shown.isEmpty());
 }
@@ -140,17 +141,17 @@ TEST_F(CategoryWindow, FreeformPageShowsItsFieldsWhereTheyWereStored)
         f.hasPosition = true;
     writeAll(path, serializeCategory(c));
     auto form = open();
-    form->AdvTabSet->setTabIndex(1);
-    RichEdit *first = form->getTextField(2, 1);
-    RichEdit *second = form->getTextField(2, 2);
+    form->pages().tabs()->setTabIndex(1);
+    RichEdit *first = form->pages().getTextField(2, 1);
+    RichEdit *second = form->pages().getTextField(2, 2);
     EXPECT_FALSE(first->isHidden());
     EXPECT_FALSE(second->isHidden());
     EXPECT_EQ(first->plainText(), QStringLiteral("note 2.1"));
-    const QSize page = form->ntbNotebook->size();
+    const QSize page = form->pages().container()->size();
     EXPECT_NEAR(second->x(), page.width() / 2, 1);
     EXPECT_NEAR(second->height(), page.height(), 1);
-    EXPECT_FALSE(form->getDescriptionLine(2, 1)->isHidden());
-    EXPECT_TRUE(form->getDescriptionLine(2, 2)->isHidden());
+    EXPECT_FALSE(form->pages().getDescriptionLine(2, 1)->isHidden());
+    EXPECT_TRUE(form->pages().getDescriptionLine(2, 2)->isHidden());
 }
 
 // A hand-written file, loaded and saved without a change, comes back byte for byte except for
@@ -194,7 +195,7 @@ TEST_F(CategoryWindow, EditSaveAndMovePagesKeepEveryNote)
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" edited")));
     EXPECT_TRUE(form->session().isModified());
     EXPECT_TRUE(isWriteProtected(path)) << "held while changed";
-    form->movePageRight(); // page 1 now at position 2; page 2 never built
+    form->pages().movePageRight(); // page 1 now at position 2; page 2 never built
     form->session().saveCategory();
     EXPECT_FALSE(isWriteProtected(path));
 
@@ -224,7 +225,7 @@ TEST_F(CategoryWindow, SecondInstanceIsRefusedWhileTheFirstHoldsTheFile)
     dialogs->shown.clear();
     ASSERT_TRUE(typeInto(*second, 1, 2, QStringLiteral("?")));
     EXPECT_TRUE(dialogs->shown.isEmpty());
-    EXPECT_EQ(second->getTextField(1, 1)->plainText(), QStringLiteral("note 1.1!"));
+    EXPECT_EQ(second->pages().getTextField(1, 1)->plainText(), QStringLiteral("note 1.1!"));
     EXPECT_TRUE(isWriteProtected(path));
 }
 
@@ -237,13 +238,13 @@ TEST_F(CategoryWindow, KeyThatReloadsLandsWhereTheCaretWas)
     ASSERT_TRUE(typeInto(*first, 1, 1, QStringLiteral("!")));
     first->session().saveCategory();
 
-    RichEdit *field = second->getTextField(1, 2);
+    RichEdit *field = second->pages().getTextField(1, 2);
     field->setFocus();
     QTextCursor c(field->document());
     c.setPosition(3); // "not|e 1.2"
     field->setTextCursor(c);
     QTest::keyClicks(field, QStringLiteral("X"));
-    EXPECT_EQ(second->getTextField(1, 1)->plainText(), QStringLiteral("note 1.1!")) << "reloaded";
+    EXPECT_EQ(second->pages().getTextField(1, 1)->plainText(), QStringLiteral("note 1.1!")) << "reloaded";
     EXPECT_EQ(field->plainText(), QStringLiteral("notXe 1.2"));
     EXPECT_EQ(second->focusWidget(), field);
 }
@@ -281,7 +282,7 @@ TEST_F(CategoryWindow, OutsideChangeOverUnsavedEditsKeepsAConflictCopy)
     EXPECT_TRUE(message.contains(copies[0]));
     const CategoryLoadResult kept = readCategoryBytes(readAll(dir.filePath(copies[0])));
     EXPECT_EQ(rtf::plainText(kept.category.pages[0].fields[0].content), QStringLiteral("note 1.1 mine"));
-    EXPECT_EQ(form->getTextField(1, 1)->plainText(), QStringLiteral("theirs")) << "the window shows the saved file";
+    EXPECT_EQ(form->pages().getTextField(1, 1)->plainText(), QStringLiteral("theirs")) << "the window shows the saved file";
 }
 
 TEST_F(CategoryWindow, FailedMoveIntoPlaceKeepsTheOldFileAndTellsWhereTheNewIs)
@@ -379,7 +380,7 @@ TEST_F(CategoryWindow, DamagedFileIsRepairedOnRequest)
     EXPECT_TRUE(texts[1].contains(QStringLiteral("XML tag not found")));
     EXPECT_TRUE(texts[3].startsWith(QStringLiteral("The old file has been renamed to:")));
     EXPECT_FALSE(form->isExiting);
-    EXPECT_EQ(form->pageCount, 1);
+    EXPECT_EQ(form->pages().pageCount(), 1);
     EXPECT_EQ(readCategoryBytes(readAll(path)).state, RESULT_LOADSAVEOKAY);
 }
 
@@ -400,7 +401,7 @@ TEST_F(CategoryWindow, UnreachableFolderLosesNoTypedWord)
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("The category cannot be reached at the moment:")));
     EXPECT_TRUE(form->session().isModified());
-    EXPECT_EQ(form->getTextField(1, 1)->plainText(), QStringLiteral("note 1.1 first"));
+    EXPECT_EQ(form->pages().getTextField(1, 1)->plainText(), QStringLiteral("note 1.1 first"));
 
     // A save now (minimizing, switching) changes nothing anywhere and keeps the changes.
     dialogs->yesNoAnswers = {false};
@@ -408,7 +409,7 @@ TEST_F(CategoryWindow, UnreachableFolderLosesNoTypedWord)
     EXPECT_TRUE(form->session().isModified());
     EXPECT_FALSE(form->isExiting);
     EXPECT_FALSE(QFileInfo::exists(stick));
-    EXPECT_EQ(form->getTextField(1, 1)->plainText(), QStringLiteral("note 1.1 first"));
+    EXPECT_EQ(form->pages().getTextField(1, 1)->plainText(), QStringLiteral("note 1.1 first"));
 
     // The folder is back: the next edit goes through, the save writes everything.
     ASSERT_TRUE(QDir().rename(stick + QStringLiteral(".away"), stick));
@@ -441,7 +442,7 @@ TEST_F(CategoryWindow, SaveNeverOverwritesAnotherSave)
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->shown[0].text.contains(copies[0]));
     EXPECT_FALSE(form->session().isModified()) << "the changes are in the copy";
-    EXPECT_EQ(form->getTextField(1, 1)->plainText(), QStringLiteral("theirs"));
+    EXPECT_EQ(form->pages().getTextField(1, 1)->plainText(), QStringLiteral("theirs"));
 }
 
 // A file whose mark cannot be set (here: an immutable file, which even root cannot chmod): the

@@ -2,6 +2,7 @@
 // The main window as window tests use it: opened on a category as after start-up, and typed
 // into the way a user types.
 #include "app/MainWindow.h"
+#include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "platform/RichEdit.h"
 
@@ -41,7 +42,7 @@ inline std::unique_ptr<MainWindow> startCategoryWindow(const QString &path, cons
 // False (and nothing typed) when the lock is refused.
 inline bool typeInto(MainWindow &form, int page, int field, const QString &text)
 {
-    RichEdit *t = form.getTextField(page, field);
+    RichEdit *t = form.pages().getTextField(page, field);
     bool allow = true;
     Q_EMIT t->aboutToEdit(&allow);
     if (!allow)

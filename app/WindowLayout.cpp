@@ -1,0 +1,139 @@
+// The main window's controls placed by size class, and the font sizes and names of the
+// window's own controls; the pages follow (PageStack).
+#include "app/MainWindow.h"
+#include "layout/SpecialModes.h"
+#include "layout/PageStack.h"
+#include "platform/PageContainer.h"
+#include "platform/TabSet.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QToolButton>
+
+namespace {
+// Bounds are set only when they change: an unchanged control costs no layout and no repaint.
+void setBounds(QWidget *w, const QRect &r)
+{
+    if (w->geometry() != r)
+        w->setGeometry(r);
+}
+
+void setPointSize(QWidget *w, int size)
+{
+    size = std::max(1, size);
+    if (w->font().pointSize() == size)
+        return;
+    QFont f = w->font();
+    f.setPointSize(size);
+    w->setFont(f);
+}
+
+void setFamily(QWidget *w, const QString &family)
+{
+    if (w->font().family() == family)
+        return;
+    QFont f = w->font();
+    f.setFamily(family);
+    w->setFont(f);
+}
+} // namespace
+
+void MainWindow::windowResized()
+{
+    if (isStarting || m_modes->isFullPageActive() || m_modes->isFreeformActive())
+        return;
+    if (m_pages->renameMode() != RenameMode::None) {
+        m_pages->finishRename();
+        QCoreApplication::processEvents();
+    }
+    layoutWindow();
+    if (m_pages->isSizing()) {
+        // During a border drag only the page on screen follows; the rest waits for its end.
+        const int page = m_pages->currentPage();
+        m_pages->makePageDesign(page, m_pages->getPageDesign(page));
+    } else {
+        m_pages->applyAllPageDesigns();
+    }
+}
+
+void MainWindow::layoutWindow()
+{
+    computeScaling();
+    placeControls();
+    applyFontSizes();
+}
+
+void MainWindow::computeScaling()
+{
+    WindowScaling::TScalingInput in;
+    in.windowHeight = frameGeometry().height();
+    scaledFrameHeight = in.windowHeight;
+    in.clientWidth = width();
+    in.clientHeight = height() - conflictBarHeight(); // the conflict bar sits above the pages
+    const QScreen *s = screen();
+    in.screenHeight = s ? s->size().height() : 768;
+    in.tabStripHeight = user().userZoomPagesHeight;
+    m_pages->setScaling(WindowScaling::computeScaling(in));
+}
+
+void MainWindow::placeControls()
+{
+    const auto &c = m_pages->scaling().constants();
+    // Everything below the icon bar moves down by the conflict bar's height.
+    auto place = [this, shift = conflictBarHeight()](QWidget *w, QStringView name) {
+        const QRect r = WindowScaling::getControlRect(name, m_pages->scaling());
+        setBounds(w, r.top() >= m_pages->scaling().constants().iconBarHeight ? r.translated(0, shift) : r);
+    };
+    place(m_pages->container(), u"ntbNotebook");
+    place(m_pages->tabs(), u"AdvTabSet");
+    m_pages->tabs()->setStartMargin(-8);
+    m_pages->tabs()->setTabMargins(22, 18);
+    place(newTabButton, u"newTabButton");
+    place(deleteTabButton, u"deleteTabButton");
+    place(edtSearchBox, u"edtSearchBox");
+    const QList<QToolButton *> iconBar{designButton,  homeButton,        backButton,
+                                       forwardButton, searchButton, settingsButton};
+    // The icon-bar buttons keep exactly the size of the class.
+    for (QToolButton *b : iconBar) {
+        if (b->minimumSize() != QSize(c.buttonSize, c.iconBarHeight)
+            || b->maximumSize() != QSize(c.buttonSize, c.iconBarHeight))
+            b->setFixedSize(c.buttonSize, c.iconBarHeight);
+    }
+    place(searchButton, u"searchButton");
+    place(iconBarBackground, u"iconBarBackground");
+    place(designButton, u"designButton");
+    place(homeButton, u"homeButton");
+    place(backButton, u"backButton");
+    place(forwardButton, u"forwardButton");
+    place(ComboBoxBrowserHistory, u"ComboBoxBrowserHistory");
+    place(settingsButton, u"settingsButton");
+    // Large pictures in the biggest size class, small ones otherwise.
+    const QSize icon = c.largeIcons ? QSize(c.buttonSize - 8, c.iconBarHeight - 8)
+                                    : QSize(30, 32).boundedTo(QSize(c.buttonSize - 4, c.iconBarHeight - 4));
+    for (QToolButton *b : iconBar) {
+        if (b->iconSize() != icon)
+            b->setIconSize(icon);
+    }
+    newTabButton->setIconSize(QSize(32, 32));
+    deleteTabButton->setIconSize(QSize(32, 32));
+    if (QLineEdit *line = ComboBoxBrowserHistory->lineEdit())
+        line->deselect();
+    placeConflictBar();
+}
+
+void MainWindow::applyFontSizes()
+{
+    m_pages->applyFontSizes();
+    const int searchSize = WindowScaling::fontSizeFor(u"edtSearchBox", 0, m_pages->scaling());
+    setPointSize(edtSearchBox, searchSize);
+    setPointSize(ComboBoxBrowserHistory, searchSize);
+}
+
+void MainWindow::applyOnlyFontName()
+{
+    m_pages->applyOnlyFontName();
+    setFamily(edtSearchBox, user().userFontMain);
+    setFamily(ComboBoxBrowserHistory, user().userFontMain);
+}
