@@ -10,6 +10,7 @@
 #include "storage/CategorySession.h"
 #include "navigation/HistoryBox.h"
 #include "navigation/CategorySearch.h"
+#include "navigation/NavigationCommands.h"
 #include "layout/PageStack.h"
 
 #include <QAction>
@@ -59,11 +60,11 @@ const Command kCommands[] = {
     // symbol menu
     {"mnuStayOnTop", "Stay On &Top", call<&MainWindow::toggleStayOnTop>, Switch, Group::None, 0, Qt::ALT | Qt::Key_T},
     {"mnuFreeformDesignMenu", "&Freeform Design", [](MainWindow &w, int) { w.modes().startFreeform(); }, Plain, Group::None, 0, Qt::Key_F5},
-    {"mnuNewFile", "N&ew...", call<&MainWindow::newCategory>},
-    {"mnuOpenFile", "O&pen...", call<&MainWindow::openCategory>},
-    {"mnuRenameCategory", "Re&name...", call<&MainWindow::renameCategory>},
-    {"mnuOpenFolderHere", "Open folder here", call<&MainWindow::openCategoryFolder>},
-    {"mnuFindInAllCategories", "Find in all categories", call<&MainWindow::findInAllCategories>, Plain, Group::None, 0, Qt::CTRL | Qt::SHIFT | Qt::Key_F},
+    {"mnuNewFile", "N&ew...", [](MainWindow &w, int) { w.part<NavigationCommands>().newCategory(); }},
+    {"mnuOpenFile", "O&pen...", [](MainWindow &w, int) { w.part<NavigationCommands>().openCategory(); }},
+    {"mnuRenameCategory", "Re&name...", [](MainWindow &w, int) { w.part<NavigationCommands>().renameCategory(); }},
+    {"mnuOpenFolderHere", "Open folder here", [](MainWindow &w, int) { w.part<NavigationCommands>().openCategoryFolder(); }},
+    {"mnuFindInAllCategories", "Find in all categories", [](MainWindow &w, int) { w.part<NavigationCommands>().findInAllCategories(); }, Plain, Group::None, 0, Qt::CTRL | Qt::SHIFT | Qt::Key_F},
     {"mnuExport", "Exp&ort...",
      [](MainWindow &w, int) {
          w.modes().leave();

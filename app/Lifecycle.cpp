@@ -10,6 +10,7 @@
 #include "settings/SettingsStore.h"
 #include "layout/WindowScaling.h"
 #include "navigation/CategorySearch.h"
+#include "navigation/NavigationCommands.h"
 #include "storage/CategorySession.h"
 #include "app/WindowPlacement.h"
 #include "platform/AfterFirstPaint.h"
@@ -105,7 +106,7 @@ void MainWindow::startupTimerTimeout()
     AfterFirstPaint::run(this, [this] {
         if (isExiting)
             return;
-        scanConflictCopies();
+        m_navigation->scanConflictCopies();
         DisplayCatchUp::run(this, [this] {
             if (!isExiting)
                 registerHotkey(false);
@@ -270,7 +271,7 @@ void MainWindow::windowRestored()
     // Another instance may have saved the category while the window was minimized.
     if (m_session->isCategoryTimestampChanged())
         m_session->reloadAfterOutsideChange();
-    scanConflictCopies();
+    m_navigation->scanConflictCopies();
     recordWindowGeometry();
 }
 

@@ -19,6 +19,7 @@
 #include "platform/SingleInstance.h"
 #include "navigation/ConflictBar.h"
 #include "navigation/FindInAllDialog.h"
+#include "navigation/NavigationCommands.h"
 #include "platform/Icons.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"
@@ -62,7 +63,6 @@ MainWindow::MainWindow(const QStringList &parameters, QWidget *parent)
     connect(m_session, &CategorySession::loaded, this, &MainWindow::recoveryAfterLoad);
     connect(m_session, &CategorySession::saved, this, &MainWindow::recoveryAfterSave);
     connect(m_session, &CategorySession::locked, this, [this] { noteCategoryEdit(nullptr); });
-    connect(m_session, &CategorySession::fileMissing, this, &MainWindow::categoryFileMissing);
     connect(m_session, &CategorySession::emergencyExitRequested, this, &MainWindow::emergencyExitWithoutSaving);
     connect(m_store, &SettingsStore::aboutToWrite, this, &MainWindow::takeWindowState);
     connect(m_store, &SettingsStore::emergencyExitRequested, this, &MainWindow::emergencyExitWithoutSaving);
@@ -155,15 +155,21 @@ CategorySearch &MainWindow::part<CategorySearch>()
 }
 
 template <>
+NavigationCommands &MainWindow::part<NavigationCommands>()
+{
+    return *m_navigation;
+}
+
+template <>
 FindInAllDialog &MainWindow::part<FindInAllDialog>()
 {
-    return findInAllDialog();
+    return m_navigation->findInAllDialog();
 }
 
 template <>
 ConflictBar &MainWindow::part<ConflictBar>()
 {
-    return conflictBar();
+    return m_navigation->conflictBar();
 }
 
 template <>
@@ -289,7 +295,6 @@ void MainWindow::createControls()
     wirePageStack();
     createPagesMenu();
     createNavigationControls();
-    createSearchControls();
     createEditingControls();
     createSettingsMenus();
 }
@@ -376,10 +381,6 @@ void MainWindow::wirePageStack()
     connect(m_pages, &PageStack::aboutToEdit, this, [this](bool *allow) { *allow = m_session->lockActualCategory(); });
     connect(m_pages, &PageStack::aboutToChangePage, this, [this] { m_modes->leave(); });
     connect(m_pages, &PageStack::pageRenamed, this, [this] { m_session->setModified(true); });
-    connect(m_pages, &PageStack::categoryRenameFinishing, this, [this](bool *keepOpen) { *keepOpen = !finishCategoryRename(); });
-    connect(m_pages, &PageStack::categoryRenameCancelled, this, [this] {
-        m_pages->renameEditor()->setText(navigation::getCategoryNameOfFile(m_session->currentCategoryPath()));
-    });
     connect(m_pages, &PageStack::allPagesLayoutRequested, this, [this](bool *taken) {
         if (m_modes->isFullPageActive()) {
             m_fullPageView->turnOff(); // lays out all pages itself
@@ -401,7 +402,7 @@ void MainWindow::wirePageStack()
         m_historyBox->refreshBrowserHistoryComboBox();
         // At start the look waits until the window has been drawn (run after the first paint).
         if (!isStarting)
-            scanConflictCopies();
+            m_navigation->scanConflictCopies();
     });
     connect(m_pages, &PageStack::tabStripResized, this, [this] {
         layoutWindow();

@@ -50,6 +50,7 @@ enum class RecordStatus;
 }
 class FindInAllDialog;
 class ConflictBar;
+class NavigationCommands;
 class Autosave;
 class CrashJournal;
 class SurfaceWarmUp;
@@ -130,55 +131,14 @@ public:
     void applyFontSizes();
     void applyOnlyFontName();
 
-    // ---------------------------------------------------------------- navigation commands (navigation/NavigationCommands.cpp)
+    // ---------------------------------------------------------------- navigation (navigation/, wired in app/NavigationParts.cpp)
     // The category switch: saves the category on screen first and switches only when that
     // succeeded. False when the category on screen stays.
     bool openCategoryFile(const QString &path);
-    void loadSelectedHistoryEntry();
-    void historyEntryChosen(int index);
-    // Enter in the history box: a category file, or a folder whose first category is opened.
-    void historyTextEntered(const QString &text);
-    void updateHistoryMenu();
-    void goBack();
-    void goForward();
-    void goHome();
-    void chooseHome();
-    void setCurrentAsHome();
-    void updateFolderMenu();
-    void openFolderCategory(int tag);
-    void newCategory();
-    void openCategory();
-    void openCategoryFolder();
-    // Creates the empty category file path by the rules of New and shows it; false when not.
-    bool createAndOpenCategory(const QString &path);
-    // The category file to load is gone and the user chose no other one: shows the home
-    // category, another category of its folder, a visited one, or a new empty category.
-    void openFallbackCategory(const QString &gone);
+    // Whether path's category keeps its file name (navigation::isFixedNameCategory).
     static bool isFixedNameCategory(const QString &path);
-    // The category file renamed in place (navigation/CategoryRename.cpp).
-    void renameCategory();
-    // Ends a category rename; false when the edit stays open (the name was refused).
-    bool finishCategoryRename();
-
-    // ---------------------------------------------------------------- search (navigation/SearchWindow.cpp, CategorySearch)
-    void startSearch();
-    void initNewSearch();
-    void continueSearch();
-    void performSearchInFields();
-    void searchFoundWord();
-    void searchTextChanged();
+    // The search of the category on screen, as part<CategorySearch>().
     CategorySearch &categorySearch() { return *m_search; }
-
-    // ---------------------------------------------------------------- find in all categories, conflict copies
-    // (navigation/FindInAllDialog.cpp, navigation/ConflictBar.cpp)
-    FindInAllDialog &findInAllDialog();
-    ConflictBar &conflictBar();
-    // Looks for conflict copies of the category on screen (away from the window's thread); the
-    // bar above the pages names them.
-    void scanConflictCopies();
-    // Room the conflict bar takes above the pages (0 while it is hidden), and its placement.
-    int conflictBarHeight() const;
-    void placeConflictBar();
 
     // ---------------------------------------------------------------- navigation, settings, modes
     void updateTitleBar();
@@ -199,7 +159,6 @@ public:
     void minimizeApplication();
     void applySingleInstanceSetting();          // platform: listen for second starts or not
     void applyHotkeySetting();                  // platform: register userHotkey anew
-    void findInAllCategories();         // navigation: search every category of the folder
     void setAutosaveInterval(int seconds);      // recovery: 0 is off
 
     // ---------------------------------------------------------------- links (editing/links/LinkActivation.cpp)
@@ -328,10 +287,6 @@ private:
     void resumeStayOnTop() override;
     QWidget *dialogParent() override { return this; }
 
-    // The category file to load is not there: the user may pick another one, else another
-    // category is shown (navigation/NavigationCommands.cpp).
-    void categoryFileMissing(const QString &path);
-
     const TUser &user() const;
     // The window's share of the settings (place, size, tab strip, page on screen), taken
     // just before they are written.
@@ -340,16 +295,16 @@ private:
     void markExiting();
     void createPageStack();
     void createControls();
+    // The history box, the search and the navigation commands, and their wiring to the window.
     void createNavigationControls();
-    void createSearchControls();
+    // The keyboard commands' way to the navigation (editing/KeyboardCommands.cpp).
+    void goBack();
+    void goForward();
+    void goHome();
+    void startSearch();
+    void findInAllCategories();
     void createSettingsMenus(); // settings/WindowOptions.cpp
     storage::CategoryPage pageToCopy(int tab); // editing/clipboard/PageClipboard.cpp
-    // Leaves the special modes and the search and saves the category on screen; false (after
-    // saying so) when its notes could not be saved, so it must stay on screen.
-    bool saveBeforeLeavingCategory();
-    // Saves and leaves the category on screen, then loads path. False when the save failed
-    // and the category on screen stays.
-    bool switchCategory(const QString &path, int historySlot = 0);
     void createPagesMenu(); // app/PagesMenu.cpp
     void wirePageStack();
     void wireTitleOrDescription(SingleLineEdit *edit);
@@ -369,12 +324,6 @@ private:
     std::unique_ptr<FreeformSession> m_freeform;
     std::unique_ptr<SpecialModes> m_modes;
     HistoryBox *m_historyBox = nullptr;
-    QMenu *m_historyMenu = nullptr;  // context menu of the history box
-    QMenu *m_homeMenu = nullptr;     // context menu of the home button
-    QMenu *m_folderMenu = nullptr;   // the categories of the current folder
-    QAction *m_folderMenuTitle = nullptr;
-    QList<QAction *> m_folderMenuItems;
-    QStringList m_folderMenuPaths;   // by item, while the folder menu is open
     std::unique_ptr<CategorySearch> m_search;
     std::unique_ptr<FullPageView> m_fullPageView;
     std::unique_ptr<EditingSession> m_editing;
@@ -382,9 +331,8 @@ private:
     // second starts and the global hotkey (app/HandOff.cpp)
     std::unique_ptr<InstanceListener> m_instanceListener;
     std::unique_ptr<GlobalHotkey> m_globalHotkey;
-    // find in all categories, conflict copies
-    std::unique_ptr<FindInAllDialog> m_findInAll;
-    std::unique_ptr<ConflictBar> m_conflictBar;
+    // the category switch, the history, find in all categories, conflict copies
+    std::unique_ptr<NavigationCommands> m_navigation;
     std::unique_ptr<Autosave> m_autosave;         // recovery/
     std::unique_ptr<CrashJournal> m_crashJournal; // recovery/
     // The drawing memory of the window, made ready while the first category loads.
@@ -413,6 +361,8 @@ template <>
 FullPageView &MainWindow::part<FullPageView>();
 template <>
 CategorySearch &MainWindow::part<CategorySearch>();
+template <>
+NavigationCommands &MainWindow::part<NavigationCommands>();
 template <>
 FindInAllDialog &MainWindow::part<FindInAllDialog>();
 template <>

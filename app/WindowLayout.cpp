@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "layout/SpecialModes.h"
 #include "layout/PageStack.h"
+#include "navigation/NavigationCommands.h"
 #include "platform/PageContainer.h"
 #include "platform/TabSet.h"
 
@@ -71,7 +72,7 @@ void MainWindow::computeScaling()
     in.windowHeight = frameGeometry().height();
     scaledFrameHeight = in.windowHeight;
     in.clientWidth = width();
-    in.clientHeight = height() - conflictBarHeight(); // the conflict bar sits above the pages
+    in.clientHeight = height() - m_navigation->conflictBarHeight(); // the conflict bar sits above the pages
     const QScreen *s = screen();
     in.screenHeight = s ? s->size().height() : 768;
     in.tabStripHeight = user().userZoomPagesHeight;
@@ -82,7 +83,7 @@ void MainWindow::placeControls()
 {
     const auto &c = m_pages->scaling().constants();
     // Everything below the icon bar moves down by the conflict bar's height.
-    auto place = [this, shift = conflictBarHeight()](QWidget *w, QStringView name) {
+    auto place = [this, shift = m_navigation->conflictBarHeight()](QWidget *w, QStringView name) {
         const QRect r = WindowScaling::getControlRect(name, m_pages->scaling());
         setBounds(w, r.top() >= m_pages->scaling().constants().iconBarHeight ? r.translated(0, shift) : r);
     };
@@ -120,7 +121,7 @@ void MainWindow::placeControls()
     deleteTabButton->setIconSize(QSize(32, 32));
     if (QLineEdit *line = ComboBoxBrowserHistory->lineEdit())
         line->deselect();
-    placeConflictBar();
+    m_navigation->placeConflictBar(c.iconBarHeight, width());
 }
 
 void MainWindow::applyFontSizes()

@@ -29,6 +29,11 @@ bool hasCategorySuffix(const QString &path)
     return path.endsWith(QLatin1String(".qlw"), Qt::CaseInsensitive);
 }
 
+bool isFixedNameCategory(const QString &path)
+{
+    return QFileInfo(path).fileName().toLower().contains(QLatin1String("-category.qlw"));
+}
+
 bool hasControlCharacters(const QString &text)
 {
     for (const QChar c : text) {

@@ -17,6 +17,10 @@ QStringList categoryFilesInFolder(const QString &folder, int limit = kFolderMenu
 // True for a name with ".qlw" (any case) at its end.
 bool hasCategorySuffix(const QString &path);
 
+// True for a category whose file name is fixed ("...-category.qlw", any case): it is not
+// renamed in place.
+bool isFixedNameCategory(const QString &path);
+
 // True when text holds a character below a blank or DEL: such a path is never opened.
 bool hasControlCharacters(const QString &text);
 

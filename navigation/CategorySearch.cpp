@@ -1,6 +1,5 @@
 #include "navigation/CategorySearch.h"
 #include "app/Identity.h"
-#include "app/MainWindow.h"
 #include "layout/SpecialModes.h"
 #include "layout/PageStack.h"
 #include "storage/CategorySession.h"
@@ -47,7 +46,12 @@ void drawSelectionAsActive(QWidget *element)
 
 } // namespace
 
-CategorySearch::CategorySearch(MainWindow &window) : w(window) {}
+CategorySearch::CategorySearch(PageStack &pages, CategorySession &session, SpecialModes &modes, QLineEdit *searchBox,
+                               QToolButton *searchButton, QObject *parent)
+    : QObject(parent), m_pages(pages), m_session(session), m_modes(modes), m_box(searchBox), m_button(searchButton)
+{
+    wireSearchBox();
+}
 
 void CategorySearch::setState(State state)
 {
@@ -63,11 +67,11 @@ QList<CategorySearch::Element> CategorySearch::elementsOfTab(int tab) const
 {
     // The title line first, as the page shows it above its fields.
     QList<Element> list;
-    if (tab < 0 || tab >= w.pages().pageCount())
+    if (tab < 0 || tab >= m_pages.pageCount())
         return list;
-    const int N = w.pages().tabToPage(tab) + 1;
-    if (w.pages().isPagePending(N)) {
-        const storage::CategoryPage &page = *w.pages().pendingPage(N);
+    const int N = m_pages.tabToPage(tab) + 1;
+    if (m_pages.isPagePending(N)) {
+        const storage::CategoryPage &page = *m_pages.pendingPage(N);
         if (page.titleVisible)
             list.append({Kind::Title, 0});
         for (int k = 1; k <= int(page.fields.size()); ++k) {
@@ -77,13 +81,13 @@ QList<CategorySearch::Element> CategorySearch::elementsOfTab(int tab) const
         }
         return list;
     }
-    if (const QWidget *title = w.pages().findElement(ElementNames::titleLine(N)); title && !title->isHidden())
+    if (const QWidget *title = m_pages.findElement(ElementNames::titleLine(N)); title && !title->isHidden())
         list.append({Kind::Title, 0});
     for (int m = 1; m <= kMaxFields; ++m) {
-        const QWidget *t = w.pages().findPageTextField(N, m);
+        const QWidget *t = m_pages.findPageTextField(N, m);
         if (!t || t->isHidden())
             break;
-        const QWidget *d = w.pages().findElement(ElementNames::descriptionLine(N, m));
+        const QWidget *d = m_pages.findElement(ElementNames::descriptionLine(N, m));
         if (d && !d->isHidden())
             list.append({Kind::Description, m});
         list.append({Kind::Field, m});
@@ -98,9 +102,9 @@ QString CategorySearch::lineName(int page, const Element &e)
 
 QString CategorySearch::elementText(int tab, const Element &e)
 {
-    const int N = w.pages().tabToPage(tab) + 1;
-    if (w.pages().isPagePending(N)) {
-        const storage::CategoryPage &page = *w.pages().pendingPage(N);
+    const int N = m_pages.tabToPage(tab) + 1;
+    if (m_pages.isPagePending(N)) {
+        const storage::CategoryPage &page = *m_pages.pendingPage(N);
         if (e.kind == Kind::Title)
             return page.titleText;
         const storage::CategoryField &f = page.fields[size_t(e.field - 1)];
@@ -109,28 +113,28 @@ QString CategorySearch::elementText(int tab, const Element &e)
         return f.isEmpty ? QString() : m_cache.plainText(N, e.field, f.content);
     }
     if (e.kind == Kind::Field) {
-        const auto *t = qobject_cast<const RichEdit *>(w.pages().findPageTextField(N, e.field));
+        const auto *t = qobject_cast<const RichEdit *>(m_pages.findPageTextField(N, e.field));
         return t ? t->plainText() : QString();
     }
-    const auto *d = qobject_cast<const SingleLineEdit *>(w.pages().findElement(lineName(N, e)));
+    const auto *d = qobject_cast<const SingleLineEdit *>(m_pages.findElement(lineName(N, e)));
     return d ? d->text() : QString();
 }
 
 void CategorySearch::showTab(int tab)
 {
-    if (tab < 0 || tab >= w.pages().pageCount())
+    if (tab < 0 || tab >= m_pages.pageCount())
         tab = 0;
-    if (w.pages().tabs()->tabIndex() != tab)
-        w.pages().tabs()->setTabIndex(tab); // shows and builds the page
+    if (m_pages.tabs()->tabIndex() != tab)
+        m_pages.tabs()->setTabIndex(tab); // shows and builds the page
 }
 
 bool CategorySearch::showHit(int tab, const Element &e, qsizetype from)
 {
     showTab(tab);
-    const int N = w.pages().tabToPage(tab) + 1;
+    const int N = m_pages.tabToPage(tab) + 1;
     // The page is built now: the hit is taken from the widget, which is what the user sees.
     if (e.kind == Kind::Field) {
-        auto *t = qobject_cast<RichEdit *>(w.pages().findPageTextField(N, e.field));
+        auto *t = qobject_cast<RichEdit *>(m_pages.findPageTextField(N, e.field));
         if (!t)
             return false;
         const qsizetype at = findInFieldText(t->plainText(), m_word, from);
@@ -140,7 +144,7 @@ bool CategorySearch::showHit(int tab, const Element &e, qsizetype from)
         m_offset = at + m_word.size();
         return true;
     }
-    auto *d = qobject_cast<SingleLineEdit *>(w.pages().findElement(lineName(N, e)));
+    auto *d = qobject_cast<SingleLineEdit *>(m_pages.findElement(lineName(N, e)));
     if (!d)
         return false;
     const qsizetype at = findInLine(d->text(), m_word, from);
@@ -171,7 +175,7 @@ void CategorySearch::selectInElement(QWidget *element, qsizetype position, qsize
 
 void CategorySearch::clearShownHit()
 {
-    w.pages().tabs()->setMarkedTab(-1);
+    m_pages.tabs()->setMarkedTab(-1);
     QWidget *element = m_hitElement;
     m_hitElement = nullptr;
     if (!element || element->hasFocus())
@@ -187,32 +191,32 @@ void CategorySearch::clearShownHit()
 
 bool CategorySearch::selectMatch(int tab, IndexedPart part, int field, int occurrence, const SearchQuery &query)
 {
-    if (tab < 0 || tab >= w.pages().pageCount())
+    if (tab < 0 || tab >= m_pages.pageCount())
         return false;
     showTab(tab);
-    const int N = w.pages().tabToPage(tab) + 1;
-    w.pages().ensurePageBuilt(N);
+    const int N = m_pages.tabToPage(tab) + 1;
+    m_pages.ensurePageBuilt(N);
     QWidget *element = nullptr;
     QString text;
     switch (part) {
     case IndexedPart::PageName:
         clearShownHit();
-        w.pages().tabs()->setMarkedTab(tab);
+        m_pages.tabs()->setMarkedTab(tab);
         return true;
     case IndexedPart::Title:
-        if (auto *e = qobject_cast<SingleLineEdit *>(w.pages().findElement(ElementNames::titleLine(N)))) {
+        if (auto *e = qobject_cast<SingleLineEdit *>(m_pages.findElement(ElementNames::titleLine(N)))) {
             element = e;
             text = e->text();
         }
         break;
     case IndexedPart::Description:
-        if (auto *e = qobject_cast<SingleLineEdit *>(w.pages().findElement(ElementNames::descriptionLine(N, field)))) {
+        if (auto *e = qobject_cast<SingleLineEdit *>(m_pages.findElement(ElementNames::descriptionLine(N, field)))) {
             element = e;
             text = e->text();
         }
         break;
     case IndexedPart::Field:
-        if (RichEdit *e = w.pages().findPageTextField(N, field)) {
+        if (RichEdit *e = m_pages.findPageTextField(N, field)) {
             element = e;
             text = e->plainText();
         }
@@ -233,13 +237,13 @@ bool CategorySearch::selectMatch(int tab, IndexedPart part, int field, int occur
 
 void CategorySearch::initNewSearch()
 {
-    w.modes().leave();
-    w.session().saveCategory();
+    m_modes.leave();
+    m_session.saveCategory();
     clearShownHit();
-    if (w.edtSearchBox->text().isEmpty())
-        w.edtSearchBox->setText(QStringLiteral(" "));
-    m_word = w.edtSearchBox->text();
-    m_startTab = std::max(0, w.pages().tabs()->tabIndex());
+    if (m_box->text().isEmpty())
+        m_box->setText(QStringLiteral(" "));
+    m_word = m_box->text();
+    m_startTab = std::max(0, m_pages.tabs()->tabIndex());
     m_tab = m_startTab;
     m_element = 0;
     m_offset = 0;
@@ -247,12 +251,12 @@ void CategorySearch::initNewSearch()
     m_startCaptionCounted = false;
     m_roundComplete = false;
     // No field keeps a selection from an earlier search; pages kept as data have none.
-    for (int t = 0; t < w.pages().pageCount(); ++t) {
-        const int N = w.pages().tabToPage(t) + 1;
-        if (w.pages().isPagePending(N))
+    for (int t = 0; t < m_pages.pageCount(); ++t) {
+        const int N = m_pages.tabToPage(t) + 1;
+        if (m_pages.isPagePending(N))
             continue;
         for (int m = 1; m <= kMaxFields; ++m) {
-            RichEdit *f = w.pages().findPageTextField(N, m);
+            RichEdit *f = m_pages.findPageTextField(N, m);
             if (!f)
                 break;
             f->setSelection(0, 0);
@@ -263,7 +267,7 @@ void CategorySearch::initNewSearch()
 void CategorySearch::continueSearch()
 {
     setState(State::Running);
-    m_word = w.edtSearchBox->text();
+    m_word = m_box->text();
     clearShownHit();
     qApp->installEventFilter(this);
     m_sinceYield.start();
@@ -296,7 +300,7 @@ bool CategorySearch::eventFilter(QObject *watched, QEvent *event)
 
 void CategorySearch::performSearchInFields()
 {
-    if (w.pages().pageCount() < 1) {
+    if (m_pages.pageCount() < 1) {
         setState(State::Idle);
         return;
     }
@@ -318,7 +322,7 @@ void CategorySearch::performSearchInFields()
         return;
     }
     // The end of the page: on to the next tab, wrapping from the last to the first.
-    m_tab = m_tab > w.pages().pageCount() - 2 ? 0 : m_tab + 1;
+    m_tab = m_tab > m_pages.pageCount() - 2 ? 0 : m_tab + 1;
     m_element = 0;
     m_offset = 0;
     ++m_pagesVisited;
@@ -327,14 +331,14 @@ void CategorySearch::performSearchInFields()
 
 void CategorySearch::arriveAtPage()
 {
-    const QString caption = w.pages().tabs()->caption(m_tab);
-    if (m_pagesVisited > w.pages().pageCount() - 1) {
+    const QString caption = m_pages.tabs()->caption(m_tab);
+    if (m_pagesVisited > m_pages.pageCount() - 1) {
         // Back at the start page. Its caption counts once per round, then the round ends.
         m_roundComplete = true;
         if (!m_startCaptionCounted && captionContains(caption, m_word)) {
             m_startCaptionCounted = true;
             showTab(m_startTab);
-            w.pages().tabs()->setMarkedTab(m_startTab);
+            m_pages.tabs()->setMarkedTab(m_startTab);
             searchFoundWord();
             return;
         }
@@ -343,7 +347,7 @@ void CategorySearch::arriveAtPage()
     }
     if (captionContains(caption, m_word)) {
         showTab(m_tab);
-        w.pages().tabs()->setMarkedTab(m_tab);
+        m_pages.tabs()->setMarkedTab(m_tab);
         searchFoundWord();
     }
 }
@@ -353,19 +357,19 @@ void CategorySearch::endRound()
     m_roundComplete = false;
     m_pagesVisited = 0;
     m_startCaptionCounted = false;
-    m_tab = m_startTab < w.pages().pageCount() ? m_startTab : 0;
+    m_tab = m_startTab < m_pages.pageCount() ? m_startTab : 0;
     m_element = 0;
     m_offset = 0;
     showTab(m_tab);
     QApplication::beep();
-    setBoxColour(w.edtSearchBox, QColor(255, 0, 0));
-    if (w.isVisible() && w.edtSearchBox->isVisible())
-        w.edtSearchBox->setFocus();
+    setBoxColour(m_box, QColor(255, 0, 0));
+    if (m_box->window()->isVisible() && m_box->isVisible())
+        m_box->setFocus();
     setState(State::Idle);
 }
 
 void CategorySearch::searchFoundWord()
 {
     setState(State::Found);
-    setBoxColour(w.edtSearchBox, QColor(0, 128, 0));
+    setBoxColour(m_box, QColor(0, 128, 0));
 }

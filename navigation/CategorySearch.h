@@ -6,6 +6,8 @@
 // A hit is shown selected in its element without taking the keyboard there: the search box
 // keeps the focus, so the next word typed is a new search word and never replaces the hit.
 // A hit on a page name marks that tab's caption.
+//
+// The search box and its button start and continue it (SearchBox.cpp).
 #include "model/WindowModes.h"
 #include "navigation/FolderIndex.h"
 #include "navigation/SearchText.h"
@@ -14,7 +16,11 @@
 #include <QObject>
 #include <QPointer>
 
-class MainWindow;
+class CategorySession;
+class PageStack;
+class QLineEdit;
+class QToolButton;
+class SpecialModes;
 
 class CategorySearch : public QObject
 {
@@ -22,8 +28,14 @@ class CategorySearch : public QObject
 public:
     using State = SearchState;
 
-    explicit CategorySearch(MainWindow &window);
+    // Takes over the search box and its button: Enter and the button search.
+    CategorySearch(PageStack &pages, CategorySession &session, SpecialModes &modes, QLineEdit *searchBox,
+                   QToolButton *searchButton, QObject *parent = nullptr);
     ~CategorySearch() override;
+
+    // Enter in the box, the button, F3: a new search for the box's word, or the next hit of the
+    // search under way. The keyboard goes to the box (SearchBox.cpp).
+    void startSearch();
 
     State state() const { return m_state; }
     // Ends a running search (or forgets the hit shown): the next search starts anew.
@@ -75,8 +87,15 @@ private:
     void yieldIfDue();
 
     void setState(State state);
+    void wireSearchBox();
+    // The word in the box changed: the next search is a new one.
+    void resetForNewText();
 
-    MainWindow &w;
+    PageStack &m_pages;
+    CategorySession &m_session;
+    SpecialModes &m_modes;
+    QLineEdit *m_box;
+    QToolButton *m_button;
     State m_state = State::Idle;
     navigation::FieldTextCache m_cache;
     QString m_word;

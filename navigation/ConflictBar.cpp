@@ -1,7 +1,5 @@
 #include "navigation/ConflictBar.h"
-#include "app/MainWindow.h"
-#include "layout/SpecialModes.h"
-#include "layout/PageStack.h"
+#include "platform/Messages.h"
 #include "storage/CategorySession.h"
 #include "platform/Trash.h"
 
@@ -14,7 +12,8 @@
 
 using namespace storage;
 
-ConflictBar::ConflictBar(MainWindow &window) : QFrame(window.centralWidget()), w(window)
+ConflictBar::ConflictBar(CategorySession &session, Messages &messages, QWidget *parent)
+    : QFrame(parent), m_session(session), m_messages(messages)
 {
     setObjectName(QStringLiteral("pnlConflictCopies"));
     setFrameShape(QFrame::NoFrame);
@@ -73,7 +72,7 @@ int ConflictBar::barHeight() const
 
 void ConflictBar::scan()
 {
-    const QString path = w.session().currentCategoryPath();
+    const QString path = m_session.currentCategoryPath();
     if (path.isEmpty()) {
         showCopies(path, {});
         return;
@@ -98,7 +97,7 @@ void ConflictBar::scan()
 
 void ConflictBar::showCopies(const QString &categoryPath, const QList<ConflictCopy> &copies)
 {
-    if (categoryPath != w.session().currentCategoryPath())
+    if (categoryPath != m_session.currentCategoryPath())
         return; // another category came on screen meanwhile; its own scan follows
     m_categoryPath = categoryPath;
     m_copies = copies;
@@ -137,10 +136,7 @@ void ConflictBar::setBarVisible(bool visible)
         return;
     setVisible(visible);
     // The pages give the bar its room, or take it back.
-    if (w.isStarting || w.modes().isFreeformActive() || w.modes().isFullPageActive())
-        w.layoutWindow(); // the pages are laid out anew when the mode ends
-    else
-        w.windowResized();
+    Q_EMIT visibilityChanged(visible);
 }
 
 void ConflictBar::openSelected()
@@ -149,7 +145,7 @@ void ConflictBar::openSelected()
     if (!c)
         return;
     const QString path = c->path;
-    w.openCategoryFile(path);
+    Q_EMIT openRequested(path);
 }
 
 void ConflictBar::trashSelected()
@@ -159,39 +155,11 @@ void ConflictBar::trashSelected()
         return;
     const QString path = c->path;
     const QString name = QFileInfo(path).fileName();
-    if (!w.messages().askYesNo(QStringLiteral("Move \"%1\" to the trash?").arg(name)))
+    if (!m_messages.askYesNo(QStringLiteral("Move \"%1\" to the trash?").arg(name)))
         return;
     const platform::TrashResult r = platform::moveToTrash(path);
     if (!r.ok)
-        w.messages().showErrorMessage(QStringLiteral("\"%1\" could not be moved to the trash; it stays where it is.\r\n\r\n%2")
+        m_messages.showErrorMessage(QStringLiteral("\"%1\" could not be moved to the trash; it stays where it is.\r\n\r\n%2")
                                .arg(path, r.error));
     scan();
-}
-
-// ------------------------------------------------------------------ the main window's part
-
-ConflictBar &MainWindow::conflictBar()
-{
-    if (!m_conflictBar)
-        m_conflictBar = std::make_unique<ConflictBar>(*this);
-    return *m_conflictBar;
-}
-
-void MainWindow::scanConflictCopies()
-{
-    conflictBar().scan();
-}
-
-int MainWindow::conflictBarHeight() const
-{
-    return m_conflictBar ? m_conflictBar->barHeight() : 0;
-}
-
-void MainWindow::placeConflictBar()
-{
-    if (!m_conflictBar || m_conflictBar->isHidden())
-        return;
-    const int top = m_pages->scaling().constants().iconBarHeight;
-    m_conflictBar->setGeometry(0, top, width(), m_conflictBar->barHeight());
-    m_conflictBar->raise();
 }

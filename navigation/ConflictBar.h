@@ -3,12 +3,13 @@
 // service left beside it and this program's own "(conflict ...)" and "(unsaved ...)" copies. It
 // opens a copy (in this window, so Back returns to the category) or moves it to the trash. The
 // folder is looked at on a worker thread when a category is loaded and when the window is
-// restored.
+// restored. It lies on the area of the pages; the window gives it room when it appears.
 #include "storage/ConflictCopies.h"
 
 #include <QFrame>
 
-class MainWindow;
+class CategorySession;
+class Messages;
 class QComboBox;
 class QLabel;
 class QThread;
@@ -18,7 +19,7 @@ class ConflictBar : public QFrame
 {
     Q_OBJECT
 public:
-    explicit ConflictBar(MainWindow &window);
+    ConflictBar(CategorySession &session, Messages &messages, QWidget *parent);
     ~ConflictBar() override;
 
     // Looks for the copies of the category on screen; the bar shows or hides when done.
@@ -36,11 +37,18 @@ public:
     void openSelected();
     void trashSelected();
 
+Q_SIGNALS:
+    // The copy chosen is to be opened in the window.
+    void openRequested(const QString &path);
+    // The bar was shown or hidden: the pages below it make room or take it back.
+    void visibilityChanged(bool visible);
+
 private:
     void setBarVisible(bool visible);
     const storage::ConflictCopy *selected() const;
 
-    MainWindow &w;
+    CategorySession &m_session;
+    Messages &m_messages;
     QLabel *m_label = nullptr;
     QComboBox *m_choice = nullptr;
     QToolButton *m_open = nullptr;

@@ -1,6 +1,6 @@
 #include "navigation/FindInAllDialog.h"
-#include "app/MainWindow.h"
 #include "layout/SpecialModes.h"
+#include "navigation/NavigationCommands.h"
 #include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "navigation/CategorySearch.h"
@@ -149,7 +149,14 @@ public:
 
 } // namespace
 
-FindInAllDialog::FindInAllDialog(MainWindow &window) : QDialog(&window), w(window)
+FindInAllDialog::FindInAllDialog(NavigationCommands &navigation, CategorySession &session, SpecialModes &modes,
+                                 CategorySearch &search, QLineEdit *searchBox, QWidget *parent)
+    : QDialog(parent),
+      m_navigation(navigation),
+      m_session(session),
+      m_modes(modes),
+      m_search(search),
+      m_searchBox(searchBox)
 {
     setObjectName(QStringLiteral("FindInAllDialog"));
     setWindowTitle(QStringLiteral("Find in all categories"));
@@ -196,8 +203,8 @@ FindInAllDialog::~FindInAllDialog()
 
 void FindInAllDialog::showForSearch()
 {
-    if (m_edit->text().isEmpty() && w.edtSearchBox)
-        m_edit->setText(w.edtSearchBox->text().trimmed());
+    if (m_edit->text().isEmpty() && m_searchBox)
+        m_edit->setText(m_searchBox->text().trimmed());
     show();
     raise();
     activateWindow();
@@ -222,12 +229,12 @@ void FindInAllDialog::startSearch()
     const SearchQuery query{m_edit->text(), m_expression->isChecked()};
     if (query.text.isEmpty())
         return;
-    const QString category = w.session().currentCategoryPath();
+    const QString category = m_session.currentCategoryPath();
     if (category.isEmpty())
         return;
     // The file holds what the window shows before the folder is read.
-    w.modes().leave();
-    w.session().saveCategory();
+    m_modes.leave();
+    m_session.saveCategory();
     const QString folder = QDir::cleanPath(QFileInfo(category).absolutePath());
     if (!m_index || m_index->folder() != folder)
         m_index = std::make_shared<FolderIndex>(folder);
@@ -384,14 +391,15 @@ bool FindInAllDialog::openHit(QTreeWidgetItem *item)
     const QString path = item->data(0, PathRole).toString();
     if (path.isEmpty())
         return false;
-    if (!samePath(path, w.session().currentCategoryPath()) && !w.openCategoryFile(path))
+    if (!samePath(path, m_session.currentCategoryPath()) && !m_navigation.openCategoryFile(path))
         return false;
-    w.raise();
-    w.activateWindow();
+    if (QWidget *window = parentWidget()) {
+        window->raise();
+        window->activateWindow();
+    }
     if (item->data(0, TabRole).isValid()
-        && !w.categorySearch().selectMatch(item->data(0, TabRole).toInt(), IndexedPart(item->data(0, PartRole).toInt()),
-                                           item->data(0, FieldRole).toInt(), item->data(0, OccurrenceRole).toInt(),
-                                           m_query))
+        && !m_search.selectMatch(item->data(0, TabRole).toInt(), IndexedPart(item->data(0, PartRole).toInt()),
+                                 item->data(0, FieldRole).toInt(), item->data(0, OccurrenceRole).toInt(), m_query))
         m_status->setText(QStringLiteral("The text is no longer there; the category changed since the search."));
     return true;
 }
@@ -429,20 +437,4 @@ void FindInAllDialog::closeEvent(QCloseEvent *event)
     if (m_cancel)
         m_cancel->store(true);
     QDialog::closeEvent(event);
-}
-
-// ------------------------------------------------------------------ the main window's command
-
-FindInAllDialog &MainWindow::findInAllDialog()
-{
-    if (!m_findInAll)
-        m_findInAll = std::make_unique<FindInAllDialog>(*this);
-    return *m_findInAll;
-}
-
-void MainWindow::findInAllCategories()
-{
-    if (m_pages->renameMode() != RenameMode::None)
-        m_pages->finishRename();
-    findInAllDialog().showForSearch();
 }

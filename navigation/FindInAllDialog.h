@@ -13,7 +13,10 @@
 #include <atomic>
 #include <memory>
 
-class MainWindow;
+class CategorySearch;
+class CategorySession;
+class NavigationCommands;
+class SpecialModes;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -26,7 +29,10 @@ class FindInAllDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit FindInAllDialog(MainWindow &window);
+    // searchBox: the window's search box, whose text an empty dialog takes; parent: the window,
+    // which comes to the front when a hit is opened.
+    FindInAllDialog(NavigationCommands &navigation, CategorySession &session, SpecialModes &modes,
+                    CategorySearch &search, QLineEdit *searchBox, QWidget *parent);
     ~FindInAllDialog() override;
 
     // Shows the dialog with its text selected; an empty box takes the search box's text.
@@ -67,7 +73,11 @@ private:
     // the rest is the lines'.
     void fitColumns();
 
-    MainWindow &w;
+    NavigationCommands &m_navigation;
+    CategorySession &m_session;
+    SpecialModes &m_modes;
+    CategorySearch &m_search;
+    QLineEdit *m_searchBox;
     QLineEdit *m_edit = nullptr;
     QCheckBox *m_expression = nullptr;
     QPushButton *m_findButton = nullptr;

@@ -1,11 +1,14 @@
 // Moving between categories: the category switch, the history box, back, forward and home,
 // the categories of the current folder, and New, Open and "Open folder here".
-#include "app/Identity.h"
-#include "app/MainWindow.h"
+#include "navigation/NavigationCommands.h"
 #include "layout/SpecialModes.h"
 #include "layout/PageStack.h"
+#include "navigation/ConflictBar.h"
+#include "navigation/FindInAllDialog.h"
 #include "navigation/HistoryBox.h"
+#include "platform/Messages.h"
 #include "settings/SettingsStore.h"
+#include "settings/UserSettings.h"
 #include "navigation/CategorySearch.h"
 #include "storage/CategorySession.h"
 #include "navigation/CategoryFolder.h"
@@ -57,208 +60,245 @@ private:
     std::function<void()> m_onEnter;
 };
 
+template <typename Slot>
+QAction *addMenuItem(QMenu *menu, const char *name, const QString &caption, NavigationCommands *receiver, Slot slot)
+{
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(QLatin1String(name));
+    QObject::connect(a, &QAction::triggered, receiver, slot);
+    return a;
+}
+
 } // namespace
+
+NavigationCommands::NavigationCommands(CategorySession &session, PageStack &pages, UserSettings &settings,
+                                       SettingsStore &store, HistoryBox &history, Messages &messages,
+                                       SpecialModes &modes, CategorySearch &search, const Controls &controls,
+                                       std::function<bool()> isExiting, QObject *parent)
+    : QObject(parent),
+      m_session(session),
+      m_pages(pages),
+      m_settings(settings),
+      m_store(store),
+      m_history(history),
+      m_messages(messages),
+      m_modes(modes),
+      m_search(search),
+      m_controls(controls),
+      m_isExiting(std::move(isExiting))
+{
+    wireHistoryBox();
+    wireHomeAndFolderButtons();
+    connect(&m_session, &CategorySession::fileMissing, this, &NavigationCommands::replaceMissingCategory);
+    // The category rename in place is ended by the page stack's editor.
+    connect(&m_pages, &PageStack::categoryRenameFinishing, this,
+            [this](bool *keepOpen) { *keepOpen = !finishCategoryRename(); });
+    connect(&m_pages, &PageStack::categoryRenameCancelled, this, [this] {
+        m_pages.renameEditor()->setText(getCategoryNameOfFile(m_session.currentCategoryPath()));
+    });
+}
+
+NavigationCommands::~NavigationCommands() = default;
 
 // ------------------------------------------------------------------ controls
 
-void MainWindow::createNavigationControls()
+void NavigationCommands::wireHistoryBox()
 {
-    m_historyBox = new HistoryBox(*m_settings, *m_store, *m_session, *ComboBoxBrowserHistory, *backButton,
-                                  *forwardButton, this);
-    ComboBoxBrowserHistory->setEditable(true);
-    ComboBoxBrowserHistory->setInsertPolicy(QComboBox::NoInsert);
-    ComboBoxBrowserHistory->setCompleter(nullptr);
-    ComboBoxBrowserHistory->setMaxVisibleItems(15);
-    connect(ComboBoxBrowserHistory, &QComboBox::activated, this, &MainWindow::historyEntryChosen);
-    QLineEdit *edit = ComboBoxBrowserHistory->lineEdit();
+    QComboBox *box = m_controls.historyBox;
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setCompleter(nullptr);
+    box->setMaxVisibleItems(15);
+    connect(box, &QComboBox::activated, this, &NavigationCommands::openChosenHistoryEntry);
+    QLineEdit *edit = box->lineEdit();
     // The box keeps the focus and hands keys to its edit directly: Enter is caught on both.
     auto *enter = new EnterKeyFilter(edit, [this, edit] {
         if (!edit->text().isEmpty())
-            historyTextEntered(edit->text());
+            openTypedCategory(edit->text());
     });
-    ComboBoxBrowserHistory->installEventFilter(enter);
+    box->installEventFilter(enter);
     edit->installEventFilter(enter);
     // Typed text is opened on Enter only, by the filter above. The box's own handling would pick
     // the row whose text was typed as soon as the edit loses the focus: typing a name and
     // clicking elsewhere would switch, and a switch that moves the focus away from the box would
     // start a second switch in the middle of the first.
-    disconnect(edit, &QLineEdit::editingFinished, ComboBoxBrowserHistory, nullptr);
-    disconnect(edit, &QLineEdit::returnPressed, ComboBoxBrowserHistory, nullptr);
+    disconnect(edit, &QLineEdit::editingFinished, box, nullptr);
+    disconnect(edit, &QLineEdit::returnPressed, box, nullptr);
 
-    m_historyMenu = new QMenu(this);
+    m_historyMenu = new QMenu(m_messages.dialogParent());
     m_historyMenu->setObjectName(QStringLiteral("pmnComboBoxBrowserHistory"));
-    auto add = [this](QMenu *menu, const char *name, const QString &caption, auto slot) {
-        QAction *a = menu->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, slot);
-        return a;
+    const auto add = [this](QMenu *menu, const char *name, const QString &caption, auto slot) {
+        return addMenuItem(menu, name, caption, this, slot);
     };
     add(m_historyMenu, "mnuCutBrowserHistory", QStringLiteral("&Cut"), [edit] { edit->cut(); });
     add(m_historyMenu, "mnuCopyBrowserHistory", QStringLiteral("C&opy"), [edit] { edit->copy(); });
     add(m_historyMenu, "mnuPasteBrowserHistory", QStringLiteral("&Paste"), [edit] { edit->paste(); });
     m_historyMenu->addSeparator();
-    add(m_historyMenu, "mnuNewFileBrowserHistory", QStringLiteral("N&ew..."), &MainWindow::newCategory);
-    add(m_historyMenu, "mnuOpenFileBrowserHistory", QStringLiteral("O&pen..."), &MainWindow::openCategory);
-    add(m_historyMenu, "mnuRenameCategoryCombo", QStringLiteral("Re&name..."), &MainWindow::renameCategory);
+    add(m_historyMenu, "mnuNewFileBrowserHistory", QStringLiteral("N&ew..."), &NavigationCommands::newCategory);
+    add(m_historyMenu, "mnuOpenFileBrowserHistory", QStringLiteral("O&pen..."), &NavigationCommands::openCategory);
+    add(m_historyMenu, "mnuRenameCategoryCombo", QStringLiteral("Re&name..."), &NavigationCommands::renameCategory);
     add(m_historyMenu, "mnuOpenFolderHereCombo", QStringLiteral("Open folder here"),
-        &MainWindow::openCategoryFolder);
+        &NavigationCommands::openCategoryFolder);
     add(m_historyMenu, "mnuFindInAllCategoriesCombo", QStringLiteral("&Find in all categories..."),
-        &MainWindow::findInAllCategories);
+        &NavigationCommands::findInAllCategories);
     m_historyMenu->addSeparator();
     add(m_historyMenu, "mnuRemoveInvalidLinks", QStringLiteral("&Remove Invalid Links"),
-        [this] { m_historyBox->removeInvalidHistoryLinks(m_pages->tabs()->tabIndex()); });
+        [this] { m_history.removeInvalidHistoryLinks(m_pages.tabs()->tabIndex()); });
     add(m_historyMenu, "mnuEmptyBrowserHistoryList", QStringLiteral("E&mpty Browser History"),
-        [this] { m_historyBox->emptyHistory(m_pages->currentPage()); });
+        [this] { m_history.emptyHistory(m_pages.currentPage()); });
     edit->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(edit, &QWidget::customContextMenuRequested, this, [this, edit](const QPoint &pos) {
         updateHistoryMenu();
         m_historyMenu->popup(edit->mapToGlobal(pos));
     });
-
-    connect(backButton, &QToolButton::clicked, this, &MainWindow::goBack);
-    connect(forwardButton, &QToolButton::clicked, this, &MainWindow::goForward);
-    connect(homeButton, &QToolButton::clicked, this, &MainWindow::goHome);
-    m_homeMenu = new QMenu(this);
-    m_homeMenu->setObjectName(QStringLiteral("pmnHome"));
-    add(m_homeMenu, "mnuSetHome", QStringLiteral("&Select file for home..."), &MainWindow::chooseHome);
-    add(m_homeMenu, "mnuSetActualHome", QStringLiteral("Make &current home"), &MainWindow::setCurrentAsHome);
-    homeButton->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(homeButton, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        homeButton->setDown(true);
-        m_homeMenu->exec(homeButton->mapToGlobal(pos) + QPoint(10, 20));
-        homeButton->setDown(false);
-    });
-
-    designButton->setToolTip(QStringLiteral("Select category from actual folder"));
-    m_folderMenu = new QMenu(this);
-    m_folderMenu->setObjectName(QStringLiteral("pmnCategorySelectMenu"));
-    m_folderMenuTitle = add(m_folderMenu, "mnuFolderCategorySelect", QString(), &MainWindow::openCategory);
-    m_folderMenu->addSeparator();
-    connect(designButton, &QToolButton::pressed, this, [this] {
-        updateFolderMenu();
-        designButton->setDown(true);
-        m_folderMenu->exec(QCursor::pos() + QPoint(10, 20));
-        designButton->setDown(false);
-    });
 }
 
-bool MainWindow::isFixedNameCategory(const QString &path)
+void NavigationCommands::wireHomeAndFolderButtons()
 {
-    return QFileInfo(path).fileName().toLower().contains(QLatin1String("-category.qlw"));
+    const auto add = [this](QMenu *menu, const char *name, const QString &caption, auto slot) {
+        return addMenuItem(menu, name, caption, this, slot);
+    };
+    connect(m_controls.backButton, &QToolButton::clicked, this, &NavigationCommands::goBack);
+    connect(m_controls.forwardButton, &QToolButton::clicked, this, &NavigationCommands::goForward);
+    QToolButton *home = m_controls.homeButton;
+    connect(home, &QToolButton::clicked, this, &NavigationCommands::goHome);
+    m_homeMenu = new QMenu(m_messages.dialogParent());
+    m_homeMenu->setObjectName(QStringLiteral("pmnHome"));
+    add(m_homeMenu, "mnuSetHome", QStringLiteral("&Select file for home..."), &NavigationCommands::chooseHome);
+    add(m_homeMenu, "mnuSetActualHome", QStringLiteral("Make &current home"), &NavigationCommands::setCurrentAsHome);
+    home->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(home, &QWidget::customContextMenuRequested, this, [this, home](const QPoint &pos) {
+        home->setDown(true);
+        m_homeMenu->exec(home->mapToGlobal(pos) + QPoint(10, 20));
+        home->setDown(false);
+    });
+
+    QToolButton *folder = m_controls.folderButton;
+    folder->setToolTip(QStringLiteral("Select category from actual folder"));
+    m_folderMenu = new QMenu(m_messages.dialogParent());
+    m_folderMenu->setObjectName(QStringLiteral("pmnCategorySelectMenu"));
+    m_folderMenuTitle = add(m_folderMenu, "mnuFolderCategorySelect", QString(), &NavigationCommands::openCategory);
+    m_folderMenu->addSeparator();
+    connect(folder, &QToolButton::pressed, this, [this, folder] {
+        updateFolderMenu();
+        folder->setDown(true);
+        m_folderMenu->exec(QCursor::pos() + QPoint(10, 20));
+        folder->setDown(false);
+    });
 }
 
 // ------------------------------------------------------------------ the category switch
 
-bool MainWindow::saveBeforeLeavingCategory()
+bool NavigationCommands::saveBeforeLeavingCategory()
 {
-    m_modes->leave();
-    m_search->stop();
-    m_session->saveCategory();
-    if (isExiting)
+    m_modes.leave();
+    m_search.stop();
+    m_session.saveCategory();
+    if (isExiting())
         return false;
-    if (m_session->isModified()) {
+    if (m_session.isModified()) {
         // The notes on screen are not in their file: leaving now would lose them.
-        showErrorMessage(QStringLiteral("The category on screen could not be saved, so it stays open:\r\n%1")
-                             .arg(displayPath(m_session->currentCategoryPath())));
+        m_messages.showErrorMessage(QStringLiteral("The category on screen could not be saved, so it stays open:\r\n%1")
+                                        .arg(displayPath(m_session.currentCategoryPath())));
         return false;
     }
     return true;
 }
 
-bool MainWindow::switchCategory(const QString &path, int historySlot)
+bool NavigationCommands::switchCategory(const QString &path, int historySlot)
 {
-    if (m_pages->renameMode() != RenameMode::None)
-        m_pages->finishRename();
+    if (m_pages.renameMode() != RenameMode::None)
+        m_pages.finishRename();
     if (!saveBeforeLeavingCategory())
         return false;
-    m_historyBox->rememberSelectedPage(m_pages->tabs()->tabIndex());
+    m_history.rememberSelectedPage(m_pages.tabs()->tabIndex());
     if (historySlot > 0)
-        m_historyBox->history().setHistoryPosition(historySlot);
-    m_session->setCategoryFileAndPath(path);
-    m_settings->markChanged();
-    updateTitleBar();
-    m_session->loadCategory();
-    return !isExiting;
+        m_history.history().setHistoryPosition(historySlot);
+    m_session.setCategoryFileAndPath(path);
+    m_settings.markChanged();
+    Q_EMIT titleChanged();
+    m_session.loadCategory();
+    return !isExiting();
 }
 
-bool MainWindow::openCategoryFile(const QString &path)
+bool NavigationCommands::openCategoryFile(const QString &path)
 {
     const QString problem = categoryPathProblem(path);
     if (!problem.isEmpty()) {
-        showErrorMessage(problem);
-        m_historyBox->refreshBrowserHistoryComboBox();
+        m_messages.showErrorMessage(problem);
+        m_history.refreshBrowserHistoryComboBox();
         return false;
     }
     if (!switchCategory(QDir::cleanPath(path))) {
-        if (!isExiting)
-            m_historyBox->refreshBrowserHistoryComboBox();
+        if (!isExiting())
+            m_history.refreshBrowserHistoryComboBox();
         return false;
     }
-    m_historyBox->addActualCategoryToHistory(m_pages->currentPage());
+    m_history.addActualCategoryToHistory(m_pages.currentPage());
     return true;
 }
 
-void MainWindow::loadSelectedHistoryEntry()
+void NavigationCommands::loadSelectedHistoryEntry()
 {
-    const int row = ComboBoxBrowserHistory->currentIndex();
+    const int row = m_controls.historyBox->currentIndex();
     if (row < 0)
         return;
-    const int slot = ComboBoxBrowserHistory->itemData(row).toInt();
-    const THistoryEntry entry = m_historyBox->history().getHistoryEntry(slot);
+    const int slot = m_controls.historyBox->itemData(row).toInt();
+    const THistoryEntry entry = m_history.history().getHistoryEntry(slot);
     const QString problem = categoryPathProblem(entry.FileAndPath);
     if (!problem.isEmpty()) {
         // A file that is gone from its folder will not come back: its entry goes, in both
         // lists, so it does not say the same at every pick (and at the next start). A file
         // whose drive is away keeps its entry.
-        if (slot != m_historyBox->history().historyPosition() && isGoneFromItsFolder(entry.FileAndPath)) {
-            m_historyBox->history().removeHistoryEntry(slot);
-            m_settings->update([&](TUser &u) { removeFromBrowserFilesList(u.userBrowserFilesList, entry.FileAndPath); });
-            m_store->saveSoon();
-            m_historyBox->refreshBrowserHistoryComboBox();
-            showErrorMessage(goneFromHistoryText(entry.FileAndPath));
+        if (slot != m_history.history().historyPosition() && isGoneFromItsFolder(entry.FileAndPath)) {
+            m_history.history().removeHistoryEntry(slot);
+            m_settings.update([&](TUser &u) { removeFromBrowserFilesList(u.userBrowserFilesList, entry.FileAndPath); });
+            m_store.saveSoon();
+            m_history.refreshBrowserHistoryComboBox();
+            m_messages.showErrorMessage(goneFromHistoryText(entry.FileAndPath));
             return;
         }
-        showErrorMessage(problem);
-        m_historyBox->refreshBrowserHistoryComboBox();
+        m_messages.showErrorMessage(problem);
+        m_history.refreshBrowserHistoryComboBox();
         return;
     }
     if (!switchCategory(entry.FileAndPath, slot)) {
-        if (!isExiting)
-            m_historyBox->refreshBrowserHistoryComboBox();
+        if (!isExiting())
+            m_history.refreshBrowserHistoryComboBox();
         return;
     }
     if (entry.SelectedPage > 1)
-        m_pages->showTabOfPage(entry.SelectedPage);
+        m_pages.showTabOfPage(entry.SelectedPage);
 }
 
-void MainWindow::historyEntryChosen(int index)
+void NavigationCommands::openChosenHistoryEntry(int index)
 {
     if (index >= 0)
         loadSelectedHistoryEntry();
 }
 
-void MainWindow::historyTextEntered(const QString &text)
+void NavigationCommands::openTypedCategory(const QString &text)
 {
-    const QString current = m_session->currentCategoryPath();
+    const QString current = m_session.currentCategoryPath();
     const QString folder = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
-    const TypedCategory typed = resolveTypedCategory(text, folder, m_historyBox->history().paths());
+    const TypedCategory typed = resolveTypedCategory(text, folder, m_history.history().paths());
     switch (typed.kind) {
     case TypedCategory::Kind::Nothing:
         return;
     case TypedCategory::Kind::Error:
-        showErrorMessage(typed.message);
-        m_historyBox->refreshBrowserHistoryComboBox();
+        m_messages.showErrorMessage(typed.message);
+        m_history.refreshBrowserHistoryComboBox();
         return;
     case TypedCategory::Kind::Info:
-        showInfoMessage(typed.message);
-        m_historyBox->refreshBrowserHistoryComboBox();
+        m_messages.showInfoMessage(typed.message);
+        m_history.refreshBrowserHistoryComboBox();
         return;
     case TypedCategory::Kind::OpenFolder: {
         const QStringList files = categoryFilesInFolder(typed.path, 1);
         if (files.isEmpty()) {
-            showInfoMessage(
+            m_messages.showInfoMessage(
                 QStringLiteral("There is no Quillory file in this folder:\r\n%1").arg(displayPath(typed.path)));
-            m_historyBox->refreshBrowserHistoryComboBox();
+            m_history.refreshBrowserHistoryComboBox();
             return;
         }
         openCategoryFile(files.constFirst());
@@ -267,23 +307,23 @@ void MainWindow::historyTextEntered(const QString &text)
     case TypedCategory::Kind::Open:
         // The category on screen (its name is what the box shows): nothing to switch.
         if (typed.path == current) {
-            m_historyBox->refreshBrowserHistoryComboBox();
+            m_history.refreshBrowserHistoryComboBox();
             return;
         }
         openCategoryFile(typed.path);
         return;
     case TypedCategory::Kind::OfferNew:
-        if (askYesNo(offerNewCategoryText(getCategoryNameOfFile(typed.path), folder)))
+        if (m_messages.askYesNo(offerNewCategoryText(getCategoryNameOfFile(typed.path), folder)))
             createAndOpenCategory(typed.path);
         else
-            m_historyBox->refreshBrowserHistoryComboBox();
+            m_history.refreshBrowserHistoryComboBox();
         return;
     }
 }
 
-void MainWindow::updateHistoryMenu()
+void NavigationCommands::updateHistoryMenu()
 {
-    const QLineEdit *edit = ComboBoxBrowserHistory->lineEdit();
+    const QLineEdit *edit = m_controls.historyBox->lineEdit();
     const bool selection = edit && edit->hasSelectedText();
     const auto set = [this](const char *name, bool enabled) {
         if (QAction *a = m_historyMenu->findChild<QAction *>(QLatin1String(name)))
@@ -292,98 +332,100 @@ void MainWindow::updateHistoryMenu()
     set("mnuCutBrowserHistory", selection);
     set("mnuCopyBrowserHistory", selection);
     set("mnuPasteBrowserHistory", !QApplication::clipboard()->text().isEmpty());
-    set("mnuRenameCategoryCombo", m_pages->renameMode() == RenameMode::None && !isFixedNameCategory(m_session->currentCategoryPath()));
+    set("mnuRenameCategoryCombo",
+        m_pages.renameMode() == RenameMode::None && !isFixedNameCategory(m_session.currentCategoryPath()));
 }
 
 // ------------------------------------------------------------------ back, forward, home
 
-void MainWindow::goBack()
+void NavigationCommands::goBack()
 {
-    const int position = m_historyBox->history().historyPosition();
-    if (position >= m_historyBox->history().historyCount())
+    const int position = m_history.history().historyPosition();
+    if (position >= m_history.history().historyCount())
         return;
-    const int row = ComboBoxBrowserHistory->findData(position + 1);
+    const int row = m_controls.historyBox->findData(position + 1);
     if (row < 0)
         return;
-    ComboBoxBrowserHistory->setCurrentIndex(row);
+    m_controls.historyBox->setCurrentIndex(row);
     loadSelectedHistoryEntry();
 }
 
-void MainWindow::goForward()
+void NavigationCommands::goForward()
 {
-    const int position = m_historyBox->history().historyPosition();
+    const int position = m_history.history().historyPosition();
     if (position < 2)
         return;
-    const int row = ComboBoxBrowserHistory->findData(position - 1);
+    const int row = m_controls.historyBox->findData(position - 1);
     if (row < 0)
         return;
-    ComboBoxBrowserHistory->setCurrentIndex(row);
+    m_controls.historyBox->setCurrentIndex(row);
     loadSelectedHistoryEntry();
 }
 
-void MainWindow::goHome()
+void NavigationCommands::goHome()
 {
-    const QString home = user().userHomeFileAndPath;
-    const int page = user().userHomeSelectedPage;
+    const QString home = m_settings.values().userHomeFileAndPath;
+    const int page = m_settings.values().userHomeSelectedPage;
     if (home.isEmpty())
         return;
-    if (QDir::cleanPath(home) == m_session->currentCategoryPath()) {
-        m_pages->showTabOfPage(page);
+    if (QDir::cleanPath(home) == m_session.currentCategoryPath()) {
+        m_pages.showTabOfPage(page);
         return;
     }
     if (!QFileInfo::exists(home)) {
         // Asked instead of an error at every click: a home that is gone can be forgotten.
-        if (askYesNo(goneHomeQuestion(home))) {
-            m_settings->update([](TUser &u) {
+        if (m_messages.askYesNo(goneHomeQuestion(home))) {
+            m_settings.update([](TUser &u) {
                 u.userHomeFileAndPath.clear();
                 u.userHomeSelectedPage = 1;
             });
-            homeButton->setToolTip(QString());
-            m_store->saveSoon();
+            m_controls.homeButton->setToolTip(QString());
+            m_store.saveSoon();
         }
         return;
     }
-    if (openCategoryFile(home) && m_session->currentCategoryPath() == QDir::cleanPath(home) && page > 1)
-        m_pages->showTabOfPage(page);
+    if (openCategoryFile(home) && m_session.currentCategoryPath() == QDir::cleanPath(home) && page > 1)
+        m_pages.showTabOfPage(page);
 }
 
-void MainWindow::chooseHome()
+void NavigationCommands::chooseHome()
 {
-    suspendStayOnTop();
-    const QString chosen = Dialogs::instance().openFileName(this, kOpenTitle,
-                                                            QFileInfo(m_session->currentCategoryPath()).absolutePath(), kFilter);
-    resumeStayOnTop();
+    m_messages.suspendStayOnTop();
+    const QString chosen = Dialogs::instance().openFileName(m_messages.dialogParent(), kOpenTitle,
+                                                            QFileInfo(m_session.currentCategoryPath()).absolutePath(),
+                                                            kFilter);
+    m_messages.resumeStayOnTop();
     if (chosen.isEmpty())
         return;
     const QString problem = categoryPathProblem(chosen);
     if (!problem.isEmpty()) {
-        showErrorMessage(problem);
+        m_messages.showErrorMessage(problem);
         return;
     }
-    m_settings->update([&](TUser &u) {
+    m_settings.update([&](TUser &u) {
         u.userHomeFileAndPath = QDir::cleanPath(chosen);
         u.userHomeSelectedPage = 1;
     });
-    homeButton->setToolTip(user().userHomeFileAndPath);
-    m_store->saveSoon();
+    m_controls.homeButton->setToolTip(m_settings.values().userHomeFileAndPath);
+    m_store.saveSoon();
 }
 
-void MainWindow::setCurrentAsHome()
+void NavigationCommands::setCurrentAsHome()
 {
-    m_settings->update([&](TUser &u) {
-        u.userHomeFileAndPath = m_session->currentCategoryPath();
-        u.userHomeSelectedPage = quint8(std::clamp(m_pages->tabs()->tabIndex() + 1, 1, kMaxPages));
+    m_settings.update([&](TUser &u) {
+        u.userHomeFileAndPath = m_session.currentCategoryPath();
+        u.userHomeSelectedPage = quint8(std::clamp(m_pages.tabs()->tabIndex() + 1, 1, kMaxPages));
         u.userLastPage = u.userHomeSelectedPage;
     });
-    homeButton->setToolTip(user().userHomeFileAndPath);
-    m_store->saveSoon();
+    m_controls.homeButton->setToolTip(m_settings.values().userHomeFileAndPath);
+    m_store.saveSoon();
 }
 
 // ------------------------------------------------------------------ categories of the folder
 
-void MainWindow::updateFolderMenu()
+void NavigationCommands::updateFolderMenu()
 {
-    const QString current = m_session->currentCategoryPath();
+    const QString current = m_session.currentCategoryPath();
     QString folder = QFileInfo(current).absolutePath();
     if (!folder.endsWith(u'/'))
         folder += u'/';
@@ -411,7 +453,7 @@ void MainWindow::updateFolderMenu()
     }
 }
 
-void MainWindow::openFolderCategory(int tag)
+void NavigationCommands::openFolderCategory(int tag)
 {
     if (tag >= 1 && tag <= m_folderMenuPaths.size())
         openCategoryFile(m_folderMenuPaths.at(tag - 1));
@@ -419,31 +461,32 @@ void MainWindow::openFolderCategory(int tag)
 
 // ------------------------------------------------------------------ new, open, open folder
 
-void MainWindow::newCategory()
+void NavigationCommands::newCategory()
 {
     if (!saveBeforeLeavingCategory())
         return;
-    suspendStayOnTop();
-    QString path = Dialogs::instance().newFileName(this, QStringLiteral("New Quillory File"), QStringLiteral("New"),
-                                                   QFileInfo(m_session->currentCategoryPath()).absolutePath(),
+    m_messages.suspendStayOnTop();
+    QString path = Dialogs::instance().newFileName(m_messages.dialogParent(), QStringLiteral("New Quillory File"),
+                                                   QStringLiteral("New"),
+                                                   QFileInfo(m_session.currentCategoryPath()).absolutePath(),
                                                    QStringLiteral("New"), kFilter);
-    resumeStayOnTop();
+    m_messages.resumeStayOnTop();
     if (!path.isEmpty())
         createAndOpenCategory(path);
 }
 
-bool MainWindow::createAndOpenCategory(const QString &chosen)
+bool NavigationCommands::createAndOpenCategory(const QString &chosen)
 {
     QString path = chosen;
     if (!hasCategorySuffix(path))
         path += QStringLiteral(".qlw");
     const QString nameProblem = categoryNameProblem(getCategoryNameOfFile(path));
     if (!nameProblem.isEmpty() || hasControlCharacters(path) || !QDir::isAbsolutePath(path)) {
-        showInfoMessage(nameProblem.isEmpty() ? cannotCreateText(path) : nameProblem);
+        m_messages.showInfoMessage(nameProblem.isEmpty() ? cannotCreateText(path) : nameProblem);
         return false;
     }
     if (QFileInfo::exists(path)) {
-        showInfoMessage(fileExistsText(path));
+        m_messages.showInfoMessage(fileExistsText(path));
         return false;
     }
     // The category on screen is saved before the new file is made, so a save that fails
@@ -451,21 +494,22 @@ bool MainWindow::createAndOpenCategory(const QString &chosen)
     if (!saveBeforeLeavingCategory())
         return false;
     if (!storage::writeEmptyCategoryFile(path)) {
-        showErrorMessage(cannotCreateText(path));
+        m_messages.showErrorMessage(cannotCreateText(path));
         return false;
     }
     if (!switchCategory(QDir::cleanPath(path)))
         return false;
-    m_session->setInformation(getCategoryNameOfFile(path));
-    updateTitleBar();
-    m_historyBox->addActualCategoryToHistory(m_pages->currentPage());
-    m_settings->markChanged();
+    m_session.setInformation(getCategoryNameOfFile(path));
+    Q_EMIT titleChanged();
+    m_history.addActualCategoryToHistory(m_pages.currentPage());
+    m_settings.markChanged();
     return true;
 }
 
-void MainWindow::categoryFileMissing(const QString &path)
+void NavigationCommands::replaceMissingCategory(const QString &path)
 {
-    const QString chosen = Dialogs::instance().openFileName(this, QStringLiteral("Please select Quillory File"),
+    const QString chosen = Dialogs::instance().openFileName(m_messages.dialogParent(),
+                                                            QStringLiteral("Please select Quillory File"),
                                                             QFileInfo(path).absolutePath(),
                                                             QStringLiteral("Quillory files (*.qlw)"));
     // No file chosen: another category is shown instead of ending the program.
@@ -474,60 +518,108 @@ void MainWindow::categoryFileMissing(const QString &path)
         return;
     }
     if (!QFileInfo(chosen).isFile()) {
-        showErrorMessage(storage::messages::loadNotFound(chosen));
+        m_messages.showErrorMessage(storage::messages::loadNotFound(chosen));
         openFallbackCategory(path);
         return;
     }
-    m_historyBox->rememberSelectedPage(m_pages->tabs()->tabIndex());
-    m_session->setCategoryFileAndPath(chosen);
-    m_settings->markChanged();
-    updateTitleBar();
-    m_session->loadCategory();
-    m_historyBox->addActualCategoryToHistory(m_pages->currentPage());
+    m_history.rememberSelectedPage(m_pages.tabs()->tabIndex());
+    m_session.setCategoryFileAndPath(chosen);
+    m_settings.markChanged();
+    Q_EMIT titleChanged();
+    m_session.loadCategory();
+    m_history.addActualCategoryToHistory(m_pages.currentPage());
 }
 
-void MainWindow::openFallbackCategory(const QString &gone)
+void NavigationCommands::openFallbackCategory(const QString &gone)
 {
-    QString target = fallbackCategory(gone, user().userHomeFileAndPath, m_historyBox->history().paths());
+    QString target = fallbackCategory(gone, m_settings.values().userHomeFileAndPath, m_history.history().paths());
     if (target.isEmpty()) {
         // Nothing to go back to: the category of a fresh start, made where the storage mode
         // keeps categories (never in the gone file's folder: its drive may be away).
-        target = QDir::cleanPath((m_session->locations().isPortable ? storage::getPortableDatabaseFolder()
-                                                     : storage::getDefaultDatabaseFolder())
+        target = QDir::cleanPath((m_session.locations().isPortable ? storage::getPortableDatabaseFolder()
+                                                                   : storage::getDefaultDatabaseFolder())
                                  + QString::fromUtf16(storage::defaultCategoryFileName));
         if (!QFileInfo(target).isFile()
             && !(storage::forceFolder(QFileInfo(target).absolutePath()) && storage::writeEmptyCategoryFile(target))) {
-            showErrorMessage(cannotCreateText(target));
-            emergencyExitWithoutSaving(false);
+            m_messages.showErrorMessage(cannotCreateText(target));
+            Q_EMIT emergencyExitRequested(false);
             return;
         }
     }
     // The page remembered belongs to the gone category; the home opens on its own page.
-    m_settings->update([&](TUser &u) { u.userLastPage = 1; });
-    m_session->setCategoryFileAndPath(target);
-    m_settings->markChanged();
-    updateTitleBar();
-    m_session->loadCategory();
-    if (isExiting)
+    m_settings.update([&](TUser &u) { u.userLastPage = 1; });
+    m_session.setCategoryFileAndPath(target);
+    m_settings.markChanged();
+    Q_EMIT titleChanged();
+    m_session.loadCategory();
+    if (isExiting())
         return;
-    if (m_session->currentCategoryPath() == QDir::cleanPath(user().userHomeFileAndPath) && user().userHomeSelectedPage > 1)
-        m_pages->showTabOfPage(user().userHomeSelectedPage);
-    m_historyBox->addActualCategoryToHistory(m_pages->currentPage());
+    const TUser &user = m_settings.values();
+    if (m_session.currentCategoryPath() == QDir::cleanPath(user.userHomeFileAndPath) && user.userHomeSelectedPage > 1)
+        m_pages.showTabOfPage(user.userHomeSelectedPage);
+    m_history.addActualCategoryToHistory(m_pages.currentPage());
 }
 
-void MainWindow::openCategory()
+void NavigationCommands::openCategory()
 {
     if (!saveBeforeLeavingCategory())
         return;
-    suspendStayOnTop();
-    const QString chosen = Dialogs::instance().openFileName(this, kOpenTitle,
-                                                            QFileInfo(m_session->currentCategoryPath()).absolutePath(), kFilter);
-    resumeStayOnTop();
+    m_messages.suspendStayOnTop();
+    const QString chosen = Dialogs::instance().openFileName(m_messages.dialogParent(), kOpenTitle,
+                                                            QFileInfo(m_session.currentCategoryPath()).absolutePath(),
+                                                            kFilter);
+    m_messages.resumeStayOnTop();
     if (!chosen.isEmpty())
         openCategoryFile(chosen);
 }
 
-void MainWindow::openCategoryFolder()
+void NavigationCommands::openCategoryFolder()
 {
-    storage::showFileInFileManager(m_session->currentCategoryPath());
+    storage::showFileInFileManager(m_session.currentCategoryPath());
+}
+
+// ------------------------------------------------------------------ find in all categories, conflict copies
+
+void NavigationCommands::findInAllCategories()
+{
+    if (m_pages.renameMode() != RenameMode::None)
+        m_pages.finishRename();
+    findInAllDialog().showForSearch();
+}
+
+FindInAllDialog &NavigationCommands::findInAllDialog()
+{
+    if (!m_findInAll)
+        m_findInAll = std::make_unique<FindInAllDialog>(*this, m_session, m_modes, m_search, m_controls.searchBox,
+                                                        m_messages.dialogParent());
+    return *m_findInAll;
+}
+
+ConflictBar &NavigationCommands::conflictBar()
+{
+    if (!m_conflictBar) {
+        m_conflictBar = std::make_unique<ConflictBar>(m_session, m_messages, m_controls.pagesArea);
+        connect(m_conflictBar.get(), &ConflictBar::openRequested, this,
+                [this](const QString &path) { openCategoryFile(path); });
+        connect(m_conflictBar.get(), &ConflictBar::visibilityChanged, this, &NavigationCommands::conflictBarToggled);
+    }
+    return *m_conflictBar;
+}
+
+void NavigationCommands::scanConflictCopies()
+{
+    conflictBar().scan();
+}
+
+int NavigationCommands::conflictBarHeight() const
+{
+    return m_conflictBar ? m_conflictBar->barHeight() : 0;
+}
+
+void NavigationCommands::placeConflictBar(int top, int width)
+{
+    if (!m_conflictBar || m_conflictBar->isHidden())
+        return;
+    m_conflictBar->setGeometry(0, top, width, m_conflictBar->barHeight());
+    m_conflictBar->raise();
 }

@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "layout/PageStack.h"
 #include "navigation/HistoryBox.h"
+#include "navigation/NavigationCommands.h"
 #include "storage/CategorySession.h"
 #include "bench/support/BenchWindow.h"
 #include "navigation/CategorySearch.h"
@@ -60,17 +61,17 @@ void BM_SearchAbsentWord(benchmark::State &state)
     const bool warm = state.range(1) == 1;
     form->edtSearchBox->setText(QStringLiteral("absentword"));
     if (warm)
-        form->startSearch();
+        form->part<CategorySearch>().startSearch();
     for (auto _ : state) {
         state.PauseTiming();
         if (!warm)
-            form->categorySearch().textCache().clear();
+            form->part<CategorySearch>().textCache().clear();
         form->edtSearchBox->clear();
         form->edtSearchBox->setText(QStringLiteral("absentword"));
         state.ResumeTiming();
-        form->startSearch(); // Enter
+        form->part<CategorySearch>().startSearch(); // Enter
         QCoreApplication::processEvents();
-        if (form->categorySearch().state() != SearchState::Idle)
+        if (form->part<CategorySearch>().state() != SearchState::Idle)
         {
             state.SkipWithError("the search did not end");
             break;
@@ -84,16 +85,16 @@ void BM_SearchHitOnPage50(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         form->session().loadCategory(); // page 50 is kept as data again, the cache is cold
-        form->categorySearch().textCache().clear();
+        form->part<CategorySearch>().textCache().clear();
         form->edtSearchBox->clear(); // a new search, not the continuation of the last one
         form->edtSearchBox->setText(QStringLiteral("zebra"));
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        form->startSearch();
+        form->part<CategorySearch>().startSearch();
         QCoreApplication::processEvents(); // the hit is painted
-        if (form->categorySearch().state() != SearchState::Found || form->pages().tabs()->tabIndex() != 49)
+        if (form->part<CategorySearch>().state() != SearchState::Found || form->pages().tabs()->tabIndex() != 49)
         {
-            state.SkipWithError(("no hit on page 50: state " + std::to_string(int(form->categorySearch().state())) + " tab " + std::to_string(form->pages().tabs()->tabIndex())).c_str());
+            state.SkipWithError(("no hit on page 50: state " + std::to_string(int(form->part<CategorySearch>().state())) + " tab " + std::to_string(form->pages().tabs()->tabIndex())).c_str());
             break;
         }
     }
@@ -110,7 +111,7 @@ void BM_SwitchBetweenBigCategoriesThroughHistory(benchmark::State &state)
         // The other entry of the two: row 1 is the older one, row 0 the newer.
         const int row = form->historyBox().history().historyPosition() == 1 ? 1 : 0;
         form->ComboBoxBrowserHistory->setCurrentIndex(row);
-        form->loadSelectedHistoryEntry();
+        form->part<NavigationCommands>().loadSelectedHistoryEntry();
         QCoreApplication::processEvents(); // the first page is painted
     }
 }

@@ -491,7 +491,7 @@ TEST_F(Editing, F5EntersFreeformModeWhoseKeysComeFirst)
 TEST_F(Editing, EnterInAFieldEditsWhileAHitIsShown)
 {
     form->edtSearchBox->setText(QStringLiteral("field"));
-    form->startSearch();
+    form->part<CategorySearch>().startSearch();
     ASSERT_EQ(form->categorySearch().state(), SearchState::Found);
     RichEdit *hit = field(2);
     ASSERT_EQ(hit->selLength(), 5);

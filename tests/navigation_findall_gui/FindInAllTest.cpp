@@ -75,7 +75,7 @@ TEST_F(FindInAll, AHitInAnotherCategoryOpensItSelectedAndBackReturns)
                                             {QStringLiteral("three"), QStringLiteral("four")},
                                             {QStringLiteral("first line\nthe Walnut and walnut"), QStringLiteral("z")}}));
     auto form = open(alpha);
-    FindInAllDialog &d = form->findInAllDialog();
+    FindInAllDialog &d = form->part<FindInAllDialog>();
     // The second "walnut" of the line is the element's second match; the row selects the first.
     search(d, QStringLiteral("WALNUT"));
     ASSERT_EQ(d.results()->topLevelItemCount(), 1);
@@ -92,7 +92,7 @@ TEST_F(FindInAll, AHitInAnotherCategoryOpensItSelectedAndBackReturns)
     EXPECT_EQ(field->selStart(), 15);
     EXPECT_EQ(field->selLength(), 6);
 
-    form->goBack();
+    form->part<NavigationCommands>().goBack();
     EXPECT_EQ(form->session().currentCategoryPath(), alpha);
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'\n').toStdString();
 }
@@ -104,7 +104,7 @@ TEST_F(FindInAll, RegularExpressionsDescriptionsAndTitles)
     c.pages[0].titleText = QStringLiteral("Open tasks");
     const QString path = write(QStringLiteral("Mail.qlw"), c);
     auto form = open(path);
-    FindInAllDialog &d = form->findInAllDialog();
+    FindInAllDialog &d = form->part<FindInAllDialog>();
 
     search(d, QStringLiteral("\\d{4}"), true);
     QTreeWidgetItem *hit = firstHit(d, QStringLiteral("Mail"));
@@ -146,7 +146,7 @@ TEST_F(FindInAll, EnterOpensTheSelectedHitAndUpDownMoveThroughTheHits)
     write(QStringLiteral("Beta.qlw"), categoryOf({{QStringLiteral("an apple three"), QStringLiteral("z")}}));
     const QString gamma = write(QStringLiteral("Gamma.qlw"), categoryOf({{QStringLiteral("pear"), QStringLiteral("w")}}));
     auto form = open(gamma);
-    FindInAllDialog &d = form->findInAllDialog();
+    FindInAllDialog &d = form->part<FindInAllDialog>();
     d.showForSearch();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     QLineEdit *box = d.searchEdit();
@@ -209,7 +209,7 @@ TEST_P(FindInAllLines, TheLineHasTheRoomAndItsMatchIsHighlighted)
     const QString path = write(QStringLiteral("Household and garden notes of the year.qlw"),
                                categoryOf({{c.line, QStringLiteral("x")}}, {QStringLiteral("Shopping for the weekend")}));
     auto form = open(path);
-    FindInAllDialog &d = form->findInAllDialog();
+    FindInAllDialog &d = form->part<FindInAllDialog>();
     d.resize(640, 420);
     d.showForSearch();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
@@ -241,7 +241,7 @@ TEST_F(FindInAll, FilesThatCannotBeSearchedAreCountedNotReported)
     ASSERT_TRUE(testfiles::writeAll(dir.filePath(QStringLiteral("Short.qlw")), "<QuilloryCategory>\r\n"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("Pipe.qlw"))).constData(), 0600), 0);
     auto form = open(path);
-    FindInAllDialog &d = form->findInAllDialog();
+    FindInAllDialog &d = form->part<FindInAllDialog>();
     search(d, QStringLiteral("walnut"));
     EXPECT_NE(firstHit(d, QStringLiteral("Good")), nullptr);
     EXPECT_TRUE(d.statusLabel()->text().contains(QStringLiteral("3 files could not be searched")))
@@ -255,7 +255,7 @@ TEST_F(FindInAll, ConflictCopiesAreNamedAboveThePagesAndGoToTheTrash)
     const QString copy = dir.filePath(QStringLiteral("Notes.sync-conflict-20240131-142233-ABCDEF1.qlw"));
     ASSERT_TRUE(QFile::copy(path, copy));
     auto form = open(path);
-    ConflictBar &bar = form->conflictBar();
+    ConflictBar &bar = form->part<ConflictBar>();
     bar.waitForScan();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bar.isHidden(); }));
     ASSERT_EQ(bar.copies().size(), 1);
@@ -270,7 +270,7 @@ TEST_F(FindInAll, ConflictCopiesAreNamedAboveThePagesAndGoToTheTrash)
     EXPECT_EQ(form->session().currentCategoryPath(), copy);
     bar.waitForScan();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar.copies().size() == 1 && bar.copies().first().isOriginal; }));
-    form->goBack();
+    form->part<NavigationCommands>().goBack();
     EXPECT_EQ(form->session().currentCategoryPath(), path);
     bar.waitForScan();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar.copies().size() == 1 && !bar.copies().first().isOriginal; }));
@@ -294,8 +294,8 @@ TEST_F(FindInAll, AtStartConflictCopiesAreLookedForOnceTheWindowIsDrawn)
     auto form = windowtest::startCategoryWindow(path, dir.path() + u'/');
     EXPECT_EQ(form->findChild<ConflictBar *>(), nullptr) << "looked for before the window was drawn";
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->conflictBarHeight() > 0; }));
-    ConflictBar &bar = form->conflictBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->part<NavigationCommands>().conflictBarHeight() > 0; }));
+    ConflictBar &bar = form->part<ConflictBar>();
     ASSERT_EQ(bar.copies().size(), 1);
     EXPECT_EQ(form->pages().container()->geometry().top(), form->pages().scaling().constants().iconBarHeight + bar.height());
 }
@@ -310,7 +310,7 @@ TEST_F(FindInAll, EscStopsARunningSearch)
             first = p;
     }
     auto form = open(first);
-    FindInAllDialog &d = form->findInAllDialog();
+    FindInAllDialog &d = form->part<FindInAllDialog>();
     d.show();
     d.searchEdit()->setText(QStringLiteral("plan"));
     d.startSearch();
@@ -331,7 +331,7 @@ TEST_F(FindInAll, AHitThatIsGoneShowsItsPageAndSaysSo)
     const QString beta = write(QStringLiteral("Beta.qlw"), categoryOf({{QStringLiteral("one"), QStringLiteral("y")},
                                                                       {QStringLiteral("hazel"), QStringLiteral("z")}}));
     auto form = open(alpha);
-    FindInAllDialog &d = form->findInAllDialog();
+    FindInAllDialog &d = form->part<FindInAllDialog>();
     search(d, QStringLiteral("hazel"));
     QTreeWidgetItem *hit = firstHit(d, QStringLiteral("Beta"));
     ASSERT_NE(hit, nullptr);

@@ -65,7 +65,7 @@ TEST_F(Navigation, SwitchSavesFirstAndBackReturnsToTheRememberedPage)
     EXPECT_TRUE(form->backButton->isEnabled());
     EXPECT_FALSE(form->forwardButton->isEnabled());
 
-    form->goBack();
+    form->part<NavigationCommands>().goBack();
     EXPECT_EQ(form->session().currentCategoryPath(), a);
     EXPECT_EQ(form->pages().tabs()->tabIndex(), 2);
     EXPECT_EQ(firstField(*form), QStringLiteral("A.qlw three edited"));
@@ -73,7 +73,7 @@ TEST_F(Navigation, SwitchSavesFirstAndBackReturnsToTheRememberedPage)
     EXPECT_TRUE(form->forwardButton->isEnabled());
     EXPECT_FALSE(form->backButton->isEnabled());
 
-    form->goForward();
+    form->part<NavigationCommands>().goForward();
     EXPECT_EQ(form->session().currentCategoryPath(), b);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
@@ -86,7 +86,7 @@ TEST_F(Navigation, PickingInTheHistoryBoxMovesWithoutReordering)
     form->openCategoryFile(c);
     ASSERT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
     form->ComboBoxBrowserHistory->setCurrentIndex(2);
-    form->historyEntryChosen(2);
+    form->part<NavigationCommands>().openChosenHistoryEntry(2);
     EXPECT_EQ(form->session().currentCategoryPath(), a);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
     EXPECT_EQ(form->historyBox().history().historyPosition(), 3);
@@ -130,7 +130,7 @@ TEST_F(Navigation, MissingHistoryFileKeepsTheCategoryOnScreen)
             ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("far"))).removeRecursively());
         else
             ASSERT_TRUE(QFile::remove(far));
-        form->goBack();
+        form->part<NavigationCommands>().goBack();
         EXPECT_EQ(form->session().currentCategoryPath(), b) << c.name;
         ASSERT_EQ(dialogs->shown.size(), 1) << c.name;
         EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Load Error! File not found:\r\n") + far)) << c.name;
@@ -147,7 +147,7 @@ TEST_F(Navigation, MissingHistoryFileKeepsTheCategoryOnScreen)
             EXPECT_EQ(rows(*form), QStringList{QStringLiteral("B")}) << c.name;
             EXPECT_EQ(form->settings().values().userBrowserFilesList.EntriesCount, 1) << c.name;
             EXPECT_FALSE(form->backButton->isEnabled()) << c.name;
-            form->goBack();
+            form->part<NavigationCommands>().goBack();
             EXPECT_EQ(dialogs->shown.size(), 1) << c.name << ": said once";
         }
     }
@@ -196,7 +196,7 @@ TEST_P(TypedPath, OpensOnlyCategoryFiles)
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" kept")));
     if (t.yes)
         dialogs->yesNoAnswers = {true};
-    form->historyTextEntered(t.text(dir.path()));
+    form->part<NavigationCommands>().openTypedCategory(t.text(dir.path()));
     const QString opens = QString::fromUtf8(t.opens);
     if (opens.isEmpty()) {
         EXPECT_EQ(form->session().currentCategoryPath(), a);
@@ -276,12 +276,12 @@ TEST_F(Navigation, HomeWhoseFileIsGoneIsForgottenWhenTheUserSaysSo)
 {
     auto form = open(a);
     form->openCategoryFile(b);
-    form->setCurrentAsHome();
+    form->part<NavigationCommands>().setCurrentAsHome();
     form->openCategoryFile(c);
     ASSERT_TRUE(QFile::remove(b));
     // One question per click instead of an error: it says so and offers to forget the home.
     dialogs->yesNoAnswers = {false};
-    form->goHome();
+    form->part<NavigationCommands>().goHome();
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_EQ(dialogs->shown[0].kind, Dialogs::Kind::Question);
     EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Load Error! File not found:\r\n") + b));
@@ -289,12 +289,12 @@ TEST_F(Navigation, HomeWhoseFileIsGoneIsForgottenWhenTheUserSaysSo)
     EXPECT_EQ(form->session().currentCategoryPath(), c);
 
     dialogs->yesNoAnswers = {true};
-    form->goHome();
+    form->part<NavigationCommands>().goHome();
     EXPECT_EQ(dialogs->shown.size(), 2);
     EXPECT_TRUE(form->settings().values().userHomeFileAndPath.isEmpty());
     EXPECT_TRUE(form->homeButton->toolTip().isEmpty());
     EXPECT_TRUE(form->settings().isChanged());
-    form->goHome();
+    form->part<NavigationCommands>().goHome();
     EXPECT_EQ(dialogs->shown.size(), 2) << "a forgotten home asks no more";
     EXPECT_EQ(form->session().currentCategoryPath(), c);
     EXPECT_FALSE(form->isExiting);
@@ -304,23 +304,23 @@ TEST_F(Navigation, HomeOpensTheHomeCategoryOnItsPage)
 {
     auto form = open(a);
     form->pages().tabs()->setTabIndex(1);
-    form->setCurrentAsHome();
+    form->part<NavigationCommands>().setCurrentAsHome();
     EXPECT_EQ(form->settings().values().userHomeFileAndPath, a);
     EXPECT_EQ(form->settings().values().userHomeSelectedPage, 2);
     EXPECT_EQ(form->homeButton->toolTip(), a);
     form->openCategoryFile(b);
-    form->goHome();
+    form->part<NavigationCommands>().goHome();
     EXPECT_EQ(form->session().currentCategoryPath(), a);
     EXPECT_EQ(form->pages().tabs()->tabIndex(), 1);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     // Home while the home category is shown only selects the home page.
     form->pages().tabs()->setTabIndex(2);
-    form->goHome();
+    form->part<NavigationCommands>().goHome();
     EXPECT_EQ(form->pages().tabs()->tabIndex(), 1);
     EXPECT_EQ(form->historyBox().history().historyCount(), 2);
 
     dialogs->fileAnswers = {c};
-    form->chooseHome();
+    form->part<NavigationCommands>().chooseHome();
     EXPECT_EQ(form->settings().values().userHomeFileAndPath, c);
     EXPECT_EQ(form->settings().values().userHomeSelectedPage, 1);
     EXPECT_EQ(dialogs->shown.constLast().text, QStringLiteral("Please select Quillory File"));
@@ -331,7 +331,7 @@ TEST_F(Navigation, FolderMenuListsCategoriesByNameAndGreysTheOneOnScreen)
     for (int i = 1; i <= 30; ++i)
         write(QStringLiteral("f%1.qlw").arg(i, 3, 10, QLatin1Char('0')), categoryOf({{QStringLiteral("f")}}));
     auto form = open(b);
-    form->updateFolderMenu();
+    form->part<NavigationCommands>().updateFolderMenu();
     auto *menu = form->findChild<QMenu *>(QStringLiteral("pmnCategorySelectMenu"));
     ASSERT_NE(menu, nullptr);
     QStringList shown;
@@ -349,12 +349,12 @@ TEST_F(Navigation, FolderMenuListsCategoriesByNameAndGreysTheOneOnScreen)
     ASSERT_NE(current, nullptr);
     EXPECT_FALSE(current->isEnabled());
     EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("mnuFolderFile21"))->property("menuColumn").toInt(), 1);
-    form->openFolderCategory(3);
+    form->part<NavigationCommands>().openFolderCategory(3);
     EXPECT_EQ(form->session().currentCategoryPath(), c);
 
     for (int i = 31; i <= 110; ++i)
         write(QStringLiteral("f%1.qlw").arg(i, 3, 10, QLatin1Char('0')), categoryOf({{QStringLiteral("f")}}));
-    form->updateFolderMenu();
+    form->part<NavigationCommands>().updateFolderMenu();
     int visible = 0;
     for (QAction *act : menu->actions())
         visible += act->isVisible() && act->objectName().startsWith(QLatin1String("mnuFolderFile")) ? 1 : 0;
@@ -365,7 +365,7 @@ TEST_F(Navigation, NewCategoryIsCreatedOpenedAndRecorded)
 {
     auto form = open(a);
     dialogs->fileAnswers = {dir.filePath(QStringLiteral("Fresh"))};
-    form->newCategory();
+    form->part<NavigationCommands>().newCategory();
     const QString fresh = dir.filePath(QStringLiteral("Fresh.qlw"));
     EXPECT_EQ(form->session().currentCategoryPath(), fresh);
     EXPECT_EQ(form->session().information(), QStringLiteral("Fresh"));
@@ -374,7 +374,7 @@ TEST_F(Navigation, NewCategoryIsCreatedOpenedAndRecorded)
 
     dialogs->shown.clear();
     dialogs->fileAnswers = {a};
-    form->newCategory();
+    form->part<NavigationCommands>().newCategory();
     EXPECT_EQ(form->session().currentCategoryPath(), fresh);
     EXPECT_EQ(dialogs->shown.constLast().text, QStringLiteral("Cannot create file \"%1\"\r\nFile already exists!").arg(a));
 }
@@ -486,10 +486,10 @@ TEST_F(Navigation, OpenDialogSwitchesAndCancelKeepsTheCategory)
 {
     auto form = open(a);
     dialogs->fileAnswers = {QString()};
-    form->openCategory();
+    form->part<NavigationCommands>().openCategory();
     EXPECT_EQ(form->session().currentCategoryPath(), a);
     dialogs->fileAnswers = {c};
-    form->openCategory();
+    form->part<NavigationCommands>().openCategory();
     EXPECT_EQ(form->session().currentCategoryPath(), c);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("A")}));
 }
@@ -586,7 +586,7 @@ TEST_P(RenameCategory, RulesOfTheName)
     const RenameCase &t = GetParam();
     write(QStringLiteral("other.qlw"), categoryOf({{QStringLiteral("o")}}));
     auto form = open(b);
-    form->renameCategory();
+    form->part<NavigationCommands>().renameCategory();
     ASSERT_EQ(form->pages().renameMode(), RenameMode::CategoryName);
     EXPECT_EQ(form->pages().renameEditor()->text(), QStringLiteral("B"));
     form->pages().renameEditor()->setText(QString::fromUtf8(t.typed));
@@ -622,8 +622,8 @@ TEST_F(Navigation, RenameKeepsHomeAndHistoryOnTheFile)
 {
     auto form = open(a);
     form->openCategoryFile(b);
-    form->setCurrentAsHome();
-    form->renameCategory();
+    form->part<NavigationCommands>().setCurrentAsHome();
+    form->part<NavigationCommands>().renameCategory();
     form->pages().renameEditor()->setText(QStringLiteral("Bravo"));
     form->pages().finishRename();
     const QString bravo = dir.filePath(QStringLiteral("Bravo.qlw"));
@@ -638,7 +638,7 @@ TEST_F(Navigation, RenameKeepsHomeAndHistoryOnTheFile)
 TEST_F(Navigation, FixedNameCategoryIsNotRenamed)
 {
     auto form = open(write(QStringLiteral("Inbox-category.qlw"), categoryOf({{QStringLiteral("i")}})));
-    form->renameCategory();
+    form->part<NavigationCommands>().renameCategory();
     EXPECT_EQ(form->pages().renameMode(), RenameMode::None);
     EXPECT_TRUE(form->pages().renameEditor()->isHidden());
 }

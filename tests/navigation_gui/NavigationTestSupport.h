@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "layout/PageStack.h"
 #include "navigation/HistoryBox.h"
+#include "navigation/NavigationCommands.h"
 #include "editing/rtf/RtfCodec.h"
 #include "platform/RichEdit.h"
 #include "storage/CategoryFiles.h"

@@ -37,7 +37,7 @@ protected:
     {
         if (form.edtSearchBox->text() != word)
             form.edtSearchBox->setText(word);
-        form.startSearch();
+        form.part<CategorySearch>().startSearch();
     }
 
     static QColor boxColour(const MainWindow &form) { return form.edtSearchBox->palette().color(QPalette::Text); }
@@ -80,14 +80,14 @@ TEST_F(Search, TwoHitsInOneFieldThenOnToTheEnd)
                                      {QStringLiteral("plum"), QStringLiteral("an apple")}}));
     find(*form, QStringLiteral("apple"));
     EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(0, 0, 5));
-    EXPECT_EQ(form->categorySearch().state(), SearchState::Found);
+    EXPECT_EQ(form->part<CategorySearch>().state(), SearchState::Found);
     EXPECT_EQ(boxColour(*form), kGreen);
     find(*form, QStringLiteral("apple"));
     EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(0, 14, 5));
     find(*form, QStringLiteral("apple"));
     EXPECT_EQ(fieldHit(*form, 2), std::make_tuple(1, 3, 5));
     find(*form, QStringLiteral("apple"));
-    EXPECT_EQ(form->categorySearch().state(), SearchState::Idle) << "back at the start page";
+    EXPECT_EQ(form->part<CategorySearch>().state(), SearchState::Idle) << "back at the start page";
     EXPECT_EQ(form->pages().tabs()->tabIndex(), 0);
     EXPECT_EQ(boxColour(*form), kRed);
 }
@@ -105,7 +105,7 @@ TEST_F(Search, AbsentWordReturnsToTheStartPageAndNextStartIsNew)
 {
     auto form = openWith(categoryOf({{QStringLiteral("a")}, {QStringLiteral("b")}, {QStringLiteral("c")}}), 1);
     find(*form, QStringLiteral("missing"));
-    EXPECT_EQ(form->categorySearch().state(), SearchState::Idle);
+    EXPECT_EQ(form->part<CategorySearch>().state(), SearchState::Idle);
     EXPECT_EQ(form->pages().tabs()->tabIndex(), 1);
     EXPECT_EQ(boxColour(*form), kRed);
     form->edtSearchBox->setText(QStringLiteral("c"));
@@ -120,7 +120,7 @@ TEST_F(Search, CaptionStopsOnArrivalThenItsFieldsAreSearched)
     auto form = openWith(categoryOf({{QStringLiteral("x")}, {QStringLiteral("more recipes")}},
                                     {QStringLiteral("Home"), QStringLiteral("Recipes")}));
     find(*form, QStringLiteral("recipe"));
-    EXPECT_EQ(form->categorySearch().state(), SearchState::Found);
+    EXPECT_EQ(form->part<CategorySearch>().state(), SearchState::Found);
     EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(1, 0, 0)) << "the page is shown, no field selected";
     EXPECT_EQ(form->pages().tabs()->markedTab(), 1) << "the caption is shown selected";
     find(*form, QStringLiteral("recipe"));
@@ -151,11 +151,11 @@ TEST_F(Search, StartPageCaptionCountsOncePerRound)
                                     {QStringLiteral("Garden"), QStringLiteral("Other")}));
     for (int round = 0; round < 2; ++round) {
         find(*form, QStringLiteral("garden"));
-        EXPECT_EQ(form->categorySearch().state(), SearchState::Found) << round;
+        EXPECT_EQ(form->part<CategorySearch>().state(), SearchState::Found) << round;
         EXPECT_EQ(form->pages().tabs()->tabIndex(), 0);
         EXPECT_EQ(form->pages().tabs()->markedTab(), 0) << round;
         find(*form, QStringLiteral("garden"));
-        EXPECT_EQ(form->categorySearch().state(), SearchState::Idle) << round << ": the round ends as not found";
+        EXPECT_EQ(form->part<CategorySearch>().state(), SearchState::Idle) << round << ": the round ends as not found";
         EXPECT_EQ(boxColour(*form), kRed);
     }
 }
@@ -169,14 +169,14 @@ TEST_F(Search, HiddenDescriptionIsSkippedAndLongLinesAreSearchedToTheEnd)
     c.pages[1].fields[0].descriptionText = longLine;
     auto form = openWith(c);
     find(*form, QStringLiteral("secret"));
-    EXPECT_EQ(form->categorySearch().state(), SearchState::Idle);
+    EXPECT_EQ(form->part<CategorySearch>().state(), SearchState::Idle);
     EXPECT_EQ(boxColour(*form), kRed);
 
     find(*form, QStringLiteral("mark"));
     SingleLineEdit *line = form->pages().getDescriptionLine(2, 1);
     EXPECT_EQ(line->selectionStart(), 0);
     find(*form, QStringLiteral("mark"));
-    EXPECT_EQ(form->categorySearch().state(), SearchState::Found);
+    EXPECT_EQ(form->part<CategorySearch>().state(), SearchState::Found);
     EXPECT_EQ(line->selectionStart(), 404) << "a second hit far along the same line";
     EXPECT_EQ(line->selectedText(), QStringLiteral("MARK"));
 }
@@ -188,7 +188,7 @@ TEST_F(Search, EditingTheBoxAfterAHitStartsANewSearch)
     find(*form, QStringLiteral("fig"));
     EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(0, 4, 3));
     form->edtSearchBox->setText(QStringLiteral("FIG"));
-    EXPECT_EQ(form->categorySearch().state(), SearchState::Idle);
+    EXPECT_EQ(form->part<CategorySearch>().state(), SearchState::Idle);
     find(*form, QStringLiteral("FIG"));
     EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(0, 0, 3)) << "from the page on screen again";
 }
@@ -196,11 +196,11 @@ TEST_F(Search, EditingTheBoxAfterAHitStartsANewSearch)
 TEST_F(Search, EscStopsARunningSearch)
 {
     auto form = openWith(categoryOf({{QStringLiteral("a")}, {QStringLiteral("b")}, {QStringLiteral("needle")}}));
-    form->categorySearch().setYieldInterval(0);
+    form->part<CategorySearch>().setYieldInterval(0);
     form->edtSearchBox->setText(QStringLiteral("needle"));
     QCoreApplication::postEvent(form->edtSearchBox, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-    form->startSearch();
-    EXPECT_EQ(form->categorySearch().state(), SearchState::Idle);
+    form->part<CategorySearch>().startSearch();
+    EXPECT_EQ(form->part<CategorySearch>().state(), SearchState::Idle);
     EXPECT_EQ(form->pages().tabs()->tabIndex(), 0) << "stopped before the hit";
     EXPECT_NE(boxColour(*form), kRed);
     EXPECT_NE(boxColour(*form), kGreen);
@@ -217,12 +217,12 @@ TEST_F(Search, PagesKeptAsDataAreSearchedWithoutBuildingThem)
     EXPECT_EQ(fieldHit(*form, 2), std::make_tuple(4, 4, 6));
     for (int N : {2, 3, 4, 6})
         EXPECT_TRUE(form->pages().isPagePending(N)) << N;
-    const int conversions = form->categorySearch().textCache().conversions();
+    const int conversions = form->part<CategorySearch>().textCache().conversions();
     EXPECT_GT(conversions, 0);
     form->edtSearchBox->setText(QStringLiteral("absent"));
     find(*form, QStringLiteral("absent"));
     find(*form, QStringLiteral("absent"));
-    EXPECT_EQ(form->categorySearch().textCache().conversions(), conversions + 2)
+    EXPECT_EQ(form->part<CategorySearch>().textCache().conversions(), conversions + 2)
         << "only page 6 was new to the cache; the others were read once";
     EXPECT_TRUE(form->pages().isPagePending(6));
 }
@@ -234,7 +234,7 @@ TEST_F(Search, HitInTheLastFieldOfPageFifty)
     rtf.insert(rtf.lastIndexOf("step\\par"), "zebra ");
     auto form = openWith(c);
     find(*form, QStringLiteral("zebra"));
-    EXPECT_EQ(form->categorySearch().state(), SearchState::Found);
+    EXPECT_EQ(form->part<CategorySearch>().state(), SearchState::Found);
     EXPECT_EQ(form->pages().tabs()->tabIndex(), 49);
     EXPECT_GT(std::get<1>(fieldHit(*form, 9)), 0);
 }
@@ -281,11 +281,11 @@ TEST_P(SearchTitles, Case)
     auto form = openWith(category, c.startTab);
     find(*form, QStringLiteral("falcon"));
     if (c.expectedTab < 0) {
-        EXPECT_EQ(form->categorySearch().state(), SearchState::Idle) << c.name;
+        EXPECT_EQ(form->part<CategorySearch>().state(), SearchState::Idle) << c.name;
         EXPECT_EQ(boxColour(*form), kRed) << c.name;
         return;
     }
-    EXPECT_EQ(form->categorySearch().state(), SearchState::Found) << c.name;
+    EXPECT_EQ(form->part<CategorySearch>().state(), SearchState::Found) << c.name;
     EXPECT_EQ(titleHit(*form), std::make_pair(c.expectedTab, c.expectedSelection)) << c.name;
     EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(c.expectedTab, 0, 0)) << c.name;
 }
@@ -311,7 +311,7 @@ TEST_F(Search, CaptionThenTitleThenFields)
     EXPECT_EQ(titleHit(*form), std::make_pair(1, QString())) << "the title's hit is taken back";
     EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(1, 0, 6));
     find(*form, QStringLiteral("falcon"));
-    EXPECT_EQ(form->categorySearch().state(), SearchState::Idle);
+    EXPECT_EQ(form->part<CategorySearch>().state(), SearchState::Idle);
 }
 
 // ------------------------------------------------------------------ the keyboard stays in the box
@@ -357,7 +357,7 @@ TEST_P(SearchKeyboard, TypingAfterASearchStepGoesToTheBoxNotTheHit)
     case StartBy::ButtonWhileInTheField: form->searchButton->click(); break;
     case StartBy::EnterInTheBox: QTest::keyClick(form->edtSearchBox, Qt::Key_Return); break;
     }
-    ASSERT_EQ(form->categorySearch().state(), SearchState::Found) << c.name;
+    ASSERT_EQ(form->part<CategorySearch>().state(), SearchState::Found) << c.name;
     EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(0, 4, 4)) << c.name << ": the hit is shown selected";
     EXPECT_EQ(QApplication::focusWidget(), form->edtSearchBox) << c.name;
 

@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "layout/PageStack.h"
 #include "navigation/HistoryBox.h"
+#include "navigation/NavigationCommands.h"
 #include "settings/SettingsStore.h"
 #include "storage/CategorySession.h"
 #include "settings/SettingsFile.h"
@@ -379,10 +380,10 @@ TEST_F(SaveSettings, HistoryHomeAndCurrentCategoryAreWrittenWhenTheyChange)
     const QString renamed = notes + QStringLiteral("Diary 2026.qlw");
     const Step steps[] = {
         {"switch", [&] { form->openCategoryFile(diary); }, diary, {diary, recipes}, QString()},
-        {"home", [&] { form->setCurrentAsHome(); }, diary, {diary, recipes}, diary},
+        {"home", [&] { form->part<NavigationCommands>().setCurrentAsHome(); }, diary, {diary, recipes}, diary},
         {"rename",
          [&] {
-             form->renameCategory();
+             form->part<NavigationCommands>().renameCategory();
              form->pages().renameEditor()->setText(QStringLiteral("Diary 2026"));
              form->pages().finishRename();
          },

@@ -1,0 +1,72 @@
+// The window's navigation: the history box, the search of the category on screen and the
+// navigation commands, and what they ask of the window.
+#include "app/MainWindow.h"
+#include "layout/PageStack.h"
+#include "layout/SpecialModes.h"
+#include "navigation/CategoryFolder.h"
+#include "navigation/CategorySearch.h"
+#include "navigation/HistoryBox.h"
+#include "navigation/NavigationCommands.h"
+#include "storage/CategorySession.h"
+
+void MainWindow::createNavigationControls()
+{
+    m_historyBox = new HistoryBox(*m_settings, *m_store, *m_session, *ComboBoxBrowserHistory, *backButton,
+                                  *forwardButton, this);
+    m_search = std::make_unique<CategorySearch>(*m_pages, *m_session, *m_modes, edtSearchBox, searchButton);
+    NavigationCommands::Controls controls;
+    controls.historyBox = ComboBoxBrowserHistory;
+    controls.homeButton = homeButton;
+    controls.backButton = backButton;
+    controls.forwardButton = forwardButton;
+    controls.folderButton = designButton;
+    controls.searchBox = edtSearchBox;
+    controls.pagesArea = centralWidget();
+    m_navigation = std::make_unique<NavigationCommands>(*m_session, *m_pages, *m_settings, *m_store, *m_historyBox,
+                                                        messages(), *m_modes, *m_search, controls,
+                                                        [this] { return isExiting; });
+    connect(m_navigation.get(), &NavigationCommands::titleChanged, this, &MainWindow::updateTitleBar);
+    connect(m_navigation.get(), &NavigationCommands::emergencyExitRequested, this,
+            &MainWindow::emergencyExitWithoutSaving);
+    connect(m_navigation.get(), &NavigationCommands::conflictBarToggled, this, [this] {
+        if (isStarting || m_modes->isFreeformActive() || m_modes->isFullPageActive())
+            layoutWindow(); // the pages are laid out anew when the mode ends
+        else
+            windowResized();
+    });
+}
+
+bool MainWindow::openCategoryFile(const QString &path)
+{
+    return m_navigation->openCategoryFile(path);
+}
+
+bool MainWindow::isFixedNameCategory(const QString &path)
+{
+    return navigation::isFixedNameCategory(path);
+}
+
+void MainWindow::goBack()
+{
+    m_navigation->goBack();
+}
+
+void MainWindow::goForward()
+{
+    m_navigation->goForward();
+}
+
+void MainWindow::goHome()
+{
+    m_navigation->goHome();
+}
+
+void MainWindow::startSearch()
+{
+    m_search->startSearch();
+}
+
+void MainWindow::findInAllCategories()
+{
+    m_navigation->findInAllCategories();
+}
