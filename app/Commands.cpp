@@ -12,11 +12,15 @@
 #include "navigation/CategorySearch.h"
 #include "navigation/NavigationCommands.h"
 #include "layout/PageStack.h"
+#include "settings/SettingsMenus.h"
+#include "settings/WindowOptions.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QKeySequence>
 #include <QMenu>
+
+#include <type_traits>
 
 namespace {
 
@@ -30,10 +34,23 @@ void call(MainWindow &w, int)
     (w.*operation)();
 }
 
-template <void (MainWindow::*operation)(int)>
-void callWithTag(MainWindow &w, int tag)
+// An operation of one of the window's parts (part<...>() by the operation's class), with the
+// row's tag for the radio items.
+template <class>
+struct PartOf;
+template <class Part, class Result, class... Args>
+struct PartOf<Result (Part::*)(Args...)> {
+    using type = Part;
+};
+
+template <auto operation>
+void callPart(MainWindow &w, int tag)
 {
-    (w.*operation)(tag);
+    auto &part = w.part<typename PartOf<decltype(operation)>::type>();
+    if constexpr (std::is_invocable_v<decltype(operation), decltype(part), int>)
+        (part.*operation)(tag);
+    else
+        (part.*operation)();
 }
 
 enum class Kind { Plain, Switch, Radio };
@@ -58,7 +75,7 @@ constexpr Kind Plain = Kind::Plain;
 // clang-format off
 const Command kCommands[] = {
     // symbol menu
-    {"mnuStayOnTop", "Stay On &Top", call<&MainWindow::toggleStayOnTop>, Switch, Group::None, 0, Qt::ALT | Qt::Key_T},
+    {"mnuStayOnTop", "Stay On &Top", callPart<&WindowOptions::toggleStayOnTop>, Switch, Group::None, 0, Qt::ALT | Qt::Key_T},
     {"mnuFreeformDesignMenu", "&Freeform Design", [](MainWindow &w, int) { w.modes().startFreeform(); }, Plain, Group::None, 0, Qt::Key_F5},
     {"mnuNewFile", "N&ew...", [](MainWindow &w, int) { w.part<NavigationCommands>().newCategory(); }},
     {"mnuOpenFile", "O&pen...", [](MainWindow &w, int) { w.part<NavigationCommands>().openCategory(); }},
@@ -70,36 +87,36 @@ const Command kCommands[] = {
          w.modes().leave();
          exporter::exportCategoryAs(w.session(), w.messages());
      }},
-    {"mnuAbout", "&About", call<&MainWindow::showAboutBox>},
+    {"mnuAbout", "&About", callPart<&WindowOptions::showAboutBox>},
     {"mnuMinimize", "&Minimize", call<&MainWindow::minimizeApplication>, Plain, Group::None, 0, Qt::Key_F12},
     {"mnuExit", "E&xit", call<&MainWindow::exitApplication>, Plain, Group::None, 0, Qt::Key_Escape},
 
     // options of both configuration menus
-    {"mnuConfigurationFontArial", "Arial", callWithTag<&MainWindow::setMainFont>, Radio, Group::Font, 1},
-    {"mnuConfigurationFontCourierNew", "Courier New", callWithTag<&MainWindow::setMainFont>, Radio, Group::Font, 2},
-    {"mnuConfigurationFontSegoeUI", "Segoe UI", callWithTag<&MainWindow::setMainFont>, Radio, Group::Font, 3},
-    {"mnuConfigurationFontTahoma", "Tahoma", callWithTag<&MainWindow::setMainFont>, Radio, Group::Font, 4},
-    {"mnuConfigurationFontTimesNewRoman", "Times New Roman", callWithTag<&MainWindow::setMainFont>, Radio, Group::Font, 5},
-    {"mnuConfigurationFontVerdana", "Verdana", callWithTag<&MainWindow::setMainFont>, Radio, Group::Font, 6},
+    {"mnuConfigurationFontArial", "Arial", callPart<&WindowOptions::setMainFont>, Radio, Group::Font, 1},
+    {"mnuConfigurationFontCourierNew", "Courier New", callPart<&WindowOptions::setMainFont>, Radio, Group::Font, 2},
+    {"mnuConfigurationFontSegoeUI", "Segoe UI", callPart<&WindowOptions::setMainFont>, Radio, Group::Font, 3},
+    {"mnuConfigurationFontTahoma", "Tahoma", callPart<&WindowOptions::setMainFont>, Radio, Group::Font, 4},
+    {"mnuConfigurationFontTimesNewRoman", "Times New Roman", callPart<&WindowOptions::setMainFont>, Radio, Group::Font, 5},
+    {"mnuConfigurationFontVerdana", "Verdana", callPart<&WindowOptions::setMainFont>, Radio, Group::Font, 6},
     // hotkeys: the tag is the hotkey code (1 Esc, 3 to 12 F2 to F11, 14 Print, 15 Scroll, 16 Pause, 0 none)
-    {"mnuConfigurationHotkeyESC", "Esc", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 1},
-    {"mnuConfigurationHotkeyF2", "F2", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 3},
-    {"mnuConfigurationHotkeyF3", "F3", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 4},
-    {"mnuConfigurationHotkeyF4", "F4", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 5},
-    {"mnuConfigurationHotkeyF5", "F5", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 6},
-    {"mnuConfigurationHotkeyF6", "F6", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 7},
-    {"mnuConfigurationHotkeyF7", "F7", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 8},
-    {"mnuConfigurationHotkeyF8", "F8", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 9},
-    {"mnuConfigurationHotkeyF9", "F9", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 10},
-    {"mnuConfigurationHotkeyF10", "F10", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 11},
-    {"mnuConfigurationHotkeyF11", "F11", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 12},
-    {"mnuConfigurationHotkeyPrint", "Print", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 14},
-    {"mnuConfigurationHotkeyScroll", "Scroll", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 15},
-    {"mnuConfigurationHotkeyPause", "Pause", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 16},
-    {"mnuConfigurationHotkeyNoHotkey", "No Hotkey", callWithTag<&MainWindow::setHotkey>, Radio, Group::Hotkey, 0},
+    {"mnuConfigurationHotkeyESC", "Esc", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 1},
+    {"mnuConfigurationHotkeyF2", "F2", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 3},
+    {"mnuConfigurationHotkeyF3", "F3", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 4},
+    {"mnuConfigurationHotkeyF4", "F4", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 5},
+    {"mnuConfigurationHotkeyF5", "F5", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 6},
+    {"mnuConfigurationHotkeyF6", "F6", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 7},
+    {"mnuConfigurationHotkeyF7", "F7", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 8},
+    {"mnuConfigurationHotkeyF8", "F8", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 9},
+    {"mnuConfigurationHotkeyF9", "F9", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 10},
+    {"mnuConfigurationHotkeyF10", "F10", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 11},
+    {"mnuConfigurationHotkeyF11", "F11", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 12},
+    {"mnuConfigurationHotkeyPrint", "Print", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 14},
+    {"mnuConfigurationHotkeyScroll", "Scroll", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 15},
+    {"mnuConfigurationHotkeyPause", "Pause", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 16},
+    {"mnuConfigurationHotkeyNoHotkey", "No Hotkey", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 0},
     // Esc key: tag 1 closes the program, 0 minimizes it
-    {"mnuConfigurationESCExitsQL", "&Exits Quillory", [](MainWindow &w, int tag) { w.setEscapeExits(tag == 1); }, Radio, Group::EscKey, 1},
-    {"mnuConfigurationESCMinimizesQL", "&Minimizes Quillory", [](MainWindow &w, int tag) { w.setEscapeExits(tag == 1); }, Radio, Group::EscKey, 0},
+    {"mnuConfigurationESCExitsQL", "&Exits Quillory", [](MainWindow &w, int tag) { w.part<WindowOptions>().setEscapeExits(tag == 1); }, Radio, Group::EscKey, 1},
+    {"mnuConfigurationESCMinimizesQL", "&Minimizes Quillory", [](MainWindow &w, int tag) { w.part<WindowOptions>().setEscapeExits(tag == 1); }, Radio, Group::EscKey, 0},
     // browser history: the tag is the number of entries kept
     {"mnuConfigurationBrowserHistoryMax0", "0", [](MainWindow &w, int tag) { w.historyBox().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 0},
     {"mnuConfigurationBrowserHistoryMax4", "4", [](MainWindow &w, int tag) { w.historyBox().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 4},
@@ -110,14 +127,14 @@ const Command kCommands[] = {
     {"mnuConfigurationBrowserHistoryMax15", "15", [](MainWindow &w, int tag) { w.historyBox().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 15},
     {"mnuConfigurationBrowserHistoryMax20", "20", [](MainWindow &w, int tag) { w.historyBox().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 20},
     // autosave: the tag is the pause in seconds, 0 is off
-    {"mnuConfigurationAutosave0", "Off", callWithTag<&MainWindow::chooseAutosaveInterval>, Radio, Group::Autosave, 0},
-    {"mnuConfigurationAutosave10", "10 s", callWithTag<&MainWindow::chooseAutosaveInterval>, Radio, Group::Autosave, 10},
-    {"mnuConfigurationAutosave30", "30 s", callWithTag<&MainWindow::chooseAutosaveInterval>, Radio, Group::Autosave, 30},
-    {"mnuConfigurationAutosave120", "2 min", callWithTag<&MainWindow::chooseAutosaveInterval>, Radio, Group::Autosave, 120},
-    {"mnuConfigurationAutosave300", "5 min", callWithTag<&MainWindow::chooseAutosaveInterval>, Radio, Group::Autosave, 300},
-    {"mnuConfigurationWordWrap", "&Word Wrap", call<&MainWindow::toggleWordWrap>, Switch},
-    {"mnuConfigurationAllowOnlyOneInstance", "Allow Only One &Instance", call<&MainWindow::toggleSingleInstance>, Switch},
-    {"mnuOpenConfigFolderHere", "O&pen config file folder", call<&MainWindow::openSettingsFolder>},
+    {"mnuConfigurationAutosave0", "Off", callPart<&WindowOptions::chooseAutosaveInterval>, Radio, Group::Autosave, 0},
+    {"mnuConfigurationAutosave10", "10 s", callPart<&WindowOptions::chooseAutosaveInterval>, Radio, Group::Autosave, 10},
+    {"mnuConfigurationAutosave30", "30 s", callPart<&WindowOptions::chooseAutosaveInterval>, Radio, Group::Autosave, 30},
+    {"mnuConfigurationAutosave120", "2 min", callPart<&WindowOptions::chooseAutosaveInterval>, Radio, Group::Autosave, 120},
+    {"mnuConfigurationAutosave300", "5 min", callPart<&WindowOptions::chooseAutosaveInterval>, Radio, Group::Autosave, 300},
+    {"mnuConfigurationWordWrap", "&Word Wrap", callPart<&WindowOptions::toggleWordWrap>, Switch},
+    {"mnuConfigurationAllowOnlyOneInstance", "Allow Only One &Instance", callPart<&WindowOptions::toggleSingleInstance>, Switch},
+    {"mnuOpenConfigFolderHere", "O&pen config file folder", callPart<&WindowOptions::openSettingsFolder>},
 
     // pages menu
     {"mnuRenamePage", "Re&name", [](MainWindow &w, int) { w.pages().renameCurrentPage(); }},
@@ -161,11 +178,15 @@ const Menu kMenus[] = {
      "mnuConfigurationAutosave - mnuConfigurationWordWrap mnuConfigurationAllowOnlyOneInstance - "
      "mnuOpenConfigFolderHere"},
     // right click on the window's background
-    {"pmnSymbolMenu", nullptr, call<&MainWindow::updateSymbolMenu>,
+    {"pmnSymbolMenu", nullptr,
+     [](MainWindow &w, int) {
+         w.part<SettingsMenus>().showSettings();
+         w.part<SettingsMenus>().showModesInSymbolMenu();
+     },
      "mnuStayOnTop - mnuFreeformDesignMenu - mnuNewFile mnuOpenFile mnuRenameCategory mnuOpenFolderHere "
      "mnuFindInAllCategories mnuExport - mnuConfiguration - mnuAbout - mnuMinimize mnuExit"},
     // the settings button: the options of the symbol menu's "&Configuration", as one list
-    {"pmnConfiguration", nullptr, call<&MainWindow::updateConfigurationMenu>,
+    {"pmnConfiguration", nullptr, callPart<&SettingsMenus::showSettings>,
      "mnuStayOnTop - mnuConfigurationFont - mnuConfigurationHotkey mnuConfigurationESCKey "
      "mnuConfigurationBrowserHistory mnuConfigurationAutosave - mnuConfigurationWordWrap "
      "mnuConfigurationAllowOnlyOneInstance - mnuOpenConfigFolderHere - mnuAbout"},

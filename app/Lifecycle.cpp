@@ -13,6 +13,8 @@
 #include "navigation/NavigationCommands.h"
 #include "storage/CategorySession.h"
 #include "app/WindowPlacement.h"
+#include "recovery/CategoryRecovery.h"
+#include "settings/WindowOptions.h"
 #include "platform/AfterFirstPaint.h"
 #include "platform/DisplayCatchUp.h"
 #include "platform/Screens.h"
@@ -113,7 +115,7 @@ void MainWindow::startupTimerTimeout()
         });
     });
     updateTitleBar();
-    setAllCaptions();
+    m_windowOptions->setAllCaptions();
     enableDroppedFiles();
     isStarting = false;
     m_store->setStarting(false);
@@ -121,7 +123,7 @@ void MainWindow::startupTimerTimeout()
     // The window manager may have given the window another size than asked for.
     layoutWindow();
     m_pages->applyAllPageDesigns();
-    recoveryAtStart();
+    m_recovery->offerAfterStart();
 }
 
 void MainWindow::loadParameters()
@@ -165,7 +167,7 @@ bool MainWindow::exitApplication()
     saveAllBeforeExit();
     try {
         // The journal takes the changes a save could not write: writing them out may run out of memory.
-        recoveryBeforeExit();
+        m_recovery->finishBeforeExit();
     } catch (const std::bad_alloc &) {
         showException(QStringLiteral("ExitQuillory"));
         return false;
@@ -199,7 +201,7 @@ void MainWindow::saveAllBeforeExit()
 
 void MainWindow::emergencyExitWithoutSaving(bool IsShowMessage)
 {
-    recoveryBeforeExit(); // nothing more is saved: the journal keeps what the window holds
+    m_recovery->finishBeforeExit(); // nothing more is saved: the journal keeps what the window holds
     if (m_pages->renameMode() == RenameMode::CategoryName) // nothing is renamed any more
         m_pages->renameEditor()->setText(navigation::getCategoryNameOfFile(m_session->currentCategoryPath()));
     if (m_pages->renameMode() != RenameMode::None)

@@ -27,7 +27,9 @@
 #include "platform/SurfaceWarmUp.h"
 #include "platform/TabSet.h"
 #include "settings/SettingsMenus.h"
+#include "settings/WindowOptions.h"
 #include "recovery/Autosave.h"
+#include "recovery/CategoryRecovery.h"
 #include "recovery/CrashJournal.h"
 
 #include <QCloseEvent>
@@ -48,6 +50,14 @@ MainWindow::MainWindow(const QStringList &parameters, QWidget *parent)
     createPageStack();
     m_session = new CategorySession(*m_settings, *this, *m_pages, this);
     m_store = new SettingsStore(*m_settings, *m_session, *this, *this);
+    m_recovery = std::make_unique<CategoryRecovery>(
+        *m_session, *m_pages, *m_settings, *m_modes, messages(), *this,
+        WindowActivity{[this] { return isStarting; }, [this] { return isExiting; },
+                       [this] {
+                           return m_modes->isFreeformActive() || m_modes->isFullPageActive()
+                               || m_pages->renameMode() != RenameMode::None || isStarting || isExiting
+                               || m_pages->isSizing() || m_search->state() == SearchState::Running;
+                       }});
     // File parameters are relative to the folder the program was started in; the storage code
     // later makes the category folder the current one.
     for (QString &p : m_parameters) {
@@ -60,9 +70,6 @@ MainWindow::MainWindow(const QStringList &parameters, QWidget *parent)
     createControls();
 
     connect(m_session, &CategorySession::modifiedChanged, this, [this] { updateTitleBar(); });
-    connect(m_session, &CategorySession::loaded, this, &MainWindow::recoveryAfterLoad);
-    connect(m_session, &CategorySession::saved, this, &MainWindow::recoveryAfterSave);
-    connect(m_session, &CategorySession::locked, this, [this] { noteCategoryEdit(nullptr); });
     connect(m_session, &CategorySession::emergencyExitRequested, this, &MainWindow::emergencyExitWithoutSaving);
     connect(m_store, &SettingsStore::aboutToWrite, this, &MainWindow::takeWindowState);
     connect(m_store, &SettingsStore::emergencyExitRequested, this, &MainWindow::emergencyExitWithoutSaving);
@@ -181,7 +188,7 @@ EditingSession &MainWindow::part<EditingSession>()
 template <>
 SettingsMenus &MainWindow::part<SettingsMenus>()
 {
-    return settingsMenus();
+    return *m_settingsMenus;
 }
 
 template <>
@@ -199,13 +206,30 @@ GlobalHotkey &MainWindow::part<GlobalHotkey>()
 template <>
 Autosave &MainWindow::part<Autosave>()
 {
-    return autosave();
+    return m_recovery->autosave();
 }
 
 template <>
 CrashJournal &MainWindow::part<CrashJournal>()
 {
-    return crashJournal();
+    return m_recovery->crashJournal();
+}
+
+CrashJournal &MainWindow::crashJournal()
+{
+    return m_recovery->crashJournal();
+}
+
+template <>
+CategoryRecovery &MainWindow::part<CategoryRecovery>()
+{
+    return *m_recovery;
+}
+
+template <>
+WindowOptions &MainWindow::part<WindowOptions>()
+{
+    return *m_windowOptions;
 }
 
 static QToolButton *makeIconButton(QWidget *parent, const char *name, Icons::Kind kind, const QString &tip)
@@ -354,7 +378,7 @@ void MainWindow::wireTitleOrDescription(SingleLineEdit *edit)
     connect(edit, &SingleLineEdit::aboutToEdit, this, [this](bool *allow) { *allow = m_session->lockActualCategory(); });
     connect(edit, &SingleLineEdit::changed, this, [this, edit] { elementChanged(edit); });
     connect(edit, &SingleLineEdit::doubleClicked, this, [this, edit] { descriptionDoubleClicked(edit); });
-    connect(edit, &SingleLineEdit::changed, this, [this, edit] { noteCategoryEdit(edit); });
+    connect(edit, &SingleLineEdit::changed, m_recovery.get(), [this, edit] { m_recovery->noteEdit(edit); });
     connect(edit, &SingleLineEdit::mouseDown, this,
             [this, edit](QMouseEvent *e) { descriptionPressed(edit, e->button()); });
     wireEditingEvents(edit);
@@ -369,7 +393,7 @@ void MainWindow::wireTextField(RichEdit *edit)
             [this, edit](const QString &link, Qt::MouseButton button) { openFieldLink(edit, link, button); });
     new LinkHighlighter(edit->document(), edit->viewport());
     wireEditingEvents(edit);
-    connect(edit, &RichEdit::changed, this, [this, edit] { noteCategoryEdit(edit); });
+    connect(edit, &RichEdit::changed, m_recovery.get(), [this, edit] { m_recovery->noteEdit(edit); });
 }
 
 // The page stack's requests: element wiring, the lock before a change, the modes, the window's

@@ -53,6 +53,8 @@ class ConflictBar;
 class NavigationCommands;
 class Autosave;
 class CrashJournal;
+class CategoryRecovery;
+class WindowOptions;
 class SurfaceWarmUp;
 class CategorySession;
 class SettingsStore;
@@ -140,7 +142,7 @@ public:
     // The search of the category on screen, as part<CategorySearch>().
     CategorySearch &categorySearch() { return *m_search; }
 
-    // ---------------------------------------------------------------- navigation, settings, modes
+    // ---------------------------------------------------------------- the window's frame (app/WindowFrame.cpp)
     void updateTitleBar();
     void stayOnTopOn();
     void stayOnTopOff();
@@ -159,7 +161,6 @@ public:
     void minimizeApplication();
     void applySingleInstanceSetting();          // platform: listen for second starts or not
     void applyHotkeySetting();                  // platform: register userHotkey anew
-    void setAutosaveInterval(int seconds);      // recovery: 0 is off
 
     // ---------------------------------------------------------------- links (editing/links/LinkActivation.cpp)
     void descriptionDoubleClicked(QWidget *element);
@@ -208,21 +209,6 @@ public:
     // Gives t's selection and paragraph the copied format (after asking for the lock).
     void pasteCopiedFormat(RichEdit *t);
     void pasteIntoField();
-    // ---------------------------------------------------------------- settings menus, window options, About (settings/SettingsMenus.cpp, settings/WindowOptions.cpp)
-    SettingsMenus &settingsMenus();
-    // Gives every menu item and button its final text and hint (once, at the end of start-up).
-    void setAllCaptions();
-    void updateSymbolMenu();
-    void updateConfigurationMenu();
-    void setMainFont(int tag);      // tags 1 to 6: the six font names
-    void setHotkey(int tag);  // a hotkey code, 0 for none
-    void setEscapeExits(bool exitsChecked);
-    void toggleWordWrap();
-    void toggleSingleInstance();
-    void chooseAutosaveInterval(int seconds);
-    void openSettingsFolder();
-    void showAboutBox();
-    void showAbout(const QString &versionText, bool stayOnTop, const QString &fontName, QWidget *owner);
     // ---------------------------------------------------------------- second starts, dropped files, hotkey (app/HandOff.cpp)
     // The parameters a second start handed over: the window comes to the front and the category
     // files among them open in turn; "--toggle" does what the hotkey does instead.
@@ -241,16 +227,8 @@ public:
     void enableDroppedFiles();
     InstanceListener &instanceListener();
     GlobalHotkey &globalHotkey();
-    // ---------------------------------------------------------------- autosave and crash journal (recovery/RecoveryWindow.cpp)
-    Autosave &autosave();
+    // ---------------------------------------------------------------- the crash journal (part<CrashJournal>())
     CrashJournal &crashJournal();
-    // An element changed (nullptr: a command changed the page on screen): the autosave pause
-    // and the journal's burst of edits start again.
-    void noteCategoryEdit(QWidget *element);
-    void recoveryAfterLoad();   // a category was loaded: a journal of it is offered
-    void recoveryAfterSave();   // the category was saved: its journal goes
-    void recoveryAtStart();     // the window shows for the first time
-    void recoveryBeforeExit();  // the last unsaved state reaches the journal
 
     // ---------------------------------------------------------------- element events
     void elementChanged(QWidget *element);
@@ -303,7 +281,7 @@ private:
     void goHome();
     void startSearch();
     void findInAllCategories();
-    void createSettingsMenus(); // settings/WindowOptions.cpp
+    void createSettingsMenus(); // app/WindowFrame.cpp
     storage::CategoryPage pageToCopy(int tab); // editing/clipboard/PageClipboard.cpp
     void createPagesMenu(); // app/PagesMenu.cpp
     void wirePageStack();
@@ -328,13 +306,14 @@ private:
     std::unique_ptr<FullPageView> m_fullPageView;
     std::unique_ptr<EditingSession> m_editing;
     std::unique_ptr<SettingsMenus> m_settingsMenus;
+    std::unique_ptr<WindowOptions> m_windowOptions;
     // second starts and the global hotkey (app/HandOff.cpp)
     std::unique_ptr<InstanceListener> m_instanceListener;
     std::unique_ptr<GlobalHotkey> m_globalHotkey;
     // the category switch, the history, find in all categories, conflict copies
     std::unique_ptr<NavigationCommands> m_navigation;
-    std::unique_ptr<Autosave> m_autosave;         // recovery/
-    std::unique_ptr<CrashJournal> m_crashJournal; // recovery/
+    // Autosave and the crash journal; edits reach it only while it exists.
+    std::unique_ptr<CategoryRecovery> m_recovery;
     // The drawing memory of the window, made ready while the first category loads.
     std::unique_ptr<SurfaceWarmUp> m_surfaceWarmUp;
 };
@@ -379,3 +358,7 @@ template <>
 Autosave &MainWindow::part<Autosave>();
 template <>
 CrashJournal &MainWindow::part<CrashJournal>();
+template <>
+CategoryRecovery &MainWindow::part<CategoryRecovery>();
+template <>
+WindowOptions &MainWindow::part<WindowOptions>();

@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <algorithm>
 
-Autosave::Autosave(CategorySession &session, const UserSettings &settings)
-    : m_session(session), m_settings(settings), m_timer(recovery::RecoveryClock::instance().createTimer())
+Autosave::Autosave(CategorySession &session, const UserSettings &settings, std::function<bool()> isBusy)
+    : m_session(session), m_settings(settings), m_isBusy(std::move(isBusy)), m_timer(recovery::RecoveryClock::instance().createTimer())
 {
     m_timer->timeout = [this] { timeout(); };
 }

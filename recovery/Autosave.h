@@ -21,11 +21,9 @@ public:
     // While blocked, the save is tried again this often.
     static constexpr int kRetryMs = 1000;
 
-    Autosave(CategorySession &session, const UserSettings &settings);
+    // isBusy: the window's part of "a save must wait now".
+    Autosave(CategorySession &session, const UserSettings &settings, std::function<bool()> isBusy);
     ~Autosave();
-
-    // The window's part of "a save must wait now".
-    void setBusyCheck(std::function<bool()> isBusy) { m_isBusy = std::move(isBusy); }
 
     // An edit: the pause starts again.
     void noteEdit();

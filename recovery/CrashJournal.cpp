@@ -1,12 +1,11 @@
 #include "recovery/CrashJournal.h"
 
-#include "app/MainWindow.h"
-#include "layout/SpecialModes.h"
-#include "layout/PageStack.h"
-#include "storage/CategorySession.h"
 #include "layout/Coordinates.h"
 #include "layout/PageDesigns.h"
+#include "layout/PageStack.h"
+#include "layout/SpecialModes.h"
 #include "platform/AfterFirstPaint.h"
+#include "platform/Messages.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
@@ -14,6 +13,7 @@
 #include "recovery/Autosave.h"
 #include "storage/CategoryFiles.h"
 #include "storage/CategoryFormat.h"
+#include "storage/CategorySession.h"
 #include "storage/RealPath.h"
 
 #include <QDateTime>
@@ -61,8 +61,10 @@ bool readSmallFile(const QString &path, QByteArray &out)
 
 } // namespace
 
-CrashJournal::CrashJournal(MainWindow &window)
-    : w(window), m_idle(RecoveryClock::instance().createTimer()), m_writer(std::make_unique<JournalWriter>())
+CrashJournal::CrashJournal(CategorySession &session, PageStack &pages, SpecialModes &modes, Messages &messages,
+                           Autosave &autosave, QWidget &window, WindowActivity activity)
+    : m_session(session), m_pages(pages), m_modes(modes), m_messages(messages), m_autosave(autosave), m_window(window),
+      m_activity(std::move(activity)), m_idle(RecoveryClock::instance().createTimer()), m_writer(std::make_unique<JournalWriter>())
 {
     m_idle->timeout = [this] { writeNow(); };
 }
@@ -81,7 +83,7 @@ QString CrashJournal::timeText(qint64 writtenMs)
 
 bool CrashJournal::bindToCurrentCategory()
 {
-    const QString path = w.session().currentCategoryPath();
+    const QString path = m_session.currentCategoryPath();
     const QString real = path.isEmpty() ? QString() : storage::resolveRealPath(path);
     if (real.isEmpty()) {
         m_lock.release();
@@ -99,17 +101,17 @@ void CrashJournal::resetBase(bool fromTabs)
 {
     m_dirty.fill(false);
     m_origin.fill(0);
-    for (int t = 0; t < w.pages().pageCount() && t < kMaxPages; ++t)
-        m_origin[size_t(fromTabs ? w.pages().tabToPage(t) + 1 : t + 1)] = t + 1;
+    for (int t = 0; t < m_pages.pageCount() && t < kMaxPages; ++t)
+        m_origin[size_t(fromTabs ? m_pages.tabToPage(t) + 1 : t + 1)] = t + 1;
 }
 
 void CrashJournal::noteEdit(int N)
 {
     if (N == 0)
-        N = w.pages().currentPage();
+        N = m_pages.currentPage();
     if (N >= 1 && N <= kMaxPages)
         m_dirty[size_t(N)] = true;
-    if (!w.session().isModified())
+    if (!m_session.isModified())
         return;
     const qint64 now = RecoveryClock::instance().nowMs();
     if (m_burstStartMs < 0)
@@ -137,29 +139,29 @@ QByteArray CrashJournal::contentOf(RichEdit *field)
 
 storage::CategoryPage CrashJournal::pageModel(int tab)
 {
-    // As MainWindow::pageModelFromWindow builds it; only the RTF of unchanged fields is reused.
-    const int N = w.pages().tabToPage(tab) + 1;
-    if (w.pages().isPagePending(N))
-        return w.pages().pageModelFromWindow(tab);
+    // As PageStack::pageModelFromWindow builds it; only the RTF of unchanged fields is reused.
+    const int N = m_pages.tabToPage(tab) + 1;
+    if (m_pages.isPagePending(N))
+        return m_pages.pageModelFromWindow(tab);
     storage::CategoryPage page;
-    page.caption = w.pages().tabs()->caption(tab);
-    if (SingleLineEdit *title = w.pages().getTitleLine(N)) {
+    page.caption = m_pages.tabs()->caption(tab);
+    if (SingleLineEdit *title = m_pages.getTitleLine(N)) {
         page.titleVisible = !title->isHidden();
         page.titleText = title->text();
         page.titleTextColor = storage::colorValueFromQColor(title->fontColor());
         page.titleBackgroundColor = storage::colorValueFromQColor(title->backgroundColor());
     }
-    page.design = quint8(w.pages().getPageDesign(N));
+    page.design = quint8(m_pages.getPageDesign(N));
     const int maximum = std::max(1, PageDesigns::getNumberOfFields(page.design));
     const bool freeform = page.design == PageDesigns::FREEFORM;
     for (int m = 1; m <= maximum; ++m) {
-        RichEdit *t = w.pages().findPageTextField(N, m);
+        RichEdit *t = m_pages.findPageTextField(N, m);
         if (!t)
             break;
         if (t->isHidden())
             continue;
         storage::CategoryField f;
-        if (auto *d = qobject_cast<SingleLineEdit *>(w.pages().getDescriptionLineOfElement(t))) {
+        if (auto *d = qobject_cast<SingleLineEdit *>(m_pages.getDescriptionLineOfElement(t))) {
             f.descriptionVisible = !d->isHidden();
             f.descriptionText = d->text();
             f.descriptionTextColor = storage::colorValueFromQColor(d->fontColor());
@@ -167,11 +169,11 @@ storage::CategoryPage CrashJournal::pageModel(int tab)
         }
         f.backgroundColor = storage::colorValueFromQColor(t->palette().color(QPalette::Base));
         if (freeform) {
-            f.rect = Coordinates::pixelToRelativeRect(t->geometry(), w.pages().container()->width(), w.pages().container()->height(),
+            f.rect = Coordinates::pixelToRelativeRect(t->geometry(), m_pages.container()->width(), m_pages.container()->height(),
                                                       true);
             f.hasPosition = true;
         }
-        f.isEmpty = w.pages().isTextFieldEmpty(t);
+        f.isEmpty = m_pages.isTextFieldEmpty(t);
         if (!f.isEmpty)
             f.content = contentOf(t);
         page.fields.push_back(std::move(f));
@@ -184,17 +186,17 @@ JournalSnapshot CrashJournal::snapshot()
     JournalSnapshot s;
     s.journalPath = m_lock.journalPath();
     s.categoryPath = m_categoryPath;
-    s.baseStamp = w.session().stamp();
+    s.baseStamp = m_session.stamp();
     s.writtenMs = RecoveryClock::instance().nowMs();
-    s.information = w.session().information();
+    s.information = m_session.information();
     // Commands that change a page without an element's help (a design, a new page) work on
     // the page on screen.
-    const int shown = w.pages().currentPage();
+    const int shown = m_pages.currentPage();
     if (shown >= 1 && shown <= kMaxPages)
         m_dirty[size_t(shown)] = true;
-    for (int t = 0; t < w.pages().pageCount() && t < kMaxPages; ++t) {
-        const int N = w.pages().tabToPage(t) + 1;
-        const QString caption = w.pages().tabs()->caption(t);
+    for (int t = 0; t < m_pages.pageCount() && t < kMaxPages; ++t) {
+        const int N = m_pages.tabToPage(t) + 1;
+        const QString caption = m_pages.tabs()->caption(t);
         if (m_dirty[size_t(N)] || m_origin[size_t(N)] == 0) {
             s.pages.push_back(pageModel(t));
             s.tabs.push_back({true, int(s.pages.size()), caption});
@@ -208,9 +210,9 @@ JournalSnapshot CrashJournal::snapshot()
 void CrashJournal::writeNow()
 {
     m_burstStartMs = -1;
-    if (!w.session().isModified() || w.isExiting)
+    if (!m_session.isModified() || m_activity.isExiting())
         return;
-    if (w.session().isLoading() || w.session().isSaving() || w.modes().isFreeformActive()) {
+    if (m_session.isLoading() || m_session.isSaving() || m_modes.isFreeformActive()) {
         m_idle->start(kIdleMs); // after the load, save or mode, whatever is still unsaved
         return;
     }
@@ -240,13 +242,13 @@ void CrashJournal::categoryLoaded()
     if (!bindToCurrentCategory())
         return;
     // Taking the checksum reads the whole file: at start the window is drawn first.
-    if (w.isStarting)
+    if (m_activity.isStarting())
         m_learnAfterStart = true;
     else
-        m_writer->learnBase(m_categoryPath, w.session().stamp());
+        m_writer->learnBase(m_categoryPath, m_session.stamp());
     if (m_offering)
         return;
-    if (w.isStarting) {
+    if (m_activity.isStarting()) {
         m_offerAfterStart = true;
         return;
     }
@@ -256,11 +258,11 @@ void CrashJournal::categoryLoaded()
 void CrashJournal::offerAfterStart()
 {
     if (std::exchange(m_learnAfterStart, false)) {
-        AfterFirstPaint::run(&w, [this, path = m_categoryPath, stamp = w.session().stamp()] {
+        AfterFirstPaint::run(&m_window, [this, path = m_categoryPath, stamp = m_session.stamp()] {
             m_writer->learnBase(path, stamp);
         });
     }
-    if (!std::exchange(m_offerAfterStart, false) || w.isExiting)
+    if (!std::exchange(m_offerAfterStart, false) || m_activity.isExiting())
         return;
     offer();
 }
@@ -273,13 +275,13 @@ void CrashJournal::categorySaved()
     if (!bindToCurrentCategory())
         return;
     m_writer->remove(m_lock.journalPath());
-    m_writer->learnBase(m_categoryPath, w.session().stamp());
+    m_writer->learnBase(m_categoryPath, m_session.stamp());
 }
 
 void CrashJournal::finishBeforeExit()
 {
     m_idle->stop();
-    if (w.session().isModified() && !w.session().isLoading() && !w.isExiting && bindToCurrentCategory())
+    if (m_session.isModified() && !m_session.isLoading() && !m_activity.isExiting() && bindToCurrentCategory())
         m_writer->write(snapshot());
     m_writer->waitForIdle();
 }
@@ -300,21 +302,21 @@ void CrashJournal::offer()
     JournalReadResult read;
     if (!readSmallFile(journal, bytes) || (read = readJournal(bytes)).problem != JournalProblem::None) {
         const QString kept = setJournalAside(journal, u"damaged");
-        w.messages().showErrorMessage(damagedText(kept.isEmpty() ? journal : kept));
+        m_messages.showErrorMessage(damagedText(kept.isEmpty() ? journal : kept));
         return;
     }
     const Journal &j = read.journal;
     const QString category = m_categoryPath;
     const auto foreign = [&] {
         const QString kept = setJournalAside(journal, u"foreign");
-        w.messages().showErrorMessage(foreignText(category, kept.isEmpty() ? journal : kept));
+        m_messages.showErrorMessage(foreignText(category, kept.isEmpty() ? journal : kept));
     };
     if (QDir::cleanPath(j.categoryPath) != category) {
         foreign();
         return;
     }
     const storage::FileStamp stamp = storage::getFileTimestamp(category);
-    if (!stamp.exists || stamp != w.session().stamp())
+    if (!stamp.exists || stamp != m_session.stamp())
         return; // the window does not show the file as it is now; the next load looks again
     // Saved after the journal was written: what it holds reached the file, or was given up.
     if (j.writtenMs * 1000000 <= stamp.modifiedNs) {
@@ -330,10 +332,10 @@ void CrashJournal::offer()
     storage::Category composed;
     if (base.state != storage::RESULT_LOADSAVEOKAY || !composeCategory(j, base.category, composed)) {
         const QString kept = setJournalAside(journal, u"damaged");
-        w.messages().showErrorMessage(damagedText(kept.isEmpty() ? journal : kept));
+        m_messages.showErrorMessage(damagedText(kept.isEmpty() ? journal : kept));
         return;
     }
-    if (!w.messages().askYesNo(restoreQuestion(timeText(j.writtenMs)))) {
+    if (!m_messages.askYesNo(restoreQuestion(timeText(j.writtenMs)))) {
         setJournalAside(journal, u"declined");
         return;
     }
@@ -342,18 +344,18 @@ void CrashJournal::offer()
 
 bool CrashJournal::apply(const Journal &journal, storage::Category composed)
 {
-    const QString path = w.session().currentCategoryPath();
+    const QString path = m_session.currentCategoryPath();
     // The window that wrote the journal has ended (its lock is ours now): a write mark it
     // left on the file is stale.
     if (storage::isWriteProtected(path))
         storage::clearWriteProtection(path);
-    if (!w.session().lockActualCategory())
+    if (!m_session.lockActualCategory())
         return false; // the journal stays for the next load
-    const int tab = w.pages().tabs()->tabIndex();
-    w.session().showCategory(std::move(composed));
-    if (tab >= 0 && tab < w.pages().pageCount() && tab != w.pages().tabs()->tabIndex()) {
-        w.pages().tabs()->setTabIndex(tab);
-        w.pages().showSelectedPage();
+    const int tab = m_pages.tabs()->tabIndex();
+    m_session.showCategory(std::move(composed));
+    if (tab >= 0 && tab < m_pages.pageCount() && tab != m_pages.tabs()->tabIndex()) {
+        m_pages.tabs()->setTabIndex(tab);
+        m_pages.showSelectedPage();
     }
     // Pages from the base keep their place in the file; the journal's own pages are new to it.
     m_dirty.fill(false);
@@ -361,8 +363,8 @@ bool CrashJournal::apply(const Journal &journal, storage::Category composed)
     for (size_t t = 0; t < journal.tabs.size() && t < size_t(kMaxPages); ++t)
         if (!journal.tabs[t].fromJournal)
             m_origin[t + 1] = journal.tabs[t].page;
-    w.session().setModified(true);
-    w.autosave().noteEdit();
+    m_session.setModified(true);
+    m_autosave.noteEdit();
     noteEdit(0);
     return true;
 }

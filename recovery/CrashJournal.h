@@ -16,6 +16,7 @@
 #include "recovery/JournalFormat.h"
 #include "recovery/JournalWriter.h"
 #include "recovery/RecoveryClock.h"
+#include "recovery/WindowActivity.h"
 
 #include <QFont>
 #include <QString>
@@ -23,9 +24,14 @@
 #include <memory>
 #include <unordered_map>
 
-class MainWindow;
+class Autosave;
+class CategorySession;
+class Messages;
+class PageStack;
 class QTextDocument;
+class QWidget;
 class RichEdit;
+class SpecialModes;
 
 class CrashJournal
 {
@@ -33,7 +39,10 @@ public:
     static constexpr int kIdleMs = 2000;
     static constexpr int kMaxDelayMs = 10000;
 
-    explicit CrashJournal(MainWindow &window);
+    // window: the window the pages are shown in (the base of the first load is learnt once it
+    // has been drawn); autosave starts its pause again when a journal is restored.
+    CrashJournal(CategorySession &session, PageStack &pages, SpecialModes &modes, Messages &messages, Autosave &autosave,
+                 QWidget &window, WindowActivity activity);
     ~CrashJournal();
 
     // An edit of page N (container page, 1-based; 0 for the page on screen).
@@ -73,7 +82,13 @@ private:
     storage::CategoryPage pageModel(int tab);
     QByteArray contentOf(RichEdit *field);
 
-    MainWindow &w;
+    CategorySession &m_session;
+    PageStack &m_pages;
+    SpecialModes &m_modes;
+    Messages &m_messages;
+    Autosave &m_autosave;
+    QWidget &m_window;
+    WindowActivity m_activity;
     std::unique_ptr<recovery::RecoveryTimer> m_idle;
     recovery::JournalLock m_lock;
     QString m_categoryPath;      // real path of the category the lock is for

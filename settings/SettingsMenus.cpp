@@ -1,14 +1,14 @@
 #include "settings/SettingsMenus.h"
 
-#include "app/Commands.h"
-#include "app/MainWindow.h"
-#include "layout/SpecialModes.h"
 #include "layout/PageStack.h"
-#include "storage/CategorySession.h"
+#include "layout/SpecialModes.h"
 #include "platform/X11Connection.h"
+#include "settings/UserSettings.h"
+#include "storage/CategorySession.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
@@ -25,58 +25,66 @@ const QList<const char *> &SettingsMenus::fontNames()
     return names;
 }
 
-SettingsMenus::SettingsMenus(MainWindow &window) : QObject(&window), m_window(window)
+SettingsMenus::SettingsMenus(ActionLookup action, QMenu *symbolMenu, QMenu *configurationMenu, UserSettings &settings,
+                             SpecialModes &modes, PageStack &pages, CategorySession &session,
+                             FixedNameCheck isFixedNameCategory, QObject *parent)
+    : QObject(parent), m_action(std::move(action)), m_symbolMenu(symbolMenu), m_configurationMenu(configurationMenu),
+      m_settings(settings), m_modes(modes), m_pages(pages), m_session(session),
+      m_isFixedNameCategory(std::move(isFixedNameCategory))
 {
     setObjectName(QStringLiteral("settingsMenus"));
     // Shown only while neither special mode is on (see showModesInSymbolMenu).
-    window.commands().action(u"mnuMinimize")->setVisible(false);
-    connect(&window.settings(), &UserSettings::changed, this, &SettingsMenus::showSettings);
+    m_action(u"mnuMinimize")->setVisible(false);
+    connect(&m_settings, &UserSettings::changed, this, &SettingsMenus::showSettings);
 }
 
 QMenu *SettingsMenus::symbolMenu() const
 {
-    return m_window.commands().menu(u"pmnSymbolMenu");
+    return m_symbolMenu;
 }
 
 QMenu *SettingsMenus::configurationMenu() const
 {
-    return m_window.commands().menu(u"pmnConfiguration");
+    return m_configurationMenu;
+}
+
+QActionGroup *SettingsMenus::groupOf(QStringView id) const
+{
+    return m_action(id)->actionGroup();
 }
 
 void SettingsMenus::showSettings()
 {
-    const Commands &c = m_window.commands();
-    const TUser &user = m_window.settings().values();
-    c.action(u"mnuConfigurationWordWrap")->setChecked(user.userWordWrap);
-    c.action(u"mnuConfigurationAllowOnlyOneInstance")->setChecked(user.userStartOneInstance);
-    c.action(u"mnuStayOnTop")->setChecked(user.userWindowStayOnTop);
-    c.action(user.userClosingWithESC ? u"mnuConfigurationESCExitsQL" : u"mnuConfigurationESCMinimizesQL")->setChecked(true);
+    const TUser &user = m_settings.values();
+    m_action(u"mnuConfigurationWordWrap")->setChecked(user.userWordWrap);
+    m_action(u"mnuConfigurationAllowOnlyOneInstance")->setChecked(user.userStartOneInstance);
+    m_action(u"mnuStayOnTop")->setChecked(user.userWindowStayOnTop);
+    m_action(user.userClosingWithESC ? u"mnuConfigurationESCExitsQL" : u"mnuConfigurationESCMinimizesQL")->setChecked(true);
     // A hotkey or font without an item leaves the marks as they were.
-    for (QAction *a : c.group(Commands::RadioGroup::Hotkey)->actions())
+    for (QAction *a : groupOf(u"mnuConfigurationHotkeyNoHotkey")->actions())
         if (a->data().toInt() == user.userHotkey)
             a->setChecked(true);
-    for (QAction *a : c.group(Commands::RadioGroup::Font)->actions())
+    for (QAction *a : groupOf(u"mnuConfigurationFontArial")->actions())
         if (a->text() == user.userFontMain)
             a->setChecked(true);
-    for (QAction *a : c.group(Commands::RadioGroup::Autosave)->actions())
+    for (QAction *a : groupOf(u"mnuConfigurationAutosave0")->actions())
         if (a->data().toInt() == user.userAutosaveSeconds)
             a->setChecked(true);
-    for (QAction *a : c.group(Commands::RadioGroup::HistorySize)->actions())
+    for (QAction *a : groupOf(u"mnuConfigurationBrowserHistoryMax0")->actions())
         a->setChecked(a->data().toInt() == user.userBrowserFilesList.maximumEntries);
     // Esc closes the program only when so set; otherwise it minimizes, and Alt+F4 closes.
-    c.action(u"mnuExit")->setShortcut(user.userClosingWithESC ? QKeySequence(Qt::Key_Escape)
+    m_action(u"mnuExit")->setShortcut(user.userClosingWithESC ? QKeySequence(Qt::Key_Escape)
                                                                : QKeySequence(Qt::ALT | Qt::Key_F4));
 }
 
 void SettingsMenus::showModesInSymbolMenu()
 {
-    const Commands &c = m_window.commands();
-    const bool busy = m_window.modes().isFreeformActive() || m_window.modes().isFullPageActive();
-    c.action(u"mnuRenameCategory")
-        ->setEnabled(m_window.pages().renameMode() == RenameMode::None && !MainWindow::isFixedNameCategory(m_window.session().currentCategoryPath()));
-    c.action(u"mnuMinimize")->setVisible(!busy);
-    c.action(u"mnuFreeformDesignMenu")->setEnabled(!busy);
-    c.action(u"mnuConfiguration")->setEnabled(!m_window.modes().isFreeformActive());
+    const bool busy = m_modes.isFreeformActive() || m_modes.isFullPageActive();
+    m_action(u"mnuRenameCategory")
+        ->setEnabled(m_pages.renameMode() == RenameMode::None && !m_isFixedNameCategory(m_session.currentCategoryPath()));
+    m_action(u"mnuMinimize")->setVisible(!busy);
+    m_action(u"mnuFreeformDesignMenu")->setEnabled(!busy);
+    m_action(u"mnuConfiguration")->setEnabled(!m_modes.isFreeformActive());
 }
 
 void SettingsMenus::watchBackground(QWidget *w)
@@ -84,8 +92,15 @@ void SettingsMenus::watchBackground(QWidget *w)
     w->installEventFilter(this);
 }
 
+void SettingsMenus::watchPageArea(QWidget *w)
+{
+    m_pageArea = w;
+    w->installEventFilter(this);
+}
+
 void SettingsMenus::watchSettingsButton(QWidget *button)
 {
+    m_settingsButton = button;
     button->installEventFilter(this);
 }
 
@@ -127,7 +142,7 @@ bool SettingsMenus::eventFilter(QObject *watched, QEvent *event)
     if (!widget)
         return false;
     const QEvent::Type type = event->type();
-    if (widget == m_window.settingsButton) {
+    if (widget == m_settingsButton) {
         if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
             openConfigurationMenu(widget, static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
             return true;
@@ -138,7 +153,7 @@ bool SettingsMenus::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);
         // In freeform mode the page area belongs to the handles.
-        if (m_window.modes().isFreeformActive() && widget != m_window.iconBarBackground && widget != m_window.centralWidget())
+        if (m_modes.isFreeformActive() && widget == m_pageArea)
             return false;
         if (!isOnBackground(widget, mouse->position().toPoint()))
             return false;
@@ -150,7 +165,7 @@ bool SettingsMenus::eventFilter(QObject *watched, QEvent *event)
             m_drag = BackgroundDrag::Pressed;
             m_pressedOn = widget;
             m_pressPos = mouse->globalPosition().toPoint();
-            m_dragOffset = m_pressPos - m_window.frameGeometry().topLeft();
+            m_dragOffset = m_pressPos - widget->window()->frameGeometry().topLeft();
             return true;
         }
         return false;
@@ -175,7 +190,7 @@ bool SettingsMenus::eventFilter(QObject *watched, QEvent *event)
             // is when the message arrives, and after a quick release it keeps the window on the
             // pointer. A Wayland compositor moves the window itself, only while the press lasts.
             if (!isOnX11()) {
-                QWindow *handle = m_window.windowHandle();
+                QWindow *handle = widget->window()->windowHandle();
                 if (handle && handle->startSystemMove()) {
                     endBackgroundDrag(); // the compositor has the pointer until the release
                     return true;
@@ -183,7 +198,7 @@ bool SettingsMenus::eventFilter(QObject *watched, QEvent *event)
             }
             m_drag = BackgroundDrag::Following;
         }
-        m_window.move(global - m_dragOffset);
+        widget->window()->move(global - m_dragOffset);
         return true;
     }
     case QEvent::MouseButtonRelease:

@@ -1,21 +1,37 @@
 #pragma once
 // The two menus that switch the program's options: the symbol menu (right click on the
 // window's background) and the configuration menu (the settings button). Their items are the
-// window's commands (app/Commands.h), the options shared by both; they show the settings as
-// check marks. A press of the left button on the window's background drags the window.
+// window's commands, the options shared by both; they show the settings as check marks. A press
+// of the left button on the window's background drags the window.
 #include <QList>
 #include <QObject>
 #include <QPoint>
+#include <QStringView>
 
-class MainWindow;
+#include <functional>
+
+class CategorySession;
+class PageStack;
+class QAction;
+class QActionGroup;
 class QMenu;
 class QWidget;
+class SpecialModes;
+class UserSettings;
 
 class SettingsMenus : public QObject
 {
     Q_OBJECT
 public:
-    explicit SettingsMenus(MainWindow &window);
+    // The action of a command by its id (its object name).
+    using ActionLookup = std::function<QAction *(QStringView id)>;
+    // Whether the category file at a path keeps its name (it cannot be renamed).
+    using FixedNameCheck = std::function<bool(const QString &path)>;
+
+    // action: the window's commands; the two menus show them. parent: the window.
+    SettingsMenus(ActionLookup action, QMenu *symbolMenu, QMenu *configurationMenu, UserSettings &settings,
+                  SpecialModes &modes, PageStack &pages, CategorySession &session, FixedNameCheck isFixedNameCategory,
+                  QObject *parent);
 
     QMenu *symbolMenu() const;
     QMenu *configurationMenu() const;
@@ -28,6 +44,9 @@ public:
 
     // Presses on w (a background) drag the window (left button) or open the symbol menu (right).
     void watchBackground(QWidget *w);
+    // The same for the background of the pages, except in freeform mode, where the page area
+    // belongs to the handles.
+    void watchPageArea(QWidget *w);
     // Any press on the settings button opens the configuration menu below the pointer.
     void watchSettingsButton(QWidget *button);
 
@@ -39,8 +58,19 @@ protected:
 
 private:
     void openConfigurationMenu(QWidget *button, const QPoint &globalPos);
+    // The radio group of the option item id.
+    QActionGroup *groupOf(QStringView id) const;
 
-    MainWindow &m_window;
+    ActionLookup m_action;
+    QMenu *m_symbolMenu;
+    QMenu *m_configurationMenu;
+    UserSettings &m_settings;
+    SpecialModes &m_modes;
+    PageStack &m_pages;
+    CategorySession &m_session;
+    FixedNameCheck m_isFixedNameCategory;
+    QWidget *m_settingsButton = nullptr;
+    QWidget *m_pageArea = nullptr;
     // A move of the window by its background. It starts only once the pointer moves with the
     // button held, and ends with the release or the first move without the button: a click
     // (press and release at once) moves nothing. m_pressedOn is the background widget pressed;

@@ -1,186 +1,99 @@
-// The options of the window switched from the settings menus, the title bar, stay on top,
-// the texts of menus and buttons, the About box and the online manual.
+#include "settings/WindowOptions.h"
+
 #include "app/Identity.h"
-#include "app/MainWindow.h"
 #include "layout/PageStack.h"
+#include "platform/Messages.h"
+#include "settings/AboutBox.h"
+#include "settings/SettingsMenus.h"
 #include "settings/SettingsStore.h"
-#include "navigation/CategorySearch.h"
+#include "settings/UserSettings.h"
 #include "storage/CategorySession.h"
 #include "storage/DamagedFileRepair.h"
-#include "navigation/BrowserHistory.h"
-#include "platform/Icons.h"
-#include "platform/PageContainer.h"
-#include "settings/AboutBox.h"
-#include "settings/FontSubstitutes.h"
-#include "settings/SettingsMenus.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QComboBox>
-#include <QFileInfo>
 #include <QHash>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QToolButton>
+#include <QWidget>
 
-// ------------------------------------------------------------------ menus
-
-SettingsMenus &MainWindow::settingsMenus()
+WindowOptions::WindowOptions(UserSettings &settings, SettingsStore &store, CategorySession &session, PageStack &pages,
+                             Messages &messages, QWidget &window, QObject *parent)
+    : QObject(parent), m_settings(settings), m_store(store), m_session(session), m_pages(pages), m_messages(messages),
+      m_window(window)
 {
-    return *m_settingsMenus;
-}
-
-void MainWindow::createSettingsMenus()
-{
-    FontSubstitutes::install();
-    m_settingsMenus = std::make_unique<SettingsMenus>(*this);
-    for (QWidget *background : {centralWidget(), iconBarBackground, static_cast<QWidget *>(m_pages->container())})
-        m_settingsMenus->watchBackground(background);
-    m_settingsMenus->watchSettingsButton(settingsButton);
-}
-
-void MainWindow::updateSymbolMenu()
-{
-    m_settingsMenus->showSettings();
-    m_settingsMenus->showModesInSymbolMenu();
-}
-
-void MainWindow::updateConfigurationMenu()
-{
-    m_settingsMenus->showSettings();
+    setObjectName(QStringLiteral("windowOptions"));
 }
 
 // ------------------------------------------------------------------ option handlers
 
-void MainWindow::toggleStayOnTop()
+void WindowOptions::toggleStayOnTop()
 {
-    m_settings->update([&](TUser &u) { u.userWindowStayOnTop = !u.userWindowStayOnTop; });
-    if (user().userWindowStayOnTop)
-        stayOnTopOn();
-    else
-        stayOnTopOff();
+    m_settings.update([&](TUser &u) { u.userWindowStayOnTop = !u.userWindowStayOnTop; });
+    Q_EMIT stayOnTopChanged(m_settings.values().userWindowStayOnTop);
 }
 
-void MainWindow::setMainFont(int tag)
+void WindowOptions::setMainFont(int tag)
 {
     const auto &names = SettingsMenus::fontNames();
     if (tag < 1 || tag > int(names.size()))
         return;
-    m_settings->update([&](TUser &u) { u.userFontMain = QLatin1StringView(names[tag - 1]); });
-    applyOnlyFontName();
+    m_settings.update([&](TUser &u) { u.userFontMain = QLatin1StringView(names[tag - 1]); });
+    Q_EMIT mainFontChanged();
 }
 
-void MainWindow::setHotkey(int tag)
+void WindowOptions::setHotkey(int tag)
 {
-    m_settings->update([&](TUser &u) { u.userHotkey = quint8(tag); });
-    applyHotkeySetting();
+    m_settings.update([&](TUser &u) { u.userHotkey = quint8(tag); });
+    Q_EMIT hotkeyChanged();
 }
 
-void MainWindow::setEscapeExits(bool exitsChecked)
+void WindowOptions::setEscapeExits(bool exitsChecked)
 {
-    m_settings->update([&](TUser &u) { u.userClosingWithESC = exitsChecked; });
+    m_settings.update([&](TUser &u) { u.userClosingWithESC = exitsChecked; });
 }
 
-void MainWindow::toggleWordWrap()
+void WindowOptions::toggleWordWrap()
 {
-    m_settings->update([&](TUser &u) { u.userWordWrap = !u.userWordWrap; });
-    m_pages->performWordWrap();
+    m_settings.update([&](TUser &u) { u.userWordWrap = !u.userWordWrap; });
+    m_pages.performWordWrap();
 }
 
-void MainWindow::toggleSingleInstance()
+void WindowOptions::toggleSingleInstance()
 {
-    m_settings->update([&](TUser &u) { u.userStartOneInstance = !u.userStartOneInstance; });
-    updateTitleBar();
-    m_store->save();
-    applySingleInstanceSetting();
+    m_settings.update([&](TUser &u) { u.userStartOneInstance = !u.userStartOneInstance; });
+    Q_EMIT titleChanged();
+    m_store.save();
+    Q_EMIT singleInstanceChanged();
 }
 
-void MainWindow::chooseAutosaveInterval(int seconds)
+void WindowOptions::chooseAutosaveInterval(int seconds)
 {
-    m_settings->update([&](TUser &u) { u.userAutosaveSeconds = seconds; });
-    setAutosaveInterval(seconds);
+    m_settings.update([&](TUser &u) { u.userAutosaveSeconds = seconds; });
+    Q_EMIT autosaveIntervalChanged(seconds);
 }
 
-void MainWindow::openSettingsFolder()
+void WindowOptions::openSettingsFolder()
 {
-    storage::showFileInFileManager(m_session->locations().getSettingsFileAndPath());
+    storage::showFileInFileManager(m_session.locations().getSettingsFileAndPath());
 }
 
-void MainWindow::showAboutBox()
+void WindowOptions::showAboutBox()
 {
-    suspendStayOnTop();
-    showAbout(Identity::versionText(), user().userWindowStayOnTop, user().userFontMain, this);
-    resumeStayOnTop();
+    const TUser &user = m_settings.values();
+    m_messages.suspendStayOnTop();
+    showAbout(Identity::versionText(), user.userWindowStayOnTop, user.userFontMain, &m_window);
+    m_messages.resumeStayOnTop();
 }
 
-void MainWindow::showAbout(const QString &versionText, bool stayOnTop, const QString &fontName, QWidget *owner)
+void WindowOptions::showAbout(const QString &versionText, bool stayOnTop, const QString &fontName, QWidget *owner)
 {
     AboutBox box(versionText, stayOnTop, fontName, owner);
-    connect(&box, &AboutBox::homepageRequested, this, [this] { openDocument(AboutBox::homepageAddress()); });
+    connect(&box, &AboutBox::homepageRequested, this, [this] { Q_EMIT documentRequested(AboutBox::homepageAddress()); });
     box.exec();
 }
 
-void MainWindow::openOnlineHelp()
+void WindowOptions::openOnlineHelp()
 {
-    openDocument(AboutBox::manualAddress());
-}
-
-void MainWindow::minimizeApplication()
-{
-    // Every window of the program goes down with the main window.
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w != this && w->isVisible() && w->isWindow() && !qobject_cast<QMenu *>(w))
-            w->showMinimized();
-    showMinimized();
-}
-
-// ------------------------------------------------------------------ stay on top
-
-static void setTopmost(MainWindow &w, bool on, Icons::Kind icon)
-{
-    const QIcon picture = Icons::icon(icon);
-    w.setWindowIcon(picture);
-    QApplication::setWindowIcon(picture);
-    if (bool(w.windowFlags() & Qt::WindowStaysOnTopHint) == on)
-        return;
-    // Changing the flag re-creates the native window: keep where and how large it is.
-    const bool shown = w.isVisible();
-    const QRect where = w.geometry();
-    w.setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (shown) {
-        w.setGeometry(where);
-        w.show();
-    }
-}
-
-void MainWindow::stayOnTopOn()
-{
-    setTopmost(*this, true, Icons::Kind::AppIconStayOnTop);
-}
-
-void MainWindow::stayOnTopOff()
-{
-    setTopmost(*this, false, Icons::Kind::AppIcon);
-}
-
-// ------------------------------------------------------------------ title bar
-
-void MainWindow::updateTitleBar()
-{
-    const QString path = m_session->currentCategoryPath();
-    const QString name = (!path.isEmpty() && QFileInfo(path).isFile()) ? QFileInfo(path).fileName()
-                                                                       : QStringLiteral("New Quillory Category.qlw");
-    QString info;
-    if (isFixedNameCategory(path) && !m_session->information().isEmpty()
-        && m_session->information() != navigation::getCategoryNameOfFile(path))
-        info = QStringLiteral(" (") + m_session->information() + u')';
-    QString caption = (m_session->isModified() ? QStringLiteral("*") : QString()) + name + info + QStringLiteral(" - ")
-        + Identity::applicationTitle();
-    if (user().userStartOneInstance)
-        caption += u' ' + Identity::versionText();
-    setWindowTitle(caption);
-    ComboBoxBrowserHistory->setToolTip(path);
+    Q_EMIT documentRequested(AboutBox::manualAddress());
 }
 
 // ------------------------------------------------------------------ texts of menus and buttons
@@ -298,7 +211,7 @@ const Caption kHints[] = {
 
 } // namespace
 
-void MainWindow::setAllCaptions()
+void WindowOptions::setAllCaptions()
 {
     // By name, a later row winning; then one walk over the window's objects (with the fields
     // of a page on screen they are thousands, too many to walk once for every name).
@@ -332,8 +245,8 @@ void MainWindow::setAllCaptions()
             }
         }
     };
-    for (QObject *o : findChildren<QObject *>())
+    for (QObject *o : m_window.findChildren<QObject *>())
         apply(o);
-    if (const auto h = hints.constFind(objectName()); h != hints.cend())
-        setToolTip(*h);
+    if (const auto h = hints.constFind(m_window.objectName()); h != hints.cend())
+        m_window.setToolTip(*h);
 }

@@ -40,7 +40,7 @@ std::unique_ptr<MainWindow> openWindow(int fields)
 {
     auto form = benchwindow::showWindowOn(categoryFile(fields));
     form->session().loadCategory();
-    form->crashJournal().waitForWriter(); // the file's checksum is known before the first journal
+    form->part<CrashJournal>().waitForWriter(); // the file's checksum is known before the first journal
     return form;
 }
 
@@ -61,9 +61,9 @@ void BM_JournalSnapshotOnUiThread(benchmark::State &state)
         state.PauseTiming();
         edit(*form, ++n);
         state.ResumeTiming();
-        form->crashJournal().writeNow();
+        form->part<CrashJournal>().writeNow();
         state.PauseTiming();
-        form->crashJournal().waitForWriter();
+        form->part<CrashJournal>().waitForWriter();
         state.ResumeTiming();
     }
     form->session().setModified(false);
@@ -77,8 +77,8 @@ void BM_JournalWriteInAll(benchmark::State &state)
         state.PauseTiming();
         edit(*form, ++n);
         state.ResumeTiming();
-        form->crashJournal().writeNow();
-        form->crashJournal().waitForWriter();
+        form->part<CrashJournal>().writeNow();
+        form->part<CrashJournal>().waitForWriter();
     }
     form->session().setModified(false);
 }
@@ -97,7 +97,7 @@ void BM_AutosaveOnePageChanged(benchmark::State &state)
         state.PauseTiming();
         if (form->session().isModified())
             state.SkipWithError("the autosave did not save");
-        form->crashJournal().waitForWriter();
+        form->part<CrashJournal>().waitForWriter();
         state.ResumeTiming();
     }
 }

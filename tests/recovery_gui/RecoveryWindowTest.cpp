@@ -8,6 +8,7 @@
 #include "platform/RichEdit.h"
 #include "platform/TabSet.h"
 #include "recovery/Autosave.h"
+#include "recovery/CategoryRecovery.h"
 #include "recovery/CrashJournal.h"
 #include "recovery/JournalFormat.h"
 #include "storage/CategoryFiles.h"
@@ -88,7 +89,7 @@ protected:
     {
         ASSERT_TRUE(typeInto(form, 1, 1, text));
         clock->advance(CrashJournal::kIdleMs);
-        form.crashJournal().waitForWriter();
+        form.part<CrashJournal>().waitForWriter();
     }
     // As the program starts: the window loads the category, shows and is drawn.
     std::unique_ptr<MainWindow> startAsTheProgramDoes()
@@ -132,7 +133,7 @@ TEST_F(Recovery, AutosaveWaitsForAPauseThatEachEditStartsAgain)
     clock->advance(1000);
     EXPECT_FALSE(form->session().isModified());
     EXPECT_TRUE(savedText(path).contains("second"));
-    EXPECT_EQ(form->autosave().savesDone(), 1);
+    EXPECT_EQ(form->part<Autosave>().savesDone(), 1);
     // The save takes nothing from the user.
     EXPECT_EQ(QApplication::focusWidget(), focus);
     EXPECT_EQ(field->textCursor().anchor(), 3);
@@ -140,13 +141,13 @@ TEST_F(Recovery, AutosaveWaitsForAPauseThatEachEditStartsAgain)
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
 
     // Off: nothing is saved however long the pause.
-    form->setAutosaveInterval(0);
+    form->part<CategoryRecovery>().setAutosaveInterval(0);
     EXPECT_EQ(form->settings().values().userAutosaveSeconds, 0);
     EXPECT_TRUE(form->settings().isChanged());
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral("third")));
     clock->advance(600'000);
     EXPECT_TRUE(form->session().isModified());
-    form->setAutosaveInterval(10);
+    form->part<CategoryRecovery>().setAutosaveInterval(10);
     clock->advance(10'000);
     EXPECT_FALSE(form->session().isModified());
 }
@@ -162,7 +163,7 @@ TEST_F(Recovery, AFailedAutosaveAsksNothingAndLeavesTheQuestionToTheUsersSave)
     form->session().setSaveFileSystem(&faulty);
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral("kept")));
     clock->advance(10'000);
-    EXPECT_TRUE(form->autosave().lastFailed());
+    EXPECT_TRUE(form->part<Autosave>().lastFailed());
     EXPECT_TRUE(form->session().isModified());
     EXPECT_EQ(testfiles::readAll(path), before);
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
@@ -241,11 +242,11 @@ TEST_F(Recovery, JournalIsWrittenAfterABurstAndRemovedBySaving)
     clock->advance(1500);
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral("burst two")));
     clock->advance(1500);
-    form->crashJournal().waitForWriter();
+    form->part<CrashJournal>().waitForWriter();
     EXPECT_TRUE(journals().isEmpty()) << "written in the middle of a burst";
     clock->advance(500);
-    form->crashJournal().waitForWriter();
-    const QString journal = form->crashJournal().journalPath();
+    form->part<CrashJournal>().waitForWriter();
+    const QString journal = form->part<CrashJournal>().journalPath();
     ASSERT_TRUE(QFileInfo::exists(journal));
     const recovery::JournalReadResult r = recovery::readJournal(testfiles::readAll(journal));
     ASSERT_EQ(r.problem, recovery::JournalProblem::None);
@@ -260,14 +261,14 @@ TEST_F(Recovery, JournalIsWrittenAfterABurstAndRemovedBySaving)
     EXPECT_EQ(r.journal.pages, recovery::journalPages({journalledPage(*form)}));
     ASSERT_TRUE(typeInto(*form, 1, 2, QStringLiteral("burst three")));
     clock->advance(CrashJournal::kIdleMs);
-    form->crashJournal().waitForWriter();
+    form->part<CrashJournal>().waitForWriter();
     const recovery::JournalReadResult r2 = recovery::readJournal(testfiles::readAll(journal));
     ASSERT_EQ(r2.problem, recovery::JournalProblem::None);
     EXPECT_TRUE(r2.journal.pages.contains("burst three"));
     EXPECT_EQ(r2.journal.pages, recovery::journalPages({journalledPage(*form)}));
 
     form->session().saveCategory();
-    form->crashJournal().waitForWriter();
+    form->part<CrashJournal>().waitForWriter();
     EXPECT_FALSE(QFileInfo::exists(journal));
     EXPECT_TRUE(journals().isEmpty());
 }
@@ -284,7 +285,7 @@ TEST_F(Recovery, RestoreOrDeclineOnLoad)
             crashed->pages().showSelectedPage();
             ASSERT_TRUE(typeInto(*crashed, 2, 2, words));
             clock->advance(CrashJournal::kIdleMs);
-            crashed->crashJournal().waitForWriter();
+            crashed->part<CrashJournal>().waitForWriter();
             crashed->session().setModified(false); // no save at the end: gone as in a crash
         }
         const QByteArray before = savedText(path);
@@ -302,7 +303,7 @@ TEST_F(Recovery, RestoreOrDeclineOnLoad)
         EXPECT_EQ(savedText(path), before) << "restoring writes nothing by itself";
         if (yes) {
             form->session().saveCategory();
-            form->crashJournal().waitForWriter();
+            form->part<CrashJournal>().waitForWriter();
             EXPECT_TRUE(savedText(path).contains(words.toLatin1()));
             EXPECT_TRUE(journals().isEmpty());
         } else {
@@ -357,8 +358,8 @@ TEST_F(Recovery, OlderOrDamagedJournalsAreNotApplied)
             auto crashed = open();
             ASSERT_TRUE(typeInto(*crashed, 1, 1, QStringLiteral("lost words")));
             clock->advance(CrashJournal::kIdleMs);
-            crashed->crashJournal().waitForWriter();
-            journal = crashed->crashJournal().journalPath();
+            crashed->part<CrashJournal>().waitForWriter();
+            journal = crashed->part<CrashJournal>().journalPath();
             crashed->session().setModified(false);
         }
         c.spoil(journal);
@@ -422,13 +423,13 @@ TEST_F(Recovery, JournalOfALargeCategoryBuildsOnItsWholeFile)
         ASSERT_TRUE(testfiles::writeAll(path, original));
         {
             auto crashed = startAsTheProgramDoes();
-            crashed->crashJournal().waitForWriter();
+            crashed->part<CrashJournal>().waitForWriter();
             ASSERT_TRUE(typeInto(*crashed, 1, 1, QStringLiteral("lost words")));
             if (k.change == Change::WhileOpen)
                 changeFile();
             clock->advance(CrashJournal::kIdleMs);
-            crashed->crashJournal().waitForWriter();
-            const QString journal = crashed->crashJournal().journalPath();
+            crashed->part<CrashJournal>().waitForWriter();
+            const QString journal = crashed->part<CrashJournal>().journalPath();
             ASSERT_TRUE(QFileInfo::exists(journal));
             const recovery::JournalReadResult r = recovery::readJournal(testfiles::readAll(journal));
             ASSERT_EQ(r.problem, recovery::JournalProblem::None);

@@ -13,6 +13,7 @@
 #include "settings/AboutBox.h"
 #include "settings/FontSubstitutes.h"
 #include "settings/SettingsMenus.h"
+#include "settings/WindowOptions.h"
 #include "storage/CategoryFiles.h"
 #include "storage/CategoryFormat.h"
 #include "tests/support/CategoryWindowHelpers.h"
@@ -101,8 +102,8 @@ protected:
         }
         return entries.join(u' ');
     }
-    QMenu *symbolMenu() const { return form->settingsMenus().symbolMenu(); }
-    QMenu *configurationMenu() const { return form->settingsMenus().configurationMenu(); }
+    QMenu *symbolMenu() const { return form->part<SettingsMenus>().symbolMenu(); }
+    QMenu *configurationMenu() const { return form->part<SettingsMenus>().configurationMenu(); }
     // Opens both menus as the user would (without showing them) and returns the marked items.
     QStringList checkedItems() const
     {
@@ -334,12 +335,12 @@ TEST_F(SettingsMenusTest, MenusKeepTheirItemsAndKeys)
 TEST_F(SettingsMenusTest, SymbolMenuItemsFollowTheModes)
 {
     QAction *rename = item("mnuRenameCategory");
-    Q_EMIT form->settingsMenus().symbolMenu()->aboutToShow();
+    Q_EMIT form->part<SettingsMenus>().symbolMenu()->aboutToShow();
     EXPECT_TRUE(rename->isEnabled());
     EXPECT_TRUE(item("mnuMinimize")->isVisible());
     form->fullPageView().setActive(true);
     form->pages().setRenameMode(RenameMode::PageName);
-    Q_EMIT form->settingsMenus().symbolMenu()->aboutToShow();
+    Q_EMIT form->part<SettingsMenus>().symbolMenu()->aboutToShow();
     EXPECT_FALSE(rename->isEnabled());
     EXPECT_FALSE(item("mnuMinimize")->isVisible());
     EXPECT_FALSE(item("mnuFreeformDesignMenu")->isEnabled());
@@ -387,7 +388,7 @@ TEST_F(SettingsMenusTest, TitleBarCases)
 
 TEST_F(SettingsMenusTest, StartUpTextsReachEveryMenu)
 {
-    form->setAllCaptions();
+    form->part<WindowOptions>().setAllCaptions();
     EXPECT_EQ(item("mnuCopyPage")->text(), QStringLiteral("C&opy page"));
     EXPECT_EQ(item("mnuPastePage")->text(), QStringLiteral("&Paste page"));
     EXPECT_EQ(item("mnuInsertPage")->text(), QStringLiteral("&Insert new page"));
@@ -464,7 +465,7 @@ TEST_F(SettingsMenusTest, SymbolMenuOpensOnTheBackgroundOnly)
     form->resize(1000, 700);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    QMenu *menu = form->settingsMenus().symbolMenu();
+    QMenu *menu = form->part<SettingsMenus>().symbolMenu();
     auto rightPress = [&](QWidget *target, QPoint at) {
         QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
                           Qt::NoModifier);
