@@ -36,6 +36,7 @@ class RichEdit;
 class SingleLineEdit;
 class TabSet;
 class FreeformSession;
+class PageDesignCommands;
 class CategorySearch;
 class FullPageView;
 class SpecialModes;
@@ -116,10 +117,7 @@ public:
 
     // ---------------------------------------------------------------- special modes
     SpecialModes &modes() { return *m_modes; }
-    FreeformSession &freeform() { return *m_freeform; }
     FullPageView &fullPageView() { return *m_fullPageView; }
-    void freezeWindowSize();
-    void unfreezeWindowSize();
 
     // ---------------------------------------------------------------- placement and fonts (app/WindowLayout.cpp)
     int scaledFrameHeight = 0; // the window height (frame included) the scaling was computed for
@@ -213,13 +211,6 @@ public:
     // occurs when position is -1.
     void selectLinkText(QWidget *element, const QString &word, int position = -1);
     void colourSelectedLink(RichEdit *field, const QColor &colour);
-
-    // ---------------------------------------------------------------- design chooser (layout/DesignChooser.cpp)
-    void openPageDesign();
-    void choosePageDesign();
-    // Gives page a chosen design unless fields with content would go without consent; false
-    // when the page stays as it was.
-    bool applyChosenPageDesign(int page, int design);
 
     // ---------------------------------------------------------------- text editing (editing/)
     // The window sees every key before the focused control (EditingSession); the element
@@ -339,6 +330,12 @@ private:
     // The program is ending: the window, the category and the settings file stop reacting as usual.
     void markExiting();
     void createPageStack();
+    // Freeform editing, the special modes and the page design command (after the category
+    // session, which they lock the category with).
+    void createSpecialModes();
+    // While freeform editing or the full-page view is on the window keeps its size.
+    void freezeWindowSize();
+    void unfreezeWindowSize();
     void createControls();
     void createNavigationControls();
     void createSearchControls();
@@ -368,6 +365,7 @@ private:
     bool m_closeAllowed = false;
     std::unique_ptr<FreeformSession> m_freeform;
     std::unique_ptr<SpecialModes> m_modes;
+    std::unique_ptr<PageDesignCommands> m_pageDesigns;
     HistoryBox *m_historyBox = nullptr;
     QMenu *m_historyMenu = nullptr;  // context menu of the history box
     QMenu *m_homeMenu = nullptr;     // context menu of the home button
@@ -409,6 +407,8 @@ template <>
 SpecialModes &MainWindow::part<SpecialModes>();
 template <>
 FreeformSession &MainWindow::part<FreeformSession>();
+template <>
+PageDesignCommands &MainWindow::part<PageDesignCommands>();
 template <>
 FullPageView &MainWindow::part<FullPageView>();
 template <>
