@@ -11,6 +11,7 @@
 #include "navigation/HistoryBox.h"
 #include "navigation/CategorySearch.h"
 #include "navigation/NavigationCommands.h"
+#include "layout/PageDesignCommands.h"
 #include "layout/PageStack.h"
 #include "settings/SettingsMenus.h"
 #include "settings/WindowOptions.h"
@@ -144,7 +145,7 @@ const Command kCommands[] = {
     {"mnuDeletePage", "&Delete Page", [](MainWindow &w, int) { w.pages().deletePage(); }},
     // F5 here is a shortcut of the window, as it always was in this menu.
     {"mnuFreeformDesign", "&Freeform Design", [](MainWindow &w, int) { w.modes().startFreeform(); }, Plain, Group::None, 0, Qt::Key_F5, Qt::WindowShortcut},
-    {"mnuPageDesign", "Page &Design", call<&MainWindow::openPageDesign>},
+    {"mnuPageDesign", "Page &Design", [](MainWindow &w, int) { w.part<PageDesignCommands>().openPageDesign(); }},
 };
 
 // Menus, submenus before the menus that hold them. The entries are ids separated by blanks;

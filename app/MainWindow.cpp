@@ -10,6 +10,7 @@
 #include "editing/EditingSession.h"
 #include "freeform/FreeformSession.h"
 #include "layout/FullPageView.h"
+#include "layout/PageDesignCommands.h"
 #include "layout/PageStack.h"
 #include "navigation/HistoryBox.h"
 #include "navigation/CategoryFolder.h"
@@ -150,6 +151,12 @@ FreeformSession &MainWindow::part<FreeformSession>()
 }
 
 template <>
+PageDesignCommands &MainWindow::part<PageDesignCommands>()
+{
+    return *m_pageDesigns;
+}
+
+template <>
 FullPageView &MainWindow::part<FullPageView>()
 {
     return *m_fullPageView;
@@ -258,16 +265,33 @@ void MainWindow::createPageStack()
     tabs->setObjectName(QStringLiteral("AdvTabSet"));
     m_pages = new PageStack(container, tabs, renameEditor, *m_settings, *this, this);
     m_fullPageView = std::make_unique<FullPageView>(*m_pages, messages());
-    m_freeform = std::make_unique<FreeformSession>(*this);
-    m_modes = std::make_unique<SpecialModes>(*m_fullPageView, *m_freeform);
-    // A field shown full page or freeform editing keeps the window's size; the other mode
-    // waits until it ends.
+    // A field shown full page keeps the window's size.
     connect(m_fullPageView.get(), &FullPageView::activeChanged, this, [this](bool on) {
         on ? freezeWindowSize() : unfreezeWindowSize();
         updatePageButtons();
     });
-    connect(m_freeform.get(), &FreeformSession::activeChanged, this,
-            [this](bool on) { m_fullPageView->setAvailable(!on); });
+}
+
+void MainWindow::createSpecialModes()
+{
+    m_freeform = std::make_unique<FreeformSession>(*m_pages, *m_session, *m_settings, *m_fullPageView, messages());
+    m_modes = std::make_unique<SpecialModes>(*m_fullPageView, *m_freeform);
+    m_pageDesigns = std::make_unique<PageDesignCommands>(*m_pages, *m_session, *m_settings, messages(), *m_modes);
+    connect(m_freeform.get(), &FreeformSession::aboutToEnter, this, [this] { crashJournal().writePending(); });
+    connect(m_freeform.get(), &FreeformSession::searchStopRequested, this, [this] { categorySearch().stop(); });
+    // Freeform editing keeps the window's size and its pages; the full-page view waits until
+    // it ends.
+    connect(m_freeform.get(), &FreeformSession::activeChanged, this, [this](bool on) {
+        m_fullPageView->setAvailable(!on);
+        if (on) {
+            freezeWindowSize();
+            deleteTabButton->setEnabled(false);
+            newTabButton->setEnabled(false);
+        } else {
+            updatePageButtons();
+            unfreezeWindowSize();
+        }
+    });
 }
 
 void MainWindow::freezeWindowSize()
@@ -283,6 +307,7 @@ void MainWindow::unfreezeWindowSize()
 
 void MainWindow::createControls()
 {
+    createSpecialModes();
     QWidget *central = centralWidget();
 
     iconBarBackground = new QWidget(central);

@@ -36,6 +36,7 @@ class RichEdit;
 class SingleLineEdit;
 class TabSet;
 class FreeformSession;
+class PageDesignCommands;
 class CategorySearch;
 class FullPageView;
 class SpecialModes;
@@ -119,10 +120,7 @@ public:
 
     // ---------------------------------------------------------------- special modes
     SpecialModes &modes() { return *m_modes; }
-    FreeformSession &freeform() { return *m_freeform; }
     FullPageView &fullPageView() { return *m_fullPageView; }
-    void freezeWindowSize();
-    void unfreezeWindowSize();
 
     // ---------------------------------------------------------------- placement and fonts (app/WindowLayout.cpp)
     int scaledFrameHeight = 0; // the window height (frame included) the scaling was computed for
@@ -173,13 +171,6 @@ public:
     // occurs when position is -1.
     void selectLinkText(QWidget *element, const QString &word, int position = -1);
     void colourSelectedLink(RichEdit *field, const QColor &colour);
-
-    // ---------------------------------------------------------------- design chooser (layout/DesignChooser.cpp)
-    void openPageDesign();
-    void choosePageDesign();
-    // Gives page a chosen design unless fields with content would go without consent; false
-    // when the page stays as it was.
-    bool applyChosenPageDesign(int page, int design);
 
     // ---------------------------------------------------------------- text editing (editing/)
     // The window sees every key before the focused control (EditingSession); the element
@@ -272,6 +263,12 @@ private:
     // The program is ending: the window, the category and the settings file stop reacting as usual.
     void markExiting();
     void createPageStack();
+    // Freeform editing, the special modes and the page design command (after the category
+    // session, which they lock the category with).
+    void createSpecialModes();
+    // While freeform editing or the full-page view is on the window keeps its size.
+    void freezeWindowSize();
+    void unfreezeWindowSize();
     void createControls();
     // The history box, the search and the navigation commands, and their wiring to the window.
     void createNavigationControls();
@@ -301,6 +298,7 @@ private:
     bool m_closeAllowed = false;
     std::unique_ptr<FreeformSession> m_freeform;
     std::unique_ptr<SpecialModes> m_modes;
+    std::unique_ptr<PageDesignCommands> m_pageDesigns;
     HistoryBox *m_historyBox = nullptr;
     std::unique_ptr<CategorySearch> m_search;
     std::unique_ptr<FullPageView> m_fullPageView;
@@ -336,6 +334,8 @@ template <>
 SpecialModes &MainWindow::part<SpecialModes>();
 template <>
 FreeformSession &MainWindow::part<FreeformSession>();
+template <>
+PageDesignCommands &MainWindow::part<PageDesignCommands>();
 template <>
 FullPageView &MainWindow::part<FullPageView>();
 template <>

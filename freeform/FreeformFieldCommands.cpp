@@ -1,10 +1,10 @@
 // The field commands of freeform editing: insert a field at the next free place, split,
 // delete and switch the description line of the selected field.
-#include "app/MainWindow.h"
 #include "layout/PageStack.h"
 #include "freeform/FreeformHandle.h"
 #include "freeform/FreeformSession.h"
 #include "freeform/FreeformWidgets.h"
+#include "platform/Messages.h"
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
 
@@ -59,7 +59,7 @@ RichEdit *FreeformSession::freeTextField()
     RichEdit *hidden = nullptr;
     int n = 1;
     for (; n <= MaxFieldCount; ++n) {
-        RichEdit *t = m_window.pages().findPageTextField(m_page, n);
+        RichEdit *t = m_pages.findPageTextField(m_page, n);
         if (!t)
             break;
         if (!isShown(t))
@@ -67,12 +67,12 @@ RichEdit *FreeformSession::freeTextField()
     }
     if (hidden)
         return hidden;
-    return n <= MaxFieldCount ? m_window.pages().getTextField(m_page, n) : nullptr;
+    return n <= MaxFieldCount ? m_pages.getTextField(m_page, n) : nullptr;
 }
 
 void FreeformSession::emptyField(RichEdit *text)
 {
-    m_window.pages().resetTextField(text);
+    m_pages.resetTextField(text);
     if (SingleLineEdit *d = descriptionOf(text))
         d->clearToDefault();
 }
@@ -116,10 +116,10 @@ void FreeformSession::insertField()
     if (countVisibleHandles() >= MaxFieldCount)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const TPageGrid &grid = m_window.pages().scaling().grid;
+    const TPageGrid &grid = m_pages.scaling().grid;
     std::vector<QRect> fields;
     for (int n = 1; n <= MaxFieldCount; ++n) {
-        RichEdit *t = m_window.pages().findPageTextField(m_page, n);
+        RichEdit *t = m_pages.findPageTextField(m_page, n);
         if (!t)
             break;
         if (isShown(t))
@@ -128,7 +128,7 @@ void FreeformSession::insertField()
     const auto place = insertPlace(grid, m_minimum, fields);
     QApplication::restoreOverrideCursor();
     if (!place) {
-        m_window.messages().showInfoMessage(QStringLiteral(
+        m_messages.showInfoMessage(QStringLiteral(
             "There is not enough free space to insert a new field.\r\nPlease make new space and click the button again"));
         return;
     }
@@ -142,13 +142,13 @@ void FreeformSession::insertField()
     setBackground(f, Qt::white);
     f->show();
     f->raise();
-    m_window.pages().showDescriptionLine(f);
+    m_pages.showDescriptionLine(f);
     if (SingleLineEdit *d = descriptionOf(f)) {
         setEditable(d, false);
         d->setBackgroundColor(Qt::white);
         d->raise();
     }
-    const int number = m_window.pages().getNumberOfQuilloryElement(f);
+    const int number = m_pages.getNumberOfQuilloryElement(f);
     placeHandle(number);
     if (FreeformHandle *h = handle(number))
         h->stackUnder(f);
@@ -165,9 +165,9 @@ void FreeformSession::splitField()
         return;
     SingleLineEdit *d = descriptionOf(t);
     const TFieldBox box = fieldBox(t);
-    const auto split = Freeform::splitField(m_window.pages().scaling().grid, box, m_minimum);
+    const auto split = Freeform::splitField(m_pages.scaling().grid, box, m_minimum);
     if (!split) {
-        m_window.messages().showInfoMessage(
+        m_messages.showInfoMessage(
             QStringLiteral("The field is too small to be split.\r\nPlease choose a bigger field."));
         return;
     }
@@ -185,16 +185,16 @@ void FreeformSession::splitField()
     n->show();
     n->raise();
     if (box.descriptionVisible) {
-        m_window.pages().showDescriptionLine(n);
+        m_pages.showDescriptionLine(n);
         if (SingleLineEdit *nd = descriptionOf(n)) {
             setEditable(nd, false);
             nd->setBackgroundColor(d ? d->backgroundColor() : QColor(Qt::white));
             nd->raise();
         }
     } else {
-        m_window.pages().hideDescriptionLine(n);
+        m_pages.hideDescriptionLine(n);
     }
-    const int number = m_window.pages().getNumberOfQuilloryElement(n);
+    const int number = m_pages.getNumberOfQuilloryElement(n);
     placeHandle(number);
     if (FreeformHandle *h = handle(number))
         h->stackUnder(n);
@@ -212,9 +212,9 @@ void FreeformSession::deleteField()
     // A description line switched off keeps its text on this page: its text counts as content
     // whether the line is shown or not, or a field holding only it would go without a question.
     const SingleLineEdit *description = descriptionOf(t);
-    const bool holdsNotes = !m_window.pages().isTextFieldEmpty(t) || (description && !description->text().trimmed().isEmpty());
+    const bool holdsNotes = !m_pages.isTextFieldEmpty(t) || (description && !description->text().trimmed().isEmpty());
     if (holdsNotes
-        && !m_window.messages().askYesNo(QStringLiteral("The field is not empty. Do you really want to delete it?")))
+        && !m_messages.askYesNo(QStringLiteral("The field is not empty. Do you really want to delete it?")))
         return;
     // Hidden now, emptied when OK confirms (see m_deleted).
     t->hide();
@@ -246,7 +246,7 @@ void FreeformSession::toggleDescription()
     SingleLineEdit *d = descriptionOf(t);
     if (!d)
         return;
-    const int offset = m_window.pages().scaling().grid.descLineOffset();
+    const int offset = m_pages.scaling().grid.descLineOffset();
     QRect r = t->geometry();
     if (isShown(d)) {
         d->hide();
@@ -260,7 +260,7 @@ void FreeformSession::toggleDescription()
         t->setGeometry(r);
         if (d->backgroundColor() == QColor(Qt::white))
             d->setBackgroundColor(backgroundOf(t));
-        m_window.pages().showDescriptionLine(t);
+        m_pages.showDescriptionLine(t);
         setEditable(d, false);
         d->raise();
     }

@@ -1,10 +1,10 @@
 #include "freeform/FreeformSession.h"
 
 #include "app/Identity.h"
-#include "app/MainWindow.h"
-#include "layout/SpecialModes.h"
+#include "layout/FullPageView.h"
 #include "layout/PageStack.h"
-#include "navigation/CategorySearch.h"
+#include "platform/Messages.h"
+#include "settings/UserSettings.h"
 #include "storage/CategorySession.h"
 #include "freeform/FreeformHandle.h"
 #include "freeform/FreeformWidgets.h"
@@ -16,7 +16,6 @@
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"
-#include "recovery/CrashJournal.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -53,8 +52,10 @@ Qt::CursorShape cursorOfZone(int zone)
 
 } // namespace
 
-FreeformSession::FreeformSession(MainWindow &window)
-    : m_window(window)
+FreeformSession::FreeformSession(PageStack &pages, CategorySession &session, UserSettings &settings,
+                                 const FullPageView &fullPage, Messages &messages, QObject *parent)
+    : QObject(parent), m_pages(pages), m_session(session), m_settings(settings), m_fullPage(fullPage),
+      m_messages(messages)
 {}
 
 FreeformSession::~FreeformSession()
@@ -70,7 +71,7 @@ void FreeformSession::createPanel()
 {
     if (m_panel)
         return;
-    QWidget *parent = m_window.pages().container()->parentWidget();
+    QWidget *parent = m_pages.container()->parentWidget();
     m_panel = new QWidget(parent);
     m_panel->setObjectName(QStringLiteral("pnlFreeform"));
     m_panel->setAutoFillBackground(true);
@@ -118,7 +119,7 @@ void FreeformSession::createPanel()
 
 void FreeformSession::placePanel()
 {
-    const WindowScaling::TWindowScaling &s = m_window.pages().scaling();
+    const WindowScaling::TWindowScaling &s = m_pages.scaling();
     m_panel->setGeometry(WindowScaling::getControlRect(u"pnlFreeform", s));
     m_insert->setGeometry(WindowScaling::getControlRect(u"imgFreeformInsertField", s));
     m_split->setGeometry(WindowScaling::getControlRect(u"imgFreeformSplitField", s));
@@ -135,14 +136,14 @@ void FreeformSession::placePanel()
     m_ok->setText(QStringLiteral("OK"));
     m_cancel->setText(QStringLiteral("Cancel"));
     QFont f = m_label->font();
-    f.setFamily(m_window.settings().values().userFontMain);
+    f.setFamily(m_settings.values().userFontMain);
     f.setPointSize(std::max(1, WindowScaling::fontSizeFor(u"sttFreeformLabel", 0, s)));
     m_label->setFont(f);
 }
 
 void FreeformSession::createHandles()
 {
-    QWidget *page = m_window.pages().container()->page(m_page - 1);
+    QWidget *page = m_pages.container()->page(m_page - 1);
     for (int n = 1; n <= MaxFieldCount; ++n) {
         auto *h = new FreeformHandle(n, page);
         connect(h, &FreeformHandle::mouseDown, this, &FreeformSession::mouseDown);
@@ -169,7 +170,7 @@ FreeformHandle *FreeformSession::handle(int number) const
 
 SingleLineEdit *FreeformSession::descriptionOf(RichEdit *text) const
 {
-    return text ? qobject_cast<SingleLineEdit *>(m_window.pages().getDescriptionLineOfElement(text)) : nullptr;
+    return text ? qobject_cast<SingleLineEdit *>(m_pages.getDescriptionLineOfElement(text)) : nullptr;
 }
 
 TFieldBox FreeformSession::fieldBox(RichEdit *text) const
@@ -182,32 +183,32 @@ void FreeformSession::setFieldBox(RichEdit *text, const TFieldBox &box)
     text->setGeometry(box.text);
     if (box.descriptionVisible) {
         if (SingleLineEdit *d = descriptionOf(text))
-            d->setGeometry(descriptionRect(box, m_window.pages().scaling().grid));
+            d->setGeometry(descriptionRect(box, m_pages.scaling().grid));
     }
 }
 
 void FreeformSession::placeHandle(int number)
 {
     FreeformHandle *h = handle(number);
-    RichEdit *t = m_window.pages().findPageTextField(m_page, number);
+    RichEdit *t = m_pages.findPageTextField(m_page, number);
     if (!h || !t)
         return;
-    h->setGeometry(handleRect(fieldBox(t), m_window.pages().scaling().grid));
+    h->setGeometry(handleRect(fieldBox(t), m_pages.scaling().grid));
     h->setVisible(isShown(t));
 }
 
 void FreeformSession::setPageElementsEnabled(bool enabled)
 {
     for (int n = 1; n <= MaxFieldCount; ++n) {
-        RichEdit *t = m_window.pages().findPageTextField(m_page, n);
+        RichEdit *t = m_pages.findPageTextField(m_page, n);
         if (!t)
             break;
         if (enabled || isShown(t)) {
             setEditable(t, enabled);
-            setEditable(m_window.pages().findElement(ElementNames::descriptionLine(m_page, n)), enabled);
+            setEditable(m_pages.findElement(ElementNames::descriptionLine(m_page, n)), enabled);
         }
     }
-    setEditable(m_window.pages().findElement(ElementNames::titleLine(m_page)), enabled);
+    setEditable(m_pages.findElement(ElementNames::titleLine(m_page)), enabled);
 }
 
 // ------------------------------------------------------------------ entering and leaving
@@ -224,16 +225,15 @@ bool FreeformSession::enter()
 {
     if (m_active)
         return true;
-    if (!m_window.session().lockActualCategory())
+    if (!m_session.lockActualCategory())
         return false;
-    m_page = m_window.pages().currentPage();
-    m_window.pages().ensurePageBuilt(m_page);
+    m_page = m_pages.currentPage();
+    m_pages.ensurePageBuilt(m_page);
     // The journal holds back while the mode is on; the notes as they are now reach it first.
-    m_window.crashJournal().writePending();
+    Q_EMIT aboutToEnter();
     setActive(true);
-    m_window.freezeWindowSize();
-    m_window.categorySearch().stop();
-    m_savedLayout = m_window.pages().pageLayouts()[size_t(m_page - 1)];
+    Q_EMIT searchStopRequested();
+    m_savedLayout = m_pages.pageLayouts()[size_t(m_page - 1)];
 
     createPanel();
     placePanel();
@@ -244,10 +244,10 @@ bool FreeformSession::enter()
     m_storedRects.clear();
     m_deleted.clear();
     const bool storedFreeform = m_savedLayout.Design == PageDesigns::FREEFORM;
-    m_minimum = minimumHandleSize(m_window.pages().scaling().grid);
+    m_minimum = minimumHandleSize(m_pages.scaling().grid);
     int count = 0;
     for (int n = 1; n <= MaxFieldCount; ++n) {
-        RichEdit *t = m_window.pages().findPageTextField(m_page, n);
+        RichEdit *t = m_pages.findPageTextField(m_page, n);
         if (!t)
             break;
         if (!isShown(t))
@@ -256,7 +256,7 @@ bool FreeformSession::enter()
         // A field off the page is brought onto it to be grabbed; until the user changes it, it
         // keeps its stored rectangle.
         const TFieldBox box = fieldBox(t);
-        const TFieldBox fitted = fitOntoPage(m_window.pages().scaling().grid, box, m_minimum);
+        const TFieldBox fitted = fitOntoPage(m_pages.scaling().grid, box, m_minimum);
         if (fitted.text != box.text)
             setFieldBox(t, fitted);
         if (storedFreeform && m_savedLayout.field(n).FieldVisible)
@@ -270,9 +270,7 @@ bool FreeformSession::enter()
     m_delete->setEnabled(false);
     m_toggle->setEnabled(false);
     m_insert->setEnabled(count < MaxFieldCount);
-    m_window.deleteTabButton->setEnabled(false);
-    m_window.newTabButton->setEnabled(false);
-    m_window.pages().tabs()->setEnabled(false);
+    m_pages.tabs()->setEnabled(false);
     qApp->installEventFilter(this);
     m_panel->setFocus();
     return true;
@@ -287,14 +285,12 @@ void FreeformSession::leave()
         m_selected->releaseMouse();
     setActive(false);
     m_panel->hide();
-    m_window.pages().tabs()->setEnabled(true);
+    m_pages.tabs()->setEnabled(true);
     destroyHandles();
     m_dragElements.clear();
-    m_window.updatePageButtons();
     setPageElementsEnabled(true);
-    m_window.unfreezeWindowSize();
-    if (!m_window.session().isModified())
-        m_window.session().lockActualCategory();
+    if (!m_session.isModified())
+        m_session.lockActualCategory();
 }
 
 void FreeformSession::cancel()
@@ -305,8 +301,8 @@ void FreeformSession::cancel()
     leave();
     if (page < 1)
         return;
-    m_window.pages().pageLayouts()[size_t(page - 1)] = m_savedLayout;
-    m_window.pages().makePageDesign(page, m_savedLayout.Design);
+    m_pages.pageLayouts()[size_t(page - 1)] = m_savedLayout;
+    m_pages.makePageDesign(page, m_savedLayout.Design);
     restoreDeletedFields();
 }
 
@@ -314,15 +310,15 @@ void FreeformSession::commit()
 {
     if (!m_active)
         return;
-    if (m_window.modes().isFullPageActive())
-        m_window.messages().showErrorMessage(QStringLiteral("Error! Freeform Mode is active while field is maximized! ")
+    if (m_fullPage.isActive())
+        m_messages.showErrorMessage(QStringLiteral("Error! Freeform Mode is active while field is maximized! ")
                                   + Identity::bugReportSuffix());
     const int p = m_page;
-    m_window.pages().normalizeFieldOrder(p);
-    TPageLayout &layout = m_window.pages().pageLayouts()[size_t(p - 1)];
-    const TPageGrid &grid = m_window.pages().scaling().grid;
+    m_pages.normalizeFieldOrder(p);
+    TPageLayout &layout = m_pages.pageLayouts()[size_t(p - 1)];
+    const TPageGrid &grid = m_pages.scaling().grid;
     for (int n = 1; n <= MaxFieldCount; ++n) {
-        RichEdit *t = m_window.pages().findPageTextField(p, n);
+        RichEdit *t = m_pages.findPageTextField(p, n);
         if (!t)
             break;
         TFieldLayout &slot = layout.field(n);
@@ -340,14 +336,14 @@ void FreeformSession::commit()
         // that switching it on again shows them.
         slot.DescriptionVisible = isShown(descriptionOf(t));
         if (slot.DescriptionVisible)
-            m_window.pages().showDescriptionLine(t);
+            m_pages.showDescriptionLine(t);
     }
     // The deletions are confirmed: what the deleted fields held goes now.
     for (const TDeletedField &f : std::exchange(m_deleted, {})) {
         if (f.text && !isShown(f.text) && !f.emptied)
             emptyField(f.text);
     }
-    m_window.pages().makePageDesign(p, PageDesigns::FREEFORM);
+    m_pages.makePageDesign(p, PageDesigns::FREEFORM);
     leave();
 }
 
@@ -358,7 +354,7 @@ std::vector<TCandidate> FreeformSession::candidates() const
     std::vector<TCandidate> out;
     out.reserve(m_dragElements.size());
     RichEdit *selectedText = selectedTextField();
-    const QWidget *selectedDesc = selectedText ? m_window.pages().findElement(ElementNames::descriptionLine(m_page, m_selected->number())) : nullptr;
+    const QWidget *selectedDesc = selectedText ? m_pages.findElement(ElementNames::descriptionLine(m_page, m_selected->number())) : nullptr;
     for (size_t i = 0; i < m_dragElements.size(); ++i) {
         const QWidget *w = m_dragElements[i];
         TCandidate c;
@@ -374,14 +370,14 @@ std::vector<TCandidate> FreeformSession::candidates() const
 
 RichEdit *FreeformSession::selectedTextField() const
 {
-    return m_selected ? m_window.pages().findPageTextField(m_page, m_selected->number()) : nullptr;
+    return m_selected ? m_pages.findPageTextField(m_page, m_selected->number()) : nullptr;
 }
 
 void FreeformSession::mouseDown(FreeformHandle *h, Qt::MouseButton button, QPoint pos, QPoint globalPos)
 {
     if (button != Qt::LeftButton)
         return;
-    m_window.categorySearch().stop();
+    Q_EMIT searchStopRequested();
     m_zone = hitTestHandle(h->size(), pos);
     if (m_zone == ZoneNone)
         return;
@@ -402,7 +398,7 @@ void FreeformSession::mouseDown(FreeformHandle *h, Qt::MouseButton button, QPoin
     m_toggle->setEnabled(true);
     RichEdit *t = selectedTextField();
     if (!t) {
-        m_window.messages().showErrorMessage(QStringLiteral("Missing Textfield in getTextFieldByShapes: ")
+        m_messages.showErrorMessage(QStringLiteral("Missing Textfield in getTextFieldByShapes: ")
                                   + Identity::bugReportSuffix());
         m_zone = 0;
         return;
@@ -413,16 +409,16 @@ void FreeformSession::mouseDown(FreeformHandle *h, Qt::MouseButton button, QPoin
         d->raise();
     // The elements the limits are measured against, in search order.
     m_dragElements.clear();
-    if (QWidget *title = m_window.pages().findElement(ElementNames::titleLine(m_page)))
+    if (QWidget *title = m_pages.findElement(ElementNames::titleLine(m_page)))
         m_dragElements.push_back(title);
     for (int n = 1; n <= MaxFieldCount; ++n) {
-        QWidget *d = m_window.pages().findElement(ElementNames::descriptionLine(m_page, n));
+        QWidget *d = m_pages.findElement(ElementNames::descriptionLine(m_page, n));
         if (!d)
             break;
         m_dragElements.push_back(d);
     }
     for (int n = 1; n <= MaxFieldCount; ++n) {
-        QWidget *f = m_window.pages().findPageTextField(m_page, n);
+        QWidget *f = m_pages.findPageTextField(m_page, n);
         if (!f)
             break;
         m_dragElements.push_back(f);
@@ -442,7 +438,7 @@ void FreeformSession::mouseMove(FreeformHandle *h, QPoint pos, QPoint globalPos)
     if (!t)
         return;
     const TFieldBox box = fieldBox(t);
-    const TDragStep step = dragStep(m_window.pages().scaling().grid, h->geometry(), box, m_zone, dx, dy, m_minimum, candidates());
+    const TDragStep step = dragStep(m_pages.scaling().grid, h->geometry(), box, m_zone, dx, dy, m_minimum, candidates());
     if (step.text) {
         t->setGeometry(*step.text);
         // The line takes the field's left and width; its top moves only where the field
@@ -450,7 +446,7 @@ void FreeformSession::mouseMove(FreeformHandle *h, QPoint pos, QPoint globalPos)
         SingleLineEdit *d = box.descriptionVisible ? descriptionOf(t) : nullptr;
         if (d)
             d->setGeometry(step.text->x(), step.descriptionTop.value_or(d->y()), step.text->width(),
-                           m_window.pages().scaling().grid.descLineHeight());
+                           m_pages.scaling().grid.descLineHeight());
     }
     h->setGeometry(step.handle);
 }
@@ -470,7 +466,7 @@ void FreeformSession::mouseUp(FreeformHandle *h, Qt::MouseButton, QPoint, QPoint
         setFieldBox(t, {m_pressedText, fieldBox(t).descriptionVisible});
     } else {
         m_storedRects.remove(t);
-        const TFieldBox box = snapOnRelease(m_window.pages().scaling().grid, h->geometry(), fieldBox(t).descriptionVisible);
+        const TFieldBox box = snapOnRelease(m_pages.scaling().grid, h->geometry(), fieldBox(t).descriptionVisible);
         setFieldBox(t, box);
     }
     placeHandle(h->number());
@@ -514,7 +510,7 @@ bool FreeformSession::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return QObject::eventFilter(watched, event);
     auto *w = qobject_cast<QWidget *>(watched);
-    if (!w || w->window() != &m_window || m_window.pages().renameMode() != RenameMode::None)
+    if (!w || w->window() != m_pages.container()->window() || m_pages.renameMode() != RenameMode::None)
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::ShortcutOverride) {
         event->accept(); // the key comes as a key press, not as a menu shortcut

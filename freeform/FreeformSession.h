@@ -1,7 +1,8 @@
 #pragma once
 // Freeform editing of the page on screen: the panel with the field commands, one handle per
 // field, the selection and the drag in progress, and the page record as it was when editing
-// began. The main window owns one session and forwards its freeform operations to it.
+// began. What belongs to the window (its size, the buttons beside the tab strip, the search,
+// the crash journal) follows the session's signals.
 #include "freeform/FreeformGeometry.h"
 #include "model/PageLayout.h"
 
@@ -17,20 +18,26 @@
 #include <array>
 #include <vector>
 
-class MainWindow;
+class CategorySession;
 class FreeformHandle;
+class FullPageView;
+class Messages;
+class PageStack;
 class QLabel;
 class QPushButton;
 class QToolButton;
 class QWidget;
 class RichEdit;
 class SingleLineEdit;
+class UserSettings;
 
 class FreeformSession : public QObject
 {
     Q_OBJECT
 public:
-    explicit FreeformSession(MainWindow &window);
+    // fullPage is only asked whether a field is shown full page (it never is while the mode is on).
+    FreeformSession(PageStack &pages, CategorySession &session, UserSettings &settings, const FullPageView &fullPage,
+                    Messages &messages, QObject *parent = nullptr);
     ~FreeformSession() override;
 
     // The mode is on (the panel shows, the page's fields have handles).
@@ -53,7 +60,14 @@ public Q_SLOTS:
     void toggleDescription();
 
 Q_SIGNALS:
+    // Just before the mode goes on, while it is still off: the crash journal holds back while
+    // the mode is on, so what it still waits to write is written now.
+    void aboutToEnter();
+    // The mode went on or off. While it is on the window keeps its size and pages can be
+    // neither added nor deleted.
     void activeChanged(bool active);
+    // A search in progress ends: on entering, and when a handle is pressed.
+    void searchStopRequested();
 
 public:
 
@@ -104,7 +118,11 @@ private:
 
     void setActive(bool active);
 
-    MainWindow &m_window;
+    PageStack &m_pages;
+    CategorySession &m_session;
+    UserSettings &m_settings;
+    const FullPageView &m_fullPage;
+    Messages &m_messages;
     bool m_active = false;
     int m_page = 0;
     std::array<FreeformHandle *, MaxFieldCount> m_handles{};

@@ -1,13 +1,7 @@
-// The page design chooser and applying a chosen design to the page on screen.
+// The page design chooser: the dialog and the pictures of its designs.
 #include "layout/DesignChooser.h"
-#include "app/MainWindow.h"
-#include "layout/SpecialModes.h"
-#include "layout/PageStack.h"
-#include "storage/CategorySession.h"
 #include "layout/PageDesigns.h"
 #include "layout/Rounding.h"
-#include "platform/PageContainer.h"
-#include "platform/RichEdit.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -296,57 +290,4 @@ void DesignChooser::mouseMoveEvent(QMouseEvent *event)
     if (event->buttons() & Qt::LeftButton)
         move(event->globalPosition().toPoint() - m_dragOffset);
     QDialog::mouseMoveEvent(event);
-}
-
-// ------------------------------------------------------------------ applying a design
-
-void MainWindow::openPageDesign()
-{
-    if (m_modes->isFreeformActive() || m_modes->isFullPageActive())
-        return;
-    if (m_session->lockActualCategory())
-        choosePageDesign();
-}
-
-void MainWindow::choosePageDesign()
-{
-    suspendStayOnTop();
-    const int page = m_pages->container()->pageIndex() + 1;
-    const int chosen = DesignChooser::getDesignPage(m_pages->getPageDesign(page), user().userFontMain,
-                                                    user().userWindowStayOnTop, this);
-    resumeStayOnTop();
-    applyChosenPageDesign(page, chosen);
-}
-
-bool MainWindow::applyChosenPageDesign(int page, int design)
-{
-    const int old = m_pages->getPageDesign(page);
-    if (design == old || !PageDesigns::isFixedDesign(design))
-        return false;
-    int used = 0;
-    if (old == PageDesigns::FREEFORM) {
-        for (int m = 1; m <= kMaxFields; ++m) {
-            RichEdit *t = m_pages->findPageTextField(page, m);
-            if (!t)
-                break;
-            if (!t->isHidden())
-                ++used;
-        }
-    } else {
-        used = PageDesigns::getNumberOfFields(old);
-    }
-    const int wanted = PageDesigns::getNumberOfFields(design);
-    const bool apply = wanted >= used || m_pages->areFieldsEmpty(page, wanted + 1, used) || m_pages->hideEmptyFields(page, wanted)
-        || askYesNo(QStringLiteral("The chosen page design has fewer fields than the actual design.\r\n"
-                                   "Do you want to apply it? Extra fields will be deleted!"));
-    if (!apply)
-        return false;
-    m_pages->makePageDesign(page, design);
-    for (int m = 1; m <= wanted; ++m) {
-        RichEdit *t = m_pages->findPageTextField(page, m);
-        if (!t)
-            break;
-        t->viewport()->update();
-    }
-    return true;
 }

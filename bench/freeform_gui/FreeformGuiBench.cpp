@@ -54,9 +54,9 @@ void BM_EnterFreeformMode64(benchmark::State &state)
     MainWindow &f = window64();
     layOut64(f, false);
     for (auto _ : state) {
-        f.freeform().enter();
+        f.part<FreeformSession>().enter();
         state.PauseTiming();
-        f.freeform().cancel();
+        f.part<FreeformSession>().cancel();
         state.ResumeTiming();
     }
 }
@@ -66,8 +66,8 @@ void BM_DragStep64(benchmark::State &state)
 {
     MainWindow &f = window64();
     layOut64(f, false);
-    f.freeform().enter();
-    FreeformSession &s = f.freeform();
+    f.part<FreeformSession>().enter();
+    FreeformSession &s = f.part<FreeformSession>();
     FreeformHandle *h = s.handle(28);
     const QPoint inside(h->width() / 2, h->height() / 2);
     QPoint global = h->mapToGlobal(inside);
@@ -79,7 +79,7 @@ void BM_DragStep64(benchmark::State &state)
         s.mouseMove(h, h->mapFromGlobal(global), global);
     }
     s.mouseUp(h, Qt::LeftButton, h->mapFromGlobal(global), global);
-    f.freeform().cancel();
+    f.part<FreeformSession>().cancel();
 }
 BENCHMARK(BM_DragStep64)->Unit(benchmark::kMicrosecond);
 
@@ -89,9 +89,9 @@ void BM_OkWithNormalisation64(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         layOut64(f, true);
-        f.freeform().enter();
+        f.part<FreeformSession>().enter();
         state.ResumeTiming();
-        f.freeform().commit();
+        f.part<FreeformSession>().commit();
     }
 }
 BENCHMARK(BM_OkWithNormalisation64)->Unit(benchmark::kMillisecond);

@@ -145,7 +145,7 @@ TEST_F(Editing, MenuStateFollowsTheElementAndTheModes)
         {"description line", [this] { return description(1); }, [] {}, false, true, false, true},
         {"title line", [this] { return title(); }, [] {}, false, false, false, true},
         {"full-page view", [this] { return field(1); }, [this] { form->fullPageView().setActive(true); }, true, false, true, false},
-        {"freeform mode", [this] { return field(1); }, [this] { form->freeform().enter(); }, true, false, false, false},
+        {"freeform mode", [this] { return field(1); }, [this] { form->part<FreeformSession>().enter(); }, true, false, false, false},
     };
     for (const Row &r : rows) {
         r.mode();
@@ -155,14 +155,14 @@ TEST_F(Editing, MenuStateFollowsTheElementAndTheModes)
         EXPECT_EQ(act("mnuCopyFormat")->isVisible(), r.fieldItems) << r.name;
         EXPECT_EQ(act("mnuPasteFormat")->isVisible(), r.fieldItems) << r.name;
         EXPECT_EQ(act("mnuMaximizeField")->isVisible(), r.view) << r.name;
-        if (!form->freeform().isActive())
+        if (!form->part<FreeformSession>().isActive())
             EXPECT_EQ(act("mnuMinimizeField")->isVisible(), r.shrink) << r.name;
         EXPECT_EQ(act("mnuFreeformDesignRichEdit")->isEnabled(), r.designs) << r.name;
         EXPECT_EQ(act("mnuPageDesignRichEdit")->isEnabled(), r.designs) << r.name;
         EXPECT_TRUE(act("mnuBoldEnglish")->isVisible());
         EXPECT_FALSE(act("mnuBoldGerman")->isVisible());
         form->fullPageView().setActive(false);
-        form->freeform().leave();
+        form->part<FreeformSession>().leave();
     }
 }
 
@@ -480,11 +480,11 @@ TEST_F(Editing, WindowKeysReachTheWindowFromAnyField)
 TEST_F(Editing, F5EntersFreeformModeWhoseKeysComeFirst)
 {
     press(field(1), Qt::Key_F5);
-    ASSERT_TRUE(form->freeform().isActive()) << dialogs->texts().join(u'|').toStdString();
+    ASSERT_TRUE(form->part<FreeformSession>().isActive()) << dialogs->texts().join(u'|').toStdString();
     // ESC now cancels freeform mode instead of minimizing the window.
     QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
     QTest::keyClick(focus, Qt::Key_Escape);
-    EXPECT_FALSE(form->freeform().isActive());
+    EXPECT_FALSE(form->part<FreeformSession>().isActive());
     EXPECT_FALSE(form->windowState() & Qt::WindowMinimized);
 }
 

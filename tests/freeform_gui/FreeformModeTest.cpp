@@ -62,7 +62,7 @@ protected:
     {
         return qobject_cast<SingleLineEdit *>(form->pages().findElement(ElementNames::descriptionLine(1, n)));
     }
-    FreeformSession &session() const { return form->freeform(); }
+    FreeformSession &session() const { return form->part<FreeformSession>(); }
     const TPageGrid &grid() const { return form->pages().scaling().grid; }
 
     // A press at `at` inside handle n, the moves (steps of the mouse) and the release.
@@ -93,7 +93,7 @@ protected:
 TEST_F(FreeformMode, EnteringFramesEveryFieldAndLocksThePage)
 {
     form->commands().action(u"mnuFreeformDesign")->trigger();
-    ASSERT_TRUE(form->freeform().isActive());
+    ASSERT_TRUE(session().isActive());
     EXPECT_EQ(session().countVisibleHandles(), 4);
     for (int n = 1; n <= 4; ++n) {
         EXPECT_EQ(session().handle(n)->geometry(), handleRect({field(n)->geometry(), !description(n)->isHidden()}, grid()));
@@ -113,7 +113,7 @@ TEST_F(FreeformMode, EnteringFramesEveryFieldAndLocksThePage)
 
 TEST_F(FreeformMode, PressSelectsAndEnablesTheFieldCommands)
 {
-    form->freeform().enter();
+    session().enter();
     FreeformHandle *h = session().handle(2);
     session().mouseDown(h, Qt::RightButton, QPoint(3, 3), h->mapToGlobal(QPoint(3, 3)));
     EXPECT_EQ(session().selectedHandle(), nullptr); // the right button does nothing
@@ -132,7 +132,7 @@ TEST_F(FreeformMode, HandleThatIsNotMovedLeavesItsFieldInPlace)
     // The fixed design's fields are not all on the grid; pressing and releasing, or moves that
     // end where they began, change nothing.
     const std::vector<QRect> original = geometries();
-    form->freeform().enter();
+    session().enter();
     for (int n = 1; n <= 4; ++n) {
         drag(n, QPoint(3, 3), {});
         drag(n, QPoint(3, 3), {{1, 1}, {-1, -1}});
@@ -140,13 +140,13 @@ TEST_F(FreeformMode, HandleThatIsNotMovedLeavesItsFieldInPlace)
         drag(n, QPoint(hs.width() / 2, hs.height() / 2), {{0, 0}});
     }
     EXPECT_EQ(geometries(), original);
-    form->freeform().commit();
+    session().commit();
     EXPECT_EQ(geometries(), original);
 }
 
 TEST_F(FreeformMode, DragThenOkStoresFreeformRectsThatReloadIdentically)
 {
-    form->freeform().enter();
+    session().enter();
     const QRect before = field(1)->geometry();
     // Field 1 (top left): shrink its right edge by 100 pixels, then move its body right by 30.
     const QSize hs = session().handle(1)->size();
@@ -160,8 +160,8 @@ TEST_F(FreeformMode, DragThenOkStoresFreeformRectsThatReloadIdentically)
     EXPECT_EQ(after.width(), grid().snapX(after.width()));
     const std::vector<QRect> arranged = geometries();
 
-    form->freeform().commit();
-    EXPECT_FALSE(form->freeform().isActive());
+    session().commit();
+    EXPECT_FALSE(session().isActive());
     const TPageLayout &layout = form->pages().pageLayouts()[0];
     EXPECT_EQ(layout.Design, PageDesigns::FREEFORM);
     for (int n = 1; n <= 4; ++n) {
@@ -188,7 +188,7 @@ TEST_F(FreeformMode, DragThenOkStoresFreeformRectsThatReloadIdentically)
 // handle's top, one pixel step after another, whatever the snapped text field below it does.
 TEST_F(FreeformMode, ShrinkingFromTheTopKeepsTheLineAtTheHandle)
 {
-    form->freeform().enter();
+    session().enter();
     FreeformHandle *h = session().handle(3);
     const QPoint at(h->width() / 2, 2);
     QPoint global = h->mapToGlobal(at);
@@ -214,7 +214,7 @@ TEST_F(FreeformMode, NarrowFieldTakesTheMinimumWidthOnAVerticalDrag)
     for (int n = 2; n <= 4; ++n)
         l.field(n).FieldVisible = false;
     form->pages().makePageDesign(1, PageDesigns::FREEFORM);
-    form->freeform().enter();
+    session().enter();
     const QSize minimum = session().minimumSize();
     const QSize hs = session().handle(1)->size();
     ASSERT_LT(hs.width(), minimum.width());
@@ -226,7 +226,7 @@ TEST_F(FreeformMode, NarrowFieldTakesTheMinimumWidthOnAVerticalDrag)
 
 TEST_F(FreeformMode, FastDragNeverOverlapsANeighbour)
 {
-    form->freeform().enter();
+    session().enter();
     const QSize hs = session().handle(1)->size();
     // Field 2 lies right of field 1: a single long jump of the mouse stops at the gap.
     drag(1, QPoint(hs.width() / 4, hs.height() / 2), {{900, 0}, {900, 300}, {-5, 400}});
@@ -241,15 +241,15 @@ TEST_F(FreeformMode, CancelRestoresRecordAndWidgets)
 {
     const TPageLayout record = form->pages().pageLayouts()[0];
     const std::vector<QRect> original = geometries();
-    form->freeform().enter();
+    session().enter();
     const QSize hs = session().handle(4)->size();
     drag(4, QPoint(hs.width() - 2, hs.height() / 2), {{-150, 0}});
     drag(3, QPoint(3, 3), {});
-    form->freeform().deleteField();
-    form->freeform().insertField();
+    session().deleteField();
+    session().insertField();
     EXPECT_NE(geometries(), original);
-    form->freeform().cancel();
-    EXPECT_FALSE(form->freeform().isActive());
+    session().cancel();
+    EXPECT_FALSE(session().isActive());
     EXPECT_EQ(form->pages().pageLayouts()[0], record);
     EXPECT_EQ(geometries(), original);
     for (int n = 1; n <= 4; ++n)
@@ -270,16 +270,16 @@ TEST_F(FreeformMode, DeletedFieldKeepsItsNotesUnlessOkConfirms)
         bool kept;
     };
     const Way ways[] = {
-        {"Cancel", false, [](MainWindow &f) { f.freeform().cancel(); }, true},
+        {"Cancel", false, [](MainWindow &f) { f.part<FreeformSession>().cancel(); }, true},
         {"Esc", false,
          [](MainWindow &f) {
              QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-             QCoreApplication::sendEvent(f.freeform().panel(), &esc);
+             QCoreApplication::sendEvent(f.part<FreeformSession>().panel(), &esc);
          },
          true},
         {"leaving the special modes", false, [](MainWindow &f) { f.modes().leave(); }, true},
-        {"Cancel after insert took the field", true, [](MainWindow &f) { f.freeform().cancel(); }, true},
-        {"OK", false, [](MainWindow &f) { f.freeform().commit(); }, false},
+        {"Cancel after insert took the field", true, [](MainWindow &f) { f.part<FreeformSession>().cancel(); }, true},
+        {"OK", false, [](MainWindow &f) { f.part<FreeformSession>().commit(); }, false},
     };
     for (const Way &way : ways) {
         SCOPED_TRACE(way.name);
@@ -287,19 +287,19 @@ TEST_F(FreeformMode, DeletedFieldKeepsItsNotesUnlessOkConfirms)
         field(2)->setPlainText(QStringLiteral("kept note"));
         description(2)->setText(QStringLiteral("kept label"));
         description(2)->setFontColor(Qt::red);
-        form->freeform().enter();
+        session().enter();
         drag(2, QPoint(3, 3), {});
         dialogs->yesNoAnswers = {true};
-        form->freeform().deleteField();
+        session().deleteField();
         ASSERT_TRUE(field(2)->isHidden());
         if (way.insertAfterwards) {
-            form->freeform().insertField(); // takes the hidden field 2 again, empty
+            session().insertField(); // takes the hidden field 2 again, empty
             ASSERT_FALSE(field(2)->isHidden());
             EXPECT_TRUE(form->pages().isTextFieldEmpty(field(2)));
             EXPECT_TRUE(description(2)->text().isEmpty());
         }
         way.leave(*form);
-        ASSERT_FALSE(form->freeform().isActive());
+        ASSERT_FALSE(session().isActive());
         if (way.kept) {
             EXPECT_FALSE(field(2)->isHidden());
             EXPECT_EQ(field(2)->toPlainText(), QStringLiteral("kept note"));
@@ -333,23 +333,23 @@ TEST_F(FreeformMode, FieldsEmptiedInTheModeTakeTextInTheirOwnColour)
         {"split takes it, OK",
          [this](MainWindow &f) {
              drag(1, QPoint(3, 3), {});
-             f.freeform().splitField();
-             f.freeform().commit();
+             f.part<FreeformSession>().splitField();
+             f.part<FreeformSession>().commit();
          }},
         {"insert takes it, OK",
          [](MainWindow &f) {
-             f.freeform().insertField();
-             f.freeform().commit();
+             f.part<FreeformSession>().insertField();
+             f.part<FreeformSession>().commit();
          }},
         {"split takes it, Cancel",
          [this](MainWindow &f) {
              drag(1, QPoint(3, 3), {});
-             f.freeform().splitField();
-             f.freeform().cancel();
+             f.part<FreeformSession>().splitField();
+             f.part<FreeformSession>().cancel();
          }},
         {"OK, then a design shows it again",
          [](MainWindow &f) {
-             f.freeform().commit();
+             f.part<FreeformSession>().commit();
              f.pages().makePageDesign(1, PageDesigns::FOUR_FIELDS_SQUARES);
          }},
     };
@@ -358,12 +358,12 @@ TEST_F(FreeformMode, FieldsEmptiedInTheModeTakeTextInTheirOwnColour)
         form->pages().resetPages();
         RichEdit *emptied = field(2);
         emptied->setPlainText(QStringLiteral("old"));
-        form->freeform().enter();
+        session().enter();
         drag(2, QPoint(3, 3), {});
         dialogs->yesNoAnswers = {true};
-        form->freeform().deleteField();
+        session().deleteField();
         flow.after(*form);
-        ASSERT_FALSE(form->freeform().isActive());
+        ASSERT_FALSE(session().isActive());
         ASSERT_FALSE(emptied->isHidden());
         EXPECT_TRUE(emptied->isEnabled());
         const QColor typed = emptied->currentCharFormat().foreground().color();
@@ -397,16 +397,16 @@ TEST_F(FreeformMode, JournalWaitsUntilTheModeEnds)
         const recovery::JournalReadResult r = recovery::readJournal(testfiles::readAll(journal));
         return r.problem == recovery::JournalProblem::None && r.journal.pages.contains(text);
     };
-    form->freeform().enter();
-    ASSERT_TRUE(form->freeform().isActive());
+    session().enter();
+    ASSERT_TRUE(session().isActive());
     EXPECT_TRUE(journalHolds("journalled note")); // written as the mode began
     drag(2, QPoint(3, 3), {});
     dialogs->yesNoAnswers = {true};
-    form->freeform().deleteField();
+    session().deleteField();
     ASSERT_TRUE(field(2)->isHidden());
     form->crashJournal().writeNow(); // the pause after the last edit has passed
     EXPECT_TRUE(journalHolds("journalled note"));
-    form->freeform().cancel();
+    session().cancel();
     form->crashJournal().writeNow();
     EXPECT_TRUE(journalHolds("journalled note"));
     form.reset();
@@ -415,15 +415,15 @@ TEST_F(FreeformMode, JournalWaitsUntilTheModeEnds)
 
 TEST_F(FreeformMode, FieldDeletedAndInsertedAgainStoresItsNewPlace)
 {
-    form->freeform().enter();
-    form->freeform().commit(); // the page is FREEFORM now
-    form->freeform().enter();
+    session().enter();
+    session().commit(); // the page is FREEFORM now
+    session().enter();
     drag(1, QPoint(3, 3), {});
-    form->freeform().deleteField();
-    form->freeform().insertField(); // takes the hidden field 1 again, at the first free place
+    session().deleteField();
+    session().insertField(); // takes the hidden field 1 again, at the first free place
     ASSERT_FALSE(field(1)->isHidden());
     const QRect placed = field(1)->geometry();
-    form->freeform().commit();
+    session().commit();
     // Renumbering may have moved it; whichever number it has, its slot holds its new place.
     bool found = false;
     for (int n = 1; n <= 4; ++n) {
@@ -451,34 +451,34 @@ TEST_F(FreeformMode, NeighboursOfElementsOnThePage)
 TEST_F(FreeformMode, LeavingSpecialModesCancels)
 {
     const std::vector<QRect> original = geometries();
-    form->freeform().enter();
+    session().enter();
     drag(1, QPoint(3, 3), {{40, 20}});
     form->modes().leave();
-    EXPECT_FALSE(form->freeform().isActive());
+    EXPECT_FALSE(session().isActive());
     EXPECT_EQ(geometries(), original);
 }
 
 TEST_F(FreeformMode, DeleteRules)
 {
-    form->freeform().enter();
-    form->freeform().deleteField(); // nothing selected
+    session().enter();
+    session().deleteField(); // nothing selected
     EXPECT_EQ(session().countVisibleHandles(), 4);
     field(2)->setPlainText(QStringLiteral("note"));
     drag(2, QPoint(3, 3), {});
     dialogs->yesNoAnswers = {false};
-    form->freeform().deleteField();
+    session().deleteField();
     EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("The field is not empty. Do you really want to delete it?")});
     EXPECT_FALSE(field(2)->isHidden());
     drag(3, QPoint(3, 3), {}); // empty: no question
-    form->freeform().deleteField();
+    session().deleteField();
     EXPECT_TRUE(field(3)->isHidden());
     EXPECT_EQ(dialogs->shown.size(), 1);
     for (int n : {1, 2})
-        drag(n, QPoint(3, 3), {}), dialogs->yesNoAnswers = {true}, form->freeform().deleteField();
+        drag(n, QPoint(3, 3), {}), dialogs->yesNoAnswers = {true}, session().deleteField();
     EXPECT_EQ(session().countVisibleHandles(), 1);
     drag(4, QPoint(3, 3), {});
     EXPECT_FALSE(session().deleteButton()->isEnabled());
-    form->freeform().deleteField(); // the last field stays
+    session().deleteField(); // the last field stays
     EXPECT_FALSE(field(4)->isHidden());
 }
 
@@ -489,13 +489,13 @@ TEST_F(FreeformMode, HiddenDescriptionTextMakesTheFieldNotEmpty)
     description(2)->setText(QStringLiteral("kept label"));
     description(2)->hide();
     ASSERT_TRUE(field(2)->toPlainText().isEmpty());
-    form->freeform().enter();
+    session().enter();
     drag(2, QPoint(3, 3), {});
     dialogs->yesNoAnswers = {false};
-    form->freeform().deleteField();
+    session().deleteField();
     EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("The field is not empty. Do you really want to delete it?")});
     EXPECT_FALSE(field(2)->isHidden());
-    form->freeform().cancel();
+    session().cancel();
     EXPECT_EQ(description(2)->text(), QStringLiteral("kept label"));
 }
 
@@ -509,10 +509,10 @@ TEST_F(FreeformMode, HiddenDescriptionLineKeepsItsText)
     description(1)->setFontColor(Qt::blue);
     description(1)->setBackgroundColor(QColor(255, 255, 200));
     auto toggleField1 = [&] {
-        form->freeform().enter();
+        session().enter();
         drag(1, QPoint(3, 3), {});
-        form->freeform().toggleDescription();
-        form->freeform().commit();
+        session().toggleDescription();
+        session().commit();
     };
     auto expectShown = [&] {
         EXPECT_TRUE(form->pages().pageLayouts()[0].field(1).DescriptionVisible);
@@ -562,47 +562,47 @@ TEST_F(FreeformMode, ToggleDescriptionTwiceRestoresTheField)
     p.setColor(QPalette::Base, QColor(200, 255, 200));
     field(1)->setPalette(p);
     description(1)->hide();
-    form->freeform().enter();
+    session().enter();
     drag(1, QPoint(3, 3), {});
     const QRect text = field(1)->geometry();
     const bool shown = !description(1)->isHidden();
-    form->freeform().toggleDescription();
+    session().toggleDescription();
     EXPECT_NE(!description(1)->isHidden(), shown);
     // Switched on, a white description line takes the field's background.
     EXPECT_EQ(description(1)->backgroundColor(), QColor(200, 255, 200));
     EXPECT_EQ(session().selectedHandle(), session().handle(1));
-    form->freeform().toggleDescription();
+    session().toggleDescription();
     EXPECT_EQ(field(1)->geometry(), text);
     EXPECT_EQ(!description(1)->isHidden(), shown);
 }
 
 TEST_F(FreeformMode, SplitGivesTwoFieldsWithTheBackground)
 {
-    form->freeform().enter();
+    session().enter();
     QPalette p = field(1)->palette();
     p.setColor(QPalette::Base, QColor(255, 255, 0));
     field(1)->setPalette(p);
     drag(1, QPoint(3, 3), {});
-    form->freeform().splitField();
+    session().splitField();
     EXPECT_EQ(session().countVisibleHandles(), 5);
     ASSERT_NE(field(5), nullptr);
     EXPECT_EQ(field(5)->palette().color(QPalette::Base), QColor(255, 255, 0));
     EXPECT_FALSE(field(1)->geometry().intersects(field(5)->geometry()));
     EXPECT_EQ(session().selectedHandle(), nullptr);
-    form->freeform().commit();
+    session().commit();
     EXPECT_TRUE(form->pages().pageLayouts()[0].field(5).FieldVisible);
 }
 
 TEST_F(FreeformMode, InsertUpToSixtyFourFieldsThenRefuses)
 {
-    form->freeform().enter();
+    session().enter();
     // Make room: delete three fields and shrink the last to its minimum.
     for (int n : {1, 2, 3})
-        drag(n, QPoint(3, 3), {}), form->freeform().deleteField();
+        drag(n, QPoint(3, 3), {}), session().deleteField();
     int inserted = 0;
     while (session().insertButton()->isEnabled() && inserted < 80) {
         const int before = session().countVisibleHandles();
-        form->freeform().insertField();
+        session().insertField();
         if (session().countVisibleHandles() == before)
             break;
         ++inserted;
@@ -630,22 +630,22 @@ TEST_F(FreeformMode, InsertUpToSixtyFourFieldsThenRefuses)
 TEST_F(FreeformMode, KeysGoToTheMode)
 {
     const std::vector<QRect> original = geometries();
-    form->freeform().enter();
+    session().enter();
     drag(1, QPoint(3, 3), {{30, 0}});
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(session().panel(), &esc);
-    EXPECT_FALSE(form->freeform().isActive());
+    EXPECT_FALSE(session().isActive());
     EXPECT_EQ(geometries(), original);
-    form->freeform().enter();
+    session().enter();
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(session().panel(), &enter);
-    EXPECT_FALSE(form->freeform().isActive());
+    EXPECT_FALSE(session().isActive());
     EXPECT_EQ(form->pages().pageLayouts()[0].Design, PageDesigns::FREEFORM);
 }
 
 TEST_F(FreeformMode, OkNumbersFieldsInReadingOrder)
 {
-    form->freeform().enter();
+    session().enter();
     // Field 3 (lower left) is renamed 1 when it is moved above field 1's row.
     RichEdit *lowerLeft = field(3);
     RichEdit *upperLeft = field(1);
@@ -656,7 +656,7 @@ TEST_F(FreeformMode, OkNumbersFieldsInReadingOrder)
     form->pages().normalizeFieldOrder(1);
     EXPECT_EQ(field(1), lowerLeft);
     EXPECT_EQ(lowerLeft->objectName(), ElementNames::textField(1, 1));
-    form->freeform().cancel();
+    session().cancel();
 }
 
 // A FREEFORM page from a file may hold rectangles that overlap, reach past the page, have no
@@ -669,9 +669,9 @@ TEST_F(FreeformMode, DamagedRectanglesFromAFileStayEditable)
     ASSERT_EQ(loaded.state, storage::RESULT_LOADSAVEOKAY);
     form->session().showCategory(std::move(loaded.category));
     ASSERT_EQ(form->pages().getPageDesign(1), PageDesigns::FREEFORM);
-    form->freeform().enter();
-    ASSERT_TRUE(form->freeform().isActive());
-    EXPECT_EQ(form->freeform().countVisibleHandles(), 5);
+    session().enter();
+    ASSERT_TRUE(session().isActive());
+    EXPECT_EQ(session().countVisibleHandles(), 5);
     const QRect page(0, 0, grid().containerWidth(), grid().containerHeight());
     for (int n = 1; n <= 5; ++n) {
         EXPECT_TRUE(page.contains(field(n)->geometry())) << n;
@@ -680,7 +680,7 @@ TEST_F(FreeformMode, DamagedRectanglesFromAFileStayEditable)
         drag(n, QPoint(hs.width() / 2, hs.height() / 2), {{7, 3}, {-200, 0}, {0, -300}, {400, 400}, {-150, -100}});
         drag(n, QPoint(hs.width(), hs.height()), {{-1000, -1000}, {30, 30}});
     }
-    form->freeform().commit();
+    session().commit();
     const TPageLayout &l = form->pages().pageLayouts()[0];
     EXPECT_EQ(l.Design, PageDesigns::FREEFORM);
     for (int n = 1; n <= 5; ++n) {
@@ -704,15 +704,15 @@ TEST_F(FreeformMode, StoredPositionBeyondThePageIsKeptUntilTheFieldChanges)
     for (int n = 3; n <= 4; ++n)
         l.field(n).FieldVisible = false;
     form->pages().makePageDesign(1, PageDesigns::FREEFORM);
-    form->freeform().enter();
+    session().enter();
     drag(2, QPoint(3, 3), {{20, 0}}); // another field changes
-    form->freeform().commit();
+    session().commit();
     EXPECT_EQ(form->pages().pageLayouts()[0].field(1).Left, 12000);
 
-    form->freeform().enter();
+    session().enter();
     const QSize hs = session().handle(1)->size();
     drag(1, QPoint(0, hs.height() / 2), {{-300, 0}});
-    form->freeform().commit();
+    session().commit();
     EXPECT_LE(form->pages().pageLayouts()[0].field(1).Left, 10000);
 }
 
@@ -729,18 +729,18 @@ TEST_F(FreeformMode, SixtyFourFieldsDisableInsertAndSplit)
         form->pages().getTextField(1, n);
     }
     form->pages().makePageDesign(1, PageDesigns::FREEFORM);
-    form->freeform().enter();
-    EXPECT_EQ(form->freeform().countVisibleHandles(), 64);
+    session().enter();
+    EXPECT_EQ(session().countVisibleHandles(), 64);
     EXPECT_FALSE(session().insertButton()->isEnabled());
     drag(10, QPoint(3, 3), {});
     EXPECT_FALSE(session().splitButton()->isEnabled());
     EXPECT_TRUE(session().deleteButton()->isEnabled());
     QKeyEvent insertKey(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
     QCoreApplication::sendEvent(session().panel(), &insertKey);
-    form->freeform().splitField();
-    EXPECT_EQ(form->freeform().countVisibleHandles(), 64);
+    session().splitField();
+    EXPECT_EQ(session().countVisibleHandles(), 64);
     EXPECT_EQ(form->pages().findPageTextField(1, 65), nullptr);
-    form->freeform().cancel();
+    session().cancel();
 }
 
 } // namespace

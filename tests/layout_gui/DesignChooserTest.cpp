@@ -6,6 +6,7 @@
 #include "layout/FullPageView.h"
 #include "freeform/FreeformSession.h"
 #include "layout/DesignChooser.h"
+#include "layout/PageDesignCommands.h"
 #include "layout/PageDesigns.h"
 #include "platform/RichEdit.h"
 #include "tests/support/QtPrinters.h"
@@ -135,10 +136,10 @@ TEST_F(DesignChoice, ClickAndOkOrDoubleClickApplyTheDesign)
             QTest::mouseClick(d->buttonOf(THREE_FIELDS_BIG_LEFT), Qt::LeftButton);
             QTest::mouseClick(d->okayButton(), Qt::LeftButton);
         },
-        [&] { form->choosePageDesign(); });
+        [&] { form->part<PageDesignCommands>().choosePageDesign(); });
     EXPECT_EQ(form->pages().getPageDesign(1), THREE_FIELDS_BIG_LEFT);
     whileModal([](DesignChooser *d) { QTest::mouseDClick(d->buttonOf(SEVEN_FIELDS_WEEK), Qt::LeftButton); },
-               [&] { form->choosePageDesign(); });
+               [&] { form->part<PageDesignCommands>().choosePageDesign(); });
     EXPECT_EQ(form->pages().getPageDesign(1), SEVEN_FIELDS_WEEK);
     EXPECT_TRUE(shown(7));
     // On a FREEFORM page no button has the focus but Cancel.
@@ -148,7 +149,7 @@ TEST_F(DesignChoice, ClickAndOkOrDoubleClickApplyTheDesign)
             EXPECT_EQ(d->focusWidget(), d->cancelButton());
             QTest::keyClick(d->focusWidget(), Qt::Key_Return);
         },
-        [&] { form->choosePageDesign(); });
+        [&] { form->part<PageDesignCommands>().choosePageDesign(); });
     EXPECT_EQ(form->pages().getPageDesign(1), FREEFORM);
 }
 
@@ -164,7 +165,7 @@ TEST_F(DesignChoice, FreeformToTwoFieldsKeepsTheFilledFieldsWithoutAsking)
     form->pages().getTextField(1, 4)->setPlainText(QStringLiteral("four"));
     ASSERT_TRUE(shown(5));
 
-    EXPECT_TRUE(form->applyChosenPageDesign(1, TWO_FIELDS_VERTICAL));
+    EXPECT_TRUE(form->part<PageDesignCommands>().applyChosenPageDesign(1, TWO_FIELDS_VERTICAL));
     EXPECT_TRUE(dialogs->shown.isEmpty());
     EXPECT_EQ(form->pages().getPageDesign(1), TWO_FIELDS_VERTICAL);
     EXPECT_EQ(textOf(1), QStringLiteral("one"));
@@ -180,14 +181,14 @@ TEST_F(DesignChoice, FourSquaresToOneFieldAsksAndKeepsTheTextUntilSaved)
     form->pages().getTextField(1, 3)->setPlainText(QStringLiteral("three"));
 
     dialogs->yesNoAnswers = {false};
-    EXPECT_FALSE(form->applyChosenPageDesign(1, ONE_FIELD));
+    EXPECT_FALSE(form->part<PageDesignCommands>().applyChosenPageDesign(1, ONE_FIELD));
     EXPECT_EQ(dialogs->texts(), QStringList{kFewerFields});
     EXPECT_EQ(form->pages().getPageDesign(1), FOUR_FIELDS_SQUARES);
     EXPECT_TRUE(shown(1) && shown(2) && shown(3) && shown(4));
 
     dialogs->shown.clear();
     dialogs->yesNoAnswers = {true};
-    EXPECT_TRUE(form->applyChosenPageDesign(1, ONE_FIELD));
+    EXPECT_TRUE(form->part<PageDesignCommands>().applyChosenPageDesign(1, ONE_FIELD));
     EXPECT_EQ(dialogs->texts(), QStringList{kFewerFields});
     EXPECT_EQ(form->pages().getPageDesign(1), ONE_FIELD);
     EXPECT_TRUE(shown(1));
@@ -195,7 +196,7 @@ TEST_F(DesignChoice, FourSquaresToOneFieldAsksAndKeepsTheTextUntilSaved)
 
     // Back before a save: the hidden fields come back with their text, without a question.
     dialogs->shown.clear();
-    EXPECT_TRUE(form->applyChosenPageDesign(1, FOUR_FIELDS_SQUARES));
+    EXPECT_TRUE(form->part<PageDesignCommands>().applyChosenPageDesign(1, FOUR_FIELDS_SQUARES));
     EXPECT_TRUE(dialogs->shown.isEmpty());
     EXPECT_TRUE(shown(2) && shown(3) && shown(4));
     EXPECT_EQ(textOf(2), QStringLiteral("two"));

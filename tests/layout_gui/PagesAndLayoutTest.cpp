@@ -184,11 +184,11 @@ TEST_F(PagesAndLayout, MenuItemsFollowTheModes)
     EXPECT_FALSE(form->commands().action(u"mnuDeletePage")->isEnabled());
     EXPECT_FALSE(form->commands().action(u"mnuInsertPage")->isEnabled());
     form->fullPageView().setActive(false);
-    form->freeform().enter();
+    form->part<FreeformSession>().enter();
     form->updatePagesMenu();
     EXPECT_FALSE(form->commands().action(u"mnuRenamePage")->isEnabled());
     EXPECT_FALSE(form->commands().action(u"mnuDeletePage")->isEnabled());
-    form->freeform().leave();
+    form->part<FreeformSession>().leave();
 }
 
 // ------------------------------------------------------------------ insert
@@ -607,7 +607,7 @@ TEST_F(PagesAndLayout, NoLayoutInFreeformOrMaximizeMode)
 {
     const QRect before = field(1, 1)->geometry();
     const std::function<void(bool)> modes[] = {
-        [this](bool on) { on ? void(form->freeform().enter()) : form->freeform().leave(); },
+        [this](bool on) { on ? void(form->part<FreeformSession>().enter()) : form->part<FreeformSession>().leave(); },
         [this](bool on) { form->fullPageView().setActive(on); },
     };
     for (const auto &mode : modes) {

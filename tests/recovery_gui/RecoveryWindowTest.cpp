@@ -188,7 +188,7 @@ TEST_F(Recovery, AutosaveWaitsWhileAModeOrABoxIsOpen)
     };
     QDialog *box = nullptr;
     const Mode modes[] = {
-        {"freeform mode", [](MainWindow &f, bool on) { on ? void(f.freeform().enter()) : f.freeform().leave(); }},
+        {"freeform mode", [](MainWindow &f, bool on) { on ? void(f.part<FreeformSession>().enter()) : f.part<FreeformSession>().leave(); }},
         {"full-page view", [](MainWindow &f, bool on) { f.fullPageView().setActive(on); }},
         {"page rename", [](MainWindow &f, bool on) { f.pages().setRenameMode(on ? RenameMode::PageName : RenameMode::None); }},
         {"category rename", [](MainWindow &f, bool on) { f.pages().setRenameMode(on ? RenameMode::CategoryName : RenameMode::None); }},
