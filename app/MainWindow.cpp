@@ -51,6 +51,7 @@ MainWindow::MainWindow(const QStringList &parameters, QWidget *parent)
     createPageStack();
     m_session = new CategorySession(*m_settings, *this, *m_pages, this);
     m_store = new SettingsStore(*m_settings, *m_session, *this, *this);
+    createSpecialModes();
     m_recovery = std::make_unique<CategoryRecovery>(
         *m_session, *m_pages, *m_settings, *m_modes, messages(), *this,
         WindowActivity{[this] { return isStarting; }, [this] { return isExiting; },
@@ -307,7 +308,6 @@ void MainWindow::unfreezeWindowSize()
 
 void MainWindow::createControls()
 {
-    createSpecialModes();
     QWidget *central = centralWidget();
 
     iconBarBackground = new QWidget(central);
