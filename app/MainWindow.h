@@ -40,6 +40,10 @@ class CategorySearch;
 class FullPageView;
 class SpecialModes;
 class EditingSession;
+class KeyboardCommands;
+class LinkActivation;
+class PageClipboard;
+class RichTextCommands;
 class QKeyEvent;
 class SettingsMenus;
 class Commands;
@@ -187,13 +191,7 @@ public:
 
     // ---------------------------------------------------------------- commands shared between subsystems
     // Each is implemented in the folder of its subsystem.
-    void pasteTextOnly();                       // editing: paste the clipboard as plain text
-    void openDocument(const QString &target);   // editing: open a file or address on the desktop
-    void copyPageToClipboard();                 // clipboard
-    void pastePage();
-    void pasteCategory();
-    bool clipboardHoldsPage();
-    bool clipboardHoldsCategory();
+    void openDocument(const QString &target);   // editing: open a file or address on the desktop (LinkActivation)
     void toggleStayOnTop();                   // settings menus
     void openOnlineHelp();
     void minimizeApplication();
@@ -202,18 +200,6 @@ public:
     void findInAllCategories();         // navigation: search every category of the folder
     void setAutosaveInterval(int seconds);      // recovery: 0 is off
 
-    // ---------------------------------------------------------------- links (editing/links/LinkActivation.cpp)
-    void descriptionDoubleClicked(QWidget *element);
-    void fieldDoubleClicked(RichEdit *field);
-    void openFieldLink(RichEdit *field, const QString &link, Qt::MouseButton button);
-    // The caret's displayed line of a field with the wrapped lines that continue a link on
-    // it; column receives the selection start's column in it.
-    QString getLinkLine(RichEdit *field, int *column = nullptr);
-    // Selects word in a title, description line or field: at position, or where it first
-    // occurs when position is -1.
-    void selectLinkText(QWidget *element, const QString &word, int position = -1);
-    void colourSelectedLink(RichEdit *field, const QColor &colour);
-
     // ---------------------------------------------------------------- design chooser (layout/DesignChooser.cpp)
     void openPageDesign();
     void choosePageDesign();
@@ -221,34 +207,6 @@ public:
     // when the page stays as it was.
     bool applyChosenPageDesign(int page, int design);
 
-    // ---------------------------------------------------------------- text editing (editing/)
-    // The window sees every key before the focused control (EditingSession); the element
-    // handler runs for the keys the window passed on (editing/KeyboardCommands.cpp).
-    EditingSession &editing();
-    void createEditingControls();
-    bool handleWindowKey(QKeyEvent *event);                     // true: the key is consumed
-    bool handleWindowCharacter(QKeyEvent *event);                    // true: its character is dropped
-    bool elementKeyPressed(QWidget *element, QKeyEvent *event);  // true: the key is consumed
-    void focusElement(QWidget *element);
-    // Element events, the element menu and the rich-text commands (editing/RichTextCommands.cpp).
-    void wireEditingEvents(QWidget *element);
-    void fieldEntered(RichEdit *field);
-    void lineEntered(SingleLineEdit *line);
-    void fieldProtectChanging(RichEdit *field);
-    void updateRichTextMenu();
-    void toggleStyle(RichEdit *field, int styleFlag);     // RichEdit::StyleFlag
-    void changeFontSize(RichEdit *field, bool bigger);
-    void changeFirstIndent(RichEdit *field, bool indent);
-    void setAlignment(RichEdit *field, int alignment);    // RichEdit::Alignment
-    void toggleBullets(RichEdit *field);
-    void setTextColor(QWidget *element, const QColor &color);
-    void setBackgroundColor(QWidget *element, const QColor &color);
-    void restoreStandardFormat(RichEdit *field);
-    void copyFormat();
-    void pasteFormat();
-    // Gives t's selection and paragraph the copied format (after asking for the lock).
-    void pasteCopiedFormat(RichEdit *t);
-    void pasteIntoField();
     // ---------------------------------------------------------------- settings menus, window options, About (settings/SettingsMenus.cpp, settings/WindowOptions.cpp)
     SettingsMenus &settingsMenus();
     // Gives every menu item and button its final text and hint (once, at the end of start-up).
@@ -292,10 +250,6 @@ public:
     void recoveryAfterSave();   // the category was saved: its journal goes
     void recoveryAtStart();     // the window shows for the first time
     void recoveryBeforeExit();  // the last unsaved state reaches the journal
-
-    // ---------------------------------------------------------------- element events
-    void elementChanged(QWidget *element);
-    void descriptionPressed(QWidget *element, Qt::MouseButton button);
 
     // ---------------------------------------------------------------- controls
     QWidget *iconBarBackground = nullptr;
@@ -342,8 +296,10 @@ private:
     void createControls();
     void createNavigationControls();
     void createSearchControls();
+    // The text editing parts: the keys, the element menu and formats, links, the page clipboard
+    // (app/EditingControls.cpp).
+    void createEditingControls();
     void createSettingsMenus(); // settings/WindowOptions.cpp
-    storage::CategoryPage pageToCopy(int tab); // editing/clipboard/PageClipboard.cpp
     // Leaves the special modes and the search and saves the category on screen; false (after
     // saying so) when its notes could not be saved, so it must stay on screen.
     bool saveBeforeLeavingCategory();
@@ -378,6 +334,10 @@ private:
     std::unique_ptr<CategorySearch> m_search;
     std::unique_ptr<FullPageView> m_fullPageView;
     std::unique_ptr<EditingSession> m_editing;
+    std::unique_ptr<PageClipboard> m_pageClipboard;
+    std::unique_ptr<RichTextCommands> m_richText;
+    std::unique_ptr<LinkActivation> m_links;
+    std::unique_ptr<KeyboardCommands> m_keyboard;
     std::unique_ptr<SettingsMenus> m_settingsMenus;
     // second starts and the global hotkey (app/HandOff.cpp)
     std::unique_ptr<InstanceListener> m_instanceListener;
@@ -419,6 +379,14 @@ template <>
 ConflictBar &MainWindow::part<ConflictBar>();
 template <>
 EditingSession &MainWindow::part<EditingSession>();
+template <>
+KeyboardCommands &MainWindow::part<KeyboardCommands>();
+template <>
+RichTextCommands &MainWindow::part<RichTextCommands>();
+template <>
+LinkActivation &MainWindow::part<LinkActivation>();
+template <>
+PageClipboard &MainWindow::part<PageClipboard>();
 template <>
 SettingsMenus &MainWindow::part<SettingsMenus>();
 template <>

@@ -8,7 +8,7 @@
 #include "freeform/FreeformSession.h"
 #include "navigation/CategorySearch.h"
 #include "storage/CategorySession.h"
-#include "editing/EditingSession.h"
+#include "editing/RichTextCommands.h"
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"
@@ -98,13 +98,13 @@ protected:
     RichEdit *field(int n) const { return form->pages().getTextField(1, n); }
     SingleLineEdit *description(int n) const { return form->pages().getDescriptionLine(1, n); }
     SingleLineEdit *title() const { return form->pages().getTitleLine(1); }
-    QAction *act(const char *name) const { return form->editing().action(name); }
+    QAction *act(const char *name) const { return form->part<RichTextCommands>().action(name); }
 
     // Opens the element menu on e and leaves it open for a look at its items.
     void openMenu(QWidget *e)
     {
-        form->editing().popup(e, e->mapToGlobal(QPoint(5, 5)), false);
-        form->editing().menu()->hide();
+        form->part<RichTextCommands>().popup(e, e->mapToGlobal(QPoint(5, 5)), false);
+        form->part<RichTextCommands>().menu()->hide();
     }
 
     // A key as the user presses it: through the window first, then the focused control.
@@ -194,16 +194,16 @@ TEST_F(Editing, RedOnRedChangesNothingAndLocksNothing)
 {
     RichEdit *t = field(1);
     t->setSelection(6, 9); // "red words"
-    form->setTextColor(t, Qt::red);
+    form->part<RichTextCommands>().setTextColor(t, Qt::red);
     EXPECT_FALSE(form->session().isModified());
     EXPECT_FALSE(t->canUndo());
 
     t->setSelection(3, 0); // no selection
-    form->setTextColor(t, Qt::blue);
+    form->part<RichTextCommands>().setTextColor(t, Qt::blue);
     EXPECT_FALSE(form->session().isModified());
 
     t->setSelection(2, 6); // "ain re": partly red
-    form->setTextColor(t, Qt::red);
+    form->part<RichTextCommands>().setTextColor(t, Qt::red);
     EXPECT_TRUE(form->session().isModified());
     for (int i = 2; i < 8; ++i)
         EXPECT_EQ(colorAt(t, i), QColor(Qt::red)) << i;
@@ -225,9 +225,9 @@ TEST_F(Editing, ColoursOfAWriteProtectedCategoryChangeNothing)
     ASSERT_TRUE(setWriteProtection(path)); // as another instance holding changes does
     dialogs->ignoreAnswers = {false};
     SingleLineEdit *d = description(1);
-    form->setTextColor(d, Qt::red);
+    form->part<RichTextCommands>().setTextColor(d, Qt::red);
     EXPECT_EQ(d->fontColor(), QColor(Qt::black));
-    form->setBackgroundColor(field(2), Qt::yellow);
+    form->part<RichTextCommands>().setBackgroundColor(field(2), Qt::yellow);
     EXPECT_EQ(field(2)->palette().color(QPalette::Base), QColor(Qt::white));
     EXPECT_FALSE(form->session().isModified());
 }
@@ -240,7 +240,7 @@ TEST_F(Editing, BackgroundColourRemovesHighlights)
     f.backColor = QColor(Qt::yellow);
     t->setSelectionCharFormat(f, RichEdit::FieldBackColor);
     t->setSelection(3, 0);
-    form->setBackgroundColor(t, QColor(0xE8, 0xE8, 0xE8));
+    form->part<RichTextCommands>().setBackgroundColor(t, QColor(0xE8, 0xE8, 0xE8));
     EXPECT_EQ(t->palette().color(QPalette::Base), QColor(0xE8, 0xE8, 0xE8));
     QTextCursor c(t->document());
     c.setPosition(2);
@@ -264,17 +264,17 @@ TEST_F(Editing, IndentsAndBullets)
         t->setParagraphFormat(p, RichEdit::FieldFirstIndent);
     };
     const Step steps[] = {
-        {"indent", [&] { form->changeFirstIndent(t, true); }, 10, false},
-        {"indent again", [&] { form->changeFirstIndent(t, true); }, 20, false},
-        {"un-indent", [&] { form->changeFirstIndent(t, false); }, 10, false},
-        {"un-indent at 7", [&] { setIndent(7); form->changeFirstIndent(t, false); }, 0, false},
-        {"bullets on", [&] { form->toggleBullets(t); }, 5, true},
-        {"bullets off", [&] { form->toggleBullets(t); }, 0, false},
+        {"indent", [&] { form->part<RichTextCommands>().changeFirstIndent(t, true); }, 10, false},
+        {"indent again", [&] { form->part<RichTextCommands>().changeFirstIndent(t, true); }, 20, false},
+        {"un-indent", [&] { form->part<RichTextCommands>().changeFirstIndent(t, false); }, 10, false},
+        {"un-indent at 7", [&] { setIndent(7); form->part<RichTextCommands>().changeFirstIndent(t, false); }, 0, false},
+        {"bullets on", [&] { form->part<RichTextCommands>().toggleBullets(t); }, 5, true},
+        {"bullets off", [&] { form->part<RichTextCommands>().toggleBullets(t); }, 0, false},
         {"numbering off too", [&] {
              QTextListFormat lf;
              lf.setStyle(QTextListFormat::ListDecimal);
              t->textCursor().createList(lf);
-             form->toggleBullets(t);
+             form->part<RichTextCommands>().toggleBullets(t);
          }, 0, false},
     };
     for (const Step &s : steps) {
@@ -318,7 +318,7 @@ TEST_F(Editing, CopyFormatThenPasteFormat)
     RichEdit *from = field(1);
     from->setFocus();
     from->setSelection(6, 3);
-    form->toggleStyle(from, RichEdit::Bold);
+    form->part<RichTextCommands>().toggleStyle(from, RichEdit::Bold);
     RichEdit::ParaFormat centred;
     centred.alignment = RichEdit::Alignment::Center;
     from->setParagraphFormat(centred, RichEdit::FieldAlignment);
@@ -340,8 +340,8 @@ TEST_F(Editing, RestoreStandardFormat)
 {
     RichEdit *t = field(1);
     t->setSelection(0, 15);
-    form->toggleStyle(t, RichEdit::Bold);
-    form->restoreStandardFormat(t);
+    form->part<RichTextCommands>().toggleStyle(t, RichEdit::Bold);
+    form->part<RichTextCommands>().restoreStandardFormat(t);
     const RichEdit::CharFormat f = t->selectionCharFormat();
     EXPECT_EQ(f.style, 0);
     EXPECT_EQ(f.name, form->settings().values().userFontMain);
