@@ -6,6 +6,7 @@
 
 #include "app/MainWindow.h"
 #include "layout/SpecialModes.h"
+#include "editing/clipboard/PageClipboard.h"
 #include "export/ExportCommand.h"
 #include "storage/CategorySession.h"
 #include "navigation/HistoryBox.h"
@@ -140,8 +141,8 @@ const Command kCommands[] = {
     // pages menu
     {"mnuRenamePage", "Re&name", [](MainWindow &w, int) { w.pages().renameCurrentPage(); }},
     {"mnuInsertPage", "&Insert New Page", [](MainWindow &w, int) { w.pages().insertNewPage(); }},
-    {"mnuCopyPage", "&Copy Page", [](MainWindow &w, int) { w.modes().leave(); w.copyPageToClipboard(); }},
-    {"mnuPastePage", "&Paste Page", [](MainWindow &w, int) { w.modes().leave(); w.categorySearch().stop(); w.pastePage(); }},
+    {"mnuCopyPage", "&Copy Page", [](MainWindow &w, int) { w.modes().leave(); w.part<PageClipboard>().copyPageToClipboard(); }},
+    {"mnuPastePage", "&Paste Page", [](MainWindow &w, int) { w.modes().leave(); w.categorySearch().stop(); w.part<PageClipboard>().pastePage(); }},
     {"mnuDeletePage", "&Delete Page", [](MainWindow &w, int) { w.pages().deletePage(); }},
     // F5 here is a shortcut of the window, as it always was in this menu.
     {"mnuFreeformDesign", "&Freeform Design", [](MainWindow &w, int) { w.modes().startFreeform(); }, Plain, Group::None, 0, Qt::Key_F5, Qt::WindowShortcut},

@@ -8,6 +8,10 @@
 #include "storage/CategorySession.h"
 #include "settings/UserSettings.h"
 #include "editing/EditingSession.h"
+#include "editing/KeyboardCommands.h"
+#include "editing/RichTextCommands.h"
+#include "editing/clipboard/PageClipboard.h"
+#include "editing/links/LinkActivation.h"
 #include "freeform/FreeformSession.h"
 #include "layout/FullPageView.h"
 #include "layout/PageDesignCommands.h"
@@ -190,7 +194,7 @@ ConflictBar &MainWindow::part<ConflictBar>()
 template <>
 EditingSession &MainWindow::part<EditingSession>()
 {
-    return editing();
+    return *m_editing;
 }
 
 template <>
@@ -401,23 +405,25 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 void MainWindow::wireTitleOrDescription(SingleLineEdit *edit)
 {
     connect(edit, &SingleLineEdit::aboutToEdit, this, [this](bool *allow) { *allow = m_session->lockActualCategory(); });
-    connect(edit, &SingleLineEdit::changed, this, [this, edit] { elementChanged(edit); });
-    connect(edit, &SingleLineEdit::doubleClicked, this, [this, edit] { descriptionDoubleClicked(edit); });
+    connect(edit, &SingleLineEdit::changed, m_keyboard.get(), [this, edit] { m_keyboard->elementChanged(edit); });
+    connect(edit, &SingleLineEdit::doubleClicked, m_links.get(), [this, edit] { m_links->descriptionDoubleClicked(edit); });
     connect(edit, &SingleLineEdit::changed, m_recovery.get(), [this, edit] { m_recovery->noteEdit(edit); });
-    connect(edit, &SingleLineEdit::mouseDown, this,
-            [this, edit](QMouseEvent *e) { descriptionPressed(edit, e->button()); });
-    wireEditingEvents(edit);
+    connect(edit, &SingleLineEdit::mouseDown, m_richText.get(),
+            [this, edit](QMouseEvent *e) { m_richText->descriptionPressed(edit, e->button()); });
+    m_richText->wireElement(edit);
+    m_keyboard->wireElement(edit);
 }
 
 void MainWindow::wireTextField(RichEdit *edit)
 {
     connect(edit, &RichEdit::aboutToEdit, this, [this](bool *allow) { *allow = m_session->lockActualCategory(); });
-    connect(edit, &RichEdit::changed, this, [this, edit] { elementChanged(edit); });
-    connect(edit, &RichEdit::doubleClicked, this, [this, edit] { fieldDoubleClicked(edit); });
-    connect(edit, &RichEdit::linkClicked, this,
-            [this, edit](const QString &link, Qt::MouseButton button) { openFieldLink(edit, link, button); });
+    connect(edit, &RichEdit::changed, m_keyboard.get(), [this, edit] { m_keyboard->elementChanged(edit); });
+    connect(edit, &RichEdit::doubleClicked, m_links.get(), [this, edit] { m_links->fieldDoubleClicked(edit); });
+    connect(edit, &RichEdit::linkClicked, m_links.get(),
+            [this, edit](const QString &link, Qt::MouseButton button) { m_links->openFieldLink(edit, link, button); });
     new LinkHighlighter(edit->document(), edit->viewport());
-    wireEditingEvents(edit);
+    m_richText->wireElement(edit);
+    m_keyboard->wireElement(edit);
     connect(edit, &RichEdit::changed, m_recovery.get(), [this, edit] { m_recovery->noteEdit(edit); });
 }
 

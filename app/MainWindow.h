@@ -41,6 +41,10 @@ class CategorySearch;
 class FullPageView;
 class SpecialModes;
 class EditingSession;
+class KeyboardCommands;
+class LinkActivation;
+class PageClipboard;
+class RichTextCommands;
 class QKeyEvent;
 class SettingsMenus;
 class Commands;
@@ -147,59 +151,13 @@ public:
 
     // ---------------------------------------------------------------- commands shared between subsystems
     // Each is implemented in the folder of its subsystem.
-    void pasteTextOnly();                       // editing: paste the clipboard as plain text
-    void openDocument(const QString &target);   // editing: open a file or address on the desktop
-    void copyPageToClipboard();                 // clipboard
-    void pastePage();
-    void pasteCategory();
-    bool clipboardHoldsPage();
-    bool clipboardHoldsCategory();
+    void openDocument(const QString &target);   // editing: open a file or address on the desktop (LinkActivation)
     void toggleStayOnTop();                   // settings menus
     void openOnlineHelp();
     void minimizeApplication();
     void applySingleInstanceSetting();          // platform: listen for second starts or not
     void applyHotkeySetting();                  // platform: register userHotkey anew
 
-    // ---------------------------------------------------------------- links (editing/links/LinkActivation.cpp)
-    void descriptionDoubleClicked(QWidget *element);
-    void fieldDoubleClicked(RichEdit *field);
-    void openFieldLink(RichEdit *field, const QString &link, Qt::MouseButton button);
-    // The caret's displayed line of a field with the wrapped lines that continue a link on
-    // it; column receives the selection start's column in it.
-    QString getLinkLine(RichEdit *field, int *column = nullptr);
-    // Selects word in a title, description line or field: at position, or where it first
-    // occurs when position is -1.
-    void selectLinkText(QWidget *element, const QString &word, int position = -1);
-    void colourSelectedLink(RichEdit *field, const QColor &colour);
-
-    // ---------------------------------------------------------------- text editing (editing/)
-    // The window sees every key before the focused control (EditingSession); the element
-    // handler runs for the keys the window passed on (editing/KeyboardCommands.cpp).
-    EditingSession &editing();
-    void createEditingControls();
-    bool handleWindowKey(QKeyEvent *event);                     // true: the key is consumed
-    bool handleWindowCharacter(QKeyEvent *event);                    // true: its character is dropped
-    bool elementKeyPressed(QWidget *element, QKeyEvent *event);  // true: the key is consumed
-    void focusElement(QWidget *element);
-    // Element events, the element menu and the rich-text commands (editing/RichTextCommands.cpp).
-    void wireEditingEvents(QWidget *element);
-    void fieldEntered(RichEdit *field);
-    void lineEntered(SingleLineEdit *line);
-    void fieldProtectChanging(RichEdit *field);
-    void updateRichTextMenu();
-    void toggleStyle(RichEdit *field, int styleFlag);     // RichEdit::StyleFlag
-    void changeFontSize(RichEdit *field, bool bigger);
-    void changeFirstIndent(RichEdit *field, bool indent);
-    void setAlignment(RichEdit *field, int alignment);    // RichEdit::Alignment
-    void toggleBullets(RichEdit *field);
-    void setTextColor(QWidget *element, const QColor &color);
-    void setBackgroundColor(QWidget *element, const QColor &color);
-    void restoreStandardFormat(RichEdit *field);
-    void copyFormat();
-    void pasteFormat();
-    // Gives t's selection and paragraph the copied format (after asking for the lock).
-    void pasteCopiedFormat(RichEdit *t);
-    void pasteIntoField();
     // ---------------------------------------------------------------- second starts, dropped files, hotkey (app/HandOff.cpp)
     // The parameters a second start handed over: the window comes to the front and the category
     // files among them open in turn; "--toggle" does what the hotkey does instead.
@@ -220,10 +178,6 @@ public:
     GlobalHotkey &globalHotkey();
     // ---------------------------------------------------------------- the crash journal (part<CrashJournal>())
     CrashJournal &crashJournal();
-
-    // ---------------------------------------------------------------- element events
-    void elementChanged(QWidget *element);
-    void descriptionPressed(QWidget *element, Qt::MouseButton button);
 
     // ---------------------------------------------------------------- controls
     QWidget *iconBarBackground = nullptr;
@@ -278,8 +232,10 @@ private:
     void goHome();
     void startSearch();
     void findInAllCategories();
+    // The text editing parts: the keys, the element menu and formats, links, the page clipboard
+    // (app/EditingControls.cpp).
+    void createEditingControls();
     void createSettingsMenus(); // app/WindowFrame.cpp
-    storage::CategoryPage pageToCopy(int tab); // editing/clipboard/PageClipboard.cpp
     void createPagesMenu(); // app/PagesMenu.cpp
     void wirePageStack();
     void wireTitleOrDescription(SingleLineEdit *edit);
@@ -303,6 +259,10 @@ private:
     std::unique_ptr<CategorySearch> m_search;
     std::unique_ptr<FullPageView> m_fullPageView;
     std::unique_ptr<EditingSession> m_editing;
+    std::unique_ptr<PageClipboard> m_pageClipboard;
+    std::unique_ptr<RichTextCommands> m_richText;
+    std::unique_ptr<LinkActivation> m_links;
+    std::unique_ptr<KeyboardCommands> m_keyboard;
     std::unique_ptr<SettingsMenus> m_settingsMenus;
     std::unique_ptr<WindowOptions> m_windowOptions;
     // second starts and the global hotkey (app/HandOff.cpp)
@@ -348,6 +308,14 @@ template <>
 ConflictBar &MainWindow::part<ConflictBar>();
 template <>
 EditingSession &MainWindow::part<EditingSession>();
+template <>
+KeyboardCommands &MainWindow::part<KeyboardCommands>();
+template <>
+RichTextCommands &MainWindow::part<RichTextCommands>();
+template <>
+LinkActivation &MainWindow::part<LinkActivation>();
+template <>
+PageClipboard &MainWindow::part<PageClipboard>();
 template <>
 SettingsMenus &MainWindow::part<SettingsMenus>();
 template <>

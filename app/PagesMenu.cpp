@@ -2,6 +2,7 @@
 // the modes.
 #include "app/Commands.h"
 #include "app/MainWindow.h"
+#include "editing/clipboard/PageClipboard.h"
 #include "layout/SpecialModes.h"
 #include "layout/PageStack.h"
 #include "platform/TabSet.h"
@@ -58,7 +59,7 @@ void MainWindow::updatePagesMenu()
     QAction *paste = c.action(u"mnuPastePage");
     insert->setEnabled(!busy && m_pages->pageCount() < kMaxPages);
     c.action(u"mnuCopyPage")->setEnabled(!busy);
-    paste->setEnabled(insert->isEnabled() && clipboardHoldsPage());
+    paste->setEnabled(insert->isEnabled() && PageClipboard::holdsPage());
     const QString limit = m_pages->pageCount() >= kMaxPages ? pageLimitReason() : QString();
     insert->setToolTip(limit);
     paste->setToolTip(limit);

@@ -1,29 +1,19 @@
 #pragma once
-// Text editing state of the main window that lives longer than one command: the key flags
-// (a handled key's character to drop), the format taken by Copy Format, the element that last
-// had the focus, and the element menu with the element it was opened on. The session also
-// shows the window every key before the focused control sees it.
-#include "editing/KeyTable.h"
+// Text editing state that lives longer than one command: the key flags (a handled key's
+// character to drop), the format taken by Copy Format and the element that last had the focus.
+// The keyboard, the rich-text commands and the links share it.
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
 
 #include <QColor>
-#include <QObject>
 #include <QPointer>
 #include <QString>
 
-class MainWindow;
-class QAction;
-class QKeyEvent;
-class QMenu;
-class QWidget;
-
-class EditingSession : public QObject
+class EditingSession final
 {
-    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(EditingSession)
 public:
-    explicit EditingSession(MainWindow &window);
-    ~EditingSession() override;
+    EditingSession() = default;
 
     // Key flags. swallowChar: the character of a handled key is dropped; keepSwallow keeps
     // swallowChar through the element handler of the same key.
@@ -62,26 +52,10 @@ public:
     void setLastLine(SingleLineEdit *line);
     void clearLastElements();
 
-    // The element menu and the element it is open on (none while it is closed).
-    QMenu *menu() const { return m_menu; }
-    QAction *action(const char *name) const;
-    QWidget *popupElement() const { return m_popup; }
-    // Opens the menu for element at globalPos; with wait false it returns at once (tests).
-    void popup(QWidget *element, const QPoint &globalPos, bool wait = true);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    void createMenu();
-    bool isElement(const QWidget *w) const;
-
-    MainWindow &m_window;
     KeyFlags m_keys;
     CopiedFormat m_copied;
     bool m_formatCopied = false;
     QPointer<RichEdit> m_lastTextField;
     QPointer<SingleLineEdit> m_lastLine;
-    QMenu *m_menu = nullptr;
-    QPointer<QWidget> m_popup;
 };

@@ -1,19 +1,22 @@
-// The keys of the main window and of its page elements, the element change test and word wrap.
-#include "app/Identity.h"
-#include "app/MainWindow.h"
+// The keys of the main window and of its page elements, and the element change test.
+#include "editing/KeyboardCommands.h"
+
 #include "layout/FullPageView.h"
 #include "layout/SpecialModes.h"
 #include "layout/PageStack.h"
-#include "freeform/FreeformSession.h"
 #include "storage/CategorySession.h"
 #include "editing/EditingSession.h"
 #include "editing/KeyTable.h"
+#include "editing/RichTextCommands.h"
 #include "editing/TextFormatRules.h"
+#include "editing/clipboard/PageClipboard.h"
 #include "navigation/CategorySearch.h"
 #include "platform/EditMenu.h"
+#include "platform/Messages.h"
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"
+#include "settings/UserSettings.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -50,37 +53,96 @@ bool isCaretKey(int key)
 
 } // namespace
 
-EditingSession &MainWindow::editing()
+KeyboardCommands::KeyboardCommands(QWidget &window, const WindowControls &controls, PageStack &pages,
+                                   CategorySession &session, UserSettings &settings, Messages &messages,
+                                   SpecialModes &modes, CategorySearch &search, EditingSession &editing,
+                                   RichTextCommands &richText, PageClipboard &clipboard,
+                                   std::function<bool()> isStarting)
+    : m_window(window),
+      m_controls(controls),
+      m_pages(pages),
+      m_session(session),
+      m_settings(settings),
+      m_messages(messages),
+      m_modes(modes),
+      m_search(search),
+      m_editing(editing),
+      m_richText(richText),
+      m_clipboard(clipboard),
+      m_isStarting(std::move(isStarting))
 {
-    return *m_editing;
+    qApp->installEventFilter(this);
 }
 
-void MainWindow::createEditingControls()
+KeyboardCommands::~KeyboardCommands()
 {
-    m_editing = std::make_unique<EditingSession>(*this);
-    // A click on a tab forgets the element that last had the focus.
-    connect(m_pages->tabs(), &TabSet::tabClicked, this, [this] { m_editing->clearLastElements(); });
+    qApp->removeEventFilter(this);
+}
+
+void KeyboardCommands::wireElement(QWidget *element)
+{
+    if (auto *t = qobject_cast<RichEdit *>(element)) {
+        connect(t, &RichEdit::keyDown, this, [this, t](QKeyEvent *e, bool *handled) {
+            const bool consumed = elementKeyPressed(t, e);
+            const bool dropped = handleWindowCharacter(e);
+            *handled = consumed || dropped;
+        });
+    } else if (auto *l = qobject_cast<SingleLineEdit *>(element)) {
+        connect(l, &SingleLineEdit::keyDown, this, [this, l](QKeyEvent *e, bool *handled) {
+            const bool consumed = elementKeyPressed(l, e);
+            const bool dropped = handleWindowCharacter(e);
+            *handled = consumed || dropped;
+        });
+    }
+}
+
+bool KeyboardCommands::isElement(const QWidget *w) const
+{
+    return (qobject_cast<const RichEdit *>(w) || qobject_cast<const SingleLineEdit *>(w))
+        && m_pages.findElement(w->objectName()) == w;
+}
+
+bool KeyboardCommands::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w || w->window() != &m_window)
+        return false;
+    // Only the first delivery: a key the control ignores travels on to its parents.
+    QWidget *focus = QApplication::focusWidget();
+    if (w != (focus ? focus : &m_window))
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (handleWindowKey(key)) {
+        handleWindowCharacter(key);
+        return true;
+    }
+    // An element runs its own key handler first and then takes the character.
+    if (isElement(w))
+        return false;
+    return handleWindowCharacter(key);
 }
 
 // ------------------------------------------------------------------ window keys
 
-bool MainWindow::handleWindowKey(QKeyEvent *event)
+bool KeyboardCommands::handleWindowKey(QKeyEvent *event)
 {
     using A = keys::WindowAction;
-    EditingSession::KeyFlags &flags = editing().keyFlags();
+    EditingSession::KeyFlags &flags = m_editing.keyFlags();
     // The character of an earlier key that never came (arrows, function keys) must not take
     // this key's character with it.
     flags.swallowChar = false;
 
     const keys::KeyStroke stroke = strokeOf(event);
     keys::WindowKeyState state;
-    state.starting = isStarting;
-    state.renameMode = m_pages->renameMode();
-    state.freeformMode = m_modes->isFreeformActive();
-    state.searchBoxHasText = !edtSearchBox->text().isEmpty();
+    state.starting = m_isStarting();
+    state.renameMode = m_pages.renameMode();
+    state.freeformMode = m_modes.isFreeformActive();
+    state.searchBoxHasText = !m_controls.searchBox->text().isEmpty();
     if (keys::readsClipboard(stroke)) {
-        state.clipboardHoldsCategory = clipboardHoldsCategory();
-        state.clipboardHoldsPage = !state.clipboardHoldsCategory && clipboardHoldsPage();
+        state.clipboardHoldsCategory = PageClipboard::holdsCategory();
+        state.clipboardHoldsPage = !state.clipboardHoldsCategory && PageClipboard::holdsPage();
     }
     const keys::WindowKeyDecision d = keys::decideWindowKey(stroke, state);
     if (d.action == A::None)
@@ -90,10 +152,10 @@ bool MainWindow::handleWindowKey(QKeyEvent *event)
     if (d.keepSwallow)
         flags.keepSwallow = true;
 
-    const int tab = m_pages->tabs()->tabIndex();
+    const int tab = m_pages.tabs()->tabIndex();
     auto showTab = [this](int t) {
-        m_pages->tabs()->setTabIndex(t);
-        m_pages->showSelectedPage();
+        m_pages.tabs()->setTabIndex(t);
+        m_pages.showSelectedPage();
     };
     switch (d.action) {
     case A::None:
@@ -101,145 +163,141 @@ bool MainWindow::handleWindowKey(QKeyEvent *event)
     case A::RenameCancel:
     case A::RenameFinish:
         // The in-place editor puts the old text back on ESC and ends the edit itself.
-        if (QApplication::focusWidget() == m_pages->renameEditor())
+        if (QApplication::focusWidget() == m_pages.renameEditor())
             return false;
-        m_pages->finishRename();
+        m_pages.finishRename();
         break;
     case A::FreeformKey:
         break;
     case A::FirstTabOrHome:
-        if (tab != 0 && m_pages->pageCount() > 0)
+        if (tab != 0 && m_pages.pageCount() > 0)
             showTab(0);
         else
-            goHome();
+            Q_EMIT homeRequested();
         break;
     case A::HistoryForward:
-        if (forwardButton->isEnabled())
-            goForward();
+        if (m_controls.forwardButton->isEnabled())
+            Q_EMIT forwardRequested();
         break;
     case A::HistoryBack:
-        if (backButton->isEnabled())
-            goBack();
+        if (m_controls.backButton->isEnabled())
+            Q_EMIT backRequested();
         break;
     case A::MovePageLeft:
-        m_pages->movePageLeft();
+        m_pages.movePageLeft();
         break;
     case A::MovePageRight:
-        m_pages->movePageRight();
+        m_pages.movePageRight();
         break;
     case A::PreviousTab:
-        if (tab > 0 && m_pages->pageCount() > 1)
+        if (tab > 0 && m_pages.pageCount() > 1)
             showTab(tab - 1);
         break;
     case A::NextTab:
-        if (tab >= 0 && tab + 1 < m_pages->pageCount())
+        if (tab >= 0 && tab + 1 < m_pages.pageCount())
             showTab(tab + 1);
         break;
     case A::ToggleMaximized:
-        m_modes->leave();
-        if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) {
-            showNormal();
-            raise();
-            activateWindow();
-        } else {
-            showMaximized();
-        }
+        m_modes.leave();
+        Q_EMIT maximizeToggleRequested();
         break;
     case A::DeletePage: {
         QWidget *focus = QApplication::focusWidget();
-        if (focus && (focus == ComboBoxBrowserHistory || ComboBoxBrowserHistory->isAncestorOf(focus))) {
-            edtSearchBox->setFocus();
+        QComboBox *history = m_controls.historyBox;
+        if (focus && (focus == history || history->isAncestorOf(focus))) {
+            m_controls.searchBox->setFocus();
             QCoreApplication::processEvents();
         }
-        if (!m_modes->isFullPageActive() && m_pages->pageCount() > 1)
-            m_pages->deletePage();
+        if (!m_modes.isFullPageActive() && m_pages.pageCount() > 1)
+            m_pages.deletePage();
         break;
     }
     case A::InsertPage:
-        if (m_modes->isFullPageActive())
+        if (m_modes.isFullPageActive())
             break;
-        if (m_pages->pageCount() < kMaxPages)
-            m_pages->insertPage();
+        if (m_pages.pageCount() < kMaxPages)
+            m_pages.insertPage();
         else // the new-page button is greyed; the key tells why nothing happens
-            showErrorMessage(QString(kPageLimitText).replace(QLatin1String("%s"), QString::number(kMaxPages)));
+            m_messages.showErrorMessage(QString(kPageLimitText).replace(QLatin1String("%s"), QString::number(kMaxPages)));
         break;
     case A::RenamePage:
-        m_pages->startPageRename();
+        m_pages.startPageRename();
         break;
     case A::Save:
-        m_session->saveCategory();
+        m_session.saveCategory();
         break;
     case A::StartFreeform:
-        m_freeform->enter();
+        Q_EMIT freeformRequested();
         break;
     case A::ItalicInField:
-        if (auto *t = qobject_cast<RichEdit *>(QApplication::focusWidget()); t && m_pages->findElement(t->objectName()) == t)
-            toggleStyle(t, RichEdit::Italic);
+        if (auto *t = qobject_cast<RichEdit *>(QApplication::focusWidget()); t && m_pages.findElement(t->objectName()) == t)
+            m_richText.toggleStyle(t, RichEdit::Italic);
         break;
     case A::CopyPage:
-        m_modes->leave();
-        copyPageToClipboard();
+        m_modes.leave();
+        m_clipboard.copyPageToClipboard();
         break;
     case A::pasteCategory:
-        m_modes->leave();
-        m_search->stop();
-        pasteCategory();
+        m_modes.leave();
+        m_search.stop();
+        m_clipboard.pasteCategory();
         break;
     case A::pastePage:
-        if (m_pages->pageCount() >= kMaxPages) {
-            showErrorMessage(QString(kPageLimitText).replace(QLatin1String("%s"), QString::number(kMaxPages)));
+        if (m_pages.pageCount() >= kMaxPages) {
+            m_messages.showErrorMessage(QString(kPageLimitText).replace(QLatin1String("%s"), QString::number(kMaxPages)));
         } else {
-            m_modes->leave();
-            m_search->stop();
-            pastePage();
+            m_modes.leave();
+            m_search.stop();
+            m_clipboard.pastePage();
         }
         break;
     case A::PasteTextOnly:
-        pasteTextOnly();
+        m_richText.pasteTextOnly();
         break;
     case A::StayOnTop:
-        toggleStayOnTop();
+        Q_EMIT stayOnTopToggleRequested();
         break;
     case A::OnlineHelp:
-        openOnlineHelp();
+        Q_EMIT onlineHelpRequested();
         break;
     case A::Search:
-        if (m_search->state() != SearchState::Running)
-            startSearch();
+        if (m_search.state() != SearchState::Running)
+            Q_EMIT searchRequested();
         break;
     case A::Exit:
-        exitApplication();
+        Q_EMIT exitRequested();
         break;
     case A::FocusSearchBox:
-        if (m_search->state() != SearchState::Running && isVisible()) {
-            edtSearchBox->setFocus();
-            edtSearchBox->selectAll();
-            QPalette p = edtSearchBox->palette();
+        if (m_search.state() != SearchState::Running && m_window.isVisible()) {
+            QLineEdit *box = m_controls.searchBox;
+            box->setFocus();
+            box->selectAll();
+            QPalette p = box->palette();
             p.setColor(QPalette::Base, QColor::fromRgb(textformat::kSearchBoxFocused));
-            edtSearchBox->setPalette(p);
+            box->setPalette(p);
         }
         break;
     case A::Minimize:
-        minimizeApplication();
+        Q_EMIT minimizeRequested();
         break;
     case A::Escape:
-        if (m_search->state() == SearchState::Running)
-            m_search->stop();
-        else if (user().userClosingWithESC)
-            exitApplication();
+        if (m_search.state() == SearchState::Running)
+            m_search.stop();
+        else if (m_settings.values().userClosingWithESC)
+            Q_EMIT exitRequested();
         else
-            minimizeApplication();
+            Q_EMIT minimizeRequested();
         break;
     case A::FindInAllCategories:
-        findInAllCategories();
+        Q_EMIT findInAllCategoriesRequested();
         break;
     }
     return d.consumed;
 }
 
-bool MainWindow::handleWindowCharacter(QKeyEvent *event)
+bool KeyboardCommands::handleWindowCharacter(QKeyEvent *event)
 {
-    EditingSession::KeyFlags &flags = editing().keyFlags();
+    EditingSession::KeyFlags &flags = m_editing.keyFlags();
     const bool drop = flags.swallowChar && EditMenu::typesText(event);
     flags.swallowChar = false;
     return drop;
@@ -247,7 +305,7 @@ bool MainWindow::handleWindowCharacter(QKeyEvent *event)
 
 // ------------------------------------------------------------------ element keys
 
-bool MainWindow::elementKeyPressed(QWidget *element, QKeyEvent *event)
+bool KeyboardCommands::elementKeyPressed(QWidget *element, QKeyEvent *event)
 {
     using A = keys::ElementAction;
     auto *field = qobject_cast<RichEdit *>(element);
@@ -256,11 +314,11 @@ bool MainWindow::elementKeyPressed(QWidget *element, QKeyEvent *event)
         return false;
     const keys::KeyStroke stroke = strokeOf(event);
     keys::ElementKeyState state;
-    state.starting = isStarting;
-    state.freeformMode = m_modes->isFreeformActive();
-    state.renameMode = m_pages->renameMode();
-    state.kind = ElementKind(m_pages->getKindOfQuilloryElement(element));
-    state.searchState = m_search->state();
+    state.starting = m_isStarting();
+    state.freeformMode = m_modes.isFreeformActive();
+    state.renameMode = m_pages.renameMode();
+    state.kind = ElementKind(m_pages.getKindOfQuilloryElement(element));
+    state.searchState = m_search.state();
     // Where the caret stands is read only for the keys that move it.
     if (isCaretKey(event->key())) {
         if (field) {
@@ -281,7 +339,7 @@ bool MainWindow::elementKeyPressed(QWidget *element, QKeyEvent *event)
     if (d.ignored)
         return false;
 
-    EditingSession::KeyFlags &flags = editing().keyFlags();
+    EditingSession::KeyFlags &flags = m_editing.keyFlags();
     if (flags.swallowChar && flags.keepSwallow)
         flags.keepSwallow = false;
     else
@@ -293,28 +351,28 @@ bool MainWindow::elementKeyPressed(QWidget *element, QKeyEvent *event)
     case A::None:
     case A::Stay:
         break;
-    case A::ToggleBold: toggleStyle(field, RichEdit::Bold); break;
-    case A::ToggleStrikeOut: toggleStyle(field, RichEdit::StrikeOut); break;
-    case A::ToggleItalic: toggleStyle(field, RichEdit::Italic); break;
-    case A::ToggleUnderline: toggleStyle(field, RichEdit::Underline); break;
-    case A::FontSmaller: changeFontSize(field, false); break;
-    case A::FontBigger: changeFontSize(field, true); break;
-    case A::UnIndent: changeFirstIndent(field, false); break;
-    case A::Indent: changeFirstIndent(field, true); break;
+    case A::ToggleBold: m_richText.toggleStyle(field, RichEdit::Bold); break;
+    case A::ToggleStrikeOut: m_richText.toggleStyle(field, RichEdit::StrikeOut); break;
+    case A::ToggleItalic: m_richText.toggleStyle(field, RichEdit::Italic); break;
+    case A::ToggleUnderline: m_richText.toggleStyle(field, RichEdit::Underline); break;
+    case A::FontSmaller: m_richText.changeFontSize(field, false); break;
+    case A::FontBigger: m_richText.changeFontSize(field, true); break;
+    case A::UnIndent: m_richText.changeFirstIndent(field, false); break;
+    case A::Indent: m_richText.changeFirstIndent(field, true); break;
     case A::ToggleFullPage:
-        if (m_modes->isFullPageActive())
-            m_fullPageView->turnOff();
+        if (m_modes.isFullPageActive())
+            m_modes.fullPage().turnOff();
         else
-            m_fullPageView->turnOn(element);
+            m_modes.fullPage().turnOn(element);
         break;
-    case A::LightRedBackground: setBackgroundColor(element, QColor::fromRgb(textformat::kLightRedBackground)); break;
-    case A::SilverBackground: setBackgroundColor(element, QColor::fromRgb(textformat::kSilverBackground)); break;
-    case A::RedText: setTextColor(element, QColor::fromRgb(textformat::kRed)); break;
-    case A::SilverText: setTextColor(element, QColor::fromRgb(textformat::kSilver)); break;
+    case A::LightRedBackground: m_richText.setBackgroundColor(element, QColor::fromRgb(textformat::kLightRedBackground)); break;
+    case A::SilverBackground: m_richText.setBackgroundColor(element, QColor::fromRgb(textformat::kSilverBackground)); break;
+    case A::RedText: m_richText.setTextColor(element, QColor::fromRgb(textformat::kRed)); break;
+    case A::SilverText: m_richText.setTextColor(element, QColor::fromRgb(textformat::kSilver)); break;
     case A::StandardFormat:
         if (field)
-            restoreStandardFormat(field);
-        else if (m_session->lockActualCategory())
+            m_richText.restoreStandardFormat(field);
+        else if (m_session.lockActualCategory())
             line->setFontColor(Qt::black);
         break;
     case A::SelectAll:
@@ -323,17 +381,17 @@ bool MainWindow::elementKeyPressed(QWidget *element, QKeyEvent *event)
         else
             line->selectAll();
         break;
-    case A::FocusUpper: focusElement(m_pages->getUpperQuilloryElement(element)); break;
-    case A::FocusLower: focusElement(m_pages->getLowerQuilloryElement(element)); break;
-    case A::FocusLeft: focusElement(m_pages->getLeftQuilloryElement(element)); break;
-    case A::FocusRight: focusElement(m_pages->getRightQuilloryElement(element)); break;
+    case A::FocusUpper: focusElement(m_pages.getUpperQuilloryElement(element)); break;
+    case A::FocusLower: focusElement(m_pages.getLowerQuilloryElement(element)); break;
+    case A::FocusLeft: focusElement(m_pages.getLeftQuilloryElement(element)); break;
+    case A::FocusRight: focusElement(m_pages.getRightQuilloryElement(element)); break;
     }
     if (d.endSearch)
-        m_search->stop();
+        m_search.stop();
     return d.consumed;
 }
 
-void MainWindow::focusElement(QWidget *element)
+void KeyboardCommands::focusElement(QWidget *element)
 {
     if (auto *field = qobject_cast<RichEdit *>(element)) {
         field->setSelection(0, 1);
@@ -348,14 +406,14 @@ void MainWindow::focusElement(QWidget *element)
     }
 }
 
-// ------------------------------------------------------------------ change test and word wrap
+// ------------------------------------------------------------------ change test
 
-void MainWindow::elementChanged(QWidget *element)
+void KeyboardCommands::elementChanged(QWidget *element)
 {
-    if (m_session->isLoading() || m_pages->isApplyingFonts() || isStarting)
+    if (m_session.isLoading() || m_pages.isApplyingFonts() || m_isStarting())
         return;
-    if (!m_session->isModified())
-        m_session->lockActualCategory();
+    if (!m_session.isModified())
+        m_session.lockActualCategory();
     qint64 length = 0;
     qint64 maximum = 0;
     if (auto *field = qobject_cast<RichEdit *>(element)) {
@@ -363,5 +421,5 @@ void MainWindow::elementChanged(QWidget *element)
         maximum = kTextFieldMaxLength;
     }
     if (maximum > 0 && length >= maximum)
-        showErrorMessage(kFieldFullText);
+        m_messages.showErrorMessage(kFieldFullText);
 }

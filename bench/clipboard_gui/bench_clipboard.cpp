@@ -13,6 +13,7 @@
 #include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "bench/support/BenchWindow.h"
+#include "editing/clipboard/PageClipboard.h"
 #include "editing/rtf/RtfCodec.h"
 #include "editing/clipboard/PageClipboardText.h"
 #include "platform/TabSet.h"
@@ -82,7 +83,7 @@ void BM_CopyPage(benchmark::State &state)
     writeFile(path, storage::serializeCategory(heavyPage()));
     auto form = openWindow(path);
     for (auto _ : state)
-        form->copyPageToClipboard();
+        form->part<PageClipboard>().copyPageToClipboard();
     state.counters["text_MB"] = double(QApplication::clipboard()->text().size()) / 1e6;
 }
 
@@ -92,7 +93,7 @@ void BM_PastePage(benchmark::State &state)
     writeFile(source, storage::serializeCategory(heavyPage()));
     {
         auto from = openWindow(source);
-        from->copyPageToClipboard();
+        from->part<PageClipboard>().copyPageToClipboard();
     }
     const QString path = g_dir->filePath(QStringLiteral("target.qlw"));
     writeFile(path, storage::emptyCategoryFileBytes());
@@ -105,7 +106,7 @@ void BM_PastePage(benchmark::State &state)
         writeFile(path, storage::emptyCategoryFileBytes());
         form->session().loadCategory();
         state.ResumeTiming();
-        form->pastePage();
+        form->part<PageClipboard>().pastePage();
         QCoreApplication::processEvents(); // the page is painted
         state.PauseTiming();
         // The crash journal's snapshot of the pasted page, as its timer takes it (the writing
@@ -173,7 +174,7 @@ void BM_PasteBigCategory(benchmark::State &state)
     auto form = openWindow(path);
     for (auto _ : state) {
         g_dialogs->yesNoAnswers = {true};
-        form->pasteCategory();
+        form->part<PageClipboard>().pasteCategory();
         QCoreApplication::processEvents();
     }
     state.counters["file_MB"] = double(big.size()) / 1e6;

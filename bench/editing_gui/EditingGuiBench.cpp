@@ -6,7 +6,8 @@
 #include "app/MainWindow.h"
 #include "layout/PageStack.h"
 #include "storage/CategorySession.h"
-#include "editing/EditingSession.h"
+#include "editing/KeyboardCommands.h"
+#include "editing/RichTextCommands.h"
 #include "platform/RichEdit.h"
 #include "tests/support/ScriptedDialogs.h"
 
@@ -72,10 +73,10 @@ void BM_KeyHandlersAndChangeTest100KB(benchmark::State &state)
     t->setSelection(t->textLength() / 2, 0);
     QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     for (auto _ : state) {
-        bool consumed = f.handleWindowKey(&key);
-        consumed = consumed || f.elementKeyPressed(t, &key);
-        consumed = consumed || f.handleWindowCharacter(&key);
-        f.elementChanged(t);
+        bool consumed = f.part<KeyboardCommands>().handleWindowKey(&key);
+        consumed = consumed || f.part<KeyboardCommands>().elementKeyPressed(t, &key);
+        consumed = consumed || f.part<KeyboardCommands>().handleWindowCharacter(&key);
+        f.part<KeyboardCommands>().elementChanged(t);
         benchmark::DoNotOptimize(consumed);
     }
     state.counters["chars"] = t->textLength();
@@ -111,8 +112,8 @@ void BM_ArrowKeyHandlersAtTheEnd100KB(benchmark::State &state)
         state.PauseTiming();
         t->setSelection(t->textLength(), 0);
         state.ResumeTiming();
-        bool consumed = f.handleWindowKey(&key);
-        consumed = consumed || f.elementKeyPressed(t, &key);
+        bool consumed = f.part<KeyboardCommands>().handleWindowKey(&key);
+        consumed = consumed || f.part<KeyboardCommands>().elementKeyPressed(t, &key);
         benchmark::DoNotOptimize(consumed);
     }
 }
@@ -124,10 +125,10 @@ void BM_OpenElementMenu(benchmark::State &state)
     RichEdit *t = field();
     const QPoint at = t->mapToGlobal(QPoint(20, 20));
     for (auto _ : state) {
-        f.editing().popup(t, at, false);
+        f.part<RichTextCommands>().popup(t, at, false);
         QCoreApplication::processEvents();
         state.PauseTiming();
-        f.editing().menu()->hide();
+        f.part<RichTextCommands>().menu()->hide();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }

@@ -1,11 +1,13 @@
 // Opening the links of the notes: a double click on a web address, a path or a mail address in
 // any page element, a click on a web address a text field shows as a link, and opening files,
 // folders and addresses on the desktop.
-#include "app/Identity.h"
-#include "app/MainWindow.h"
+#include "editing/links/LinkActivation.h"
+
 #include "storage/CategorySession.h"
 #include "editing/EditingSession.h"
+#include "editing/RichTextCommands.h"
 #include "editing/links/LinkExtraction.h"
+#include "platform/Messages.h"
 #include "platform/RichEdit.h"
 #include "platform/Shell.h"
 #include "platform/SingleLineEdit.h"
@@ -101,9 +103,15 @@ bool openNetworkPath(const QString &written)
 
 } // namespace
 
+LinkActivation::LinkActivation(CategorySession &session, Messages &messages, EditingSession &editing,
+                               RichTextCommands &richText, QObject *parent)
+    : QObject(parent), m_session(session), m_messages(messages), m_editing(editing), m_richText(richText)
+{
+}
+
 // ------------------------------------------------------------------ opening
 
-void MainWindow::openDocument(const QString &target)
+void LinkActivation::openDocument(const QString &target)
 {
     const QString t = target.trimmed();
     if (t.isEmpty())
@@ -133,7 +141,7 @@ void MainWindow::openDocument(const QString &target)
 
 // ------------------------------------------------------------------ link line and selection
 
-QString MainWindow::getLinkLine(RichEdit *field, int *column)
+QString LinkActivation::getLinkLine(RichEdit *field, int *column)
 {
     if (!field)
         return {};
@@ -167,7 +175,7 @@ QString MainWindow::getLinkLine(RichEdit *field, int *column)
     return links::joinLinkLines(lines);
 }
 
-void MainWindow::selectLinkText(QWidget *element, const QString &word, int position)
+void LinkActivation::selectLinkText(QWidget *element, const QString &word, int position)
 {
     if (word.isEmpty())
         return;
@@ -191,7 +199,7 @@ void MainWindow::selectLinkText(QWidget *element, const QString &word, int posit
 
 // Colours the selected link of a field when some of it has another colour. The colour is a
 // change of the category, so the category is locked first.
-void MainWindow::colourSelectedLink(RichEdit *field, const QColor &colour)
+void LinkActivation::colourSelectedLink(RichEdit *field, const QColor &colour)
 {
     const QTextCursor c = field->textCursor();
     bool differs = false;
@@ -201,17 +209,17 @@ void MainWindow::colourSelectedLink(RichEdit *field, const QColor &colour)
         probe.setPosition(p + 1, QTextCursor::KeepAnchor);
         differs = probe.charFormat().foreground().color() != colour;
     }
-    if (!differs || !m_session->lockActualCategory())
+    if (!differs || !m_session.lockActualCategory())
         return;
     RichEdit::CharFormat f;
     f.color = colour;
     field->setSelectionCharFormat(f, RichEdit::FieldColor);
-    m_session->setModified(true);
+    m_session.setModified(true);
 }
 
 // ------------------------------------------------------------------ double clicks and link clicks
 
-void MainWindow::descriptionDoubleClicked(QWidget *element)
+void LinkActivation::descriptionDoubleClicked(QWidget *element)
 {
     auto *line = qobject_cast<SingleLineEdit *>(element);
     if (!line)
@@ -228,14 +236,14 @@ void MainWindow::descriptionDoubleClicked(QWidget *element)
         // and the file manager says when it is not there.
         selectLinkText(line, w, link.start);
         if (!openNetworkPath(w))
-            showErrorMessage(networkMessage(w));
+            m_messages.showErrorMessage(networkMessage(w));
         break;
     case links::LinkKind::LocalPath:
         selectLinkText(line, w, link.start);
         if (localPathExists(w))
             openDocument(w);
         else
-            showErrorMessage(localMessage(w));
+            m_messages.showErrorMessage(localMessage(w));
         break;
     case links::LinkKind::Mail: {
         const QString address = w.trimmed();
@@ -249,7 +257,7 @@ void MainWindow::descriptionDoubleClicked(QWidget *element)
     }
 }
 
-void MainWindow::fieldDoubleClicked(RichEdit *field)
+void LinkActivation::fieldDoubleClicked(RichEdit *field)
 {
     if (!field)
         return;
@@ -268,7 +276,7 @@ void MainWindow::fieldDoubleClicked(RichEdit *field)
         colourSelectedLink(field, kFoundColour);
         if (!openNetworkPath(w)) {
             colourSelectedLink(field, kMissingColour);
-            showErrorMessage(networkMessage(w));
+            m_messages.showErrorMessage(networkMessage(w));
         }
         break;
     case links::LinkKind::LocalPath:
@@ -278,7 +286,7 @@ void MainWindow::fieldDoubleClicked(RichEdit *field)
             openDocument(w);
         } else {
             colourSelectedLink(field, kMissingColour);
-            showErrorMessage(localMessage(w));
+            m_messages.showErrorMessage(localMessage(w));
         }
         break;
     case links::LinkKind::Mail: {
@@ -295,15 +303,15 @@ void MainWindow::fieldDoubleClicked(RichEdit *field)
     case links::LinkKind::Web: // not in a field: its web addresses open on the field's own link click
     case links::LinkKind::None:
         // A plain word (a web address too) takes a copied format once.
-        if (editing().formatCopied()) {
-            pasteCopiedFormat(field);
-            editing().clearFormatCopied();
+        if (m_editing.formatCopied()) {
+            m_richText.pasteCopiedFormat(field);
+            m_editing.clearFormatCopied();
         }
         break;
     }
 }
 
-void MainWindow::openFieldLink(RichEdit *field, const QString &link, Qt::MouseButton button)
+void LinkActivation::openFieldLink(RichEdit *field, const QString &link, Qt::MouseButton button)
 {
     Q_UNUSED(field);
     Q_UNUSED(button);

@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "layout/PageStack.h"
 #include "storage/CategorySession.h"
+#include "editing/clipboard/PageClipboard.h"
 #include "editing/rtf/RtfCodec.h"
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
@@ -91,7 +92,7 @@ protected:
     {
         auto from = windowtest::openCategoryWindow(source);
         from->pages().tabs()->setTabIndex(tab);
-        from->copyPageToClipboard();
+        from->part<PageClipboard>().copyPageToClipboard();
         from->exitApplication();
     }
 
@@ -112,10 +113,10 @@ TEST_F(ClipboardWindow, PageGoesIntoAnEmptyPageInPlaceAndAfterAFullOne)
 {
     copyFromSource(0);
     auto to = windowtest::openCategoryWindow(target);
-    ASSERT_TRUE(to->clipboardHoldsPage());
-    EXPECT_FALSE(to->clipboardHoldsCategory());
+    ASSERT_TRUE(to->part<PageClipboard>().holdsPage());
+    EXPECT_FALSE(to->part<PageClipboard>().holdsCategory());
 
-    to->pastePage(); // the fresh page is empty: filled in place
+    to->part<PageClipboard>().pastePage(); // the fresh page is empty: filled in place
     EXPECT_EQ(to->pages().pageCount(), 1);
     EXPECT_EQ(to->pages().tabs()->caption(0), QStringLiteral("Plain"));
     EXPECT_EQ(to->pages().getPageDesign(1), 4);
@@ -124,7 +125,7 @@ TEST_F(ClipboardWindow, PageGoesIntoAnEmptyPageInPlaceAndAfterAFullOne)
     EXPECT_EQ(to->pages().getTitleLine(1)->text(), QStringLiteral("Plain title"));
     EXPECT_TRUE(to->session().isModified());
 
-    to->pastePage(); // now the page has content: a new page after it
+    to->part<PageClipboard>().pastePage(); // now the page has content: a new page after it
     EXPECT_EQ(to->pages().pageCount(), 2);
     EXPECT_EQ(to->pages().tabs()->tabIndex(), 1);
     EXPECT_EQ(to->pages().tabs()->caption(1), QStringLiteral("Plain"));
@@ -157,7 +158,7 @@ TEST_F(ClipboardWindow, FreeformPageKeepsItsRectanglesAndIsNeverPastedOver)
     auto to = windowtest::openCategoryWindow(target);
     to->pages().tabs()->setTabIndex(1);
     ASSERT_TRUE(to->pages().isPageEmpty(to->pages().tabToPage(1) + 1));
-    to->pastePage();
+    to->part<PageClipboard>().pastePage();
     ASSERT_EQ(to->pages().pageCount(), 3) << "a FREEFORM page is not filled in place";
     EXPECT_EQ(to->pages().tabs()->tabIndex(), 2);
     to->session().saveCategory();
@@ -179,7 +180,7 @@ TEST_F(ClipboardWindow, HostilePageTextChangesNothing)
         auto to = windowtest::openCategoryWindow(source);
         dialogs->shown.clear();
         QGuiApplication::clipboard()->setText(text);
-        to->pastePage();
+        to->part<PageClipboard>().pastePage();
         EXPECT_EQ(to->pages().pageCount(), 2);
         EXPECT_EQ(to->pages().tabs()->caption(0), QStringLiteral("Plain"));
         ASSERT_EQ(dialogs->shown.size(), 1);
@@ -194,8 +195,8 @@ TEST_F(ClipboardWindow, CategoryPasteAsksOnlyOverANonEmptyCategory)
     QGuiApplication::clipboard()->setText(categoryText(pasted));
     {
         auto to = windowtest::openCategoryWindow(target); // empty
-        ASSERT_TRUE(to->clipboardHoldsCategory());
-        to->pasteCategory();
+        ASSERT_TRUE(to->part<PageClipboard>().holdsCategory());
+        to->part<PageClipboard>().pasteCategory();
         EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
         EXPECT_EQ(testfiles::readAll(target), pasted);
         EXPECT_EQ(to->pages().pageCount(), 2);
@@ -209,7 +210,7 @@ TEST_F(ClipboardWindow, CategoryPasteAsksOnlyOverANonEmptyCategory)
     write(target, mine);
     auto to = windowtest::openCategoryWindow(target);
     dialogs->yesNoAnswers = {false};
-    to->pasteCategory();
+    to->part<PageClipboard>().pasteCategory();
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_EQ(dialogs->shown[0].text,
               QStringLiteral("Do you want to insert the Category from the clipboard?\r\nAttention! The Category \"%1\"\r\n"
@@ -218,7 +219,7 @@ TEST_F(ClipboardWindow, CategoryPasteAsksOnlyOverANonEmptyCategory)
     EXPECT_EQ(testfiles::readAll(target), mine);
     EXPECT_EQ(to->pages().tabs()->caption(0), QStringLiteral("Mine"));
     dialogs->yesNoAnswers = {true};
-    to->pasteCategory();
+    to->part<PageClipboard>().pasteCategory();
     EXPECT_EQ(testfiles::readAll(target), pasted);
     EXPECT_EQ(to->pages().tabs()->caption(1), QStringLiteral("Board"));
 }
@@ -240,7 +241,7 @@ TEST_F(ClipboardWindow, FailedCategoryPasteLeavesTheOldFileWhole)
         faulty.treatAsOtherFileSystem(step == SaveStep::CopyBeside);
         to->session().setSaveFileSystem(&faulty);
         dialogs->yesNoAnswers = {true};
-        to->pasteCategory();
+        to->part<PageClipboard>().pasteCategory();
         const QByteArray now = testfiles::readAll(target);
         ASSERT_TRUE(now == mine || now == pasted) << "step " << s << ": the file is always whole";
         if (now == mine) {
@@ -277,7 +278,7 @@ TEST_F(ClipboardWindow, LongPastedFieldShowsItsStartAndTakesTypingThere)
 
     auto to = windowtest::openCategoryWindow(target);
     to->show();
-    to->pastePage();
+    to->part<PageClipboard>().pastePage();
     RichEdit *t = to->pages().getTextField(1, 1);
     ASSERT_NE(t, nullptr);
     const QTextDocument *doc = t->document();
@@ -376,7 +377,7 @@ protected:
 TEST_F(LongFieldsPaste, SaveRightAfterThePasteWritesEveryFieldWhole)
 {
     auto to = windowtest::openCategoryWindow(target);
-    to->pastePage();
+    to->part<PageClipboard>().pastePage();
     ASSERT_GE(reading(*to), 7) << "the texts arrive in steps";
     EXPECT_FALSE(to->pages().getTextField(1, 3)->isBlank());
     EXPECT_GE(reading(*to), 7) << "emptiness is told by what is read";
@@ -397,7 +398,7 @@ TEST_F(LongFieldsPaste, SaveRightAfterThePasteWritesEveryFieldWhole)
 TEST_F(LongFieldsPaste, FillingStepsAreNoEdit)
 {
     auto to = windowtest::openCategoryWindow(target);
-    to->pastePage();
+    to->part<PageClipboard>().pastePage();
     to->session().setModified(false);
     for (int i = 0; i < 100000 && rtf::readsInProgress() > 0; ++i)
         QCoreApplication::processEvents();
@@ -412,7 +413,7 @@ TEST_F(LongFieldsPaste, FillingStepsAreNoEdit)
 TEST_F(LongFieldsPaste, TypingIntoAFieldStillFillingKeepsAllText)
 {
     auto to = windowtest::openCategoryWindow(target);
-    to->pastePage();
+    to->part<PageClipboard>().pastePage();
     RichEdit *t = to->pages().getTextField(1, 5);
     ASSERT_TRUE(t->isReading());
     QCoreApplication::processEvents(); // some steps
@@ -428,7 +429,7 @@ TEST_F(LongFieldsPaste, ClosingOrSwitchingMidFillLosesNothing)
 {
     {
         auto to = windowtest::openCategoryWindow(target);
-        to->pastePage();
+        to->part<PageClipboard>().pastePage();
         ASSERT_GE(reading(*to), 7);
         to->exitApplication(); // saves what changed
         expectSavedWhole(target, page);
@@ -436,7 +437,7 @@ TEST_F(LongFieldsPaste, ClosingOrSwitchingMidFillLosesNothing)
     write(target, emptyCategoryFileBytes());
     {
         auto to = windowtest::openCategoryWindow(target);
-        to->pastePage();
+        to->part<PageClipboard>().pastePage();
         ASSERT_GE(reading(*to), 7);
         ASSERT_TRUE(to->openCategoryFile(source)); // saves the category it leaves
         expectSavedWhole(target, page);
@@ -447,7 +448,7 @@ TEST_F(LongFieldsPaste, ClosingOrSwitchingMidFillLosesNothing)
     {
         // A window that goes (as in a crash) while its fields read.
         auto to = windowtest::openCategoryWindow(target);
-        to->pastePage();
+        to->part<PageClipboard>().pastePage();
         ASSERT_GE(reading(*to), 7);
         to->crashJournal().writeNow();
         to->crashJournal().waitForWriter();
@@ -463,7 +464,7 @@ TEST_F(LongFieldsPaste, JournalRightAfterThePasteRestoresWholeFields)
 {
     const QString journal = [&] {
         auto to = windowtest::openCategoryWindow(target);
-        to->pastePage();
+        to->part<PageClipboard>().pastePage();
         EXPECT_GE(reading(*to), 7);
         to->crashJournal().writeNow();
         EXPECT_GE(reading(*to), 7) << "the journal takes the pasted texts as they came";

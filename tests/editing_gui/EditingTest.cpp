@@ -2,13 +2,16 @@
 // Copy/Paste Format, keys as the window and the fields receive them (including AltGr and input
 // method text), moving between the fields of a four-field page, the change test, word wrap,
 // paste as text and protected text.
+#include "app/Commands.h"
 #include "app/MainWindow.h"
 #include "layout/PageStack.h"
 #include "layout/FullPageView.h"
 #include "freeform/FreeformSession.h"
 #include "navigation/CategorySearch.h"
+#include "navigation/FindInAllDialog.h"
+#include "navigation/HistoryBox.h"
 #include "storage/CategorySession.h"
-#include "editing/EditingSession.h"
+#include "editing/RichTextCommands.h"
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"
@@ -22,17 +25,31 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextList>
+#include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 using namespace storage;
+
+// The addresses handed to the desktop.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl &url) { urls.append(url); }
+};
 
 namespace {
 
@@ -98,13 +115,13 @@ protected:
     RichEdit *field(int n) const { return form->pages().getTextField(1, n); }
     SingleLineEdit *description(int n) const { return form->pages().getDescriptionLine(1, n); }
     SingleLineEdit *title() const { return form->pages().getTitleLine(1); }
-    QAction *act(const char *name) const { return form->editing().action(name); }
+    QAction *act(const char *name) const { return form->part<RichTextCommands>().action(name); }
 
     // Opens the element menu on e and leaves it open for a look at its items.
     void openMenu(QWidget *e)
     {
-        form->editing().popup(e, e->mapToGlobal(QPoint(5, 5)), false);
-        form->editing().menu()->hide();
+        form->part<RichTextCommands>().popup(e, e->mapToGlobal(QPoint(5, 5)), false);
+        form->part<RichTextCommands>().menu()->hide();
     }
 
     // A key as the user presses it: through the window first, then the focused control.
@@ -194,16 +211,16 @@ TEST_F(Editing, RedOnRedChangesNothingAndLocksNothing)
 {
     RichEdit *t = field(1);
     t->setSelection(6, 9); // "red words"
-    form->setTextColor(t, Qt::red);
+    form->part<RichTextCommands>().setTextColor(t, Qt::red);
     EXPECT_FALSE(form->session().isModified());
     EXPECT_FALSE(t->canUndo());
 
     t->setSelection(3, 0); // no selection
-    form->setTextColor(t, Qt::blue);
+    form->part<RichTextCommands>().setTextColor(t, Qt::blue);
     EXPECT_FALSE(form->session().isModified());
 
     t->setSelection(2, 6); // "ain re": partly red
-    form->setTextColor(t, Qt::red);
+    form->part<RichTextCommands>().setTextColor(t, Qt::red);
     EXPECT_TRUE(form->session().isModified());
     for (int i = 2; i < 8; ++i)
         EXPECT_EQ(colorAt(t, i), QColor(Qt::red)) << i;
@@ -225,9 +242,9 @@ TEST_F(Editing, ColoursOfAWriteProtectedCategoryChangeNothing)
     ASSERT_TRUE(setWriteProtection(path)); // as another instance holding changes does
     dialogs->ignoreAnswers = {false};
     SingleLineEdit *d = description(1);
-    form->setTextColor(d, Qt::red);
+    form->part<RichTextCommands>().setTextColor(d, Qt::red);
     EXPECT_EQ(d->fontColor(), QColor(Qt::black));
-    form->setBackgroundColor(field(2), Qt::yellow);
+    form->part<RichTextCommands>().setBackgroundColor(field(2), Qt::yellow);
     EXPECT_EQ(field(2)->palette().color(QPalette::Base), QColor(Qt::white));
     EXPECT_FALSE(form->session().isModified());
 }
@@ -240,7 +257,7 @@ TEST_F(Editing, BackgroundColourRemovesHighlights)
     f.backColor = QColor(Qt::yellow);
     t->setSelectionCharFormat(f, RichEdit::FieldBackColor);
     t->setSelection(3, 0);
-    form->setBackgroundColor(t, QColor(0xE8, 0xE8, 0xE8));
+    form->part<RichTextCommands>().setBackgroundColor(t, QColor(0xE8, 0xE8, 0xE8));
     EXPECT_EQ(t->palette().color(QPalette::Base), QColor(0xE8, 0xE8, 0xE8));
     QTextCursor c(t->document());
     c.setPosition(2);
@@ -264,17 +281,17 @@ TEST_F(Editing, IndentsAndBullets)
         t->setParagraphFormat(p, RichEdit::FieldFirstIndent);
     };
     const Step steps[] = {
-        {"indent", [&] { form->changeFirstIndent(t, true); }, 10, false},
-        {"indent again", [&] { form->changeFirstIndent(t, true); }, 20, false},
-        {"un-indent", [&] { form->changeFirstIndent(t, false); }, 10, false},
-        {"un-indent at 7", [&] { setIndent(7); form->changeFirstIndent(t, false); }, 0, false},
-        {"bullets on", [&] { form->toggleBullets(t); }, 5, true},
-        {"bullets off", [&] { form->toggleBullets(t); }, 0, false},
+        {"indent", [&] { form->part<RichTextCommands>().changeFirstIndent(t, true); }, 10, false},
+        {"indent again", [&] { form->part<RichTextCommands>().changeFirstIndent(t, true); }, 20, false},
+        {"un-indent", [&] { form->part<RichTextCommands>().changeFirstIndent(t, false); }, 10, false},
+        {"un-indent at 7", [&] { setIndent(7); form->part<RichTextCommands>().changeFirstIndent(t, false); }, 0, false},
+        {"bullets on", [&] { form->part<RichTextCommands>().toggleBullets(t); }, 5, true},
+        {"bullets off", [&] { form->part<RichTextCommands>().toggleBullets(t); }, 0, false},
         {"numbering off too", [&] {
              QTextListFormat lf;
              lf.setStyle(QTextListFormat::ListDecimal);
              t->textCursor().createList(lf);
-             form->toggleBullets(t);
+             form->part<RichTextCommands>().toggleBullets(t);
          }, 0, false},
     };
     for (const Step &s : steps) {
@@ -318,7 +335,7 @@ TEST_F(Editing, CopyFormatThenPasteFormat)
     RichEdit *from = field(1);
     from->setFocus();
     from->setSelection(6, 3);
-    form->toggleStyle(from, RichEdit::Bold);
+    form->part<RichTextCommands>().toggleStyle(from, RichEdit::Bold);
     RichEdit::ParaFormat centred;
     centred.alignment = RichEdit::Alignment::Center;
     from->setParagraphFormat(centred, RichEdit::FieldAlignment);
@@ -340,8 +357,8 @@ TEST_F(Editing, RestoreStandardFormat)
 {
     RichEdit *t = field(1);
     t->setSelection(0, 15);
-    form->toggleStyle(t, RichEdit::Bold);
-    form->restoreStandardFormat(t);
+    form->part<RichTextCommands>().toggleStyle(t, RichEdit::Bold);
+    form->part<RichTextCommands>().restoreStandardFormat(t);
     const RichEdit::CharFormat f = t->selectionCharFormat();
     EXPECT_EQ(f.style, 0);
     EXPECT_EQ(f.name, form->settings().values().userFontMain);
@@ -477,6 +494,100 @@ TEST_F(Editing, WindowKeysReachTheWindowFromAnyField)
     EXPECT_FALSE(form->session().isModified());
 }
 
+// The window keys whose commands belong to the window itself or to another part of the program
+// (history, search, the window's size, staying on top, help, the end) do what their buttons and
+// menu items do, pressed in a field.
+TEST_F(Editing, WindowKeysRunTheCommandsOfTheWindowAndOtherParts)
+{
+    const QString second = dir.filePath(QStringLiteral("Second.qlw"));
+    ASSERT_TRUE(testfiles::writeAll(second, serializeCategory(fourFields())));
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "open");
+    bool stayOnTop = false;
+    auto currentField = [this] { return form->pages().getTextField(form->pages().currentPage(), 1); };
+    auto openSecond = [&] {
+        // The category on screen is in the history, as after start-up.
+        form->historyBox().addActualCategoryToHistory(form->pages().currentPage());
+        ASSERT_TRUE(form->openCategoryFile(second));
+        ASSERT_EQ(form->session().currentCategoryPath(), second);
+    };
+    struct Case {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<void()> before;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        {"Alt+Enter maximizes", Qt::Key_Return, Qt::AltModifier, {},
+         [&] { return bool(form->windowState() & Qt::WindowMaximized); }},
+        {"F12 minimizes", Qt::Key_F12, Qt::NoModifier, {}, [&] { return bool(form->windowState() & Qt::WindowMinimized); }},
+        {"Alt+T switches staying on top", Qt::Key_T, Qt::AltModifier,
+         [&] { stayOnTop = form->settings().values().userWindowStayOnTop; },
+         [&] { return form->settings().values().userWindowStayOnTop != stayOnTop; }},
+        {"F1 opens the online manual", Qt::Key_F1, Qt::NoModifier, [&] { opened.urls.clear(); },
+         [&] { return opened.urls == QList<QUrl>{QUrl(QStringLiteral("https://quillory.org/files/en/manual/"))}; }},
+        {"F3 searches the word of the search box", Qt::Key_F3, Qt::NoModifier,
+         [&] { form->edtSearchBox->setText(QStringLiteral("field")); },
+         [&] { return form->categorySearch().state() == SearchState::Found; }},
+        {"Ctrl+Shift+F finds in all categories", Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier, {},
+         [&] { return form->part<FindInAllDialog>().isVisible(); }},
+        {"Ctrl+Down goes back", Qt::Key_Down, Qt::ControlModifier, openSecond,
+         [&] { return form->session().currentCategoryPath() == path; }},
+        {"Ctrl+Up goes forward", Qt::Key_Up, Qt::ControlModifier,
+         [&] {
+             openSecond();
+             press(currentField(), Qt::Key_Down, Qt::ControlModifier);
+             ASSERT_EQ(form->session().currentCategoryPath(), path);
+         },
+         [&] { return form->session().currentCategoryPath() == second; }},
+        {"Ctrl+1 on the first page goes home", Qt::Key_1, Qt::ControlModifier,
+         [&] { form->settings().update([&](TUser &u) { u.userHomeFileAndPath = second; }); },
+         [&] { return form->session().currentCategoryPath() == second; }},
+        {"Ctrl+F4 ends the program", Qt::Key_F4, Qt::ControlModifier, {}, [&] { return form->hasQuit(); }},
+    };
+    for (const Case &c : cases) {
+        form.reset();
+        clearWriteProtection(path);
+        open(fourFields());
+        if (c.before)
+            c.before();
+        press(currentField(), c.key, c.modifiers);
+        EXPECT_TRUE(c.done()) << c.name;
+        EXPECT_TRUE(dialogs->shown.isEmpty()) << c.name << ": " << dialogs->texts().join(u'|').toStdString();
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+// The element menu's items of the modes and of the page design.
+TEST_F(Editing, MenuItemsRunTheModesAndThePageDesign)
+{
+    openMenu(field(1));
+    act("mnuMaximizeField")->trigger();
+    EXPECT_TRUE(form->fullPageView().isActive());
+    openMenu(field(1));
+    act("mnuMinimizeField")->trigger();
+    EXPECT_FALSE(form->fullPageView().isActive());
+
+    // The page design command runs: its chooser opens (and is closed here).
+    QSignalSpy design(form->commands().action(u"mnuPageDesign"), &QAction::triggered);
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget *chooser = QApplication::activeModalWidget())
+            chooser->close();
+    });
+    closer.start(10);
+    openMenu(field(1));
+    act("mnuPageDesignRichEdit")->trigger();
+    closer.stop();
+    EXPECT_EQ(design.count(), 1);
+
+    openMenu(field(1));
+    act("mnuFreeformDesignRichEdit")->trigger();
+    EXPECT_TRUE(form->part<FreeformSession>().isActive()) << dialogs->texts().join(u'|').toStdString();
+    form->part<FreeformSession>().cancel();
+}
+
 TEST_F(Editing, F5EntersFreeformModeWhoseKeysComeFirst)
 {
     press(field(1), Qt::Key_F5);
@@ -548,3 +659,5 @@ TEST_F(Editing, TypingOverProtectedTextUnprotectsTheField)
 }
 
 } // namespace
+
+#include "EditingTest.moc"

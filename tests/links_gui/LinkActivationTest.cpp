@@ -5,6 +5,8 @@
 #include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "editing/EditingSession.h"
+#include "editing/RichTextCommands.h"
+#include "editing/links/LinkActivation.h"
 #include "platform/RichEdit.h"
 #include "platform/Shell.h"
 #include "platform/SingleLineEdit.h"
@@ -82,7 +84,7 @@ protected:
     {
         line->setText(text);
         line->setSelection(int(text.indexOf(on)), int(on.size()));
-        form->descriptionDoubleClicked(line);
+        form->part<::LinkActivation>().descriptionDoubleClicked(line);
     }
 
     RichEdit *fieldWith(const QString &text)
@@ -96,7 +98,7 @@ protected:
     void doubleClickField(RichEdit *t, const QString &on)
     {
         t->setSelection(int(t->toPlainText().indexOf(on)), int(on.size()));
-        form->fieldDoubleClicked(t);
+        form->part<::LinkActivation>().fieldDoubleClicked(t);
     }
 
     QColor colourAt(RichEdit *t, int position)
@@ -262,10 +264,10 @@ TEST_F(LinkActivation, PathBrokenByWordWrapIsJoinedButNotANumberedLine)
     ASSERT_GT(t->document()->firstBlock().layout()->lineCount(), 1);
     t->setSelection(0, 1);
     int column = -1;
-    const QString line = form->getLinkLine(t, &column);
+    const QString line = form->part<::LinkActivation>().getLinkLine(t, &column);
     EXPECT_TRUE(line.startsWith(folder)) << line.toStdString();
     EXPECT_EQ(column, 0);
-    form->fieldDoubleClicked(t);
+    form->part<::LinkActivation>().fieldDoubleClicked(t);
     ASSERT_EQ(opened.urls.size(), 1);
     EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(folder));
 }
@@ -302,9 +304,9 @@ TEST_F(LinkActivation, WebAddressesShowAsLinksWithoutChangingTheText)
 TEST_F(LinkActivation, LinkClickOpensOnlyKnownAddressKinds)
 {
     RichEdit *t = form->pages().getTextField(1, 1);
-    form->openFieldLink(t, QStringLiteral("https://example.org/a"), Qt::LeftButton);
-    form->openFieldLink(t, QStringLiteral("javascript:alert(1)"), Qt::LeftButton);
-    form->openFieldLink(t, QStringLiteral("file://") + makeFile(QStringLiteral("x.sh"), "echo\n", true), Qt::LeftButton);
+    form->part<::LinkActivation>().openFieldLink(t, QStringLiteral("https://example.org/a"), Qt::LeftButton);
+    form->part<::LinkActivation>().openFieldLink(t, QStringLiteral("javascript:alert(1)"), Qt::LeftButton);
+    form->part<::LinkActivation>().openFieldLink(t, QStringLiteral("file://") + makeFile(QStringLiteral("x.sh"), "echo\n", true), Qt::LeftButton);
     ASSERT_EQ(opened.urls.size(), 2);
     EXPECT_EQ(opened.urls[0], QUrl(QStringLiteral("https://example.org/a")));
     EXPECT_EQ(opened.urls[1], QUrl::fromLocalFile(dir.path()));
@@ -313,6 +315,8 @@ TEST_F(LinkActivation, LinkClickOpensOnlyKnownAddressKinds)
 } // namespace
 
 #include "LinkActivationTest.moc"
+
+namespace {
 
 TEST_F(LinkActivation, PlainWordTakesACopiedFormatOnce)
 {
@@ -330,10 +334,10 @@ TEST_F(LinkActivation, PlainWordTakesACopiedFormatOnce)
         bold.style = RichEdit::Bold;
         t->setSelectionCharFormat(bold, RichEdit::FieldStyle);
         t->setSelection(6, 4);
-        form->editing().popup(t, t->mapToGlobal(QPoint(5, 5)), false);
-        form->copyFormat();
-        form->editing().menu()->close();
-        ASSERT_TRUE(form->editing().formatCopied());
+        form->part<RichTextCommands>().popup(t, t->mapToGlobal(QPoint(5, 5)), false);
+        form->part<RichTextCommands>().copyFormat();
+        form->part<RichTextCommands>().menu()->close();
+        ASSERT_TRUE(form->part<EditingSession>().formatCopied());
     };
     // Without a copied format a plain word stays as it is; so does a web address, which the
     // field opens on its own click, not on a double click.
@@ -345,14 +349,16 @@ TEST_F(LinkActivation, PlainWordTakesACopiedFormatOnce)
     copyBoldFormat();
     doubleClickField(t, QStringLiteral("alpha"));
     EXPECT_TRUE(boldAt(0));
-    EXPECT_FALSE(form->editing().formatCopied());
+    EXPECT_FALSE(form->part<EditingSession>().formatCopied());
     doubleClickField(t, QStringLiteral("gamma"));
     EXPECT_FALSE(boldAt(11));
     // A web address takes it like a plain word.
     copyBoldFormat();
     doubleClickField(t, QStringLiteral("example"));
     EXPECT_TRUE(boldAt(web));
-    EXPECT_FALSE(form->editing().formatCopied());
+    EXPECT_FALSE(form->part<EditingSession>().formatCopied());
     EXPECT_TRUE(opened.urls.isEmpty());
     EXPECT_TRUE(dialogs->shown.isEmpty());
 }
+
+} // namespace
