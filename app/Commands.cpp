@@ -74,81 +74,6 @@ constexpr Kind Switch = Kind::Switch;
 constexpr Kind Radio = Kind::Radio;
 constexpr Kind Plain = Kind::Plain;
 
-// clang-format off
-const Command kCommands[] = {
-    // symbol menu
-    {"mnuStayOnTop", "Stay On &Top", callPart<&WindowOptions::toggleStayOnTop>, Switch, Group::None, 0, Qt::ALT | Qt::Key_T},
-    {"mnuFreeformDesignMenu", "&Freeform Design", [](MainWindow &w, int) { w.modes().startFreeform(); }, Plain, Group::None, 0, Qt::Key_F5},
-    {"mnuNewFile", "N&ew...", [](MainWindow &w, int) { w.part<NavigationCommands>().newCategory(); }},
-    {"mnuOpenFile", "O&pen...", [](MainWindow &w, int) { w.part<NavigationCommands>().openCategory(); }},
-    {"mnuRenameCategory", "Re&name...", [](MainWindow &w, int) { w.part<NavigationCommands>().renameCategory(); }},
-    {"mnuOpenFolderHere", "Open folder here", [](MainWindow &w, int) { w.part<NavigationCommands>().openCategoryFolder(); }},
-    {"mnuFindInAllCategories", "Find in all categories", [](MainWindow &w, int) { w.part<NavigationCommands>().findInAllCategories(); }, Plain, Group::None, 0, Qt::CTRL | Qt::SHIFT | Qt::Key_F},
-    {"mnuExport", "Exp&ort...",
-     [](MainWindow &w, int) {
-         w.modes().leave();
-         exporter::exportCategoryAs(w.session(), w.messages());
-     }},
-    {"mnuAbout", "&About", callPart<&WindowOptions::showAboutBox>},
-    {"mnuMinimize", "&Minimize", call<&MainWindow::minimizeApplication>, Plain, Group::None, 0, Qt::Key_F12},
-    {"mnuExit", "E&xit", call<&MainWindow::exitApplication>, Plain, Group::None, 0, Qt::Key_Escape},
-
-    // options of both configuration menus
-    {"mnuConfigurationFontArial", "Arial", callPart<&WindowOptions::setMainFont>, Radio, Group::Font, 1},
-    {"mnuConfigurationFontCourierNew", "Courier New", callPart<&WindowOptions::setMainFont>, Radio, Group::Font, 2},
-    {"mnuConfigurationFontSegoeUI", "Segoe UI", callPart<&WindowOptions::setMainFont>, Radio, Group::Font, 3},
-    {"mnuConfigurationFontTahoma", "Tahoma", callPart<&WindowOptions::setMainFont>, Radio, Group::Font, 4},
-    {"mnuConfigurationFontTimesNewRoman", "Times New Roman", callPart<&WindowOptions::setMainFont>, Radio, Group::Font, 5},
-    {"mnuConfigurationFontVerdana", "Verdana", callPart<&WindowOptions::setMainFont>, Radio, Group::Font, 6},
-    // hotkeys: the tag is the hotkey code (1 Esc, 3 to 12 F2 to F11, 14 Print, 15 Scroll, 16 Pause, 0 none)
-    {"mnuConfigurationHotkeyESC", "Esc", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 1},
-    {"mnuConfigurationHotkeyF2", "F2", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 3},
-    {"mnuConfigurationHotkeyF3", "F3", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 4},
-    {"mnuConfigurationHotkeyF4", "F4", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 5},
-    {"mnuConfigurationHotkeyF5", "F5", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 6},
-    {"mnuConfigurationHotkeyF6", "F6", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 7},
-    {"mnuConfigurationHotkeyF7", "F7", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 8},
-    {"mnuConfigurationHotkeyF8", "F8", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 9},
-    {"mnuConfigurationHotkeyF9", "F9", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 10},
-    {"mnuConfigurationHotkeyF10", "F10", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 11},
-    {"mnuConfigurationHotkeyF11", "F11", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 12},
-    {"mnuConfigurationHotkeyPrint", "Print", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 14},
-    {"mnuConfigurationHotkeyScroll", "Scroll", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 15},
-    {"mnuConfigurationHotkeyPause", "Pause", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 16},
-    {"mnuConfigurationHotkeyNoHotkey", "No Hotkey", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 0},
-    // Esc key: tag 1 closes the program, 0 minimizes it
-    {"mnuConfigurationESCExitsQL", "&Exits Quillory", [](MainWindow &w, int tag) { w.part<WindowOptions>().setEscapeExits(tag == 1); }, Radio, Group::EscKey, 1},
-    {"mnuConfigurationESCMinimizesQL", "&Minimizes Quillory", [](MainWindow &w, int tag) { w.part<WindowOptions>().setEscapeExits(tag == 1); }, Radio, Group::EscKey, 0},
-    // browser history: the tag is the number of entries kept
-    {"mnuConfigurationBrowserHistoryMax0", "0", [](MainWindow &w, int tag) { w.historyBox().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 0},
-    {"mnuConfigurationBrowserHistoryMax4", "4", [](MainWindow &w, int tag) { w.historyBox().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 4},
-    {"mnuConfigurationBrowserHistoryMax6", "6", [](MainWindow &w, int tag) { w.historyBox().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 6},
-    {"mnuConfigurationBrowserHistoryMax8", "8", [](MainWindow &w, int tag) { w.historyBox().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 8},
-    {"mnuConfigurationBrowserHistoryMax10", "10", [](MainWindow &w, int tag) { w.historyBox().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 10},
-    {"mnuConfigurationBrowserHistoryMax12", "12", [](MainWindow &w, int tag) { w.historyBox().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 12},
-    {"mnuConfigurationBrowserHistoryMax15", "15", [](MainWindow &w, int tag) { w.historyBox().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 15},
-    {"mnuConfigurationBrowserHistoryMax20", "20", [](MainWindow &w, int tag) { w.historyBox().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 20},
-    // autosave: the tag is the pause in seconds, 0 is off
-    {"mnuConfigurationAutosave0", "Off", callPart<&WindowOptions::chooseAutosaveInterval>, Radio, Group::Autosave, 0},
-    {"mnuConfigurationAutosave10", "10 s", callPart<&WindowOptions::chooseAutosaveInterval>, Radio, Group::Autosave, 10},
-    {"mnuConfigurationAutosave30", "30 s", callPart<&WindowOptions::chooseAutosaveInterval>, Radio, Group::Autosave, 30},
-    {"mnuConfigurationAutosave120", "2 min", callPart<&WindowOptions::chooseAutosaveInterval>, Radio, Group::Autosave, 120},
-    {"mnuConfigurationAutosave300", "5 min", callPart<&WindowOptions::chooseAutosaveInterval>, Radio, Group::Autosave, 300},
-    {"mnuConfigurationWordWrap", "&Word Wrap", callPart<&WindowOptions::toggleWordWrap>, Switch},
-    {"mnuConfigurationAllowOnlyOneInstance", "Allow Only One &Instance", callPart<&WindowOptions::toggleSingleInstance>, Switch},
-    {"mnuOpenConfigFolderHere", "O&pen config file folder", callPart<&WindowOptions::openSettingsFolder>},
-
-    // pages menu
-    {"mnuRenamePage", "Re&name", [](MainWindow &w, int) { w.pages().renameCurrentPage(); }},
-    {"mnuInsertPage", "&Insert New Page", [](MainWindow &w, int) { w.pages().insertNewPage(); }},
-    {"mnuCopyPage", "&Copy Page", [](MainWindow &w, int) { w.modes().leave(); w.part<PageClipboard>().copyPageToClipboard(); }},
-    {"mnuPastePage", "&Paste Page", [](MainWindow &w, int) { w.modes().leave(); w.categorySearch().stop(); w.part<PageClipboard>().pastePage(); }},
-    {"mnuDeletePage", "&Delete Page", [](MainWindow &w, int) { w.pages().deletePage(); }},
-    // F5 here is a shortcut of the window, as it always was in this menu.
-    {"mnuFreeformDesign", "&Freeform Design", [](MainWindow &w, int) { w.modes().startFreeform(); }, Plain, Group::None, 0, Qt::Key_F5, Qt::WindowShortcut},
-    {"mnuPageDesign", "Page &Design", [](MainWindow &w, int) { w.part<PageDesignCommands>().openPageDesign(); }},
-};
-
 // Menus, submenus before the menus that hold them. The entries are ids separated by blanks;
 // "-" is a separator. A menu with a text is a submenu (its item carries the menu's id).
 struct Menu {
@@ -158,50 +83,127 @@ struct Menu {
     const char *entries;
 };
 
-const Menu kMenus[] = {
-    {"mnuConfigurationFont", "&Font", nullptr,
-     "mnuConfigurationFontArial mnuConfigurationFontCourierNew mnuConfigurationFontSegoeUI mnuConfigurationFontTahoma "
-     "mnuConfigurationFontTimesNewRoman mnuConfigurationFontVerdana"},
-    {"mnuConfigurationHotkey", "&Hotkey", nullptr,
-     "mnuConfigurationHotkeyESC mnuConfigurationHotkeyF2 mnuConfigurationHotkeyF3 mnuConfigurationHotkeyF4 "
-     "mnuConfigurationHotkeyF5 mnuConfigurationHotkeyF6 mnuConfigurationHotkeyF7 mnuConfigurationHotkeyF8 "
-     "mnuConfigurationHotkeyF9 mnuConfigurationHotkeyF10 mnuConfigurationHotkeyF11 mnuConfigurationHotkeyPrint "
-     "mnuConfigurationHotkeyScroll mnuConfigurationHotkeyPause - mnuConfigurationHotkeyNoHotkey"},
-    {"mnuConfigurationESCKey", "&ESC Key", nullptr, "mnuConfigurationESCExitsQL mnuConfigurationESCMinimizesQL"},
-    {"mnuConfigurationBrowserHistory", "&Browser History", nullptr,
-     "mnuConfigurationBrowserHistoryMax0 mnuConfigurationBrowserHistoryMax4 mnuConfigurationBrowserHistoryMax6 "
-     "mnuConfigurationBrowserHistoryMax8 mnuConfigurationBrowserHistoryMax10 mnuConfigurationBrowserHistoryMax12 "
-     "mnuConfigurationBrowserHistoryMax15 mnuConfigurationBrowserHistoryMax20"},
-    {"mnuConfigurationAutosave", "Auto&save", nullptr,
-     "mnuConfigurationAutosave0 mnuConfigurationAutosave10 mnuConfigurationAutosave30 mnuConfigurationAutosave120 "
-     "mnuConfigurationAutosave300"},
-    {"mnuConfiguration", "&Configuration", nullptr,
-     "mnuConfigurationFont - mnuConfigurationHotkey mnuConfigurationESCKey mnuConfigurationBrowserHistory "
-     "mnuConfigurationAutosave - mnuConfigurationWordWrap mnuConfigurationAllowOnlyOneInstance - "
-     "mnuOpenConfigFolderHere"},
-    // right click on the window's background
-    {"pmnSymbolMenu", nullptr,
-     [](MainWindow &w, int) {
-         w.part<SettingsMenus>().showSettings();
-         w.part<SettingsMenus>().showModesInSymbolMenu();
-     },
-     "mnuStayOnTop - mnuFreeformDesignMenu - mnuNewFile mnuOpenFile mnuRenameCategory mnuOpenFolderHere "
-     "mnuFindInAllCategories mnuExport - mnuConfiguration - mnuAbout - mnuMinimize mnuExit"},
-    // the settings button: the options of the symbol menu's "&Configuration", as one list
-    {"pmnConfiguration", nullptr, callPart<&SettingsMenus::showSettings>,
-     "mnuStayOnTop - mnuConfigurationFont - mnuConfigurationHotkey mnuConfigurationESCKey "
-     "mnuConfigurationBrowserHistory mnuConfigurationAutosave - mnuConfigurationWordWrap "
-     "mnuConfigurationAllowOnlyOneInstance - mnuOpenConfigFolderHere - mnuAbout"},
-    // the tab strip's popup menu
-    {"pmnPagesMenu", nullptr, call<&MainWindow::updatePagesMenu>,
-     "mnuRenamePage mnuInsertPage - mnuCopyPage mnuPastePage mnuDeletePage - mnuFreeformDesign mnuPageDesign"},
-};
-// clang-format on
 
 } // namespace
 
 Commands::Commands(MainWindow &window) : QObject(&window)
 {
+    // The table lives here: its rows run the window's own commands, which only the window's
+    // command table may reach.
+    // clang-format off
+    static const Command kCommands[] = {
+        // symbol menu
+        {"mnuStayOnTop", "Stay On &Top", callPart<&WindowOptions::toggleStayOnTop>, Switch, Group::None, 0, Qt::ALT | Qt::Key_T},
+        {"mnuFreeformDesignMenu", "&Freeform Design", [](MainWindow &w, int) { w.part<SpecialModes>().startFreeform(); }, Plain, Group::None, 0, Qt::Key_F5},
+        {"mnuNewFile", "N&ew...", [](MainWindow &w, int) { w.part<NavigationCommands>().newCategory(); }},
+        {"mnuOpenFile", "O&pen...", [](MainWindow &w, int) { w.part<NavigationCommands>().openCategory(); }},
+        {"mnuRenameCategory", "Re&name...", [](MainWindow &w, int) { w.part<NavigationCommands>().renameCategory(); }},
+        {"mnuOpenFolderHere", "Open folder here", [](MainWindow &w, int) { w.part<NavigationCommands>().openCategoryFolder(); }},
+        {"mnuFindInAllCategories", "Find in all categories", [](MainWindow &w, int) { w.part<NavigationCommands>().findInAllCategories(); }, Plain, Group::None, 0, Qt::CTRL | Qt::SHIFT | Qt::Key_F},
+        {"mnuExport", "Exp&ort...",
+         [](MainWindow &w, int) {
+             w.part<SpecialModes>().leave();
+             exporter::exportCategoryAs(w.part<CategorySession>(), w.part<Messages>());
+         }},
+        {"mnuAbout", "&About", callPart<&WindowOptions::showAboutBox>},
+        {"mnuMinimize", "&Minimize", call<&MainWindow::minimizeApplication>, Plain, Group::None, 0, Qt::Key_F12},
+        {"mnuExit", "E&xit", call<&MainWindow::exitApplication>, Plain, Group::None, 0, Qt::Key_Escape},
+
+        // options of both configuration menus
+        {"mnuConfigurationFontArial", "Arial", callPart<&WindowOptions::setMainFont>, Radio, Group::Font, 1},
+        {"mnuConfigurationFontCourierNew", "Courier New", callPart<&WindowOptions::setMainFont>, Radio, Group::Font, 2},
+        {"mnuConfigurationFontSegoeUI", "Segoe UI", callPart<&WindowOptions::setMainFont>, Radio, Group::Font, 3},
+        {"mnuConfigurationFontTahoma", "Tahoma", callPart<&WindowOptions::setMainFont>, Radio, Group::Font, 4},
+        {"mnuConfigurationFontTimesNewRoman", "Times New Roman", callPart<&WindowOptions::setMainFont>, Radio, Group::Font, 5},
+        {"mnuConfigurationFontVerdana", "Verdana", callPart<&WindowOptions::setMainFont>, Radio, Group::Font, 6},
+        // hotkeys: the tag is the hotkey code (1 Esc, 3 to 12 F2 to F11, 14 Print, 15 Scroll, 16 Pause, 0 none)
+        {"mnuConfigurationHotkeyESC", "Esc", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 1},
+        {"mnuConfigurationHotkeyF2", "F2", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 3},
+        {"mnuConfigurationHotkeyF3", "F3", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 4},
+        {"mnuConfigurationHotkeyF4", "F4", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 5},
+        {"mnuConfigurationHotkeyF5", "F5", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 6},
+        {"mnuConfigurationHotkeyF6", "F6", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 7},
+        {"mnuConfigurationHotkeyF7", "F7", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 8},
+        {"mnuConfigurationHotkeyF8", "F8", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 9},
+        {"mnuConfigurationHotkeyF9", "F9", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 10},
+        {"mnuConfigurationHotkeyF10", "F10", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 11},
+        {"mnuConfigurationHotkeyF11", "F11", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 12},
+        {"mnuConfigurationHotkeyPrint", "Print", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 14},
+        {"mnuConfigurationHotkeyScroll", "Scroll", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 15},
+        {"mnuConfigurationHotkeyPause", "Pause", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 16},
+        {"mnuConfigurationHotkeyNoHotkey", "No Hotkey", callPart<&WindowOptions::setHotkey>, Radio, Group::Hotkey, 0},
+        // Esc key: tag 1 closes the program, 0 minimizes it
+        {"mnuConfigurationESCExitsQL", "&Exits Quillory", [](MainWindow &w, int tag) { w.part<WindowOptions>().setEscapeExits(tag == 1); }, Radio, Group::EscKey, 1},
+        {"mnuConfigurationESCMinimizesQL", "&Minimizes Quillory", [](MainWindow &w, int tag) { w.part<WindowOptions>().setEscapeExits(tag == 1); }, Radio, Group::EscKey, 0},
+        // browser history: the tag is the number of entries kept
+        {"mnuConfigurationBrowserHistoryMax0", "0", [](MainWindow &w, int tag) { w.part<HistoryBox>().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 0},
+        {"mnuConfigurationBrowserHistoryMax4", "4", [](MainWindow &w, int tag) { w.part<HistoryBox>().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 4},
+        {"mnuConfigurationBrowserHistoryMax6", "6", [](MainWindow &w, int tag) { w.part<HistoryBox>().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 6},
+        {"mnuConfigurationBrowserHistoryMax8", "8", [](MainWindow &w, int tag) { w.part<HistoryBox>().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 8},
+        {"mnuConfigurationBrowserHistoryMax10", "10", [](MainWindow &w, int tag) { w.part<HistoryBox>().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 10},
+        {"mnuConfigurationBrowserHistoryMax12", "12", [](MainWindow &w, int tag) { w.part<HistoryBox>().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 12},
+        {"mnuConfigurationBrowserHistoryMax15", "15", [](MainWindow &w, int tag) { w.part<HistoryBox>().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 15},
+        {"mnuConfigurationBrowserHistoryMax20", "20", [](MainWindow &w, int tag) { w.part<HistoryBox>().setHistoryMaximum(tag); }, Radio, Group::HistorySize, 20},
+        // autosave: the tag is the pause in seconds, 0 is off
+        {"mnuConfigurationAutosave0", "Off", callPart<&WindowOptions::chooseAutosaveInterval>, Radio, Group::Autosave, 0},
+        {"mnuConfigurationAutosave10", "10 s", callPart<&WindowOptions::chooseAutosaveInterval>, Radio, Group::Autosave, 10},
+        {"mnuConfigurationAutosave30", "30 s", callPart<&WindowOptions::chooseAutosaveInterval>, Radio, Group::Autosave, 30},
+        {"mnuConfigurationAutosave120", "2 min", callPart<&WindowOptions::chooseAutosaveInterval>, Radio, Group::Autosave, 120},
+        {"mnuConfigurationAutosave300", "5 min", callPart<&WindowOptions::chooseAutosaveInterval>, Radio, Group::Autosave, 300},
+        {"mnuConfigurationWordWrap", "&Word Wrap", callPart<&WindowOptions::toggleWordWrap>, Switch},
+        {"mnuConfigurationAllowOnlyOneInstance", "Allow Only One &Instance", callPart<&WindowOptions::toggleSingleInstance>, Switch},
+        {"mnuOpenConfigFolderHere", "O&pen config file folder", callPart<&WindowOptions::openSettingsFolder>},
+
+        // pages menu
+        {"mnuRenamePage", "Re&name", [](MainWindow &w, int) { w.part<PageStack>().renameCurrentPage(); }},
+        {"mnuInsertPage", "&Insert New Page", [](MainWindow &w, int) { w.part<PageStack>().insertNewPage(); }},
+        {"mnuCopyPage", "&Copy Page", [](MainWindow &w, int) { w.part<SpecialModes>().leave(); w.part<PageClipboard>().copyPageToClipboard(); }},
+        {"mnuPastePage", "&Paste Page", [](MainWindow &w, int) { w.part<SpecialModes>().leave(); w.part<CategorySearch>().stop(); w.part<PageClipboard>().pastePage(); }},
+        {"mnuDeletePage", "&Delete Page", [](MainWindow &w, int) { w.part<PageStack>().deletePage(); }},
+        // F5 here is a shortcut of the window, as it always was in this menu.
+        {"mnuFreeformDesign", "&Freeform Design", [](MainWindow &w, int) { w.part<SpecialModes>().startFreeform(); }, Plain, Group::None, 0, Qt::Key_F5, Qt::WindowShortcut},
+        {"mnuPageDesign", "Page &Design", [](MainWindow &w, int) { w.part<PageDesignCommands>().openPageDesign(); }},
+    };
+
+    static const Menu kMenus[] = {
+        {"mnuConfigurationFont", "&Font", nullptr,
+         "mnuConfigurationFontArial mnuConfigurationFontCourierNew mnuConfigurationFontSegoeUI mnuConfigurationFontTahoma "
+         "mnuConfigurationFontTimesNewRoman mnuConfigurationFontVerdana"},
+        {"mnuConfigurationHotkey", "&Hotkey", nullptr,
+         "mnuConfigurationHotkeyESC mnuConfigurationHotkeyF2 mnuConfigurationHotkeyF3 mnuConfigurationHotkeyF4 "
+         "mnuConfigurationHotkeyF5 mnuConfigurationHotkeyF6 mnuConfigurationHotkeyF7 mnuConfigurationHotkeyF8 "
+         "mnuConfigurationHotkeyF9 mnuConfigurationHotkeyF10 mnuConfigurationHotkeyF11 mnuConfigurationHotkeyPrint "
+         "mnuConfigurationHotkeyScroll mnuConfigurationHotkeyPause - mnuConfigurationHotkeyNoHotkey"},
+        {"mnuConfigurationESCKey", "&ESC Key", nullptr, "mnuConfigurationESCExitsQL mnuConfigurationESCMinimizesQL"},
+        {"mnuConfigurationBrowserHistory", "&Browser History", nullptr,
+         "mnuConfigurationBrowserHistoryMax0 mnuConfigurationBrowserHistoryMax4 mnuConfigurationBrowserHistoryMax6 "
+         "mnuConfigurationBrowserHistoryMax8 mnuConfigurationBrowserHistoryMax10 mnuConfigurationBrowserHistoryMax12 "
+         "mnuConfigurationBrowserHistoryMax15 mnuConfigurationBrowserHistoryMax20"},
+        {"mnuConfigurationAutosave", "Auto&save", nullptr,
+         "mnuConfigurationAutosave0 mnuConfigurationAutosave10 mnuConfigurationAutosave30 mnuConfigurationAutosave120 "
+         "mnuConfigurationAutosave300"},
+        {"mnuConfiguration", "&Configuration", nullptr,
+         "mnuConfigurationFont - mnuConfigurationHotkey mnuConfigurationESCKey mnuConfigurationBrowserHistory "
+         "mnuConfigurationAutosave - mnuConfigurationWordWrap mnuConfigurationAllowOnlyOneInstance - "
+         "mnuOpenConfigFolderHere"},
+        // right click on the window's background
+        {"pmnSymbolMenu", nullptr,
+         [](MainWindow &w, int) {
+             w.part<SettingsMenus>().showSettings();
+             w.part<SettingsMenus>().showModesInSymbolMenu();
+         },
+         "mnuStayOnTop - mnuFreeformDesignMenu - mnuNewFile mnuOpenFile mnuRenameCategory mnuOpenFolderHere "
+         "mnuFindInAllCategories mnuExport - mnuConfiguration - mnuAbout - mnuMinimize mnuExit"},
+        // the settings button: the options of the symbol menu's "&Configuration", as one list
+        {"pmnConfiguration", nullptr, callPart<&SettingsMenus::showSettings>,
+         "mnuStayOnTop - mnuConfigurationFont - mnuConfigurationHotkey mnuConfigurationESCKey "
+         "mnuConfigurationBrowserHistory mnuConfigurationAutosave - mnuConfigurationWordWrap "
+         "mnuConfigurationAllowOnlyOneInstance - mnuOpenConfigFolderHere - mnuAbout"},
+        // the tab strip's popup menu
+        {"pmnPagesMenu", nullptr, call<&MainWindow::updatePagesMenu>,
+         "mnuRenamePage mnuInsertPage - mnuCopyPage mnuPastePage mnuDeletePage - mnuFreeformDesign mnuPageDesign"},
+    };
+    // clang-format on
     setObjectName(QStringLiteral("commands"));
     MainWindow *w = &window;
     for (const Command &c : kCommands) {

@@ -3,6 +3,8 @@
 // control under the mouse as usual.
 #include "app/MainWindow.h"
 
+#include <functional>
+
 #include <QApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -37,7 +39,10 @@ bool holdsCategory(const QStringList &paths)
 class DropTarget : public QObject
 {
 public:
-    explicit DropTarget(MainWindow *window) : QObject(window), m_window(window)
+    using Dropped = std::function<void(const QStringList &paths, bool overHome)>;
+
+    DropTarget(QWidget *window, QToolButton *home, Dropped dropped)
+        : QObject(window), m_window(window), m_home(home), m_dropped(std::move(dropped))
     {
         setObjectName(QStringLiteral("dropTarget"));
     }
@@ -59,16 +64,18 @@ protected:
         drop->accept();
         if (type != QEvent::Drop)
             return true;
-        QToolButton *home = m_window->homeButton;
+        QToolButton *home = m_home;
         const QPoint global = widget->mapToGlobal(drop->position().toPoint());
         const bool overHome = home && home->isVisible() && home->rect().contains(home->mapFromGlobal(global));
         // Opened once the drop is answered: the drag source is not kept waiting on a load.
-        QTimer::singleShot(0, m_window, [window = m_window, paths, overHome] { window->filesDropped(paths, overHome); });
+        QTimer::singleShot(0, m_window, [dropped = m_dropped, paths, overHome] { dropped(paths, overHome); });
         return true;
     }
 
 private:
-    MainWindow *m_window;
+    QWidget *m_window;
+    QToolButton *m_home;
+    Dropped m_dropped;
 };
 
 } // namespace
@@ -78,5 +85,6 @@ void MainWindow::enableDroppedFiles()
     if (findChild<QObject *>(QStringLiteral("dropTarget"), Qt::FindDirectChildrenOnly))
         return;
     setAcceptDrops(true);
-    qApp->installEventFilter(new DropTarget(this));
+    qApp->installEventFilter(
+        new DropTarget(this, m_homeButton, [this](const QStringList &paths, bool overHome) { filesDropped(paths, overHome); }));
 }

@@ -16,7 +16,7 @@
 void MainWindow::createEditingControls()
 {
     m_editing = std::make_unique<EditingSession>();
-    m_pageClipboard = std::make_unique<PageClipboard>(*m_pages, *m_session, messages(), [this] { return isExiting; });
+    m_pageClipboard = std::make_unique<PageClipboard>(*m_pages, *m_session, messages(), [this] { return m_exiting; });
     // The pasted page's elements take the font name, and so do the window's boxes.
     connect(m_pageClipboard.get(), &PageClipboard::pagePasted, this, &MainWindow::applyOnlyFontName);
 
@@ -27,10 +27,10 @@ void MainWindow::createEditingControls()
 
     m_links = std::make_unique<LinkActivation>(*m_session, messages(), *m_editing, *m_richText);
 
-    const KeyboardCommands::WindowControls controls{edtSearchBox, ComboBoxBrowserHistory, backButton, forwardButton};
+    const KeyboardCommands::WindowControls controls{m_searchBox, m_historyCombo, m_backButton, m_forwardButton};
     m_keyboard = std::make_unique<KeyboardCommands>(*this, controls, *m_pages, *m_session, *m_settings, messages(),
                                                     *m_modes, *m_search, *m_editing, *m_richText, *m_pageClipboard,
-                                                    [this] { return isStarting; });
+                                                    [this] { return m_starting; });
     KeyboardCommands *keys = m_keyboard.get();
     connect(keys, &KeyboardCommands::homeRequested, this, &MainWindow::goHome);
     connect(keys, &KeyboardCommands::backRequested, this, &MainWindow::goBack);

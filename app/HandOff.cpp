@@ -37,7 +37,7 @@ InstanceListener &MainWindow::instanceListener()
         // Not while a dialog waits for the user or a category is loaded or saved: the files
         // open once that is over (the second start waits).
         m_instanceListener->setReadyCheck([this] {
-            return !QApplication::activeModalWidget() && !isStarting && !m_session->isLoading() && !m_session->isSaving();
+            return !QApplication::activeModalWidget() && !m_starting && !m_session->isLoading() && !m_session->isSaving();
         });
     }
     return *m_instanceListener;
@@ -56,7 +56,7 @@ void MainWindow::applySingleInstanceSetting()
 {
     // A second start finds this window only while the option is set (its title then carries
     // the version text too).
-    if (user().userStartOneInstance && !isExiting)
+    if (user().userStartOneInstance && !m_exiting)
         instanceListener().listen();
     else if (m_instanceListener)
         m_instanceListener->close();
@@ -64,7 +64,7 @@ void MainWindow::applySingleInstanceSetting()
 
 void MainWindow::handOffReceived(const QStringList &parameters)
 {
-    if (isExiting)
+    if (m_exiting)
         return;
     if (parameters.contains(toggleParameter)) {
         hotkeyPressed();
@@ -81,7 +81,7 @@ void MainWindow::handOffReceived(const QStringList &parameters)
         files = files.mid(files.size() - maximumHandedOverFiles);
     bool problemShown = false; // one message per hand-off, however many paths are wrong
     for (const QString &path : std::as_const(files)) {
-        if (isExiting)
+        if (m_exiting)
             break;
         const QString problem = navigation::categoryPathProblem(path);
         if (!problem.isEmpty()) {
@@ -96,20 +96,20 @@ void MainWindow::handOffReceived(const QStringList &parameters)
 
 void MainWindow::handOffRefused(handoff::RecordStatus why)
 {
-    if (isExiting)
+    if (m_exiting)
         return;
     // A record of another program is named as such first; every refusal then gets the
     // hand-off's general message, so a foreign record shows both.
     if (why == handoff::RecordStatus::WrongIdentification)
         showException(QStringLiteral("WMCopyData: Invalid data structure passed in WM_COPYDATA"), QStringLiteral("!\r\n"));
-    if (isExiting)
+    if (m_exiting)
         return;
     showException(QStringLiteral("WMCopyData"), QStringLiteral("!\r\n"));
 }
 
 void MainWindow::hotkeyPressed()
 {
-    if (isExiting)
+    if (m_exiting)
         return;
     if (!isVisible() || isMinimized() || !isActiveWindow()) {
         WindowActivation::bringToFront(this);
@@ -154,7 +154,7 @@ void MainWindow::releaseHotkeyAndListener()
 
 void MainWindow::filesDropped(const QStringList &paths, bool overHome)
 {
-    if (isExiting)
+    if (m_exiting)
         return;
     const QString chosen = chooseDroppedCategory(paths);
     if (chosen.isEmpty())
@@ -170,5 +170,5 @@ void MainWindow::filesDropped(const QStringList &paths, bool overHome)
         u.userHomeFileAndPath = QDir::cleanPath(chosen);
         u.userHomeSelectedPage = 1;
     });
-    homeButton->setToolTip(user().userHomeFileAndPath);
+    m_homeButton->setToolTip(user().userHomeFileAndPath);
 }

@@ -31,7 +31,7 @@
 
 void MainWindow::startUp()
 {
-    isStarting = true;
+    m_starting = true;
     m_store->setStarting(true);
     m_pages->setStarting(true);
     m_session->locations().plainError = [this](const QString &text) { showPlainErrorMessage(text); };
@@ -40,7 +40,7 @@ void MainWindow::startUp()
         exitApplication();
         return;
     }
-    if (isExiting)
+    if (m_exiting)
         return;
     m_historyBox->restoreHistoryFromSettings();
 
@@ -50,16 +50,16 @@ void MainWindow::startUp()
     else
         stayOnTopOff();
     applyOnlyFontName();
-    homeButton->setToolTip(user().userHomeFileAndPath);
+    m_homeButton->setToolTip(user().userHomeFileAndPath);
     layoutWindow();
     if (m_store->isFirstRun()) {
-        edtSearchBox->setText(QStringLiteral("Search"));
-        searchButton->setEnabled(true);
+        m_searchBox->setText(QStringLiteral("Search"));
+        m_searchButton->setEnabled(true);
     }
     // The memory the window is drawn into is made ready on a helper thread while the category
     // is read and its first page built, at the size the window has now.
     m_surfaceWarmUp = std::make_unique<SurfaceWarmUp>(this);
-    startupTimer->start();
+    m_startupTimer->start();
 }
 
 namespace {
@@ -78,7 +78,7 @@ QString firstLoadFailedText(const QString &path, const std::exception &error)
 
 void MainWindow::startupTimerTimeout()
 {
-    startupTimer->stop();
+    m_startupTimer->stop();
     loadParameters();
     try {
         m_session->loadCategory();
@@ -93,7 +93,7 @@ void MainWindow::startupTimerTimeout()
         emergencyExitWithoutSaving(false);
         return;
     }
-    if (isExiting)
+    if (m_exiting)
         return; // the load ended the program (a missing or damaged file the user gave up)
     m_historyBox->addActualCategoryToHistory(m_pages->currentPage());
     // Second starts are taken from here on; they wait in the event loop until start-up is done.
@@ -106,18 +106,18 @@ void MainWindow::startupTimerTimeout()
     // display would each wait for the server to put the picture on screen first: it waits for
     // that without holding up the event loop.
     AfterFirstPaint::run(this, [this] {
-        if (isExiting)
+        if (m_exiting)
             return;
         m_navigation->scanConflictCopies();
         DisplayCatchUp::run(this, [this] {
-            if (!isExiting)
+            if (!m_exiting)
                 registerHotkey(false);
         });
     });
     updateTitleBar();
     m_windowOptions->setAllCaptions();
     enableDroppedFiles();
-    isStarting = false;
+    m_starting = false;
     m_store->setStarting(false);
     m_pages->setStarting(false);
     // The window manager may have given the window another size than asked for.
@@ -172,7 +172,7 @@ bool MainWindow::exitApplication()
         showException(QStringLiteral("ExitQuillory"));
         return false;
     }
-    startupTimer->stop();
+    m_startupTimer->stop();
     QCoreApplication::processEvents();
     quitApplication();
     return true;
@@ -189,13 +189,13 @@ void MainWindow::quitApplication()
 
 void MainWindow::saveAllBeforeExit()
 {
-    if (isExiting)
+    if (m_exiting)
         return;
     m_historyBox->rememberSelectedPage(m_pages->tabs()->tabIndex());
     m_store->save();
     m_modes->leave();
     m_session->saveCategory();
-    if (m_session->isModified() && !isExiting)
+    if (m_session->isModified() && !m_exiting)
         m_session->rescueUnsavedChanges();
 }
 
@@ -253,13 +253,13 @@ void MainWindow::recordWindowGeometry()
 
 void MainWindow::windowMaximized()
 {
-    if (!isStarting)
+    if (!m_starting)
         recordWindowGeometry();
 }
 
 void MainWindow::windowMinimized()
 {
-    if (isStarting)
+    if (m_starting)
         return;
     if (m_pages->renameMode() != RenameMode::None)
         m_pages->finishRename();
@@ -268,7 +268,7 @@ void MainWindow::windowMinimized()
 
 void MainWindow::windowRestored()
 {
-    if (isStarting)
+    if (m_starting)
         return;
     // Another instance may have saved the category while the window was minimized.
     if (m_session->isCategoryTimestampChanged())
@@ -288,7 +288,7 @@ void MainWindow::enterSizeMove()
 
 void MainWindow::exitSizeMove()
 {
-    if (isStarting)
+    if (m_starting)
         return;
     m_settings->markChanged();
     m_pages->setSizing(false);
@@ -298,7 +298,7 @@ void MainWindow::exitSizeMove()
 
 void MainWindow::markExiting()
 {
-    isExiting = true;
+    m_exiting = true;
     m_session->setExiting(true);
     m_store->setExiting(true);
     m_fullPageView->setEnding();

@@ -58,10 +58,10 @@ MainWindow::MainWindow(const QStringList &parameters, QWidget *parent)
     createSpecialModes();
     m_recovery = std::make_unique<CategoryRecovery>(
         *m_session, *m_pages, *m_settings, *m_modes, messages(), *this,
-        WindowActivity{[this] { return isStarting; }, [this] { return isExiting; },
+        WindowActivity{[this] { return m_starting; }, [this] { return m_exiting; },
                        [this] {
                            return m_modes->isFreeformActive() || m_modes->isFullPageActive()
-                               || m_pages->renameMode() != RenameMode::None || isStarting || isExiting
+                               || m_pages->renameMode() != RenameMode::None || m_starting || m_exiting
                                || m_pages->isSizing() || m_search->state() == SearchState::Running;
                        }});
     // File parameters are relative to the folder the program was started in; the storage code
@@ -81,11 +81,11 @@ MainWindow::MainWindow(const QStringList &parameters, QWidget *parent)
     connect(m_store, &SettingsStore::emergencyExitRequested, this, &MainWindow::emergencyExitWithoutSaving);
     connect(m_store, &SettingsStore::repaired, this, &MainWindow::placeWindowFromSettings);
 
-    startupTimer = new QTimer(this);
-    startupTimer->setObjectName(QStringLiteral("startupTimer"));
-    startupTimer->setSingleShot(true);
-    startupTimer->setInterval(1);
-    connect(startupTimer, &QTimer::timeout, this, &MainWindow::startupTimerTimeout);
+    m_startupTimer = new QTimer(this);
+    m_startupTimer->setObjectName(QStringLiteral("startupTimer"));
+    m_startupTimer->setSingleShot(true);
+    m_startupTimer->setInterval(1);
+    connect(m_startupTimer, &QTimer::timeout, this, &MainWindow::startupTimerTimeout);
 
     // A border drag shows up as a run of resize events; it ends when they stop coming.
     m_sizeMoveTimer = new QTimer(this);
@@ -283,15 +283,15 @@ void MainWindow::createSpecialModes()
     m_modes = std::make_unique<SpecialModes>(*m_fullPageView, *m_freeform);
     m_pageDesigns = std::make_unique<PageDesignCommands>(*m_pages, *m_session, *m_settings, messages(), *m_modes);
     connect(m_freeform.get(), &FreeformSession::aboutToEnter, this, [this] { crashJournal().writePending(); });
-    connect(m_freeform.get(), &FreeformSession::searchStopRequested, this, [this] { categorySearch().stop(); });
+    connect(m_freeform.get(), &FreeformSession::searchStopRequested, this, [this] { m_search->stop(); });
     // Freeform editing keeps the window's size and its pages; the full-page view waits until
     // it ends.
     connect(m_freeform.get(), &FreeformSession::activeChanged, this, [this](bool on) {
         m_fullPageView->setAvailable(!on);
         if (on) {
             freezeWindowSize();
-            deleteTabButton->setEnabled(false);
-            newTabButton->setEnabled(false);
+            m_deleteTabButton->setEnabled(false);
+            m_newTabButton->setEnabled(false);
         } else {
             updatePageButtons();
             unfreezeWindowSize();
@@ -314,36 +314,36 @@ void MainWindow::createControls()
 {
     QWidget *central = centralWidget();
 
-    iconBarBackground = new QWidget(central);
-    iconBarBackground->setObjectName(QStringLiteral("iconBarBackground"));
-    iconBarBackground->setAutoFillBackground(true);
-    QPalette bar = iconBarBackground->palette();
+    m_iconBar = new QWidget(central);
+    m_iconBar->setObjectName(QStringLiteral("iconBarBackground"));
+    m_iconBar->setAutoFillBackground(true);
+    QPalette bar = m_iconBar->palette();
     bar.setColor(QPalette::Window, QColor(0xe8, 0xee, 0xf5));
-    iconBarBackground->setPalette(bar);
+    m_iconBar->setPalette(bar);
 
-    designButton = makeIconButton(central, "designButton", Icons::Kind::CategoryMenu, tr("Categories"));
-    homeButton = makeIconButton(central, "homeButton", Icons::Kind::Home, QString());
-    backButton = makeIconButton(central, "backButton", Icons::Kind::Back, tr("Back"));
-    forwardButton = makeIconButton(central, "forwardButton", Icons::Kind::Forward, tr("Forward"));
-    backButton->setEnabled(false);
-    forwardButton->setEnabled(false);
+    m_designButton = makeIconButton(central, "designButton", Icons::Kind::CategoryMenu, tr("Categories"));
+    m_homeButton = makeIconButton(central, "homeButton", Icons::Kind::Home, QString());
+    m_backButton = makeIconButton(central, "backButton", Icons::Kind::Back, tr("Back"));
+    m_forwardButton = makeIconButton(central, "forwardButton", Icons::Kind::Forward, tr("Forward"));
+    m_backButton->setEnabled(false);
+    m_forwardButton->setEnabled(false);
 
-    ComboBoxBrowserHistory = new QComboBox(central);
-    ComboBoxBrowserHistory->setObjectName(QStringLiteral("ComboBoxBrowserHistory"));
-    ComboBoxBrowserHistory->setFocusPolicy(Qt::ClickFocus);
+    m_historyCombo = new QComboBox(central);
+    m_historyCombo->setObjectName(QStringLiteral("ComboBoxBrowserHistory"));
+    m_historyCombo->setFocusPolicy(Qt::ClickFocus);
 
-    edtSearchBox = new QLineEdit(central);
-    edtSearchBox->setObjectName(QStringLiteral("edtSearchBox"));
-    searchButton = makeIconButton(central, "searchButton", Icons::Kind::Search, tr("Search"));
-    searchButton->setEnabled(false);
-    settingsButton = makeIconButton(central, "settingsButton", Icons::Kind::Settings, tr("Settings"));
+    m_searchBox = new QLineEdit(central);
+    m_searchBox->setObjectName(QStringLiteral("edtSearchBox"));
+    m_searchButton = makeIconButton(central, "searchButton", Icons::Kind::Search, tr("Search"));
+    m_searchButton->setEnabled(false);
+    m_settingsButton = makeIconButton(central, "settingsButton", Icons::Kind::Settings, tr("Settings"));
 
     // Above the icon bar's controls, as the tab buttons are above them.
     m_pages->container()->raise();
     m_pages->tabs()->raise();
 
-    newTabButton = makeIconButton(central, "newTabButton", Icons::Kind::NewPage, tr("New page"));
-    deleteTabButton = makeIconButton(central, "deleteTabButton", Icons::Kind::DeletePage, tr("Delete page"));
+    m_newTabButton = makeIconButton(central, "newTabButton", Icons::Kind::NewPage, tr("New page"));
+    m_deleteTabButton = makeIconButton(central, "deleteTabButton", Icons::Kind::DeletePage, tr("Delete page"));
     m_commands = std::make_unique<Commands>(*this);
     wirePageStack();
     createPagesMenu();
@@ -382,8 +382,8 @@ void MainWindow::moveEvent(QMoveEvent *event)
     QMainWindow::moveEvent(event);
     // A window manager reports its frame only after the window is shown: the scaling counts the
     // frame, so it is computed again once the frame is known.
-    if (!isStarting && isVisible() && !m_pages->isSizing() && scaledFrameHeight != 0
-        && frameGeometry().height() != scaledFrameHeight
+    if (!m_starting && isVisible() && !m_pages->isSizing() && m_scaledFrameHeight != 0
+        && frameGeometry().height() != m_scaledFrameHeight
         && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
         windowResized();
 }
@@ -391,7 +391,7 @@ void MainWindow::moveEvent(QMoveEvent *event)
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    if (!isStarting && isVisible() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+    if (!m_starting && isVisible() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
         // A plain size change of a normal window: the user drags the border.
         if (!m_pages->isSizing())
             enterSizeMove();
@@ -450,18 +450,18 @@ void MainWindow::wirePageStack()
         if (m_fullPageView)
             m_fullPageView->resumeAfterSave();
     });
-    connect(m_pages, &PageStack::aboutToShowCategory, this, [this] { edtSearchBox->setFocus(); });
+    connect(m_pages, &PageStack::aboutToShowCategory, this, [this] { m_searchBox->setFocus(); });
     connect(m_pages, &PageStack::categoryShown, this, [this](int page) {
         updateTitleBar();
         m_historyBox->addToBrowserFilesList({m_session->currentCategoryPath(), quint8(page)});
         m_historyBox->refreshBrowserHistoryComboBox();
         // At start the look waits until the window has been drawn (run after the first paint).
-        if (!isStarting)
+        if (!m_starting)
             m_navigation->scanConflictCopies();
     });
     connect(m_pages, &PageStack::tabStripResized, this, [this] {
         layoutWindow();
-        if (!isStarting)
+        if (!m_starting)
             m_pages->applyAllPageDesigns();
     });
     connect(m_pages, &PageStack::elementsDamaged, this, [this] { emergencyExitWithoutSaving(true); });

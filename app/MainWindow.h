@@ -77,32 +77,44 @@ public:
     explicit MainWindow(const QStringList &parameters = {}, QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // Shows the window and opens the category of the parameters or the last one (or the welcome).
+    void startUp();
+    // The category switch: saves the category on screen first and switches only when that
+    // succeeded. False when the category on screen stays.
+    bool openCategoryFile(const QString &path);
+    // Saves, then ends the program. Returns false when it failed (the error was shown).
+    bool exitApplication();
+    // The program ends with this code once the event loop returns.
+    bool hasQuit() const { return m_quitRequested; }
+
     // The parts the window owns, by type (part<PageStack>(), part<CategorySession>(), ...), for
     // the command table and the tests.
     template <class Part>
     Part &part();
 
-    // ---------------------------------------------------------------- state flags
-    bool isStarting = false;
-    bool isExiting = false;
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
-    UserSettings &settings() { return *m_settings; }
-    CategorySession &session() { return *m_session; }
-    SettingsStore &settingsStore() { return *m_store; }
-    HistoryBox &historyBox() { return *m_historyBox; }
-    PageStack &pages() { return *m_pages; }
+private:
+    // Tests reach the window's own operations through WindowTestPeer (tests/support).
+    friend class WindowTestPeer;
+
+    // ---------------------------------------------------------------- state
+    bool m_starting = false; // from startUp() to the end of start-up
+    bool m_exiting = false;  // the program is ending
+
     // Every command of the menus, by id (app/Commands.h).
     Commands &commands();
 
     // ---------------------------------------------------------------- lifecycle (app/Lifecycle.cpp)
-    void startUp();
     void startupTimerTimeout();
     void loadParameters();
     bool mayClose();
     void closeDown();
-    // Saves, then ends the program. Returns false when it failed (the error was shown).
-    bool exitApplication();
-    void emergencyExitWithoutSaving(bool IsShowMessage);
+    void emergencyExitWithoutSaving(bool showMessage);
     void saveAllBeforeExit();
     void recordWindowGeometry();
     void placeWindowFromSettings();
@@ -112,8 +124,6 @@ public:
     void windowRestored();
     void enterSizeMove();
     void exitSizeMove();
-    // The program ends with this code once the event loop returns.
-    bool hasQuit() const { return m_quitRequested; }
 
     // The message boxes of the subsystems, all parented to this window (app/MessageBoxes.cpp).
     Messages &messages() { return *this; }
@@ -122,12 +132,8 @@ public:
     void updatePageButtons();
     void updatePagesMenu();
 
-    // ---------------------------------------------------------------- special modes
-    SpecialModes &modes() { return *m_modes; }
-    FullPageView &fullPageView() { return *m_fullPageView; }
-
     // ---------------------------------------------------------------- placement and fonts (app/WindowLayout.cpp)
-    int scaledFrameHeight = 0; // the window height (frame included) the scaling was computed for
+    int m_scaledFrameHeight = 0; // the window height (frame included) the scaling was computed for
     void windowResized();
     void layoutWindow();
     void computeScaling();
@@ -136,13 +142,8 @@ public:
     void applyOnlyFontName();
 
     // ---------------------------------------------------------------- navigation (navigation/, wired in app/NavigationParts.cpp)
-    // The category switch: saves the category on screen first and switches only when that
-    // succeeded. False when the category on screen stays.
-    bool openCategoryFile(const QString &path);
     // Whether path's category keeps its file name (navigation::isFixedNameCategory).
     static bool isFixedNameCategory(const QString &path);
-    // The search of the category on screen, as part<CategorySearch>().
-    CategorySearch &categorySearch() { return *m_search; }
 
     // ---------------------------------------------------------------- the window's frame (app/WindowFrame.cpp)
     void updateTitleBar();
@@ -180,26 +181,19 @@ public:
     CrashJournal &crashJournal();
 
     // ---------------------------------------------------------------- controls
-    QWidget *iconBarBackground = nullptr;
-    QToolButton *designButton = nullptr;
-    QToolButton *homeButton = nullptr;
-    QToolButton *backButton = nullptr;
-    QToolButton *forwardButton = nullptr;
-    QComboBox *ComboBoxBrowserHistory = nullptr;
-    QLineEdit *edtSearchBox = nullptr;
-    QToolButton *searchButton = nullptr;
-    QToolButton *settingsButton = nullptr;
-    QToolButton *newTabButton = nullptr;
-    QToolButton *deleteTabButton = nullptr;
-    QTimer *startupTimer = nullptr;
+    QWidget *m_iconBar = nullptr;
+    QToolButton *m_designButton = nullptr;
+    QToolButton *m_homeButton = nullptr;
+    QToolButton *m_backButton = nullptr;
+    QToolButton *m_forwardButton = nullptr;
+    QComboBox *m_historyCombo = nullptr;
+    QLineEdit *m_searchBox = nullptr;
+    QToolButton *m_searchButton = nullptr;
+    QToolButton *m_settingsButton = nullptr;
+    QToolButton *m_newTabButton = nullptr;
+    QToolButton *m_deleteTabButton = nullptr;
+    QTimer *m_startupTimer = nullptr;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
-
-private:
     // Messages (app/MessageBoxes.cpp)
     void showErrorMessage(const QString &text) override;
     void showInfoMessage(const QString &text) override;

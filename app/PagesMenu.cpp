@@ -35,18 +35,18 @@ void MainWindow::createPagesMenu()
     // Only items with a hint of their own show one: the insert items at the page limit.
     pages->setToolTipsVisible(true);
 
-    newTabButton->setToolTip(newPageHint(m_pages->pageCount()));
-    deleteTabButton->setToolTip(QStringLiteral("Delete the actual page [CTRL + W]"));
-    connect(newTabButton, &QToolButton::clicked, m_pages, &PageStack::addPageFromButton);
-    connect(deleteTabButton, &QToolButton::clicked, m_pages, &PageStack::deletePageFromButton);
+    m_newTabButton->setToolTip(newPageHint(m_pages->pageCount()));
+    m_deleteTabButton->setToolTip(QStringLiteral("Delete the actual page [CTRL + W]"));
+    connect(m_newTabButton, &QToolButton::clicked, m_pages, &PageStack::addPageFromButton);
+    connect(m_deleteTabButton, &QToolButton::clicked, m_pages, &PageStack::deletePageFromButton);
     connect(m_pages, &PageStack::pageCountChanged, this, &MainWindow::updatePageButtons);
 }
 
 void MainWindow::updatePageButtons()
 {
-    newTabButton->setEnabled(m_pages->pageCount() < kMaxPages);
-    newTabButton->setToolTip(newPageHint(m_pages->pageCount()));
-    deleteTabButton->setEnabled(m_pages->pageCount() >= 2 && !m_modes->isFullPageActive());
+    m_newTabButton->setEnabled(m_pages->pageCount() < kMaxPages);
+    m_newTabButton->setToolTip(newPageHint(m_pages->pageCount()));
+    m_deleteTabButton->setEnabled(m_pages->pageCount() >= 2 && !m_modes->isFullPageActive());
 }
 
 void MainWindow::updatePagesMenu()

@@ -27,9 +27,9 @@ void MainWindow::createSettingsMenus()
         m_commands->menu(u"pmnConfiguration"), *m_settings, *m_modes, *m_pages, *m_session, &MainWindow::isFixedNameCategory,
         this);
     m_settingsMenus->watchBackground(centralWidget());
-    m_settingsMenus->watchBackground(iconBarBackground);
+    m_settingsMenus->watchBackground(m_iconBar);
     m_settingsMenus->watchPageArea(m_pages->container());
-    m_settingsMenus->watchSettingsButton(settingsButton);
+    m_settingsMenus->watchSettingsButton(m_settingsButton);
 
     m_windowOptions = std::make_unique<WindowOptions>(*m_settings, *m_store, *m_session, *m_pages, messages(), *this, this);
     WindowOptions *options = m_windowOptions.get();
@@ -106,5 +106,5 @@ void MainWindow::updateTitleBar()
     if (user().userStartOneInstance)
         caption += u' ' + Identity::versionText();
     setWindowTitle(caption);
-    ComboBoxBrowserHistory->setToolTip(path);
+    m_historyCombo->setToolTip(path);
 }

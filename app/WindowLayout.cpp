@@ -43,7 +43,7 @@ void setFamily(QWidget *w, const QString &family)
 
 void MainWindow::windowResized()
 {
-    if (isStarting || m_modes->isFullPageActive() || m_modes->isFreeformActive())
+    if (m_starting || m_modes->isFullPageActive() || m_modes->isFreeformActive())
         return;
     if (m_pages->renameMode() != RenameMode::None) {
         m_pages->finishRename();
@@ -70,7 +70,7 @@ void MainWindow::computeScaling()
 {
     WindowScaling::TScalingInput in;
     in.windowHeight = frameGeometry().height();
-    scaledFrameHeight = in.windowHeight;
+    m_scaledFrameHeight = in.windowHeight;
     in.clientWidth = width();
     in.clientHeight = height() - m_navigation->conflictBarHeight(); // the conflict bar sits above the pages
     const QScreen *s = screen();
@@ -91,25 +91,25 @@ void MainWindow::placeControls()
     place(m_pages->tabs(), u"AdvTabSet");
     m_pages->tabs()->setStartMargin(-8);
     m_pages->tabs()->setTabMargins(22, 18);
-    place(newTabButton, u"newTabButton");
-    place(deleteTabButton, u"deleteTabButton");
-    place(edtSearchBox, u"edtSearchBox");
-    const QList<QToolButton *> iconBar{designButton,  homeButton,        backButton,
-                                       forwardButton, searchButton, settingsButton};
+    place(m_newTabButton, u"newTabButton");
+    place(m_deleteTabButton, u"deleteTabButton");
+    place(m_searchBox, u"edtSearchBox");
+    const QList<QToolButton *> iconBar{m_designButton,  m_homeButton,        m_backButton,
+                                       m_forwardButton, m_searchButton, m_settingsButton};
     // The icon-bar buttons keep exactly the size of the class.
     for (QToolButton *b : iconBar) {
         if (b->minimumSize() != QSize(c.buttonSize, c.iconBarHeight)
             || b->maximumSize() != QSize(c.buttonSize, c.iconBarHeight))
             b->setFixedSize(c.buttonSize, c.iconBarHeight);
     }
-    place(searchButton, u"searchButton");
-    place(iconBarBackground, u"iconBarBackground");
-    place(designButton, u"designButton");
-    place(homeButton, u"homeButton");
-    place(backButton, u"backButton");
-    place(forwardButton, u"forwardButton");
-    place(ComboBoxBrowserHistory, u"ComboBoxBrowserHistory");
-    place(settingsButton, u"settingsButton");
+    place(m_searchButton, u"searchButton");
+    place(m_iconBar, u"iconBarBackground");
+    place(m_designButton, u"designButton");
+    place(m_homeButton, u"homeButton");
+    place(m_backButton, u"backButton");
+    place(m_forwardButton, u"forwardButton");
+    place(m_historyCombo, u"ComboBoxBrowserHistory");
+    place(m_settingsButton, u"settingsButton");
     // Large pictures in the biggest size class, small ones otherwise.
     const QSize icon = c.largeIcons ? QSize(c.buttonSize - 8, c.iconBarHeight - 8)
                                     : QSize(30, 32).boundedTo(QSize(c.buttonSize - 4, c.iconBarHeight - 4));
@@ -117,9 +117,9 @@ void MainWindow::placeControls()
         if (b->iconSize() != icon)
             b->setIconSize(icon);
     }
-    newTabButton->setIconSize(QSize(32, 32));
-    deleteTabButton->setIconSize(QSize(32, 32));
-    if (QLineEdit *line = ComboBoxBrowserHistory->lineEdit())
+    m_newTabButton->setIconSize(QSize(32, 32));
+    m_deleteTabButton->setIconSize(QSize(32, 32));
+    if (QLineEdit *line = m_historyCombo->lineEdit())
         line->deselect();
     m_navigation->placeConflictBar(c.iconBarHeight, width());
 }
@@ -128,13 +128,13 @@ void MainWindow::applyFontSizes()
 {
     m_pages->applyFontSizes();
     const int searchSize = WindowScaling::fontSizeFor(u"edtSearchBox", 0, m_pages->scaling());
-    setPointSize(edtSearchBox, searchSize);
-    setPointSize(ComboBoxBrowserHistory, searchSize);
+    setPointSize(m_searchBox, searchSize);
+    setPointSize(m_historyCombo, searchSize);
 }
 
 void MainWindow::applyOnlyFontName()
 {
     m_pages->applyOnlyFontName();
-    setFamily(edtSearchBox, user().userFontMain);
-    setFamily(ComboBoxBrowserHistory, user().userFontMain);
+    setFamily(m_searchBox, user().userFontMain);
+    setFamily(m_historyCombo, user().userFontMain);
 }

@@ -229,12 +229,12 @@ check_commands() {
     [[ -f $table ]] || { echo "$table is missing"; return; }
     # Rows of the command table and of the menu table: the first string of each row.
     local commands menus listed
-    commands=$(awk '/kCommands\[\][[:space:]]*=[[:space:]]*\{/ { on = 1; next } on && /^};/ { on = 0 }
+    commands=$(awk '/kCommands\[\][[:space:]]*=[[:space:]]*\{/ { on = 1; next } on && /^[[:space:]]*};/ { on = 0 }
                     on && /^[[:space:]]*\{"/ { s = $0; sub(/^[[:space:]]*\{"/, "", s); sub(/".*/, "", s); print s }' "$table")
-    menus=$(awk '/kMenus\[\][[:space:]]*=[[:space:]]*\{/ { on = 1; next } on && /^};/ { on = 0 }
+    menus=$(awk '/kMenus\[\][[:space:]]*=[[:space:]]*\{/ { on = 1; next } on && /^[[:space:]]*};/ { on = 0 }
                  on && /^[[:space:]]*\{"/ { s = $0; sub(/^[[:space:]]*\{"/, "", s); sub(/".*/, "", s); print s }' "$table")
     # Every id a menu lists (the strings of the menu table after each row's id and text).
-    listed=$(awk '/kMenus\[\][[:space:]]*=[[:space:]]*\{/ { on = 1; next } on && /^};/ { on = 0 }
+    listed=$(awk '/kMenus\[\][[:space:]]*=[[:space:]]*\{/ { on = 1; next } on && /^[[:space:]]*};/ { on = 0 }
                   on { line = $0; sub(/^[[:space:]]*\/\/.*/, "", line)
                        n = split(line, parts, "\""); start = 2
                        # a row: its id, then its text when it has one, then the entries

@@ -73,7 +73,7 @@ double threadCpuMs()
 std::unique_ptr<MainWindow> openWindow(const QString &path)
 {
     auto form = benchwindow::showWindowOn(path);
-    form->session().loadCategory();
+    form->part<CategorySession>().loadCategory();
     return form;
 }
 
@@ -102,9 +102,9 @@ void BM_PastePage(benchmark::State &state)
     double filled = 0, settled = 0, journal = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        form->session().setModified(false);
+        form->part<CategorySession>().setModified(false);
         writeFile(path, storage::emptyCategoryFileBytes());
-        form->session().loadCategory();
+        form->part<CategorySession>().loadCategory();
         state.ResumeTiming();
         form->part<PageClipboard>().pastePage();
         QCoreApplication::processEvents(); // the page is painted
@@ -113,9 +113,9 @@ void BM_PastePage(benchmark::State &state)
         // itself happens on the journal's thread).
         QElapsedTimer snapshot;
         snapshot.start();
-        form->crashJournal().writeNow();
+        form->part<CrashJournal>().writeNow();
         journal = std::max(journal, snapshot.nsecsElapsed() / 1e6);
-        form->crashJournal().waitForWriter();
+        form->part<CrashJournal>().waitForWriter();
         // The fields read and lay out the rest of their text from the event loop afterwards:
         // the longest single pass of the loop is how long a keystroke may wait meanwhile (also
         // as time of this thread, which other programs on the machine do not stretch).
@@ -150,7 +150,7 @@ void BM_PastePage(benchmark::State &state)
     state.counters["longest_pass_ms"] = longestPass;
     state.counters["longest_pass_cpu_ms"] = longestPassCpu;
     state.counters["journal_snapshot_ms"] = journal;
-    if (form->pages().tabs()->caption(0) != QStringLiteral("Page 1"))
+    if (form->part<PageStack>().tabs()->caption(0) != QStringLiteral("Page 1"))
         state.SkipWithError("the page was not pasted");
 }
 

@@ -4,6 +4,7 @@
 // an arrow key at the end of the text (the caret's line is looked up), and opening the menu.
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "tests/support/WindowTestPeer.h"
 #include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "editing/KeyboardCommands.h"
@@ -49,11 +50,11 @@ MainWindow &window()
     f.resize(1280, 800);
     f.show();
     QCoreApplication::processEvents();
-    f.pages().resetPages();
-    f.layoutWindow();
-    RichEdit *t = f.pages().getTextField(1, 1);
+    f.part<PageStack>().resetPages();
+    WindowTestPeer(f).layoutWindow();
+    RichEdit *t = f.part<PageStack>().getTextField(1, 1);
     t->loadContent(formattedText());
-    f.session().setModified(true); // the lock of the first change is a file operation, not measured here
+    f.part<CategorySession>().setModified(true); // the lock of the first change is a file operation, not measured here
     f.activateWindow();
     QCoreApplication::processEvents();
     t->setFocus();
@@ -63,7 +64,7 @@ MainWindow &window()
 
 RichEdit *field()
 {
-    return window().pages().getTextField(1, 1);
+    return window().part<PageStack>().getTextField(1, 1);
 }
 
 void BM_KeyHandlersAndChangeTest100KB(benchmark::State &state)

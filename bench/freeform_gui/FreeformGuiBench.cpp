@@ -3,6 +3,7 @@
 // numbered against the reading order (the most renaming).
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "tests/support/WindowTestPeer.h"
 #include "layout/PageStack.h"
 #include "layout/FullPageView.h"
 #include "freeform/FreeformHandle.h"
@@ -30,23 +31,23 @@ MainWindow &window64()
     f.resize(1280, 800);
     f.show();
     QCoreApplication::processEvents();
-    f.pages().resetPages();
-    f.isStarting = true; // the window's own resize handling stays out of the measurement
-    f.layoutWindow();
+    f.part<PageStack>().resetPages();
+    WindowTestPeer(f).setStarting(true); // the window's own resize handling stays out of the measurement
+    WindowTestPeer(f).layoutWindow();
     return f;
 }
 
 // Lays page 1 out as 64 fields; `reversed` numbers them against the reading order.
 void layOut64(MainWindow &f, bool reversed)
 {
-    TPageLayout &layout = f.pages().pageLayouts()[0];
+    TPageLayout &layout = f.part<PageStack>().pageLayouts()[0];
     for (int n = 1; n <= 64; ++n) {
         const int k = reversed ? 64 - n : n - 1;
         layout.field(n) = {true, true, 100 + (k % 8) * 1230, 700 + (k / 8) * 1150, 1100, 700};
-        f.pages().getTextField(1, n);
-        f.pages().getDescriptionLine(1, n);
+        f.part<PageStack>().getTextField(1, n);
+        f.part<PageStack>().getDescriptionLine(1, n);
     }
-    f.pages().makePageDesign(1, PageDesigns::FREEFORM);
+    f.part<PageStack>().makePageDesign(1, PageDesigns::FREEFORM);
 }
 
 void BM_EnterFreeformMode64(benchmark::State &state)

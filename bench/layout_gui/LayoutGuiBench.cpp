@@ -3,6 +3,7 @@
 // (window layout, fonts of all elements and the page on screen).
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "tests/support/WindowTestPeer.h"
 #include "layout/PageStack.h"
 #include "layout/PageDesigns.h"
 #include "platform/RichEdit.h"
@@ -32,29 +33,29 @@ MainWindow &windowWith(int design)
     f.resize(kSizes[0]);
     f.show();
     QCoreApplication::processEvents();
-    f.pages().resetPages();
-    while (f.pages().pageCount() < kMaxPages) {
-        f.pages().tabs()->setTabIndex(f.pages().pageCount() - 1);
-        f.pages().insertPage();
+    f.part<PageStack>().resetPages();
+    while (f.part<PageStack>().pageCount() < kMaxPages) {
+        f.part<PageStack>().tabs()->setTabIndex(f.part<PageStack>().pageCount() - 1);
+        f.part<PageStack>().insertPage();
     }
     for (int t = 0; t < kMaxPages; ++t) {
-        const int page = f.pages().tabToPage(t) + 1;
-        TPageLayout &layout = f.pages().pageLayouts()[size_t(page - 1)];
+        const int page = f.part<PageStack>().tabToPage(t) + 1;
+        TPageLayout &layout = f.part<PageStack>().pageLayouts()[size_t(page - 1)];
         const int fields = PageDesigns::getNumberOfFields(design);
         for (int n = 1; n <= fields; ++n) {
             // FREEFORM: an 8 x 8 arrangement of fields with description lines.
             const int col = (n - 1) % 8, row = (n - 1) / 8;
             layout.field(n) = {true, true, 100 + col * 1230, 200 + row * 1220, 1100, 1000};
-            f.pages().getTextField(page, n);
-            f.pages().getDescriptionLine(page, n);
+            f.part<PageStack>().getTextField(page, n);
+            f.part<PageStack>().getDescriptionLine(page, n);
         }
-        f.pages().makePageDesign(page, design);
+        f.part<PageStack>().makePageDesign(page, design);
     }
-    f.pages().tabs()->setTabIndex(0);
+    f.part<PageStack>().tabs()->setTabIndex(0);
     // From here on the window's own resize handling stays out of the measurement.
-    f.isStarting = true;
-    f.layoutWindow();
-    f.pages().applyAllPageDesigns();
+    WindowTestPeer(f).setStarting(true);
+    WindowTestPeer(f).layoutWindow();
+    f.part<PageStack>().applyAllPageDesigns();
     return f;
 }
 
@@ -73,9 +74,9 @@ void BM_ApplyAllPageDesigns_AfterResize(benchmark::State &state)
         state.PauseTiming();
         which ^= 1;
         resizeTo(f, kSizes[which]);
-        f.layoutWindow();
+        WindowTestPeer(f).layoutWindow();
         state.ResumeTiming();
-        f.pages().applyAllPageDesigns();
+        f.part<PageStack>().applyAllPageDesigns();
     }
     state.counters["fields"] = double(kMaxPages * PageDesigns::getNumberOfFields(int(state.range(0))));
 }
@@ -85,7 +86,7 @@ void BM_ApplyAllPageDesigns_Unchanged(benchmark::State &state)
 {
     MainWindow &f = windowWith(int(state.range(0)));
     for (auto _ : state)
-        f.pages().applyAllPageDesigns();
+        f.part<PageStack>().applyAllPageDesigns();
 }
 
 // One step of a border drag: layout of the window with the fonts of all elements, then the
@@ -100,14 +101,14 @@ void BM_ResizeStep(benchmark::State &state)
         state.PauseTiming();
         which ^= 1;
         resizeTo(f, sizes[which]);
-        f.pages().setSizing(true);
+        f.part<PageStack>().setSizing(true);
         state.ResumeTiming();
-        f.layoutWindow();
-        const int page = f.pages().currentPage();
-        f.pages().makePageDesign(page, f.pages().getPageDesign(page));
+        WindowTestPeer(f).layoutWindow();
+        const int page = f.part<PageStack>().currentPage();
+        f.part<PageStack>().makePageDesign(page, f.part<PageStack>().getPageDesign(page));
     }
-    f.pages().setSizing(false);
-    f.pages().applyAllPageDesigns();
+    f.part<PageStack>().setSizing(false);
+    f.part<PageStack>().applyAllPageDesigns();
 }
 
 // The end of a border drag into the next size class: every page is laid out and the pages
@@ -120,11 +121,11 @@ void BM_EndOfDrag(benchmark::State &state)
         state.PauseTiming();
         which ^= 1;
         resizeTo(f, kSizes[which]);
-        f.pages().setSizing(true);
-        f.layoutWindow();
-        f.pages().setSizing(false);
+        f.part<PageStack>().setSizing(true);
+        WindowTestPeer(f).layoutWindow();
+        f.part<PageStack>().setSizing(false);
         state.ResumeTiming();
-        f.pages().applyAllPageDesigns();
+        f.part<PageStack>().applyAllPageDesigns();
     }
 }
 
@@ -133,7 +134,7 @@ void BM_FontPass(benchmark::State &state)
 {
     MainWindow &f = windowWith(int(state.range(0)));
     for (auto _ : state)
-        f.applyFontSizes();
+        WindowTestPeer(f).applyFontSizes();
 }
 
 constexpr int kNine = PageDesigns::NINE_FIELDS_THREE_COLUMNS;

@@ -5,6 +5,7 @@
 // page shown).
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "tests/support/WindowTestPeer.h"
 #include "layout/PageStack.h"
 #include "navigation/HistoryBox.h"
 #include "navigation/NavigationCommands.h"
@@ -47,8 +48,8 @@ QString generatedCategory(int fields, bool wordOnLastPage)
 std::unique_ptr<MainWindow> openWindow(const QString &path)
 {
     auto form = benchwindow::showWindowOn(path);
-    form->session().loadCategory();
-    form->historyBox().addActualCategoryToHistory(form->pages().currentPage());
+    form->part<CategorySession>().loadCategory();
+    form->part<HistoryBox>().addActualCategoryToHistory(form->part<PageStack>().currentPage());
     QCoreApplication::processEvents();
     return form;
 }
@@ -59,15 +60,15 @@ void BM_SearchAbsentWord(benchmark::State &state)
 {
     auto form = openWindow(generatedCategory(int(state.range(0)), false));
     const bool warm = state.range(1) == 1;
-    form->edtSearchBox->setText(QStringLiteral("absentword"));
+    testsupport::control<QLineEdit>(*form, "edtSearchBox")->setText(QStringLiteral("absentword"));
     if (warm)
         form->part<CategorySearch>().startSearch();
     for (auto _ : state) {
         state.PauseTiming();
         if (!warm)
             form->part<CategorySearch>().textCache().clear();
-        form->edtSearchBox->clear();
-        form->edtSearchBox->setText(QStringLiteral("absentword"));
+        testsupport::control<QLineEdit>(*form, "edtSearchBox")->clear();
+        testsupport::control<QLineEdit>(*form, "edtSearchBox")->setText(QStringLiteral("absentword"));
         state.ResumeTiming();
         form->part<CategorySearch>().startSearch(); // Enter
         QCoreApplication::processEvents();
@@ -84,17 +85,17 @@ void BM_SearchHitOnPage50(benchmark::State &state)
     auto form = openWindow(generatedCategory(9, true));
     for (auto _ : state) {
         state.PauseTiming();
-        form->session().loadCategory(); // page 50 is kept as data again, the cache is cold
+        form->part<CategorySession>().loadCategory(); // page 50 is kept as data again, the cache is cold
         form->part<CategorySearch>().textCache().clear();
-        form->edtSearchBox->clear(); // a new search, not the continuation of the last one
-        form->edtSearchBox->setText(QStringLiteral("zebra"));
+        testsupport::control<QLineEdit>(*form, "edtSearchBox")->clear(); // a new search, not the continuation of the last one
+        testsupport::control<QLineEdit>(*form, "edtSearchBox")->setText(QStringLiteral("zebra"));
         QCoreApplication::processEvents();
         state.ResumeTiming();
         form->part<CategorySearch>().startSearch();
         QCoreApplication::processEvents(); // the hit is painted
-        if (form->part<CategorySearch>().state() != SearchState::Found || form->pages().tabs()->tabIndex() != 49)
+        if (form->part<CategorySearch>().state() != SearchState::Found || form->part<PageStack>().tabs()->tabIndex() != 49)
         {
-            state.SkipWithError(("no hit on page 50: state " + std::to_string(int(form->part<CategorySearch>().state())) + " tab " + std::to_string(form->pages().tabs()->tabIndex())).c_str());
+            state.SkipWithError(("no hit on page 50: state " + std::to_string(int(form->part<CategorySearch>().state())) + " tab " + std::to_string(form->part<PageStack>().tabs()->tabIndex())).c_str());
             break;
         }
     }
@@ -109,8 +110,8 @@ void BM_SwitchBetweenBigCategoriesThroughHistory(benchmark::State &state)
     form->openCategoryFile(b);
     for (auto _ : state) {
         // The other entry of the two: row 1 is the older one, row 0 the newer.
-        const int row = form->historyBox().history().historyPosition() == 1 ? 1 : 0;
-        form->ComboBoxBrowserHistory->setCurrentIndex(row);
+        const int row = form->part<HistoryBox>().history().historyPosition() == 1 ? 1 : 0;
+        testsupport::control<QComboBox>(*form, "ComboBoxBrowserHistory")->setCurrentIndex(row);
         form->part<NavigationCommands>().loadSelectedHistoryEntry();
         QCoreApplication::processEvents(); // the first page is painted
     }

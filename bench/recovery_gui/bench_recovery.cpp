@@ -39,7 +39,7 @@ QString categoryFile(int fields)
 std::unique_ptr<MainWindow> openWindow(int fields)
 {
     auto form = benchwindow::showWindowOn(categoryFile(fields));
-    form->session().loadCategory();
+    form->part<CategorySession>().loadCategory();
     form->part<CrashJournal>().waitForWriter(); // the file's checksum is known before the first journal
     return form;
 }
@@ -47,8 +47,8 @@ std::unique_ptr<MainWindow> openWindow(int fields)
 // One keystroke's worth of change on page 1, as the user makes it.
 void edit(MainWindow &form, int n)
 {
-    RichEdit *field = form.pages().getTextField(1, 1);
-    form.session().setModified(true); // as the lock before an edit does, without the file's write mark
+    RichEdit *field = form.part<PageStack>().getTextField(1, 1);
+    form.part<CategorySession>().setModified(true); // as the lock before an edit does, without the file's write mark
     QTextCursor c(field->document());
     c.insertText(QString::number(n));
 }
@@ -66,7 +66,7 @@ void BM_JournalSnapshotOnUiThread(benchmark::State &state)
         form->part<CrashJournal>().waitForWriter();
         state.ResumeTiming();
     }
-    form->session().setModified(false);
+    form->part<CategorySession>().setModified(false);
 }
 
 void BM_JournalWriteInAll(benchmark::State &state)
@@ -80,13 +80,13 @@ void BM_JournalWriteInAll(benchmark::State &state)
         form->part<CrashJournal>().writeNow();
         form->part<CrashJournal>().waitForWriter();
     }
-    form->session().setModified(false);
+    form->part<CategorySession>().setModified(false);
 }
 
 void BM_AutosaveOnePageChanged(benchmark::State &state)
 {
     auto form = openWindow(int(state.range(0)));
-    form->settings().update([&](TUser &u) { u.userAutosaveSeconds = 10; });
+    form->part<UserSettings>().update([&](TUser &u) { u.userAutosaveSeconds = 10; });
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -95,7 +95,7 @@ void BM_AutosaveOnePageChanged(benchmark::State &state)
         state.ResumeTiming();
         g_clock->advance(1); // the pause is over: the autosave runs
         state.PauseTiming();
-        if (form->session().isModified())
+        if (form->part<CategorySession>().isModified())
             state.SkipWithError("the autosave did not save");
         form->part<CrashJournal>().waitForWriter();
         state.ResumeTiming();

@@ -4,6 +4,7 @@
 // generated categories.
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "tests/support/WindowTestPeer.h"
 #include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "bench/support/BenchWindow.h"
@@ -42,7 +43,7 @@ void BM_LoadIntoWindow(benchmark::State &state)
     const QString path = categoryFile(int(state.range(0)));
     auto form = openWindow(path);
     for (auto _ : state) {
-        form->session().loadCategory();
+        form->part<CategorySession>().loadCategory();
         QCoreApplication::processEvents(); // the first page is painted
     }
     state.counters["file_MB"] = double(QFile(path).size()) / 1e6;
@@ -52,16 +53,16 @@ void BM_SaveAfterEditingOnePage(benchmark::State &state)
 {
     const QString path = categoryFile(int(state.range(0)));
     auto form = openWindow(path);
-    form->session().loadCategory();
-    RichEdit *field = form->pages().getTextField(1, 1);
+    form->part<CategorySession>().loadCategory();
+    RichEdit *field = form->part<PageStack>().getTextField(1, 1);
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTextCursor c(field->document());
         c.insertText(QString::number(++n));
-        form->session().setModified(true);
+        form->part<CategorySession>().setModified(true);
         state.ResumeTiming();
-        form->session().saveCategory();
+        form->part<CategorySession>().saveCategory();
     }
 }
 
@@ -71,19 +72,19 @@ void BM_RelayoutAfterResize(benchmark::State &state)
 {
     const QString path = categoryFile(int(state.range(0)));
     auto form = openWindow(path);
-    form->session().loadCategory();
+    form->part<CategorySession>().loadCategory();
     QCoreApplication::processEvents();
     const QSize sizes[2] = {QSize(1280, 800), QSize(1180, 740)};
     int which = 0;
     for (auto _ : state) {
         state.PauseTiming();
         which ^= 1;
-        form->isStarting = true; // the window's own handling of the size change stays out
+        WindowTestPeer(*form).setStarting(true); // the window's own handling of the size change stays out
         form->resize(sizes[which]);
         QCoreApplication::processEvents();
-        form->isStarting = false;
+        WindowTestPeer(*form).setStarting(false);
         state.ResumeTiming();
-        form->windowResized(); // what the end of a drag does: window layout, then every page
+        WindowTestPeer(*form).windowResized(); // what the end of a drag does: window layout, then every page
         QCoreApplication::processEvents(); // the page on screen is painted
     }
 }

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "tests/support/WindowTestPeer.h"
 #include "navigation/CategorySearch.h"
 #include "storage/CategorySession.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -31,13 +32,13 @@ TEST(Lifecycle, LoadParametersSkipsSwitchesAndLastExistingFileWins)
     const QString missing = dir.filePath(QStringLiteral("missing.qlw"));
 
     MainWindow form({QStringLiteral("-m"), a, missing, QString(), QStringLiteral("-r"), b});
-    form.settings().update([&](TUser &u) { u.userLastSelectedFileAndPath = a; });
-    form.settings().update([&](TUser &u) { u.userLastPage = 7; });
-    form.loadParameters();
+    form.part<UserSettings>().update([&](TUser &u) { u.userLastSelectedFileAndPath = a; });
+    form.part<UserSettings>().update([&](TUser &u) { u.userLastPage = 7; });
+    WindowTestPeer(form).loadParameters();
 
-    EXPECT_EQ(form.session().categoryFileAndPath(), b);
-    EXPECT_EQ(form.settings().values().userLastPage, 1) << "b differs from the last selected file";
-    EXPECT_TRUE(form.settings().isChanged());
+    EXPECT_EQ(form.part<CategorySession>().categoryFileAndPath(), b);
+    EXPECT_EQ(form.part<UserSettings>().values().userLastPage, 1) << "b differs from the last selected file";
+    EXPECT_TRUE(form.part<UserSettings>().isChanged());
     ASSERT_EQ(dialogs->texts(), QStringList{Messages::fileNotFoundText(missing)});
     EXPECT_TRUE(dialogs->texts().first().startsWith(QStringLiteral("Load Error! File not found:\r\n")));
     EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral("b.qlw - Quillory Editor 2.6 Editor English (64bit)")));
@@ -49,11 +50,11 @@ TEST(Lifecycle, LoadParametersKeepsLastPageForTheSameFile)
     QTemporaryDir dir;
     const QString a = touch(dir, QStringLiteral("a.qlw"));
     MainWindow form({a});
-    form.settings().update([&](TUser &u) { u.userLastSelectedFileAndPath = a; });
-    form.settings().update([&](TUser &u) { u.userLastPage = 7; });
-    form.loadParameters();
-    EXPECT_EQ(form.settings().values().userLastPage, 7);
-    EXPECT_EQ(form.session().categoryFileAndPath(), a);
+    form.part<UserSettings>().update([&](TUser &u) { u.userLastSelectedFileAndPath = a; });
+    form.part<UserSettings>().update([&](TUser &u) { u.userLastPage = 7; });
+    WindowTestPeer(form).loadParameters();
+    EXPECT_EQ(form.part<UserSettings>().values().userLastPage, 7);
+    EXPECT_EQ(form.part<CategorySession>().categoryFileAndPath(), a);
 }
 
 TEST(Lifecycle, RelativeFileParameterNamesTheFileInTheStartFolder)
@@ -65,49 +66,49 @@ TEST(Lifecycle, RelativeFileParameterNamesTheFileInTheStartFolder)
     QDir::setCurrent(dir.path());
     MainWindow form({QStringLiteral("a.qlw")});
     QDir::setCurrent(QDir::rootPath()); // opening a category changes the current folder
-    form.loadParameters();
+    WindowTestPeer(form).loadParameters();
     QDir::setCurrent(start);
-    EXPECT_EQ(QFileInfo(form.session().categoryFileAndPath()).canonicalFilePath(), QFileInfo(a).canonicalFilePath());
+    EXPECT_EQ(QFileInfo(form.part<CategorySession>().categoryFileAndPath()).canonicalFilePath(), QFileInfo(a).canonicalFilePath());
 }
 
 TEST(Lifecycle, EmergencyExitWritesNothingAndShowsItsMessageOnce)
 {
     ScriptedDialogs *dialogs = ScriptedDialogs::install();
     MainWindow form;
-    form.settings().markChanged();
-    form.session().setModified(true);
-    form.emergencyExitWithoutSaving(true);
-    form.emergencyExitWithoutSaving(true);
-    EXPECT_TRUE(form.isExiting);
-    EXPECT_FALSE(form.settings().isChanged());
-    EXPECT_FALSE(form.session().isModified());
-    EXPECT_EQ(form.categorySearch().state(), SearchState::Idle);
+    form.part<UserSettings>().markChanged();
+    form.part<CategorySession>().setModified(true);
+    WindowTestPeer(form).emergencyExitWithoutSaving(true);
+    WindowTestPeer(form).emergencyExitWithoutSaving(true);
+    EXPECT_TRUE(WindowTestPeer(form).isExiting());
+    EXPECT_FALSE(form.part<UserSettings>().isChanged());
+    EXPECT_FALSE(form.part<CategorySession>().isModified());
+    EXPECT_EQ(form.part<CategorySearch>().state(), SearchState::Idle);
     EXPECT_TRUE(form.hasQuit());
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_EQ(dialogs->shown[0].text,
               QStringLiteral("A file error has occurred! Quillory will exit to prevent data loss.\r\n"
                              "Please report this bug to the Quillory team at:\r\nsupport@quillory.org    Thank you!"));
-    EXPECT_TRUE(form.session().isSaveErrorReported());
+    EXPECT_TRUE(form.part<CategorySession>().isSaveErrorReported());
 }
 
 TEST(Lifecycle, EmergencyExitWithoutMessageStaysSilent)
 {
     ScriptedDialogs *dialogs = ScriptedDialogs::install();
     MainWindow form;
-    form.emergencyExitWithoutSaving(false);
+    WindowTestPeer(form).emergencyExitWithoutSaving(false);
     EXPECT_TRUE(dialogs->shown.isEmpty());
-    EXPECT_FALSE(form.session().isSaveErrorReported());
+    EXPECT_FALSE(form.part<CategorySession>().isSaveErrorReported());
 }
 
 TEST(Lifecycle, TitleCarriesVersionOnlyForSingleInstance)
 {
     ScriptedDialogs::install();
     MainWindow form;
-    form.updateTitleBar();
+    WindowTestPeer(form).updateTitleBar();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("New Quillory Category.qlw - Quillory Editor 2.6 Editor English (64bit)"));
-    form.settings().update([&](TUser &u) { u.userStartOneInstance = false; });
-    form.session().setModified(true);
-    form.updateTitleBar();
+    form.part<UserSettings>().update([&](TUser &u) { u.userStartOneInstance = false; });
+    form.part<CategorySession>().setModified(true);
+    WindowTestPeer(form).updateTitleBar();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("*New Quillory Category.qlw - Quillory Editor"));
 }
 

@@ -1,6 +1,7 @@
 // The window's side of a second start and of dropped files, and two real processes of the program.
 #include "app/HandOffRecord.h"
 #include "app/MainWindow.h"
+#include "tests/support/WindowTestPeer.h"
 #include "layout/PageStack.h"
 #include "navigation/HistoryBox.h"
 #include "storage/CategorySession.h"
@@ -52,27 +53,27 @@ TEST(HandOff, OpensTheHandedOverFilesInTurnAndSaysOnceWhatIsWrong)
     const QString fifo = dir.filePath(u"Pipe.qlw"_s);
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     auto form = windowtest::openCategoryWindow(start);
-    form->historyBox().addActualCategoryToHistory(form->pages().currentPage());
+    form->part<HistoryBox>().addActualCategoryToHistory(form->part<PageStack>().currentPage());
 
     // An empty parameter in the middle does not hide the ones after it; "-m" and "-r" are
     // skipped; a pipe, a device and a missing file are not opened, and only the first of them is
     // told.
-    form->handOffReceived({u"-m"_s, a, QString(), fifo, u"/dev/zero"_s, dir.filePath(u"missing.qlw"_s), u"-r"_s, b});
-    EXPECT_EQ(form->session().currentCategoryPath(), b);
+    WindowTestPeer(*form).handOffReceived({u"-m"_s, a, QString(), fifo, u"/dev/zero"_s, dir.filePath(u"missing.qlw"_s), u"-r"_s, b});
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), b);
     ASSERT_EQ(dialogs->texts().size(), 1);
     EXPECT_TRUE(dialogs->texts().first().startsWith(u"Load Error! File not found:\r\n"_s)) << dialogs->texts().first().toStdString();
     EXPECT_TRUE(dialogs->texts().first().contains(u"Pipe.qlw"_s));
     QStringList visited;
-    for (int i = 1; i <= form->historyBox().history().historyCount(); ++i)
-        visited.append(QFileInfo(form->historyBox().history().getHistoryEntry(i).FileAndPath).fileName());
+    for (int i = 1; i <= form->part<HistoryBox>().history().historyCount(); ++i)
+        visited.append(QFileInfo(form->part<HistoryBox>().history().getHistoryEntry(i).FileAndPath).fileName());
     EXPECT_TRUE(visited.contains(u"A.qlw"_s)) << visited.join(u' ').toStdString();
     EXPECT_TRUE(visited.contains(u"B.qlw"_s));
     EXPECT_TRUE(form->windowTitle().startsWith(u"B.qlw - Quillory Editor"_s)) << form->windowTitle().toStdString();
 
     // Only switches: nothing is opened, nothing is said.
     dialogs->shown.clear();
-    form->handOffReceived({u"-m"_s});
-    EXPECT_EQ(form->session().currentCategoryPath(), b);
+    WindowTestPeer(*form).handOffReceived({u"-m"_s});
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), b);
     EXPECT_TRUE(dialogs->texts().isEmpty());
 }
 
@@ -84,13 +85,13 @@ TEST(HandOff, RefusedRecordsSayWhy)
     const QString general = u"Exception in WMCopyData!\r\nThis is - likely - an undiscovered bug!"_s;
     MainWindow form;
     // A record of another program: what is wrong with it, then the hand-off's general message.
-    form.handOffRefused(handoff::RecordStatus::WrongIdentification);
+    WindowTestPeer(form).handOffRefused(handoff::RecordStatus::WrongIdentification);
     ASSERT_EQ(dialogs->texts().size(), 2);
     EXPECT_TRUE(dialogs->texts()[0].startsWith(invalid)) << dialogs->texts()[0].toStdString();
     EXPECT_TRUE(dialogs->texts()[1].startsWith(general)) << dialogs->texts()[1].toStdString();
     // Any other damage: the general message alone.
     dialogs->shown.clear();
-    form.handOffRefused(handoff::RecordStatus::Truncated);
+    WindowTestPeer(form).handOffRefused(handoff::RecordStatus::Truncated);
     ASSERT_EQ(dialogs->texts().size(), 1);
     EXPECT_TRUE(dialogs->texts()[0].startsWith(general));
 
@@ -98,7 +99,7 @@ TEST(HandOff, RefusedRecordsSayWhy)
     dialogs->shown.clear();
     QTemporaryDir dir;
     const QString socket = dir.filePath(u"instance"_s);
-    ASSERT_TRUE(form.instanceListener().listen(socket));
+    ASSERT_TRUE(form.part<InstanceListener>().listen(socket));
     QByteArray foreign = handoff::encodeRecord({u"/a.qlw"_s});
     foreign[0] = char(foreign[0] ^ 0x55); // another identification
     auto sent = std::async(std::launch::async, [&] { return SingleInstance::send(socket, foreign, 2000); });
@@ -111,7 +112,7 @@ TEST(HandOff, RefusedRecordsSayWhy)
     ASSERT_EQ(dialogs->texts().size(), 2) << dialogs->texts().join(u'|').toStdString();
     EXPECT_TRUE(dialogs->texts()[0].startsWith(invalid));
     EXPECT_TRUE(dialogs->texts()[1].startsWith(general));
-    form.instanceListener().close();
+    form.part<InstanceListener>().close();
 }
 
 TEST(DroppedFiles, OnTheWindowTheCategoryOpensOnTheHomeButtonItBecomesHome)
@@ -123,7 +124,7 @@ TEST(DroppedFiles, OnTheWindowTheCategoryOpensOnTheHomeButtonItBecomesHome)
     testfiles::writeAll(text, "text");
     auto form = windowtest::openCategoryWindow(start);
     form->show();
-    form->enableDroppedFiles();
+    WindowTestPeer(*form).enableDroppedFiles();
     QCoreApplication::processEvents();
 
     const auto drop = [&form](QWidget *target, const QStringList &paths) {
@@ -142,21 +143,21 @@ TEST(DroppedFiles, OnTheWindowTheCategoryOpensOnTheHomeButtonItBecomesHome)
     };
 
     // On the home button: the first category (case-insensitive order) becomes home, nothing opens.
-    EXPECT_TRUE(drop(form->homeButton, QStringList{text, b, a}));
-    EXPECT_EQ(form->settings().values().userHomeFileAndPath, a);
-    EXPECT_EQ(form->homeButton->toolTip(), a);
-    EXPECT_TRUE(form->settings().isChanged());
-    EXPECT_EQ(form->session().currentCategoryPath(), start);
+    EXPECT_TRUE(drop(testsupport::control<QToolButton>(*form, "homeButton"), QStringList{text, b, a}));
+    EXPECT_EQ(form->part<UserSettings>().values().userHomeFileAndPath, a);
+    EXPECT_EQ(testsupport::control<QToolButton>(*form, "homeButton")->toolTip(), a);
+    EXPECT_TRUE(form->part<UserSettings>().isChanged());
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), start);
     // A missing file on the home button is ignored without a word.
-    EXPECT_TRUE(drop(form->homeButton, QStringList{dir.filePath(u"gone.qlw"_s)}));
-    EXPECT_EQ(form->settings().values().userHomeFileAndPath, a);
+    EXPECT_TRUE(drop(testsupport::control<QToolButton>(*form, "homeButton"), QStringList{dir.filePath(u"gone.qlw"_s)}));
+    EXPECT_EQ(form->part<UserSettings>().values().userHomeFileAndPath, a);
 
     // Anywhere else, a text field included, the category opens.
-    EXPECT_TRUE(drop(form->pages().getTextField(1, 1)->viewport(), QStringList{b, text}));
-    EXPECT_EQ(form->session().currentCategoryPath(), b);
+    EXPECT_TRUE(drop(form->part<PageStack>().getTextField(1, 1)->viewport(), QStringList{b, text}));
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), b);
     // Only other files: the drop is not taken.
-    EXPECT_FALSE(drop(form->pages().tabs(), QStringList{text}));
-    EXPECT_EQ(form->session().currentCategoryPath(), b);
+    EXPECT_FALSE(drop(form->part<PageStack>().tabs(), QStringList{text}));
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), b);
     EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(u'|').toStdString();
 }
 

@@ -1,6 +1,7 @@
 // Copying and pasting pages and categories through the clipboard between two windows, and a
 // category paste whose file replacement fails at any step.
 #include "app/MainWindow.h"
+#include "tests/support/WindowTestPeer.h"
 #include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "editing/clipboard/PageClipboard.h"
@@ -91,7 +92,7 @@ protected:
     void copyFromSource(int tab)
     {
         auto from = windowtest::openCategoryWindow(source);
-        from->pages().tabs()->setTabIndex(tab);
+        from->part<PageStack>().tabs()->setTabIndex(tab);
         from->part<PageClipboard>().copyPageToClipboard();
         from->exitApplication();
     }
@@ -117,20 +118,20 @@ TEST_F(ClipboardWindow, PageGoesIntoAnEmptyPageInPlaceAndAfterAFullOne)
     EXPECT_FALSE(to->part<PageClipboard>().holdsCategory());
 
     to->part<PageClipboard>().pastePage(); // the fresh page is empty: filled in place
-    EXPECT_EQ(to->pages().pageCount(), 1);
-    EXPECT_EQ(to->pages().tabs()->caption(0), QStringLiteral("Plain"));
-    EXPECT_EQ(to->pages().getPageDesign(1), 4);
-    EXPECT_EQ(to->pages().getTextField(1, 2)->plainText(), QStringLiteral("Plain note 2"));
-    EXPECT_EQ(to->pages().getDescriptionLine(1, 1)->text(), QStringLiteral("Plain d1"));
-    EXPECT_EQ(to->pages().getTitleLine(1)->text(), QStringLiteral("Plain title"));
-    EXPECT_TRUE(to->session().isModified());
+    EXPECT_EQ(to->part<PageStack>().pageCount(), 1);
+    EXPECT_EQ(to->part<PageStack>().tabs()->caption(0), QStringLiteral("Plain"));
+    EXPECT_EQ(to->part<PageStack>().getPageDesign(1), 4);
+    EXPECT_EQ(to->part<PageStack>().getTextField(1, 2)->plainText(), QStringLiteral("Plain note 2"));
+    EXPECT_EQ(to->part<PageStack>().getDescriptionLine(1, 1)->text(), QStringLiteral("Plain d1"));
+    EXPECT_EQ(to->part<PageStack>().getTitleLine(1)->text(), QStringLiteral("Plain title"));
+    EXPECT_TRUE(to->part<CategorySession>().isModified());
 
     to->part<PageClipboard>().pastePage(); // now the page has content: a new page after it
-    EXPECT_EQ(to->pages().pageCount(), 2);
-    EXPECT_EQ(to->pages().tabs()->tabIndex(), 1);
-    EXPECT_EQ(to->pages().tabs()->caption(1), QStringLiteral("Plain"));
+    EXPECT_EQ(to->part<PageStack>().pageCount(), 2);
+    EXPECT_EQ(to->part<PageStack>().tabs()->tabIndex(), 1);
+    EXPECT_EQ(to->part<PageStack>().tabs()->caption(1), QStringLiteral("Plain"));
 
-    to->session().saveCategory();
+    to->part<CategorySession>().saveCategory();
     const CategoryLoadResult saved = readCategoryBytes(testfiles::readAll(target));
     ASSERT_EQ(saved.state, RESULT_LOADSAVEOKAY);
     ASSERT_EQ(saved.category.pages.size(), 2u);
@@ -156,12 +157,12 @@ TEST_F(ClipboardWindow, FreeformPageKeepsItsRectanglesAndIsNeverPastedOver)
     c.pages[1].fields[0].descriptionVisible = false;
     write(target, serializeCategory(c));
     auto to = windowtest::openCategoryWindow(target);
-    to->pages().tabs()->setTabIndex(1);
-    ASSERT_TRUE(to->pages().isPageEmpty(to->pages().tabToPage(1) + 1));
+    to->part<PageStack>().tabs()->setTabIndex(1);
+    ASSERT_TRUE(to->part<PageStack>().isPageEmpty(to->part<PageStack>().tabToPage(1) + 1));
     to->part<PageClipboard>().pastePage();
-    ASSERT_EQ(to->pages().pageCount(), 3) << "a FREEFORM page is not filled in place";
-    EXPECT_EQ(to->pages().tabs()->tabIndex(), 2);
-    to->session().saveCategory();
+    ASSERT_EQ(to->part<PageStack>().pageCount(), 3) << "a FREEFORM page is not filled in place";
+    EXPECT_EQ(to->part<PageStack>().tabs()->tabIndex(), 2);
+    to->part<CategorySession>().saveCategory();
     const CategoryLoadResult saved = readCategoryBytes(testfiles::readAll(target));
     ASSERT_EQ(saved.category.pages.size(), 3u);
     const CategoryPage &board = saved.category.pages[2];
@@ -181,8 +182,8 @@ TEST_F(ClipboardWindow, HostilePageTextChangesNothing)
         dialogs->shown.clear();
         QGuiApplication::clipboard()->setText(text);
         to->part<PageClipboard>().pastePage();
-        EXPECT_EQ(to->pages().pageCount(), 2);
-        EXPECT_EQ(to->pages().tabs()->caption(0), QStringLiteral("Plain"));
+        EXPECT_EQ(to->part<PageStack>().pageCount(), 2);
+        EXPECT_EQ(to->part<PageStack>().tabs()->caption(0), QStringLiteral("Plain"));
         ASSERT_EQ(dialogs->shown.size(), 1);
         EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Paste Error: "))) << dialogs->shown[0].text.toStdString();
         to->exitApplication();
@@ -199,8 +200,8 @@ TEST_F(ClipboardWindow, CategoryPasteAsksOnlyOverANonEmptyCategory)
         to->part<PageClipboard>().pasteCategory();
         EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
         EXPECT_EQ(testfiles::readAll(target), pasted);
-        EXPECT_EQ(to->pages().pageCount(), 2);
-        EXPECT_FALSE(to->session().isModified());
+        EXPECT_EQ(to->part<PageStack>().pageCount(), 2);
+        EXPECT_FALSE(to->part<CategorySession>().isModified());
         EXPECT_FALSE(isWriteProtected(target));
         to->exitApplication();
     }
@@ -217,11 +218,11 @@ TEST_F(ClipboardWindow, CategoryPasteAsksOnlyOverANonEmptyCategory)
                              "with all pages will be overwritten!")
                   .arg(target));
     EXPECT_EQ(testfiles::readAll(target), mine);
-    EXPECT_EQ(to->pages().tabs()->caption(0), QStringLiteral("Mine"));
+    EXPECT_EQ(to->part<PageStack>().tabs()->caption(0), QStringLiteral("Mine"));
     dialogs->yesNoAnswers = {true};
     to->part<PageClipboard>().pasteCategory();
     EXPECT_EQ(testfiles::readAll(target), pasted);
-    EXPECT_EQ(to->pages().tabs()->caption(1), QStringLiteral("Board"));
+    EXPECT_EQ(to->part<PageStack>().tabs()->caption(1), QStringLiteral("Board"));
 }
 
 TEST_F(ClipboardWindow, FailedCategoryPasteLeavesTheOldFileWhole)
@@ -239,25 +240,25 @@ TEST_F(ClipboardWindow, FailedCategoryPasteLeavesTheOldFileWhole)
         FaultyFileSystem faulty;
         faulty.failAt(step);
         faulty.treatAsOtherFileSystem(step == SaveStep::CopyBeside);
-        to->session().setSaveFileSystem(&faulty);
+        to->part<CategorySession>().setSaveFileSystem(&faulty);
         dialogs->yesNoAnswers = {true};
         to->part<PageClipboard>().pasteCategory();
         const QByteArray now = testfiles::readAll(target);
         ASSERT_TRUE(now == mine || now == pasted) << "step " << s << ": the file is always whole";
         if (now == mine) {
-            EXPECT_EQ(to->pages().tabs()->caption(0), QStringLiteral("Mine")) << "step " << s;
+            EXPECT_EQ(to->part<PageStack>().tabs()->caption(0), QStringLiteral("Mine")) << "step " << s;
             bool told = false;
             for (const QString &t : dialogs->texts())
                 told = told || t.startsWith(QStringLiteral("Error in PasteCategory: Cannot create new category file. "));
             EXPECT_TRUE(told) << "step " << s;
         } else {
-            EXPECT_EQ(to->pages().tabs()->caption(1), QStringLiteral("Board")) << "step " << s;
+            EXPECT_EQ(to->part<PageStack>().tabs()->caption(1), QStringLiteral("Board")) << "step " << s;
         }
-        EXPECT_FALSE(to->isExiting) << "step " << s;
+        EXPECT_FALSE(WindowTestPeer(*to).isExiting()) << "step " << s;
         // A backup stays (and is named) only when the folder cannot be synced or it cannot be deleted.
         const QStringList leftovers = QDir(dir.path()).entryList({QStringLiteral("QuilloryTempFile_*")});
         EXPECT_TRUE(leftovers.isEmpty() || step >= SaveStep::SyncFolder) << "step " << s << ": " << leftovers.join(u' ').toStdString();
-        to->session().setSaveFileSystem(nullptr);
+        to->part<CategorySession>().setSaveFileSystem(nullptr);
         to->exitApplication();
     }
 }
@@ -279,7 +280,7 @@ TEST_F(ClipboardWindow, LongPastedFieldShowsItsStartAndTakesTypingThere)
     auto to = windowtest::openCategoryWindow(target);
     to->show();
     to->part<PageClipboard>().pastePage();
-    RichEdit *t = to->pages().getTextField(1, 1);
+    RichEdit *t = to->part<PageStack>().getTextField(1, 1);
     ASSERT_NE(t, nullptr);
     const QTextDocument *doc = t->document();
     ASSERT_GE(doc->blockCount(), 3000);
@@ -291,8 +292,8 @@ TEST_F(ClipboardWindow, LongPastedFieldShowsItsStartAndTakesTypingThere)
     QTest::keyClicks(t, QStringLiteral("ab"));
     EXPECT_TRUE(doc->firstBlock().text().startsWith(u"abline 0 with some words")) << doc->firstBlock().text().toStdString();
     EXPECT_EQ(t->textCursor().position(), 2);
-    EXPECT_TRUE(to->session().isModified());
-    to->session().saveCategory();
+    EXPECT_TRUE(to->part<CategorySession>().isModified());
+    to->part<CategorySession>().saveCategory();
     const CategoryLoadResult saved = readCategoryBytes(testfiles::readAll(target));
     ASSERT_EQ(saved.category.pages.size(), 1u);
     const QString text = rtf::plainText(saved.category.pages[0].fields[0].content);
@@ -367,7 +368,7 @@ protected:
     {
         int n = 0;
         for (int m = 1; m <= 8; ++m)
-            n += form.pages().getTextField(1, m)->isReading() ? 1 : 0;
+            n += form.part<PageStack>().getTextField(1, m)->isReading() ? 1 : 0;
         return n;
     }
 
@@ -379,17 +380,17 @@ TEST_F(LongFieldsPaste, SaveRightAfterThePasteWritesEveryFieldWhole)
     auto to = windowtest::openCategoryWindow(target);
     to->part<PageClipboard>().pastePage();
     ASSERT_GE(reading(*to), 7) << "the texts arrive in steps";
-    EXPECT_FALSE(to->pages().getTextField(1, 3)->isBlank());
+    EXPECT_FALSE(to->part<PageStack>().getTextField(1, 3)->isBlank());
     EXPECT_GE(reading(*to), 7) << "emptiness is told by what is read";
-    to->session().saveCategory();
+    to->part<CategorySession>().saveCategory();
     expectSavedWhole(target, page);
-    EXPECT_FALSE(to->session().isModified());
+    EXPECT_FALSE(to->part<CategorySession>().isModified());
 
     // What a save writes equals the texts read at once.
     const CategoryLoadResult saved = readCategoryBytes(testfiles::readAll(target));
     for (int m = 1; m <= 8; ++m) {
         QTextDocument once;
-        once.setDefaultFont(to->pages().getTextField(1, m)->document()->defaultFont());
+        once.setDefaultFont(to->part<PageStack>().getTextField(1, m)->document()->defaultFont());
         rtf::readInto(page.fields[size_t(m - 1)].content, &once);
         EXPECT_EQ(saved.category.pages[0].fields[size_t(m - 1)].content, rtf::write(&once)) << m;
     }
@@ -399,14 +400,14 @@ TEST_F(LongFieldsPaste, FillingStepsAreNoEdit)
 {
     auto to = windowtest::openCategoryWindow(target);
     to->part<PageClipboard>().pastePage();
-    to->session().setModified(false);
+    to->part<CategorySession>().setModified(false);
     for (int i = 0; i < 100000 && rtf::readsInProgress() > 0; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(reading(*to), 0);
-    EXPECT_FALSE(to->session().isModified()) << "reading on marks nothing changed";
+    EXPECT_FALSE(to->part<CategorySession>().isModified()) << "reading on marks nothing changed";
     for (int m = 1; m <= 8; ++m) {
-        EXPECT_FALSE(to->pages().getTextField(1, m)->canUndo()) << m;
-        EXPECT_EQ(to->pages().getTextField(1, m)->plainText(), rtf::plainText(page.fields[size_t(m - 1)].content)) << m;
+        EXPECT_FALSE(to->part<PageStack>().getTextField(1, m)->canUndo()) << m;
+        EXPECT_EQ(to->part<PageStack>().getTextField(1, m)->plainText(), rtf::plainText(page.fields[size_t(m - 1)].content)) << m;
     }
 }
 
@@ -414,14 +415,14 @@ TEST_F(LongFieldsPaste, TypingIntoAFieldStillFillingKeepsAllText)
 {
     auto to = windowtest::openCategoryWindow(target);
     to->part<PageClipboard>().pastePage();
-    RichEdit *t = to->pages().getTextField(1, 5);
+    RichEdit *t = to->part<PageStack>().getTextField(1, 5);
     ASSERT_TRUE(t->isReading());
     QCoreApplication::processEvents(); // some steps
     QTest::keyClicks(t, QStringLiteral("typed "));
     EXPECT_FALSE(t->isReading());
-    EXPECT_TRUE(to->session().isModified());
+    EXPECT_TRUE(to->part<CategorySession>().isModified());
     EXPECT_EQ(t->plainText(), QStringLiteral("typed ") + rtf::plainText(page.fields[4].content));
-    to->session().saveCategory();
+    to->part<CategorySession>().saveCategory();
     expectSavedWhole(target, page, 0, QStringLiteral("typed "), 4);
 }
 
@@ -441,7 +442,7 @@ TEST_F(LongFieldsPaste, ClosingOrSwitchingMidFillLosesNothing)
         ASSERT_GE(reading(*to), 7);
         ASSERT_TRUE(to->openCategoryFile(source)); // saves the category it leaves
         expectSavedWhole(target, page);
-        EXPECT_EQ(to->session().currentCategoryPath(), source);
+        EXPECT_EQ(to->part<CategorySession>().currentCategoryPath(), source);
         to->exitApplication();
     }
     write(target, emptyCategoryFileBytes());
@@ -450,9 +451,9 @@ TEST_F(LongFieldsPaste, ClosingOrSwitchingMidFillLosesNothing)
         auto to = windowtest::openCategoryWindow(target);
         to->part<PageClipboard>().pastePage();
         ASSERT_GE(reading(*to), 7);
-        to->crashJournal().writeNow();
-        to->crashJournal().waitForWriter();
-        to->session().setModified(false); // no save at the end: gone as in a crash
+        to->part<CrashJournal>().writeNow();
+        to->part<CrashJournal>().waitForWriter();
+        to->part<CategorySession>().setModified(false); // no save at the end: gone as in a crash
         to.reset();
         for (int i = 0; i < 100; ++i)
             QCoreApplication::processEvents();
@@ -466,18 +467,18 @@ TEST_F(LongFieldsPaste, JournalRightAfterThePasteRestoresWholeFields)
         auto to = windowtest::openCategoryWindow(target);
         to->part<PageClipboard>().pastePage();
         EXPECT_GE(reading(*to), 7);
-        to->crashJournal().writeNow();
+        to->part<CrashJournal>().writeNow();
         EXPECT_GE(reading(*to), 7) << "the journal takes the pasted texts as they came";
-        to->crashJournal().waitForWriter();
-        const QString path = to->crashJournal().journalPath();
-        to->session().setModified(false); // no save at the end: gone as in a crash, the journal stays
+        to->part<CrashJournal>().waitForWriter();
+        const QString path = to->part<CrashJournal>().journalPath();
+        to->part<CategorySession>().setModified(false); // no save at the end: gone as in a crash, the journal stays
         return path;
     }();
     ASSERT_TRUE(QFileInfo::exists(journal));
     dialogs->yesNoAnswers = {true}; // restore
     auto again = windowtest::openCategoryWindow(target);
-    ASSERT_EQ(again->pages().pageCount(), 1);
+    ASSERT_EQ(again->part<PageStack>().pageCount(), 1);
     for (int m = 1; m <= 8; ++m)
-        EXPECT_EQ(again->pages().getTextField(1, m)->plainText(), rtf::plainText(page.fields[size_t(m - 1)].content)) << m;
+        EXPECT_EQ(again->part<PageStack>().getTextField(1, m)->plainText(), rtf::plainText(page.fields[size_t(m - 1)].content)) << m;
     again->exitApplication();
 }

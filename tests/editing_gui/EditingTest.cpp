@@ -4,6 +4,7 @@
 // paste as text and protected text.
 #include "app/Commands.h"
 #include "app/MainWindow.h"
+#include "tests/support/WindowTestPeer.h"
 #include "layout/PageStack.h"
 #include "layout/FullPageView.h"
 #include "freeform/FreeformSession.h"
@@ -100,9 +101,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        if (form->pages().isSizing())
-            form->exitSizeMove();
-        ASSERT_FALSE(form->session().isModified());
+        if (form->part<PageStack>().isSizing())
+            WindowTestPeer(*form).exitSizeMove();
+        ASSERT_FALSE(form->part<CategorySession>().isModified());
         dialogs->shown.clear();
     }
 
@@ -112,9 +113,9 @@ protected:
         clearWriteProtection(path);
     }
 
-    RichEdit *field(int n) const { return form->pages().getTextField(1, n); }
-    SingleLineEdit *description(int n) const { return form->pages().getDescriptionLine(1, n); }
-    SingleLineEdit *title() const { return form->pages().getTitleLine(1); }
+    RichEdit *field(int n) const { return form->part<PageStack>().getTextField(1, n); }
+    SingleLineEdit *description(int n) const { return form->part<PageStack>().getDescriptionLine(1, n); }
+    SingleLineEdit *title() const { return form->part<PageStack>().getTitleLine(1); }
     QAction *act(const char *name) const { return form->part<RichTextCommands>().action(name); }
 
     // Opens the element menu on e and leaves it open for a look at its items.
@@ -161,7 +162,7 @@ TEST_F(Editing, MenuStateFollowsTheElementAndTheModes)
         {"text field", [this] { return field(1); }, [] {}, true, true, false, true},
         {"description line", [this] { return description(1); }, [] {}, false, true, false, true},
         {"title line", [this] { return title(); }, [] {}, false, false, false, true},
-        {"full-page view", [this] { return field(1); }, [this] { form->fullPageView().setActive(true); }, true, false, true, false},
+        {"full-page view", [this] { return field(1); }, [this] { form->part<FullPageView>().setActive(true); }, true, false, true, false},
         {"freeform mode", [this] { return field(1); }, [this] { form->part<FreeformSession>().enter(); }, true, false, false, false},
     };
     for (const Row &r : rows) {
@@ -178,7 +179,7 @@ TEST_F(Editing, MenuStateFollowsTheElementAndTheModes)
         EXPECT_EQ(act("mnuPageDesignRichEdit")->isEnabled(), r.designs) << r.name;
         EXPECT_TRUE(act("mnuBoldEnglish")->isVisible());
         EXPECT_FALSE(act("mnuBoldGerman")->isVisible());
-        form->fullPageView().setActive(false);
+        form->part<FullPageView>().setActive(false);
         form->part<FreeformSession>().leave();
     }
 }
@@ -212,16 +213,16 @@ TEST_F(Editing, RedOnRedChangesNothingAndLocksNothing)
     RichEdit *t = field(1);
     t->setSelection(6, 9); // "red words"
     form->part<RichTextCommands>().setTextColor(t, Qt::red);
-    EXPECT_FALSE(form->session().isModified());
+    EXPECT_FALSE(form->part<CategorySession>().isModified());
     EXPECT_FALSE(t->canUndo());
 
     t->setSelection(3, 0); // no selection
     form->part<RichTextCommands>().setTextColor(t, Qt::blue);
-    EXPECT_FALSE(form->session().isModified());
+    EXPECT_FALSE(form->part<CategorySession>().isModified());
 
     t->setSelection(2, 6); // "ain re": partly red
     form->part<RichTextCommands>().setTextColor(t, Qt::red);
-    EXPECT_TRUE(form->session().isModified());
+    EXPECT_TRUE(form->part<CategorySession>().isModified());
     for (int i = 2; i < 8; ++i)
         EXPECT_EQ(colorAt(t, i), QColor(Qt::red)) << i;
     EXPECT_EQ(colorAt(t, 0), QColor(Qt::black));
@@ -233,7 +234,7 @@ TEST_F(Editing, CtrlRColoursAWholeDescriptionLine)
     d->setSelection(0, 1);
     press(d, Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(d->fontColor(), QColor(Qt::red));
-    EXPECT_TRUE(form->session().isModified());
+    EXPECT_TRUE(form->part<CategorySession>().isModified());
     EXPECT_EQ(d->text(), QStringLiteral("d2"));
 }
 
@@ -246,7 +247,7 @@ TEST_F(Editing, ColoursOfAWriteProtectedCategoryChangeNothing)
     EXPECT_EQ(d->fontColor(), QColor(Qt::black));
     form->part<RichTextCommands>().setBackgroundColor(field(2), Qt::yellow);
     EXPECT_EQ(field(2)->palette().color(QPalette::Base), QColor(Qt::white));
-    EXPECT_FALSE(form->session().isModified());
+    EXPECT_FALSE(form->part<CategorySession>().isModified());
 }
 
 TEST_F(Editing, BackgroundColourRemovesHighlights)
@@ -361,8 +362,8 @@ TEST_F(Editing, RestoreStandardFormat)
     form->part<RichTextCommands>().restoreStandardFormat(t);
     const RichEdit::CharFormat f = t->selectionCharFormat();
     EXPECT_EQ(f.style, 0);
-    EXPECT_EQ(f.name, form->settings().values().userFontMain);
-    EXPECT_DOUBLE_EQ(f.size, form->pages().textFontSize());
+    EXPECT_EQ(f.name, form->part<UserSettings>().values().userFontMain);
+    EXPECT_DOUBLE_EQ(f.size, form->part<PageStack>().textFontSize());
     EXPECT_FALSE(f.backColor.has_value());
 }
 
@@ -374,7 +375,7 @@ TEST_F(Editing, CtrlBThroughTheWindowMakesBoldAndMarksTheCategory)
     t->setSelection(0, 6);
     press(t, Qt::Key_B, Qt::ControlModifier, QString(QChar(2)));
     EXPECT_EQ(t->selectionCharFormat().style, int(RichEdit::Bold));
-    EXPECT_TRUE(form->session().isModified());
+    EXPECT_TRUE(form->part<CategorySession>().isModified());
     EXPECT_EQ(t->plainText(), QStringLiteral("second field"));
     // Ctrl+I is the window's (row 14) and reaches the focused field.
     press(t, Qt::Key_I, Qt::ControlModifier, QString(QChar(9)));
@@ -392,7 +393,7 @@ TEST_F(Editing, AltGrAndInputMethodTextArriveAndAskForTheLock)
     composed.setCommitString(QStringLiteral("é"));
     QCoreApplication::sendEvent(t, &composed);
     EXPECT_EQ(t->plainText(), QStringLiteral("€@ésecond field"));
-    EXPECT_TRUE(form->session().isModified());
+    EXPECT_TRUE(form->part<CategorySession>().isModified());
 
     // Another instance holds the file: AltGr text is refused like any typing.
     open(fourFields());
@@ -401,7 +402,7 @@ TEST_F(Editing, AltGrAndInputMethodTextArriveAndAskForTheLock)
     u->setSelection(0, 0);
     press(u, Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("€"));
     EXPECT_EQ(u->plainText(), QStringLiteral("second field"));
-    EXPECT_FALSE(form->session().isModified());
+    EXPECT_FALSE(form->part<CategorySession>().isModified());
 }
 
 TEST_F(Editing, AHandledKeyDoesNotEatTheNextCharacter)
@@ -412,10 +413,10 @@ TEST_F(Editing, AHandledKeyDoesNotEatTheNextCharacter)
     t->setSelection(0, 0);
     press(t, Qt::Key_Up);
     EXPECT_EQ(QApplication::focusWidget(), description(3));
-    form->edtSearchBox->setFocus();
+    testsupport::control<QLineEdit>(*form, "edtSearchBox")->setFocus();
     QCoreApplication::processEvents();
-    QTest::keyClick(form->edtSearchBox, Qt::Key_X, Qt::NoModifier);
-    EXPECT_EQ(form->edtSearchBox->text(), QStringLiteral("x"));
+    QTest::keyClick(testsupport::control<QLineEdit>(*form, "edtSearchBox"), Qt::Key_X, Qt::NoModifier);
+    EXPECT_EQ(testsupport::control<QLineEdit>(*form, "edtSearchBox")->text(), QStringLiteral("x"));
 }
 
 TEST_F(Editing, MovingBetweenTheFieldsOfAFourFieldPage)
@@ -429,7 +430,7 @@ TEST_F(Editing, MovingBetweenTheFieldsOfAFourFieldPage)
         std::function<QWidget *()> expected;
     };
     auto neighbour = [this](QWidget *(PageStack::*search)(QWidget *), std::function<QWidget *()> of) {
-        return [this, search, of] { return (form->pages().*search)(of()); };
+        return [this, search, of] { return (form->part<PageStack>().*search)(of()); };
     };
     const Move moves[] = {
         {"Enter in a description line", [this] { return description(1); }, [] {}, Qt::Key_Return, Qt::NoModifier,
@@ -447,7 +448,7 @@ TEST_F(Editing, MovingBetweenTheFieldsOfAFourFieldPage)
         {"Left at the start", [this] { return field(2); }, [] {}, Qt::Key_Left, Qt::NoModifier,
          neighbour(&PageStack::getLeftQuilloryElement, [this] { return field(2); })},
     };
-    ASSERT_EQ(form->pages().getLowerQuilloryElement(field(3)), nullptr);
+    ASSERT_EQ(form->part<PageStack>().getLowerQuilloryElement(field(3)), nullptr);
     for (const Move &m : moves) {
         QWidget *from = m.from();
         from->setFocus();
@@ -477,21 +478,21 @@ TEST_F(Editing, MovingBetweenTheFieldsOfAFourFieldPage)
 TEST_F(Editing, WindowKeysReachTheWindowFromAnyField)
 {
     RichEdit *t = field(1);
-    ASSERT_EQ(form->pages().pageCount(), 2);
+    ASSERT_EQ(form->part<PageStack>().pageCount(), 2);
     // Ctrl+T inserts a page after the current one, Alt+Left and Alt+Right change the page,
     // Alt+Right on the last page does nothing.
     press(t, Qt::Key_T, Qt::ControlModifier, QString(QChar(20)));
-    EXPECT_EQ(form->pages().pageCount(), 3);
-    EXPECT_EQ(form->pages().tabs()->tabIndex(), 1);
+    EXPECT_EQ(form->part<PageStack>().pageCount(), 3);
+    EXPECT_EQ(form->part<PageStack>().tabs()->tabIndex(), 1);
     press(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), Qt::Key_Left, Qt::AltModifier);
-    EXPECT_EQ(form->pages().tabs()->tabIndex(), 0);
+    EXPECT_EQ(form->part<PageStack>().tabs()->tabIndex(), 0);
     for (int i = 0; i < 3; ++i)
         press(field(1), Qt::Key_Right, Qt::AltModifier);
-    EXPECT_EQ(form->pages().tabs()->tabIndex(), 2);
+    EXPECT_EQ(form->part<PageStack>().tabs()->tabIndex(), 2);
     // Ctrl+S saves: the change mark goes.
-    ASSERT_TRUE(form->session().isModified());
-    press(form->pages().getTextField(form->pages().currentPage(), 1), Qt::Key_S, Qt::ControlModifier, QString(QChar(19)));
-    EXPECT_FALSE(form->session().isModified());
+    ASSERT_TRUE(form->part<CategorySession>().isModified());
+    press(form->part<PageStack>().getTextField(form->part<PageStack>().currentPage(), 1), Qt::Key_S, Qt::ControlModifier, QString(QChar(19)));
+    EXPECT_FALSE(form->part<CategorySession>().isModified());
 }
 
 // The window keys whose commands belong to the window itself or to another part of the program
@@ -504,12 +505,12 @@ TEST_F(Editing, WindowKeysRunTheCommandsOfTheWindowAndOtherParts)
     OpenedUrls opened;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "open");
     bool stayOnTop = false;
-    auto currentField = [this] { return form->pages().getTextField(form->pages().currentPage(), 1); };
+    auto currentField = [this] { return form->part<PageStack>().getTextField(form->part<PageStack>().currentPage(), 1); };
     auto openSecond = [&] {
         // The category on screen is in the history, as after start-up.
-        form->historyBox().addActualCategoryToHistory(form->pages().currentPage());
+        form->part<HistoryBox>().addActualCategoryToHistory(form->part<PageStack>().currentPage());
         ASSERT_TRUE(form->openCategoryFile(second));
-        ASSERT_EQ(form->session().currentCategoryPath(), second);
+        ASSERT_EQ(form->part<CategorySession>().currentCategoryPath(), second);
     };
     struct Case {
         const char *name;
@@ -523,27 +524,27 @@ TEST_F(Editing, WindowKeysRunTheCommandsOfTheWindowAndOtherParts)
          [&] { return bool(form->windowState() & Qt::WindowMaximized); }},
         {"F12 minimizes", Qt::Key_F12, Qt::NoModifier, {}, [&] { return bool(form->windowState() & Qt::WindowMinimized); }},
         {"Alt+T switches staying on top", Qt::Key_T, Qt::AltModifier,
-         [&] { stayOnTop = form->settings().values().userWindowStayOnTop; },
-         [&] { return form->settings().values().userWindowStayOnTop != stayOnTop; }},
+         [&] { stayOnTop = form->part<UserSettings>().values().userWindowStayOnTop; },
+         [&] { return form->part<UserSettings>().values().userWindowStayOnTop != stayOnTop; }},
         {"F1 opens the online manual", Qt::Key_F1, Qt::NoModifier, [&] { opened.urls.clear(); },
          [&] { return opened.urls == QList<QUrl>{QUrl(QStringLiteral("https://quillory.org/files/en/manual/"))}; }},
         {"F3 searches the word of the search box", Qt::Key_F3, Qt::NoModifier,
-         [&] { form->edtSearchBox->setText(QStringLiteral("field")); },
-         [&] { return form->categorySearch().state() == SearchState::Found; }},
+         [&] { testsupport::control<QLineEdit>(*form, "edtSearchBox")->setText(QStringLiteral("field")); },
+         [&] { return form->part<CategorySearch>().state() == SearchState::Found; }},
         {"Ctrl+Shift+F finds in all categories", Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier, {},
          [&] { return form->part<FindInAllDialog>().isVisible(); }},
         {"Ctrl+Down goes back", Qt::Key_Down, Qt::ControlModifier, openSecond,
-         [&] { return form->session().currentCategoryPath() == path; }},
+         [&] { return form->part<CategorySession>().currentCategoryPath() == path; }},
         {"Ctrl+Up goes forward", Qt::Key_Up, Qt::ControlModifier,
          [&] {
              openSecond();
              press(currentField(), Qt::Key_Down, Qt::ControlModifier);
-             ASSERT_EQ(form->session().currentCategoryPath(), path);
+             ASSERT_EQ(form->part<CategorySession>().currentCategoryPath(), path);
          },
-         [&] { return form->session().currentCategoryPath() == second; }},
+         [&] { return form->part<CategorySession>().currentCategoryPath() == second; }},
         {"Ctrl+1 on the first page goes home", Qt::Key_1, Qt::ControlModifier,
-         [&] { form->settings().update([&](TUser &u) { u.userHomeFileAndPath = second; }); },
-         [&] { return form->session().currentCategoryPath() == second; }},
+         [&] { form->part<UserSettings>().update([&](TUser &u) { u.userHomeFileAndPath = second; }); },
+         [&] { return form->part<CategorySession>().currentCategoryPath() == second; }},
         {"Ctrl+F4 ends the program", Qt::Key_F4, Qt::ControlModifier, {}, [&] { return form->hasQuit(); }},
     };
     for (const Case &c : cases) {
@@ -564,13 +565,13 @@ TEST_F(Editing, MenuItemsRunTheModesAndThePageDesign)
 {
     openMenu(field(1));
     act("mnuMaximizeField")->trigger();
-    EXPECT_TRUE(form->fullPageView().isActive());
+    EXPECT_TRUE(form->part<FullPageView>().isActive());
     openMenu(field(1));
     act("mnuMinimizeField")->trigger();
-    EXPECT_FALSE(form->fullPageView().isActive());
+    EXPECT_FALSE(form->part<FullPageView>().isActive());
 
     // The page design command runs: its chooser opens (and is closed here).
-    QSignalSpy design(form->commands().action(u"mnuPageDesign"), &QAction::triggered);
+    QSignalSpy design(form->part<Commands>().action(u"mnuPageDesign"), &QAction::triggered);
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [] {
         if (QWidget *chooser = QApplication::activeModalWidget())
@@ -601,9 +602,9 @@ TEST_F(Editing, F5EntersFreeformModeWhoseKeysComeFirst)
 
 TEST_F(Editing, EnterInAFieldEditsWhileAHitIsShown)
 {
-    form->edtSearchBox->setText(QStringLiteral("field"));
+    testsupport::control<QLineEdit>(*form, "edtSearchBox")->setText(QStringLiteral("field"));
     form->part<CategorySearch>().startSearch();
-    ASSERT_EQ(form->categorySearch().state(), SearchState::Found);
+    ASSERT_EQ(form->part<CategorySearch>().state(), SearchState::Found);
     RichEdit *hit = field(2);
     ASSERT_EQ(hit->selLength(), 5);
     const QString before = hit->plainText();
@@ -611,7 +612,7 @@ TEST_F(Editing, EnterInAFieldEditsWhileAHitIsShown)
     press(hit, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     EXPECT_EQ(QApplication::focusWidget(), hit);
     EXPECT_EQ(hit->plainText().count(u'\n'), before.count(u'\n') + 1) << hit->plainText().toStdString();
-    EXPECT_EQ(form->categorySearch().state(), SearchState::Idle);
+    EXPECT_EQ(form->part<CategorySearch>().state(), SearchState::Idle);
 }
 
 // ------------------------------------------------------------------ change test, wrap, paste, protection
@@ -620,13 +621,13 @@ TEST_F(Editing, WordWrapReachesBuiltFieldsOnly)
 {
     RichEdit *t = field(1);
     ASSERT_TRUE(t->wordWrap());
-    ASSERT_TRUE(form->pages().isPagePending(2));
-    form->settings().update([&](TUser &u) { u.userWordWrap = false; });
-    form->pages().performWordWrap();
+    ASSERT_TRUE(form->part<PageStack>().isPagePending(2));
+    form->part<UserSettings>().update([&](TUser &u) { u.userWordWrap = false; });
+    form->part<PageStack>().performWordWrap();
     for (int n = 1; n <= 4; ++n)
         EXPECT_FALSE(field(n)->wordWrap()) << n;
-    EXPECT_TRUE(form->pages().isPagePending(2));
-    EXPECT_FALSE(form->pages().getTextField(2, 1)->wordWrap()); // built later with the setting
+    EXPECT_TRUE(form->part<PageStack>().isPagePending(2));
+    EXPECT_FALSE(form->part<PageStack>().getTextField(2, 1)->wordWrap()); // built later with the setting
 }
 
 TEST_F(Editing, PasteAsTextTakesTheStandardFormatAndCleansTheText)
@@ -642,7 +643,7 @@ TEST_F(Editing, PasteAsTextTakesTheStandardFormatAndCleansTheText)
     c.setPosition(8);
     EXPECT_EQ(c.charFormat().foreground().style() == Qt::NoBrush ? QColor(Qt::black) : c.charFormat().foreground().color(),
               t->palette().color(QPalette::WindowText));
-    EXPECT_TRUE(form->session().isModified());
+    EXPECT_TRUE(form->part<CategorySession>().isModified());
 }
 
 TEST_F(Editing, TypingOverProtectedTextUnprotectsTheField)

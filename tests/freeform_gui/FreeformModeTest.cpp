@@ -4,6 +4,7 @@
 // toggle follow their rules.
 #include "app/Commands.h"
 #include "app/MainWindow.h"
+#include "tests/support/WindowTestPeer.h"
 #include "layout/SpecialModes.h"
 #include "layout/PageStack.h"
 #include "layout/FullPageView.h"
@@ -51,19 +52,19 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         QCoreApplication::processEvents();
-        if (form->pages().isSizing())
-            form->exitSizeMove();
-        form->pages().resetPages(); // one page of four fields in two rows
+        if (form->part<PageStack>().isSizing())
+            WindowTestPeer(*form).exitSizeMove();
+        form->part<PageStack>().resetPages(); // one page of four fields in two rows
         dialogs->shown.clear();
     }
 
-    RichEdit *field(int n) const { return form->pages().findPageTextField(1, n); }
+    RichEdit *field(int n) const { return form->part<PageStack>().findPageTextField(1, n); }
     SingleLineEdit *description(int n) const
     {
-        return qobject_cast<SingleLineEdit *>(form->pages().findElement(ElementNames::descriptionLine(1, n)));
+        return qobject_cast<SingleLineEdit *>(form->part<PageStack>().findElement(ElementNames::descriptionLine(1, n)));
     }
     FreeformSession &session() const { return form->part<FreeformSession>(); }
-    const TPageGrid &grid() const { return form->pages().scaling().grid; }
+    const TPageGrid &grid() const { return form->part<PageStack>().scaling().grid; }
 
     // A press at `at` inside handle n, the moves (steps of the mouse) and the release.
     void drag(int n, QPoint at, std::initializer_list<QPoint> steps)
@@ -92,7 +93,7 @@ protected:
 
 TEST_F(FreeformMode, EnteringFramesEveryFieldAndLocksThePage)
 {
-    form->commands().action(u"mnuFreeformDesign")->trigger();
+    form->part<Commands>().action(u"mnuFreeformDesign")->trigger();
     ASSERT_TRUE(session().isActive());
     EXPECT_EQ(session().countVisibleHandles(), 4);
     for (int n = 1; n <= 4; ++n) {
@@ -106,7 +107,7 @@ TEST_F(FreeformMode, EnteringFramesEveryFieldAndLocksThePage)
     EXPECT_TRUE(session().insertButton()->isEnabled());
     EXPECT_FALSE(session().splitButton()->isEnabled());
     EXPECT_FALSE(session().deleteButton()->isEnabled());
-    EXPECT_FALSE(form->pages().tabs()->isEnabled());
+    EXPECT_FALSE(form->part<PageStack>().tabs()->isEnabled());
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
     EXPECT_EQ(session().minimumSize(), minimumHandleSize(grid()));
 }
@@ -162,7 +163,7 @@ TEST_F(FreeformMode, DragThenOkStoresFreeformRectsThatReloadIdentically)
 
     session().commit();
     EXPECT_FALSE(session().isActive());
-    const TPageLayout &layout = form->pages().pageLayouts()[0];
+    const TPageLayout &layout = form->part<PageStack>().pageLayouts()[0];
     EXPECT_EQ(layout.Design, PageDesigns::FREEFORM);
     for (int n = 1; n <= 4; ++n) {
         EXPECT_TRUE(layout.field(n).FieldVisible);
@@ -175,7 +176,7 @@ TEST_F(FreeformMode, DragThenOkStoresFreeformRectsThatReloadIdentically)
     // Through the category file and back (an empty category is written without pages).
     field(1)->setPlainText(QStringLiteral("note"));
     const storage::CategoryLoadResult loaded =
-        storage::readCategoryBytes(storage::serializeCategory(form->session().categoryModel()));
+        storage::readCategoryBytes(storage::serializeCategory(form->part<CategorySession>().categoryModel()));
     ASSERT_EQ(loaded.state, storage::RESULT_LOADSAVEOKAY);
     const storage::Category &reread = loaded.category;
     ASSERT_EQ(reread.pages.size(), 1u);
@@ -209,11 +210,11 @@ TEST_F(FreeformMode, ShrinkingFromTheTopKeepsTheLineAtTheHandle)
 // as it is dragged, also when the drag is vertical.
 TEST_F(FreeformMode, NarrowFieldTakesTheMinimumWidthOnAVerticalDrag)
 {
-    TPageLayout &l = form->pages().pageLayouts()[0];
+    TPageLayout &l = form->part<PageStack>().pageLayouts()[0];
     l.field(1) = {true, true, 500, 2000, 300, 3000};
     for (int n = 2; n <= 4; ++n)
         l.field(n).FieldVisible = false;
-    form->pages().makePageDesign(1, PageDesigns::FREEFORM);
+    form->part<PageStack>().makePageDesign(1, PageDesigns::FREEFORM);
     session().enter();
     const QSize minimum = session().minimumSize();
     const QSize hs = session().handle(1)->size();
@@ -239,7 +240,7 @@ TEST_F(FreeformMode, FastDragNeverOverlapsANeighbour)
 
 TEST_F(FreeformMode, CancelRestoresRecordAndWidgets)
 {
-    const TPageLayout record = form->pages().pageLayouts()[0];
+    const TPageLayout record = form->part<PageStack>().pageLayouts()[0];
     const std::vector<QRect> original = geometries();
     session().enter();
     const QSize hs = session().handle(4)->size();
@@ -250,12 +251,12 @@ TEST_F(FreeformMode, CancelRestoresRecordAndWidgets)
     EXPECT_NE(geometries(), original);
     session().cancel();
     EXPECT_FALSE(session().isActive());
-    EXPECT_EQ(form->pages().pageLayouts()[0], record);
+    EXPECT_EQ(form->part<PageStack>().pageLayouts()[0], record);
     EXPECT_EQ(geometries(), original);
     for (int n = 1; n <= 4; ++n)
         EXPECT_FALSE(field(n)->isHidden());
     EXPECT_TRUE(field(5) == nullptr || field(5)->isHidden());
-    EXPECT_TRUE(form->pages().tabs()->isEnabled());
+    EXPECT_TRUE(form->part<PageStack>().tabs()->isEnabled());
     EXPECT_NE(form->minimumSize(), form->maximumSize());
 }
 
@@ -277,13 +278,13 @@ TEST_F(FreeformMode, DeletedFieldKeepsItsNotesUnlessOkConfirms)
              QCoreApplication::sendEvent(f.part<FreeformSession>().panel(), &esc);
          },
          true},
-        {"leaving the special modes", false, [](MainWindow &f) { f.modes().leave(); }, true},
+        {"leaving the special modes", false, [](MainWindow &f) { f.part<SpecialModes>().leave(); }, true},
         {"Cancel after insert took the field", true, [](MainWindow &f) { f.part<FreeformSession>().cancel(); }, true},
         {"OK", false, [](MainWindow &f) { f.part<FreeformSession>().commit(); }, false},
     };
     for (const Way &way : ways) {
         SCOPED_TRACE(way.name);
-        form->pages().resetPages();
+        form->part<PageStack>().resetPages();
         field(2)->setPlainText(QStringLiteral("kept note"));
         description(2)->setText(QStringLiteral("kept label"));
         description(2)->setFontColor(Qt::red);
@@ -295,7 +296,7 @@ TEST_F(FreeformMode, DeletedFieldKeepsItsNotesUnlessOkConfirms)
         if (way.insertAfterwards) {
             session().insertField(); // takes the hidden field 2 again, empty
             ASSERT_FALSE(field(2)->isHidden());
-            EXPECT_TRUE(form->pages().isTextFieldEmpty(field(2)));
+            EXPECT_TRUE(form->part<PageStack>().isTextFieldEmpty(field(2)));
             EXPECT_TRUE(description(2)->text().isEmpty());
         }
         way.leave(*form);
@@ -314,7 +315,7 @@ TEST_F(FreeformMode, DeletedFieldKeepsItsNotesUnlessOkConfirms)
             }
             // The deleted field, now the last one, is hidden and empty.
             EXPECT_TRUE(field(4)->isHidden());
-            EXPECT_TRUE(form->pages().isTextFieldEmpty(field(4)));
+            EXPECT_TRUE(form->part<PageStack>().isTextFieldEmpty(field(4)));
             EXPECT_TRUE(description(4)->text().isEmpty());
         }
     }
@@ -350,12 +351,12 @@ TEST_F(FreeformMode, FieldsEmptiedInTheModeTakeTextInTheirOwnColour)
         {"OK, then a design shows it again",
          [](MainWindow &f) {
              f.part<FreeformSession>().commit();
-             f.pages().makePageDesign(1, PageDesigns::FOUR_FIELDS_SQUARES);
+             f.part<PageStack>().makePageDesign(1, PageDesigns::FOUR_FIELDS_SQUARES);
          }},
     };
     for (const Flow &flow : flows) {
         SCOPED_TRACE(flow.name);
-        form->pages().resetPages();
+        form->part<PageStack>().resetPages();
         RichEdit *emptied = field(2);
         emptied->setPlainText(QStringLiteral("old"));
         session().enter();
@@ -392,8 +393,8 @@ TEST_F(FreeformMode, JournalWaitsUntilTheModeEnds)
     ASSERT_TRUE(windowtest::typeInto(*form, 1, 2, QStringLiteral("journalled note")));
 
     auto journalHolds = [&](const QByteArray &text) {
-        form->crashJournal().waitForWriter();
-        const QString journal = form->crashJournal().journalPath();
+        form->part<CrashJournal>().waitForWriter();
+        const QString journal = form->part<CrashJournal>().journalPath();
         const recovery::JournalReadResult r = recovery::readJournal(testfiles::readAll(journal));
         return r.problem == recovery::JournalProblem::None && r.journal.pages.contains(text);
     };
@@ -404,10 +405,10 @@ TEST_F(FreeformMode, JournalWaitsUntilTheModeEnds)
     dialogs->yesNoAnswers = {true};
     session().deleteField();
     ASSERT_TRUE(field(2)->isHidden());
-    form->crashJournal().writeNow(); // the pause after the last edit has passed
+    form->part<CrashJournal>().writeNow(); // the pause after the last edit has passed
     EXPECT_TRUE(journalHolds("journalled note"));
     session().cancel();
-    form->crashJournal().writeNow();
+    form->part<CrashJournal>().writeNow();
     EXPECT_TRUE(journalHolds("journalled note"));
     form.reset();
     storage::clearWriteProtection(path);
@@ -429,7 +430,7 @@ TEST_F(FreeformMode, FieldDeletedAndInsertedAgainStoresItsNewPlace)
     for (int n = 1; n <= 4; ++n) {
         if (field(n)->geometry() == placed) {
             found = true;
-            EXPECT_EQ(form->pages().pageLayouts()[0].field(n).rect(),
+            EXPECT_EQ(form->part<PageStack>().pageLayouts()[0].field(n).rect(),
                       Coordinates::pixelToRelativeRect(placed, grid().containerWidth(), grid().containerHeight(), false));
         }
     }
@@ -439,13 +440,13 @@ TEST_F(FreeformMode, FieldDeletedAndInsertedAgainStoresItsNewPlace)
 TEST_F(FreeformMode, NeighboursOfElementsOnThePage)
 {
     // Four fields in two rows with their description lines, under the title line.
-    EXPECT_EQ(form->pages().getUpperQuilloryElement(field(3)), description(3));
-    EXPECT_EQ(form->pages().getUpperQuilloryElement(description(3)), field(1));
-    EXPECT_EQ(form->pages().getUpperQuilloryElement(description(1)), form->pages().getTitleLine(1));
-    EXPECT_EQ(form->pages().getRightQuilloryElement(field(1)), field(2));
-    EXPECT_EQ(form->pages().getLeftQuilloryElement(field(4)), field(3));
-    EXPECT_EQ(form->pages().getLowerQuilloryElement(field(2)), description(4));
-    EXPECT_EQ(form->pages().getLowerQuilloryElement(field(4)), nullptr);
+    EXPECT_EQ(form->part<PageStack>().getUpperQuilloryElement(field(3)), description(3));
+    EXPECT_EQ(form->part<PageStack>().getUpperQuilloryElement(description(3)), field(1));
+    EXPECT_EQ(form->part<PageStack>().getUpperQuilloryElement(description(1)), form->part<PageStack>().getTitleLine(1));
+    EXPECT_EQ(form->part<PageStack>().getRightQuilloryElement(field(1)), field(2));
+    EXPECT_EQ(form->part<PageStack>().getLeftQuilloryElement(field(4)), field(3));
+    EXPECT_EQ(form->part<PageStack>().getLowerQuilloryElement(field(2)), description(4));
+    EXPECT_EQ(form->part<PageStack>().getLowerQuilloryElement(field(4)), nullptr);
 }
 
 TEST_F(FreeformMode, LeavingSpecialModesCancels)
@@ -453,7 +454,7 @@ TEST_F(FreeformMode, LeavingSpecialModesCancels)
     const std::vector<QRect> original = geometries();
     session().enter();
     drag(1, QPoint(3, 3), {{40, 20}});
-    form->modes().leave();
+    form->part<SpecialModes>().leave();
     EXPECT_FALSE(session().isActive());
     EXPECT_EQ(geometries(), original);
 }
@@ -515,7 +516,7 @@ TEST_F(FreeformMode, HiddenDescriptionLineKeepsItsText)
         session().commit();
     };
     auto expectShown = [&] {
-        EXPECT_TRUE(form->pages().pageLayouts()[0].field(1).DescriptionVisible);
+        EXPECT_TRUE(form->part<PageStack>().pageLayouts()[0].field(1).DescriptionVisible);
         EXPECT_TRUE(description(1)->isVisible());
         EXPECT_EQ(description(1)->geometry(), descriptionRect({field(1)->geometry(), true}, grid()));
         EXPECT_EQ(description(1)->text(), QStringLiteral("label"));
@@ -524,14 +525,14 @@ TEST_F(FreeformMode, HiddenDescriptionLineKeepsItsText)
     };
     auto throughTheFile = [&] {
         storage::CategoryLoadResult loaded =
-            storage::readCategoryBytes(storage::serializeCategory(form->session().categoryModel()));
+            storage::readCategoryBytes(storage::serializeCategory(form->part<CategorySession>().categoryModel()));
         EXPECT_EQ(loaded.state, storage::RESULT_LOADSAVEOKAY);
         return loaded.category;
     };
 
     toggleField1();
     EXPECT_TRUE(description(1)->isHidden());
-    EXPECT_FALSE(form->pages().pageLayouts()[0].field(1).DescriptionVisible);
+    EXPECT_FALSE(form->part<PageStack>().pageLayouts()[0].field(1).DescriptionVisible);
     EXPECT_EQ(description(1)->text(), QStringLiteral("label"));
     toggleField1();
     expectShown();
@@ -545,7 +546,7 @@ TEST_F(FreeformMode, HiddenDescriptionLineKeepsItsText)
     EXPECT_EQ(f.descriptionText, QStringLiteral("label"));
     EXPECT_EQ(f.descriptionTextColor, storage::colorValueFromQColor(Qt::blue));
     EXPECT_EQ(f.descriptionBackgroundColor, storage::colorValueFromQColor(QColor(255, 255, 200)));
-    form->session().showCategory(std::move(reread));
+    form->part<CategorySession>().showCategory(std::move(reread));
     EXPECT_TRUE(description(1)->isHidden());
     EXPECT_EQ(description(1)->text(), QStringLiteral("label"));
     toggleField1();
@@ -590,7 +591,7 @@ TEST_F(FreeformMode, SplitGivesTwoFieldsWithTheBackground)
     EXPECT_FALSE(field(1)->geometry().intersects(field(5)->geometry()));
     EXPECT_EQ(session().selectedHandle(), nullptr);
     session().commit();
-    EXPECT_TRUE(form->pages().pageLayouts()[0].field(5).FieldVisible);
+    EXPECT_TRUE(form->part<PageStack>().pageLayouts()[0].field(5).FieldVisible);
 }
 
 TEST_F(FreeformMode, InsertUpToSixtyFourFieldsThenRefuses)
@@ -640,7 +641,7 @@ TEST_F(FreeformMode, KeysGoToTheMode)
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(session().panel(), &enter);
     EXPECT_FALSE(session().isActive());
-    EXPECT_EQ(form->pages().pageLayouts()[0].Design, PageDesigns::FREEFORM);
+    EXPECT_EQ(form->part<PageStack>().pageLayouts()[0].Design, PageDesigns::FREEFORM);
 }
 
 TEST_F(FreeformMode, OkNumbersFieldsInReadingOrder)
@@ -650,10 +651,10 @@ TEST_F(FreeformMode, OkNumbersFieldsInReadingOrder)
     RichEdit *lowerLeft = field(3);
     RichEdit *upperLeft = field(1);
     lowerLeft->setPlainText(QStringLiteral("lower"));
-    form->pages().normalizeFieldOrder(1);
+    form->part<PageStack>().normalizeFieldOrder(1);
     EXPECT_EQ(field(3), lowerLeft); // already in reading order
     lowerLeft->move(lowerLeft->x(), upperLeft->y() - 1);
-    form->pages().normalizeFieldOrder(1);
+    form->part<PageStack>().normalizeFieldOrder(1);
     EXPECT_EQ(field(1), lowerLeft);
     EXPECT_EQ(lowerLeft->objectName(), ElementNames::textField(1, 1));
     session().cancel();
@@ -667,8 +668,8 @@ TEST_F(FreeformMode, DamagedRectanglesFromAFileStayEditable)
     storage::CategoryLoadResult loaded =
         storage::readCategoryBytes(testfiles::readAll(testfiles::dataPath("freeform", "damaged_rectangles.qlw")));
     ASSERT_EQ(loaded.state, storage::RESULT_LOADSAVEOKAY);
-    form->session().showCategory(std::move(loaded.category));
-    ASSERT_EQ(form->pages().getPageDesign(1), PageDesigns::FREEFORM);
+    form->part<CategorySession>().showCategory(std::move(loaded.category));
+    ASSERT_EQ(form->part<PageStack>().getPageDesign(1), PageDesigns::FREEFORM);
     session().enter();
     ASSERT_TRUE(session().isActive());
     EXPECT_EQ(session().countVisibleHandles(), 5);
@@ -681,7 +682,7 @@ TEST_F(FreeformMode, DamagedRectanglesFromAFileStayEditable)
         drag(n, QPoint(hs.width(), hs.height()), {{-1000, -1000}, {30, 30}});
     }
     session().commit();
-    const TPageLayout &l = form->pages().pageLayouts()[0];
+    const TPageLayout &l = form->part<PageStack>().pageLayouts()[0];
     EXPECT_EQ(l.Design, PageDesigns::FREEFORM);
     for (int n = 1; n <= 5; ++n) {
         EXPECT_TRUE(l.field(n).FieldVisible);
@@ -698,22 +699,22 @@ namespace {
 
 TEST_F(FreeformMode, StoredPositionBeyondThePageIsKeptUntilTheFieldChanges)
 {
-    TPageLayout &l = form->pages().pageLayouts()[0];
+    TPageLayout &l = form->part<PageStack>().pageLayouts()[0];
     l.field(1) = {false, true, 12000, 500, 3000, 3000};
     l.field(2) = {false, true, 500, 5000, 3000, 3000};
     for (int n = 3; n <= 4; ++n)
         l.field(n).FieldVisible = false;
-    form->pages().makePageDesign(1, PageDesigns::FREEFORM);
+    form->part<PageStack>().makePageDesign(1, PageDesigns::FREEFORM);
     session().enter();
     drag(2, QPoint(3, 3), {{20, 0}}); // another field changes
     session().commit();
-    EXPECT_EQ(form->pages().pageLayouts()[0].field(1).Left, 12000);
+    EXPECT_EQ(form->part<PageStack>().pageLayouts()[0].field(1).Left, 12000);
 
     session().enter();
     const QSize hs = session().handle(1)->size();
     drag(1, QPoint(0, hs.height() / 2), {{-300, 0}});
     session().commit();
-    EXPECT_LE(form->pages().pageLayouts()[0].field(1).Left, 10000);
+    EXPECT_LE(form->part<PageStack>().pageLayouts()[0].field(1).Left, 10000);
 }
 
 } // namespace
@@ -722,13 +723,13 @@ namespace {
 
 TEST_F(FreeformMode, SixtyFourFieldsDisableInsertAndSplit)
 {
-    TPageLayout &l = form->pages().pageLayouts()[0];
+    TPageLayout &l = form->part<PageStack>().pageLayouts()[0];
     for (int n = 1; n <= 64; ++n) {
         const int k = n - 1;
         l.field(n) = {false, true, 100 + (k % 8) * 1230, 700 + (k / 8) * 1150, 1100, 700};
-        form->pages().getTextField(1, n);
+        form->part<PageStack>().getTextField(1, n);
     }
-    form->pages().makePageDesign(1, PageDesigns::FREEFORM);
+    form->part<PageStack>().makePageDesign(1, PageDesigns::FREEFORM);
     session().enter();
     EXPECT_EQ(session().countVisibleHandles(), 64);
     EXPECT_FALSE(session().insertButton()->isEnabled());
@@ -739,7 +740,7 @@ TEST_F(FreeformMode, SixtyFourFieldsDisableInsertAndSplit)
     QCoreApplication::sendEvent(session().panel(), &insertKey);
     session().splitField();
     EXPECT_EQ(session().countVisibleHandles(), 64);
-    EXPECT_EQ(form->pages().findPageTextField(1, 65), nullptr);
+    EXPECT_EQ(form->part<PageStack>().findPageTextField(1, 65), nullptr);
     session().cancel();
 }
 

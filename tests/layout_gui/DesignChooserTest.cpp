@@ -2,6 +2,7 @@
 // clicks and double clicks, and the protection of fields with content.
 #include "app/Commands.h"
 #include "app/MainWindow.h"
+#include "tests/support/WindowTestPeer.h"
 #include "layout/PageStack.h"
 #include "layout/FullPageView.h"
 #include "freeform/FreeformSession.h"
@@ -40,9 +41,9 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         QCoreApplication::processEvents();
-        if (form->pages().isSizing())
-            form->exitSizeMove();
-        form->pages().resetPages();
+        if (form->part<PageStack>().isSizing())
+            WindowTestPeer(*form).exitSizeMove();
+        form->part<PageStack>().resetPages();
         dialogs->shown.clear();
     }
 
@@ -65,8 +66,8 @@ protected:
         EXPECT_TRUE(seen);
     }
 
-    QString textOf(int field) { return form->pages().getTextField(1, field)->toPlainText(); }
-    bool shown(int field) { return !form->pages().getTextField(1, field)->isHidden(); }
+    QString textOf(int field) { return form->part<PageStack>().getTextField(1, field)->toPlainText(); }
+    bool shown(int field) { return !form->part<PageStack>().getTextField(1, field)->isHidden(); }
 
     ScriptedDialogs *dialogs = nullptr;
     std::unique_ptr<MainWindow> form;
@@ -103,7 +104,7 @@ TEST_F(DesignChoice, ShowsTheTwentyFourDesignsInFourRowsOfSix)
 
 TEST_F(DesignChoice, CancelEscAndEnterWithoutAChoiceKeepTheDesign)
 {
-    form->pages().makePageDesign(1, FOUR_FIELDS_SQUARES);
+    form->part<PageStack>().makePageDesign(1, FOUR_FIELDS_SQUARES);
     const std::function<void(DesignChooser *)> users[] = {
         [](DesignChooser *d) { QTest::mouseClick(d->cancelButton(), Qt::LeftButton); },
         [](DesignChooser *d) { QTest::keyClick(d->focusWidget(), Qt::Key_Escape); },
@@ -122,52 +123,52 @@ TEST_F(DesignChoice, CancelEscAndEnterWithoutAChoiceKeepTheDesign)
                 EXPECT_EQ(d->focusWidget(), d->buttonOf(FOUR_FIELDS_SQUARES));
                 user(d);
             },
-            [&] { form->commands().action(u"mnuPageDesign")->trigger(); });
-        EXPECT_EQ(form->pages().getPageDesign(1), FOUR_FIELDS_SQUARES);
+            [&] { form->part<Commands>().action(u"mnuPageDesign")->trigger(); });
+        EXPECT_EQ(form->part<PageStack>().getPageDesign(1), FOUR_FIELDS_SQUARES);
     }
     EXPECT_TRUE(dialogs->shown.isEmpty());
 }
 
 TEST_F(DesignChoice, ClickAndOkOrDoubleClickApplyTheDesign)
 {
-    form->pages().makePageDesign(1, ONE_FIELD);
+    form->part<PageStack>().makePageDesign(1, ONE_FIELD);
     whileModal(
         [](DesignChooser *d) {
             QTest::mouseClick(d->buttonOf(THREE_FIELDS_BIG_LEFT), Qt::LeftButton);
             QTest::mouseClick(d->okayButton(), Qt::LeftButton);
         },
         [&] { form->part<PageDesignCommands>().choosePageDesign(); });
-    EXPECT_EQ(form->pages().getPageDesign(1), THREE_FIELDS_BIG_LEFT);
+    EXPECT_EQ(form->part<PageStack>().getPageDesign(1), THREE_FIELDS_BIG_LEFT);
     whileModal([](DesignChooser *d) { QTest::mouseDClick(d->buttonOf(SEVEN_FIELDS_WEEK), Qt::LeftButton); },
                [&] { form->part<PageDesignCommands>().choosePageDesign(); });
-    EXPECT_EQ(form->pages().getPageDesign(1), SEVEN_FIELDS_WEEK);
+    EXPECT_EQ(form->part<PageStack>().getPageDesign(1), SEVEN_FIELDS_WEEK);
     EXPECT_TRUE(shown(7));
     // On a FREEFORM page no button has the focus but Cancel.
-    form->pages().makePageDesign(1, FREEFORM);
+    form->part<PageStack>().makePageDesign(1, FREEFORM);
     whileModal(
         [](DesignChooser *d) {
             EXPECT_EQ(d->focusWidget(), d->cancelButton());
             QTest::keyClick(d->focusWidget(), Qt::Key_Return);
         },
         [&] { form->part<PageDesignCommands>().choosePageDesign(); });
-    EXPECT_EQ(form->pages().getPageDesign(1), FREEFORM);
+    EXPECT_EQ(form->part<PageStack>().getPageDesign(1), FREEFORM);
 }
 
 TEST_F(DesignChoice, FreeformToTwoFieldsKeepsTheFilledFieldsWithoutAsking)
 {
-    TPageLayout &layout = form->pages().pageLayouts()[0];
+    TPageLayout &layout = form->part<PageStack>().pageLayouts()[0];
     for (int n = 1; n <= 5; ++n) {
         layout.field(n) = {false, true, 100 + (n - 1) * 1900, 1000, 1800, 4000};
-        form->pages().getTextField(1, n);
+        form->part<PageStack>().getTextField(1, n);
     }
-    form->pages().makePageDesign(1, FREEFORM);
-    form->pages().getTextField(1, 1)->setPlainText(QStringLiteral("one"));
-    form->pages().getTextField(1, 4)->setPlainText(QStringLiteral("four"));
+    form->part<PageStack>().makePageDesign(1, FREEFORM);
+    form->part<PageStack>().getTextField(1, 1)->setPlainText(QStringLiteral("one"));
+    form->part<PageStack>().getTextField(1, 4)->setPlainText(QStringLiteral("four"));
     ASSERT_TRUE(shown(5));
 
     EXPECT_TRUE(form->part<PageDesignCommands>().applyChosenPageDesign(1, TWO_FIELDS_VERTICAL));
     EXPECT_TRUE(dialogs->shown.isEmpty());
-    EXPECT_EQ(form->pages().getPageDesign(1), TWO_FIELDS_VERTICAL);
+    EXPECT_EQ(form->part<PageStack>().getPageDesign(1), TWO_FIELDS_VERTICAL);
     EXPECT_EQ(textOf(1), QStringLiteral("one"));
     EXPECT_EQ(textOf(2), QStringLiteral("four"));
     EXPECT_TRUE(shown(1) && shown(2));
@@ -176,21 +177,21 @@ TEST_F(DesignChoice, FreeformToTwoFieldsKeepsTheFilledFieldsWithoutAsking)
 
 TEST_F(DesignChoice, FourSquaresToOneFieldAsksAndKeepsTheTextUntilSaved)
 {
-    form->pages().makePageDesign(1, FOUR_FIELDS_SQUARES);
-    form->pages().getTextField(1, 2)->setPlainText(QStringLiteral("two"));
-    form->pages().getTextField(1, 3)->setPlainText(QStringLiteral("three"));
+    form->part<PageStack>().makePageDesign(1, FOUR_FIELDS_SQUARES);
+    form->part<PageStack>().getTextField(1, 2)->setPlainText(QStringLiteral("two"));
+    form->part<PageStack>().getTextField(1, 3)->setPlainText(QStringLiteral("three"));
 
     dialogs->yesNoAnswers = {false};
     EXPECT_FALSE(form->part<PageDesignCommands>().applyChosenPageDesign(1, ONE_FIELD));
     EXPECT_EQ(dialogs->texts(), QStringList{kFewerFields});
-    EXPECT_EQ(form->pages().getPageDesign(1), FOUR_FIELDS_SQUARES);
+    EXPECT_EQ(form->part<PageStack>().getPageDesign(1), FOUR_FIELDS_SQUARES);
     EXPECT_TRUE(shown(1) && shown(2) && shown(3) && shown(4));
 
     dialogs->shown.clear();
     dialogs->yesNoAnswers = {true};
     EXPECT_TRUE(form->part<PageDesignCommands>().applyChosenPageDesign(1, ONE_FIELD));
     EXPECT_EQ(dialogs->texts(), QStringList{kFewerFields});
-    EXPECT_EQ(form->pages().getPageDesign(1), ONE_FIELD);
+    EXPECT_EQ(form->part<PageStack>().getPageDesign(1), ONE_FIELD);
     EXPECT_TRUE(shown(1));
     EXPECT_FALSE(shown(2) || shown(3) || shown(4));
 
@@ -205,12 +206,12 @@ TEST_F(DesignChoice, FourSquaresToOneFieldAsksAndKeepsTheTextUntilSaved)
 
 TEST_F(DesignChoice, PagesMenuOffersTheChooserOutsideTheSpecialModes)
 {
-    form->updatePagesMenu();
-    EXPECT_TRUE(form->commands().action(u"mnuPageDesign")->isEnabled());
-    form->fullPageView().setActive(true);
-    form->updatePagesMenu();
-    EXPECT_FALSE(form->commands().action(u"mnuPageDesign")->isEnabled());
-    form->fullPageView().setActive(false);
+    WindowTestPeer(*form).updatePagesMenu();
+    EXPECT_TRUE(form->part<Commands>().action(u"mnuPageDesign")->isEnabled());
+    form->part<FullPageView>().setActive(true);
+    WindowTestPeer(*form).updatePagesMenu();
+    EXPECT_FALSE(form->part<Commands>().action(u"mnuPageDesign")->isEnabled());
+    form->part<FullPageView>().setActive(false);
 }
 
 } // namespace

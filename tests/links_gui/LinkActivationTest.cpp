@@ -2,6 +2,7 @@
 // what is handed to the desktop (recorded through Qt's URL handlers instead of starting
 // programs), the colours of the links, the messages, and that a script is never opened.
 #include "app/MainWindow.h"
+#include "tests/support/WindowTestPeer.h"
 #include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "editing/EditingSession.h"
@@ -53,10 +54,10 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         QCoreApplication::processEvents();
-        if (form->pages().isSizing())
-            form->exitSizeMove();
-        form->pages().resetPages();
-        form->pages().makePageDesign(1, 2); // one field
+        if (form->part<PageStack>().isSizing())
+            WindowTestPeer(*form).exitSizeMove();
+        form->part<PageStack>().resetPages();
+        form->part<PageStack>().makePageDesign(1, 2); // one field
         dialogs->shown.clear();
         ASSERT_TRUE(dir.isValid());
     }
@@ -89,7 +90,7 @@ protected:
 
     RichEdit *fieldWith(const QString &text)
     {
-        RichEdit *t = form->pages().getTextField(1, 1);
+        RichEdit *t = form->part<PageStack>().getTextField(1, 1);
         t->setPlainText(text);
         return t;
     }
@@ -117,7 +118,7 @@ protected:
 
 TEST_F(LinkActivation, WebAddressInADescriptionLineOpensCutAtItsBlanks)
 {
-    SingleLineEdit *d = form->pages().getDescriptionLine(1, 1);
+    SingleLineEdit *d = form->part<PageStack>().getDescriptionLine(1, 1);
     doubleClickLine(d, QStringLiteral("see www.example.com today"), QStringLiteral("example"));
     ASSERT_EQ(opened.urls.size(), 1);
     EXPECT_EQ(opened.urls[0], QUrl(QStringLiteral("http://www.example.com")));
@@ -126,7 +127,7 @@ TEST_F(LinkActivation, WebAddressInADescriptionLineOpensCutAtItsBlanks)
 
 TEST_F(LinkActivation, RealDoubleClickOnATitleLineOpensTheAddress)
 {
-    SingleLineEdit *title = form->pages().getTitleLine(1);
+    SingleLineEdit *title = form->part<PageStack>().getTitleLine(1);
     title->setText(QStringLiteral("https://example.org/x"));
     QTest::mouseDClick(title, Qt::LeftButton, {}, QPoint(title->width() / 2, title->height() / 2));
     ASSERT_FALSE(opened.urls.isEmpty());
@@ -144,7 +145,7 @@ TEST_F(LinkActivation, ExistingFolderWithBlanksOpensAndTurnsGreenInAField)
     EXPECT_EQ(t->textCursor().selectedText(), folder);
     EXPECT_EQ(colourAt(t, int(t->toPlainText().indexOf(folder))), QColor(0x00, 0x80, 0x00));
     EXPECT_TRUE(dialogs->shown.isEmpty());
-    EXPECT_TRUE(form->session().isModified());
+    EXPECT_TRUE(form->part<CategorySession>().isModified());
 }
 
 TEST_F(LinkActivation, MissingPathTurnsRedAndSaysSo)
@@ -192,7 +193,7 @@ TEST_F(LinkActivation, ScriptsAndProgramsAreShownInTheirFolderNeverOpened)
 
 TEST_F(LinkActivation, MailAddressesOpenAsMailtoWithoutAttachments)
 {
-    SingleLineEdit *d = form->pages().getDescriptionLine(1, 1);
+    SingleLineEdit *d = form->part<PageStack>().getDescriptionLine(1, 1);
     doubleClickLine(d, QStringLiteral("Write to anna@example.org."), QStringLiteral("anna"));
     doubleClickLine(d, QStringLiteral("MAILTO:Bob@x.de?subject=Hi&attach=/etc/passwd"), QStringLiteral("Bob"));
     doubleClickLine(d, QStringLiteral("meet @home"), QStringLiteral("@home"));
@@ -222,7 +223,7 @@ TEST_F(LinkActivation, WebLookingWordsWithAnAtSignAreMailAddressesInAField)
     EXPECT_EQ(colourAt(t, int(t->toPlainText().indexOf(QStringLiteral("http")))), QColor(0x00, 0x00, 0xFF));
     EXPECT_TRUE(dialogs->shown.isEmpty());
 
-    SingleLineEdit *d = form->pages().getDescriptionLine(1, 1);
+    SingleLineEdit *d = form->part<PageStack>().getDescriptionLine(1, 1);
     doubleClickLine(d, QStringLiteral("write www.a@b.com"), QStringLiteral("a@b"));
     ASSERT_EQ(opened.urls.size(), 3);
     EXPECT_EQ(opened.urls[2].scheme(), QStringLiteral("http"));
@@ -256,7 +257,7 @@ TEST_F(LinkActivation, PathBrokenByWordWrapIsJoinedButNotANumberedLine)
 {
     QDir(dir.path()).mkpath(QStringLiteral("a folder with a rather long name/and more of it"));
     const QString folder = dir.filePath(QStringLiteral("a folder with a rather long name/and more of it"));
-    RichEdit *t = form->pages().getTextField(1, 1);
+    RichEdit *t = form->part<PageStack>().getTextField(1, 1);
     t->setWordWrap(true);
     t->resize(160, 300);
     t->setPlainText(folder + QStringLiteral("  (1) next"));
@@ -274,7 +275,7 @@ TEST_F(LinkActivation, PathBrokenByWordWrapIsJoinedButNotANumberedLine)
 
 TEST_F(LinkActivation, WebAddressesShowAsLinksWithoutChangingTheText)
 {
-    RichEdit *t = form->pages().getTextField(1, 1);
+    RichEdit *t = form->part<PageStack>().getTextField(1, 1);
     t->loadContent(QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 see www.example.com now\\par}"));
     const QByteArray saved = t->saveContent();
     t->repaint();
@@ -287,7 +288,7 @@ TEST_F(LinkActivation, WebAddressesShowAsLinksWithoutChangingTheText)
     // What is stored stays as it was: no underline, no colour, no change of the category.
     EXPECT_EQ(t->saveContent(), saved);
     EXPECT_FALSE(saved.contains("\\ul"));
-    EXPECT_FALSE(form->session().isModified());
+    EXPECT_FALSE(form->part<CategorySession>().isModified());
     EXPECT_FALSE(t->document()->isUndoAvailable());
 
     // A user name before the host makes a mail address of the word, no link; an "@" after the
@@ -303,7 +304,7 @@ TEST_F(LinkActivation, WebAddressesShowAsLinksWithoutChangingTheText)
 
 TEST_F(LinkActivation, LinkClickOpensOnlyKnownAddressKinds)
 {
-    RichEdit *t = form->pages().getTextField(1, 1);
+    RichEdit *t = form->part<PageStack>().getTextField(1, 1);
     form->part<::LinkActivation>().openFieldLink(t, QStringLiteral("https://example.org/a"), Qt::LeftButton);
     form->part<::LinkActivation>().openFieldLink(t, QStringLiteral("javascript:alert(1)"), Qt::LeftButton);
     form->part<::LinkActivation>().openFieldLink(t, QStringLiteral("file://") + makeFile(QStringLiteral("x.sh"), "echo\n", true), Qt::LeftButton);

@@ -85,15 +85,15 @@ TEST_F(FindInAll, AHitInAnotherCategoryOpensItSelectedAndBackReturns)
     EXPECT_EQ(hit->text(1), QStringLiteral("the Walnut and walnut"));
 
     ASSERT_TRUE(d.openHit(hit));
-    EXPECT_EQ(form->session().currentCategoryPath(), gamma);
-    EXPECT_EQ(form->pages().tabs()->tabIndex(), 2);
-    RichEdit *field = form->pages().findPageTextField(form->pages().tabToPage(2) + 1, 1);
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), gamma);
+    EXPECT_EQ(form->part<PageStack>().tabs()->tabIndex(), 2);
+    RichEdit *field = form->part<PageStack>().findPageTextField(form->part<PageStack>().tabToPage(2) + 1, 1);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->selStart(), 15);
     EXPECT_EQ(field->selLength(), 6);
 
     form->part<NavigationCommands>().goBack();
-    EXPECT_EQ(form->session().currentCategoryPath(), alpha);
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), alpha);
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'\n').toStdString();
 }
 
@@ -110,7 +110,7 @@ TEST_F(FindInAll, RegularExpressionsDescriptionsAndTitles)
     QTreeWidgetItem *hit = firstHit(d, QStringLiteral("Mail"));
     ASSERT_NE(hit, nullptr);
     ASSERT_TRUE(d.openHit(hit));
-    RichEdit *field = form->pages().findPageTextField(form->pages().tabToPage(0) + 1, 1);
+    RichEdit *field = form->part<PageStack>().findPageTextField(form->part<PageStack>().tabToPage(0) + 1, 1);
     EXPECT_EQ(field->selStart(), 6);
     EXPECT_EQ(field->selLength(), 4);
 
@@ -119,7 +119,7 @@ TEST_F(FindInAll, RegularExpressionsDescriptionsAndTitles)
     ASSERT_NE(hit, nullptr);
     EXPECT_EQ(hit->text(0), QStringLiteral("Invoices > description 2"));
     ASSERT_TRUE(d.openHit(hit));
-    auto *line = qobject_cast<SingleLineEdit *>(form->pages().findElement(ElementNames::descriptionLine(form->pages().tabToPage(0) + 1, 2)));
+    auto *line = qobject_cast<SingleLineEdit *>(form->part<PageStack>().findElement(ElementNames::descriptionLine(form->part<PageStack>().tabToPage(0) + 1, 2)));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->selectedText(), QStringLiteral("Remark"));
 
@@ -128,7 +128,7 @@ TEST_F(FindInAll, RegularExpressionsDescriptionsAndTitles)
     ASSERT_NE(hit, nullptr);
     EXPECT_EQ(hit->text(0), QStringLiteral("Invoices > title"));
     ASSERT_TRUE(d.openHit(hit));
-    auto *title = qobject_cast<SingleLineEdit *>(form->pages().findElement(ElementNames::titleLine(form->pages().tabToPage(0) + 1)));
+    auto *title = qobject_cast<SingleLineEdit *>(form->part<PageStack>().findElement(ElementNames::titleLine(form->part<PageStack>().tabToPage(0) + 1)));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->selectedText(), QStringLiteral("task"));
 
@@ -169,9 +169,9 @@ TEST_F(FindInAll, EnterOpensTheSelectedHitAndUpDownMoveThroughTheHits)
 
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_FALSE(d.isSearching()) << "the same text is not searched again";
-    EXPECT_EQ(form->session().currentCategoryPath(), alpha);
-    EXPECT_EQ(form->pages().tabs()->tabIndex(), 1);
-    RichEdit *field = form->pages().findPageTextField(form->pages().tabToPage(1) + 1, 1);
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), alpha);
+    EXPECT_EQ(form->part<PageStack>().tabs()->tabIndex(), 1);
+    RichEdit *field = form->part<PageStack>().findPageTextField(form->part<PageStack>().tabToPage(1) + 1, 1);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(std::make_pair(field->selStart(), field->selLength()), std::make_pair(0, 5));
 
@@ -180,8 +180,8 @@ TEST_F(FindInAll, EnterOpensTheSelectedHitAndUpDownMoveThroughTheHits)
     QTest::keyClick(box, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isSearching(); }, 20000));
     EXPECT_EQ(hitRows(d).size(), 2);
-    EXPECT_EQ(form->session().currentCategoryPath(), alpha);
-    EXPECT_EQ(form->pages().tabs()->tabIndex(), 1);
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), alpha);
+    EXPECT_EQ(form->part<PageStack>().tabs()->tabIndex(), 1);
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'\n').toStdString();
 }
 
@@ -261,17 +261,17 @@ TEST_F(FindInAll, ConflictCopiesAreNamedAboveThePagesAndGoToTheTrash)
     ASSERT_EQ(bar.copies().size(), 1);
     EXPECT_TRUE(bar.choice()->currentText().startsWith(QStringLiteral("Notes.sync-conflict-20240131-142233-ABCDEF1.qlw")));
     // The pages make room for the bar.
-    const int top = form->pages().scaling().constants().iconBarHeight;
+    const int top = form->part<PageStack>().scaling().constants().iconBarHeight;
     EXPECT_EQ(bar.geometry().top(), top);
-    EXPECT_EQ(form->pages().container()->geometry().top(), top + bar.height());
+    EXPECT_EQ(form->part<PageStack>().container()->geometry().top(), top + bar.height());
 
     // Opened in this window: the copy names its category first, and Back returns.
     bar.openSelected();
-    EXPECT_EQ(form->session().currentCategoryPath(), copy);
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), copy);
     bar.waitForScan();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar.copies().size() == 1 && bar.copies().first().isOriginal; }));
     form->part<NavigationCommands>().goBack();
-    EXPECT_EQ(form->session().currentCategoryPath(), path);
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), path);
     bar.waitForScan();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar.copies().size() == 1 && !bar.copies().first().isOriginal; }));
 
@@ -282,7 +282,7 @@ TEST_F(FindInAll, ConflictCopiesAreNamedAboveThePagesAndGoToTheTrash)
     EXPECT_TRUE(QFileInfo::exists(path));
     bar.waitForScan();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar.isHidden(); }));
-    EXPECT_EQ(form->pages().container()->geometry().top(), top);
+    EXPECT_EQ(form->part<PageStack>().container()->geometry().top(), top);
 }
 
 // At start the copies are looked for only once the window has been drawn; the bar then appears
@@ -297,7 +297,7 @@ TEST_F(FindInAll, AtStartConflictCopiesAreLookedForOnceTheWindowIsDrawn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->part<NavigationCommands>().conflictBarHeight() > 0; }));
     ConflictBar &bar = form->part<ConflictBar>();
     ASSERT_EQ(bar.copies().size(), 1);
-    EXPECT_EQ(form->pages().container()->geometry().top(), form->pages().scaling().constants().iconBarHeight + bar.height());
+    EXPECT_EQ(form->part<PageStack>().container()->geometry().top(), form->part<PageStack>().scaling().constants().iconBarHeight + bar.height());
 }
 
 TEST_F(FindInAll, EscStopsARunningSearch)
@@ -338,8 +338,8 @@ TEST_F(FindInAll, AHitThatIsGoneShowsItsPageAndSaysSo)
     write(QStringLiteral("Beta.qlw"), categoryOf({{QStringLiteral("one"), QStringLiteral("y")},
                                                   {QStringLiteral("walnut"), QStringLiteral("z")}}));
     ASSERT_TRUE(d.openHit(hit));
-    EXPECT_EQ(form->session().currentCategoryPath(), beta);
-    EXPECT_EQ(form->pages().tabs()->tabIndex(), 1);
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), beta);
+    EXPECT_EQ(form->part<PageStack>().tabs()->tabIndex(), 1);
     EXPECT_TRUE(d.statusLabel()->text().contains(QStringLiteral("no longer there")));
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'\n').toStdString();
 }

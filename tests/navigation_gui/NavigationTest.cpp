@@ -1,5 +1,6 @@
 // Switching categories in the main window: through paths, the history box, back, forward
 // and home, the categories of the folder, New and Open, and what bad paths do.
+#include "tests/support/WindowTestPeer.h"
 #include "navigation/CategoryFolder.h"
 #include "platform/TabSet.h"
 #include "storage/SafeSave.h"
@@ -28,14 +29,14 @@ namespace {
 QStringList rows(const MainWindow &form)
 {
     QStringList r;
-    for (int i = 0; i < form.ComboBoxBrowserHistory->count(); ++i)
-        r.append(form.ComboBoxBrowserHistory->itemText(i));
+    for (int i = 0; i < testsupport::control<QComboBox>(form, "ComboBoxBrowserHistory")->count(); ++i)
+        r.append(testsupport::control<QComboBox>(form, "ComboBoxBrowserHistory")->itemText(i));
     return r;
 }
 
 QString firstField(MainWindow &form)
 {
-    return form.pages().getTextField(form.pages().currentPage(), 1)->plainText();
+    return form.part<PageStack>().getTextField(form.part<PageStack>().currentPage(), 1)->plainText();
 }
 
 class Navigation : public WindowTest
@@ -56,25 +57,25 @@ protected:
 TEST_F(Navigation, SwitchSavesFirstAndBackReturnsToTheRememberedPage)
 {
     auto form = open(a);
-    form->pages().tabs()->setTabIndex(2);
+    form->part<PageStack>().tabs()->setTabIndex(2);
     ASSERT_TRUE(typeInto(*form, 3, 1, QStringLiteral(" edited")));
     ASSERT_TRUE(form->openCategoryFile(b));
-    EXPECT_EQ(form->session().currentCategoryPath(), b);
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), b);
     EXPECT_TRUE(testfiles::readAll(a).contains("A.qlw three edited")) << "saved before the switch";
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
-    EXPECT_TRUE(form->backButton->isEnabled());
-    EXPECT_FALSE(form->forwardButton->isEnabled());
+    EXPECT_TRUE(testsupport::control<QToolButton>(*form, "backButton")->isEnabled());
+    EXPECT_FALSE(testsupport::control<QToolButton>(*form, "forwardButton")->isEnabled());
 
     form->part<NavigationCommands>().goBack();
-    EXPECT_EQ(form->session().currentCategoryPath(), a);
-    EXPECT_EQ(form->pages().tabs()->tabIndex(), 2);
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), a);
+    EXPECT_EQ(form->part<PageStack>().tabs()->tabIndex(), 2);
     EXPECT_EQ(firstField(*form), QStringLiteral("A.qlw three edited"));
-    EXPECT_EQ(form->ComboBoxBrowserHistory->currentIndex(), 1);
-    EXPECT_TRUE(form->forwardButton->isEnabled());
-    EXPECT_FALSE(form->backButton->isEnabled());
+    EXPECT_EQ(testsupport::control<QComboBox>(*form, "ComboBoxBrowserHistory")->currentIndex(), 1);
+    EXPECT_TRUE(testsupport::control<QToolButton>(*form, "forwardButton")->isEnabled());
+    EXPECT_FALSE(testsupport::control<QToolButton>(*form, "backButton")->isEnabled());
 
     form->part<NavigationCommands>().goForward();
-    EXPECT_EQ(form->session().currentCategoryPath(), b);
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), b);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
 }
@@ -85,11 +86,11 @@ TEST_F(Navigation, PickingInTheHistoryBoxMovesWithoutReordering)
     form->openCategoryFile(b);
     form->openCategoryFile(c);
     ASSERT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
-    form->ComboBoxBrowserHistory->setCurrentIndex(2);
+    testsupport::control<QComboBox>(*form, "ComboBoxBrowserHistory")->setCurrentIndex(2);
     form->part<NavigationCommands>().openChosenHistoryEntry(2);
-    EXPECT_EQ(form->session().currentCategoryPath(), a);
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), a);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
-    EXPECT_EQ(form->historyBox().history().historyPosition(), 3);
+    EXPECT_EQ(form->part<HistoryBox>().history().historyPosition(), 3);
     // A visit through a path from there drops the forward entries.
     form->openCategoryFile(b);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
@@ -100,14 +101,14 @@ TEST_F(Navigation, FailedSaveKeepsTheCategoryOnScreen)
     auto form = open(a);
     FaultyFileSystem faulty;
     faulty.failAt(SaveStep::Write);
-    form->session().setSaveFileSystem(&faulty);
+    form->part<CategorySession>().setSaveFileSystem(&faulty);
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" unsaved")));
     EXPECT_FALSE(form->openCategoryFile(b));
-    EXPECT_EQ(form->session().currentCategoryPath(), a);
-    EXPECT_TRUE(form->session().isModified());
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), a);
+    EXPECT_TRUE(form->part<CategorySession>().isModified());
     EXPECT_EQ(firstField(*form), QStringLiteral("A.qlw one unsaved"));
     EXPECT_EQ(rows(*form), QStringList{QStringLiteral("A")});
-    form->session().setSaveFileSystem(nullptr);
+    form->part<CategorySession>().setSaveFileSystem(nullptr);
     EXPECT_TRUE(form->openCategoryFile(b)) << "a save that works lets the switch go on";
     EXPECT_TRUE(testfiles::readAll(a).contains("A.qlw one unsaved"));
 }
@@ -125,28 +126,28 @@ TEST_F(Navigation, MissingHistoryFileKeepsTheCategoryOnScreen)
         const QString far = writeThreePages(QStringLiteral("far/F.qlw"));
         auto form = open(far);
         form->openCategoryFile(b);
-        ASSERT_EQ(form->settings().values().userBrowserFilesList.BrowserFilesList[2].FileAndPath, far);
+        ASSERT_EQ(form->part<UserSettings>().values().userBrowserFilesList.BrowserFilesList[2].FileAndPath, far);
         if (c.folderGone)
             ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("far"))).removeRecursively());
         else
             ASSERT_TRUE(QFile::remove(far));
         form->part<NavigationCommands>().goBack();
-        EXPECT_EQ(form->session().currentCategoryPath(), b) << c.name;
+        EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), b) << c.name;
         ASSERT_EQ(dialogs->shown.size(), 1) << c.name;
         EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Load Error! File not found:\r\n") + far)) << c.name;
-        EXPECT_EQ(form->ComboBoxBrowserHistory->currentIndex(), 0) << c.name;
-        EXPECT_EQ(form->historyBox().history().historyPosition(), 1) << c.name;
+        EXPECT_EQ(testsupport::control<QComboBox>(*form, "ComboBoxBrowserHistory")->currentIndex(), 0) << c.name;
+        EXPECT_EQ(form->part<HistoryBox>().history().historyPosition(), 1) << c.name;
         if (c.folderGone) {
             // The drive may come back: the entry stays.
             EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("B"), QStringLiteral("F")})) << c.name;
-            EXPECT_EQ(form->settings().values().userBrowserFilesList.EntriesCount, 2) << c.name;
+            EXPECT_EQ(form->part<UserSettings>().values().userBrowserFilesList.EntriesCount, 2) << c.name;
         } else {
             // Deleted, renamed or moved: the entry goes from both lists, with the message saying so.
             EXPECT_EQ(dialogs->shown[0].text, navigation::goneFromHistoryText(far)) << c.name;
             EXPECT_TRUE(dialogs->shown[0].text.endsWith(QStringLiteral("It has been removed from the history.")));
             EXPECT_EQ(rows(*form), QStringList{QStringLiteral("B")}) << c.name;
-            EXPECT_EQ(form->settings().values().userBrowserFilesList.EntriesCount, 1) << c.name;
-            EXPECT_FALSE(form->backButton->isEnabled()) << c.name;
+            EXPECT_EQ(form->part<UserSettings>().values().userBrowserFilesList.EntriesCount, 1) << c.name;
+            EXPECT_FALSE(testsupport::control<QToolButton>(*form, "backButton")->isEnabled()) << c.name;
             form->part<NavigationCommands>().goBack();
             EXPECT_EQ(dialogs->shown.size(), 1) << c.name << ": said once";
         }
@@ -156,18 +157,18 @@ TEST_F(Navigation, MissingHistoryFileKeepsTheCategoryOnScreen)
 TEST_F(Navigation, HistoryEntryOfADeletedFileDoesNotStopTheStart)
 {
     auto form = std::make_unique<MainWindow>();
-    TUser stored_ = form->settings().values();
+    TUser stored_ = form->part<UserSettings>().values();
     TBrowserFilesList &stored = stored_.userBrowserFilesList;
     stored.BrowserFilesList[1] = {b, 1};
     stored.BrowserFilesList[2] = {dir.filePath(QStringLiteral("gone.qlw")), 2};
     stored.EntriesCount = 2;
-    form->settings().replace(stored_);
-    form->historyBox().restoreHistoryFromSettings();
-    form->session().locations().setTempPath(QStringLiteral("AUTOMATIC"));
-    form->session().setCategoryFileAndPath(b);
-    form->session().loadCategory();
-    form->historyBox().addActualCategoryToHistory(form->pages().currentPage());
-    EXPECT_FALSE(form->isExiting);
+    form->part<UserSettings>().replace(stored_);
+    form->part<HistoryBox>().restoreHistoryFromSettings();
+    form->part<CategorySession>().locations().setTempPath(QStringLiteral("AUTOMATIC"));
+    form->part<CategorySession>().setCategoryFileAndPath(b);
+    form->part<CategorySession>().loadCategory();
+    form->part<HistoryBox>().addActualCategoryToHistory(form->part<PageStack>().currentPage());
+    EXPECT_FALSE(WindowTestPeer(*form).isExiting());
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("B"), QStringLiteral("gone")}));
     EXPECT_TRUE(dialogs->shown.isEmpty());
 }
@@ -199,10 +200,10 @@ TEST_P(TypedPath, OpensOnlyCategoryFiles)
     form->part<NavigationCommands>().openTypedCategory(t.text(dir.path()));
     const QString opens = QString::fromUtf8(t.opens);
     if (opens.isEmpty()) {
-        EXPECT_EQ(form->session().currentCategoryPath(), a);
+        EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), a);
         EXPECT_EQ(firstField(*form), QStringLiteral("A.qlw one kept")) << "nothing is lost";
     } else {
-        EXPECT_EQ(form->session().currentCategoryPath(), dir.filePath(opens));
+        EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), dir.filePath(opens));
         EXPECT_TRUE(testfiles::readAll(a).contains("A.qlw one kept"));
     }
     const QString start = QString::fromUtf8(t.messageStart);
@@ -216,7 +217,7 @@ TEST_P(TypedPath, OpensOnlyCategoryFiles)
     if (opens != QLatin1String("Fresh.qlw")) {
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Fresh.qlw")))) << "no category is made unasked";
     }
-    EXPECT_FALSE(form->isExiting);
+    EXPECT_FALSE(WindowTestPeer(*form).isExiting());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,7 +268,7 @@ TEST_F(Navigation, UnreadableFileIsRefused)
     auto form = open(a);
     QFile::setPermissions(b, QFileDevice::Permissions());
     EXPECT_FALSE(form->openCategoryFile(b));
-    EXPECT_EQ(form->session().currentCategoryPath(), a);
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), a);
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Load Error! File cannot be read:")));
 }
@@ -285,44 +286,44 @@ TEST_F(Navigation, HomeWhoseFileIsGoneIsForgottenWhenTheUserSaysSo)
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_EQ(dialogs->shown[0].kind, Dialogs::Kind::Question);
     EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("Load Error! File not found:\r\n") + b));
-    EXPECT_EQ(form->settings().values().userHomeFileAndPath, b) << "kept when the user says no";
-    EXPECT_EQ(form->session().currentCategoryPath(), c);
+    EXPECT_EQ(form->part<UserSettings>().values().userHomeFileAndPath, b) << "kept when the user says no";
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), c);
 
     dialogs->yesNoAnswers = {true};
     form->part<NavigationCommands>().goHome();
     EXPECT_EQ(dialogs->shown.size(), 2);
-    EXPECT_TRUE(form->settings().values().userHomeFileAndPath.isEmpty());
-    EXPECT_TRUE(form->homeButton->toolTip().isEmpty());
-    EXPECT_TRUE(form->settings().isChanged());
+    EXPECT_TRUE(form->part<UserSettings>().values().userHomeFileAndPath.isEmpty());
+    EXPECT_TRUE(testsupport::control<QToolButton>(*form, "homeButton")->toolTip().isEmpty());
+    EXPECT_TRUE(form->part<UserSettings>().isChanged());
     form->part<NavigationCommands>().goHome();
     EXPECT_EQ(dialogs->shown.size(), 2) << "a forgotten home asks no more";
-    EXPECT_EQ(form->session().currentCategoryPath(), c);
-    EXPECT_FALSE(form->isExiting);
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), c);
+    EXPECT_FALSE(WindowTestPeer(*form).isExiting());
 }
 
 TEST_F(Navigation, HomeOpensTheHomeCategoryOnItsPage)
 {
     auto form = open(a);
-    form->pages().tabs()->setTabIndex(1);
+    form->part<PageStack>().tabs()->setTabIndex(1);
     form->part<NavigationCommands>().setCurrentAsHome();
-    EXPECT_EQ(form->settings().values().userHomeFileAndPath, a);
-    EXPECT_EQ(form->settings().values().userHomeSelectedPage, 2);
-    EXPECT_EQ(form->homeButton->toolTip(), a);
+    EXPECT_EQ(form->part<UserSettings>().values().userHomeFileAndPath, a);
+    EXPECT_EQ(form->part<UserSettings>().values().userHomeSelectedPage, 2);
+    EXPECT_EQ(testsupport::control<QToolButton>(*form, "homeButton")->toolTip(), a);
     form->openCategoryFile(b);
     form->part<NavigationCommands>().goHome();
-    EXPECT_EQ(form->session().currentCategoryPath(), a);
-    EXPECT_EQ(form->pages().tabs()->tabIndex(), 1);
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), a);
+    EXPECT_EQ(form->part<PageStack>().tabs()->tabIndex(), 1);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     // Home while the home category is shown only selects the home page.
-    form->pages().tabs()->setTabIndex(2);
+    form->part<PageStack>().tabs()->setTabIndex(2);
     form->part<NavigationCommands>().goHome();
-    EXPECT_EQ(form->pages().tabs()->tabIndex(), 1);
-    EXPECT_EQ(form->historyBox().history().historyCount(), 2);
+    EXPECT_EQ(form->part<PageStack>().tabs()->tabIndex(), 1);
+    EXPECT_EQ(form->part<HistoryBox>().history().historyCount(), 2);
 
     dialogs->fileAnswers = {c};
     form->part<NavigationCommands>().chooseHome();
-    EXPECT_EQ(form->settings().values().userHomeFileAndPath, c);
-    EXPECT_EQ(form->settings().values().userHomeSelectedPage, 1);
+    EXPECT_EQ(form->part<UserSettings>().values().userHomeFileAndPath, c);
+    EXPECT_EQ(form->part<UserSettings>().values().userHomeSelectedPage, 1);
     EXPECT_EQ(dialogs->shown.constLast().text, QStringLiteral("Please select Quillory File"));
 }
 
@@ -350,7 +351,7 @@ TEST_F(Navigation, FolderMenuListsCategoriesByNameAndGreysTheOneOnScreen)
     EXPECT_FALSE(current->isEnabled());
     EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("mnuFolderFile21"))->property("menuColumn").toInt(), 1);
     form->part<NavigationCommands>().openFolderCategory(3);
-    EXPECT_EQ(form->session().currentCategoryPath(), c);
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), c);
 
     for (int i = 31; i <= 110; ++i)
         write(QStringLiteral("f%1.qlw").arg(i, 3, 10, QLatin1Char('0')), categoryOf({{QStringLiteral("f")}}));
@@ -367,15 +368,15 @@ TEST_F(Navigation, NewCategoryIsCreatedOpenedAndRecorded)
     dialogs->fileAnswers = {dir.filePath(QStringLiteral("Fresh"))};
     form->part<NavigationCommands>().newCategory();
     const QString fresh = dir.filePath(QStringLiteral("Fresh.qlw"));
-    EXPECT_EQ(form->session().currentCategoryPath(), fresh);
-    EXPECT_EQ(form->session().information(), QStringLiteral("Fresh"));
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), fresh);
+    EXPECT_EQ(form->part<CategorySession>().information(), QStringLiteral("Fresh"));
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("Fresh"), QStringLiteral("A")}));
     EXPECT_EQ(dialogs->shown.constLast().text, QStringLiteral("New Quillory File"));
 
     dialogs->shown.clear();
     dialogs->fileAnswers = {a};
     form->part<NavigationCommands>().newCategory();
-    EXPECT_EQ(form->session().currentCategoryPath(), fresh);
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), fresh);
     EXPECT_EQ(dialogs->shown.constLast().text, QStringLiteral("Cannot create file \"%1\"\r\nFile already exists!").arg(a));
 }
 
@@ -431,14 +432,14 @@ TEST_P(GoneCategory, FilePickerCancelledShowsAnotherCategory)
     const QString visited = writeThreePages(QStringLiteral("elsewhere/Visited.qlw"));
 
     auto form = std::make_unique<MainWindow>();
-    form->session().locations().setTempPath(QStringLiteral("AUTOMATIC"));
+    form->part<CategorySession>().locations().setTempPath(QStringLiteral("AUTOMATIC"));
     form->resize(1000, 700);
-    form->layoutWindow();
+    WindowTestPeer(*form).layoutWindow();
     if (t.home) {
-        form->settings().update([&](TUser &u) { u.userHomeFileAndPath = a; });
-        form->settings().update([&](TUser &u) { u.userHomeSelectedPage = 2; });
+        form->part<UserSettings>().update([&](TUser &u) { u.userHomeFileAndPath = a; });
+        form->part<UserSettings>().update([&](TUser &u) { u.userHomeSelectedPage = 2; });
     }
-    TUser stored_ = form->settings().values();
+    TUser stored_ = form->part<UserSettings>().values();
     TBrowserFilesList &stored = stored_.userBrowserFilesList;
     stored.BrowserFilesList[1] = {gone, 3};
     stored.EntriesCount = 1;
@@ -446,30 +447,30 @@ TEST_P(GoneCategory, FilePickerCancelledShowsAnotherCategory)
         stored.BrowserFilesList[2] = {visited, 1};
         stored.EntriesCount = 2;
     }
-    form->settings().replace(stored_);
-    form->historyBox().restoreHistoryFromSettings();
+    form->part<UserSettings>().replace(stored_);
+    form->part<HistoryBox>().restoreHistoryFromSettings();
     // The start after the last category's file went (a rename outside, say).
-    form->settings().update([&](TUser &u) { u.userLastPage = 3; });
-    form->session().setCategoryFileAndPath(gone);
-    form->isStarting = true;
+    form->part<UserSettings>().update([&](TUser &u) { u.userLastPage = 3; });
+    form->part<CategorySession>().setCategoryFileAndPath(gone);
+    WindowTestPeer(*form).setStarting(true);
     if (t.chooseMissing)
         dialogs->fileAnswers = {dir.filePath(QStringLiteral("nope.qlw"))};
-    form->session().loadCategory();
-    form->isStarting = false;
+    form->part<CategorySession>().loadCategory();
+    WindowTestPeer(*form).setStarting(false);
 
     QStringList expected{storage::messages::loadNotFound(gone), QStringLiteral("Please select Quillory File")};
     if (t.chooseMissing)
         expected.append(storage::messages::loadNotFound(dir.filePath(QStringLiteral("nope.qlw"))));
     EXPECT_EQ(dialogs->texts(), expected);
-    ASSERT_FALSE(form->isExiting) << "the program goes on";
+    ASSERT_FALSE(WindowTestPeer(*form).isExiting()) << "the program goes on";
     const QString shown = *t.shown ? dir.filePath(QString::fromUtf8(t.shown))
                                    : dir.filePath(QStringLiteral("home/Documents/Quillory Editor/New Quillory Category.qlw"));
-    EXPECT_EQ(form->session().currentCategoryPath(), shown);
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), shown);
     EXPECT_TRUE(QFileInfo(shown).isFile());
-    EXPECT_EQ(form->ComboBoxBrowserHistory->currentText(), navigation::getCategoryNameOfFile(shown));
-    EXPECT_EQ(form->settings().values().userBrowserFilesList.BrowserFilesList[1].FileAndPath, shown);
+    EXPECT_EQ(testsupport::control<QComboBox>(*form, "ComboBoxBrowserHistory")->currentText(), navigation::getCategoryNameOfFile(shown));
+    EXPECT_EQ(form->part<UserSettings>().values().userBrowserFilesList.BrowserFilesList[1].FileAndPath, shown);
     // The home opens on its page; another category on its first.
-    EXPECT_EQ(form->pages().tabs()->tabIndex(), shown == a ? 1 : 0);
+    EXPECT_EQ(form->part<PageStack>().tabs()->tabIndex(), shown == a ? 1 : 0);
     EXPECT_FALSE(QFileInfo::exists(gone)) << "the gone file is not made again";
 }
 
@@ -487,10 +488,10 @@ TEST_F(Navigation, OpenDialogSwitchesAndCancelKeepsTheCategory)
     auto form = open(a);
     dialogs->fileAnswers = {QString()};
     form->part<NavigationCommands>().openCategory();
-    EXPECT_EQ(form->session().currentCategoryPath(), a);
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), a);
     dialogs->fileAnswers = {c};
     form->part<NavigationCommands>().openCategory();
-    EXPECT_EQ(form->session().currentCategoryPath(), c);
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), c);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("A")}));
 }
 
@@ -500,15 +501,15 @@ TEST_F(Navigation, RemoveInvalidLinksAfterEmptyingKeepsTheCategoryOnScreen)
     form->openCategoryFile(b);
     form->openCategoryFile(c);
     QFile::remove(a);
-    form->historyBox().removeInvalidHistoryLinks(form->pages().tabs()->tabIndex());
+    form->part<HistoryBox>().removeInvalidHistoryLinks(form->part<PageStack>().tabs()->tabIndex());
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("B")}));
-    form->historyBox().emptyHistory(form->pages().currentPage());
+    form->part<HistoryBox>().emptyHistory(form->part<PageStack>().currentPage());
     EXPECT_EQ(rows(*form), QStringList{QStringLiteral("C")});
-    EXPECT_EQ(form->settings().values().userBrowserFilesList.EntriesCount, 0);
-    form->historyBox().removeInvalidHistoryLinks(form->pages().tabs()->tabIndex());
+    EXPECT_EQ(form->part<UserSettings>().values().userBrowserFilesList.EntriesCount, 0);
+    form->part<HistoryBox>().removeInvalidHistoryLinks(form->part<PageStack>().tabs()->tabIndex());
     EXPECT_EQ(rows(*form), QStringList{QStringLiteral("C")});
-    EXPECT_EQ(form->settings().values().userBrowserFilesList.EntriesCount, 0);
-    EXPECT_EQ(form->ComboBoxBrowserHistory->currentIndex(), 0);
+    EXPECT_EQ(form->part<UserSettings>().values().userBrowserFilesList.EntriesCount, 0);
+    EXPECT_EQ(testsupport::control<QComboBox>(*form, "ComboBoxBrowserHistory")->currentIndex(), 0);
 }
 
 TEST_F(Navigation, MaximumEntriesLimitsTheBox)
@@ -516,14 +517,14 @@ TEST_F(Navigation, MaximumEntriesLimitsTheBox)
     auto form = open(a);
     form->openCategoryFile(b);
     form->openCategoryFile(c);
-    form->historyBox().setHistoryMaximum(0);
-    EXPECT_EQ(form->ComboBoxBrowserHistory->count(), 0);
-    EXPECT_FALSE(form->backButton->isEnabled());
-    EXPECT_FALSE(form->forwardButton->isEnabled());
-    QMenu *sizes = form->commands().menu(u"mnuConfigurationBrowserHistory");
+    form->part<HistoryBox>().setHistoryMaximum(0);
+    EXPECT_EQ(testsupport::control<QComboBox>(*form, "ComboBoxBrowserHistory")->count(), 0);
+    EXPECT_FALSE(testsupport::control<QToolButton>(*form, "backButton")->isEnabled());
+    EXPECT_FALSE(testsupport::control<QToolButton>(*form, "forwardButton")->isEnabled());
+    QMenu *sizes = form->part<Commands>().menu(u"mnuConfigurationBrowserHistory");
     ASSERT_EQ(sizes->actions().size(), 8);
     sizes->actions().at(7)->trigger(); // 20
-    EXPECT_EQ(form->settings().values().userBrowserFilesList.maximumEntries, 20);
+    EXPECT_EQ(form->part<UserSettings>().values().userBrowserFilesList.maximumEntries, 20);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
 }
 
@@ -538,9 +539,9 @@ TEST(CategoryNames, RefusedNames)
 TEST_F(Navigation, EnterInTheHistoryBoxOpensTheTypedPath)
 {
     auto form = open(a);
-    form->ComboBoxBrowserHistory->setEditText(c);
-    QTest::keyClick(form->ComboBoxBrowserHistory, Qt::Key_Return);
-    EXPECT_EQ(form->session().currentCategoryPath(), c);
+    testsupport::control<QComboBox>(*form, "ComboBoxBrowserHistory")->setEditText(c);
+    QTest::keyClick(testsupport::control<QComboBox>(*form, "ComboBoxBrowserHistory"), Qt::Key_Return);
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), c);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("C"), QStringLiteral("A")}));
 }
 
@@ -548,23 +549,23 @@ TEST_F(Navigation, TypedNameOfAHistoryRowOpensOnEnterOnly)
 {
     auto form = open(a);
     form->openCategoryFile(b);
-    QLineEdit *edit = form->ComboBoxBrowserHistory->lineEdit();
+    QLineEdit *edit = testsupport::control<QComboBox>(*form, "ComboBoxBrowserHistory")->lineEdit();
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("A"));
     // Leaving the box (a click elsewhere, a message box, the switch's own focus change) opens
     // nothing.
     QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
     QCoreApplication::sendEvent(edit, &out);
-    EXPECT_EQ(form->session().currentCategoryPath(), b);
-    EXPECT_EQ(form->historyBox().history().historyPosition(), 1);
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), b);
+    EXPECT_EQ(form->part<HistoryBox>().history().historyPosition(), 1);
     // Enter opens the category once, as a visit: it comes to the front of the history.
     edit->setText(QStringLiteral("A"));
     QTest::keyClick(edit, Qt::Key_Return);
     QCoreApplication::sendEvent(edit, &out);
-    EXPECT_EQ(form->session().currentCategoryPath(), a);
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), a);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
-    EXPECT_EQ(form->historyBox().history().historyPosition(), 1);
-    EXPECT_FALSE(form->forwardButton->isEnabled());
+    EXPECT_EQ(form->part<HistoryBox>().history().historyPosition(), 1);
+    EXPECT_FALSE(testsupport::control<QToolButton>(*form, "forwardButton")->isEnabled());
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
 }
 
@@ -587,23 +588,23 @@ TEST_P(RenameCategory, RulesOfTheName)
     write(QStringLiteral("other.qlw"), categoryOf({{QStringLiteral("o")}}));
     auto form = open(b);
     form->part<NavigationCommands>().renameCategory();
-    ASSERT_EQ(form->pages().renameMode(), RenameMode::CategoryName);
-    EXPECT_EQ(form->pages().renameEditor()->text(), QStringLiteral("B"));
-    form->pages().renameEditor()->setText(QString::fromUtf8(t.typed));
-    form->pages().finishRename();
+    ASSERT_EQ(form->part<PageStack>().renameMode(), RenameMode::CategoryName);
+    EXPECT_EQ(form->part<PageStack>().renameEditor()->text(), QStringLiteral("B"));
+    form->part<PageStack>().renameEditor()->setText(QString::fromUtf8(t.typed));
+    form->part<PageStack>().finishRename();
     const QString start = QString::fromUtf8(t.messageStart);
-    EXPECT_EQ(form->session().currentCategoryPath(), dir.filePath(QString::fromUtf8(t.result)));
+    EXPECT_EQ(form->part<CategorySession>().currentCategoryPath(), dir.filePath(QString::fromUtf8(t.result)));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QString::fromUtf8(t.result))));
     if (start.isEmpty()) {
         EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
-        EXPECT_EQ(form->pages().renameMode(), RenameMode::None);
-        EXPECT_TRUE(form->pages().renameEditor()->isHidden());
+        EXPECT_EQ(form->part<PageStack>().renameMode(), RenameMode::None);
+        EXPECT_TRUE(form->part<PageStack>().renameEditor()->isHidden());
     } else {
         ASSERT_EQ(dialogs->shown.size(), 1);
         EXPECT_TRUE(dialogs->shown[0].text.startsWith(start)) << dialogs->shown[0].text.toStdString();
-        EXPECT_EQ(form->pages().renameMode(), RenameMode::CategoryName) << "the edit stays open";
+        EXPECT_EQ(form->part<PageStack>().renameMode(), RenameMode::CategoryName) << "the edit stays open";
     }
-    EXPECT_TRUE(testfiles::readAll(form->session().currentCategoryPath()).contains("B.qlw one"));
+    EXPECT_TRUE(testfiles::readAll(form->part<CategorySession>().currentCategoryPath()).contains("B.qlw one"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -624,14 +625,14 @@ TEST_F(Navigation, RenameKeepsHomeAndHistoryOnTheFile)
     form->openCategoryFile(b);
     form->part<NavigationCommands>().setCurrentAsHome();
     form->part<NavigationCommands>().renameCategory();
-    form->pages().renameEditor()->setText(QStringLiteral("Bravo"));
-    form->pages().finishRename();
+    form->part<PageStack>().renameEditor()->setText(QStringLiteral("Bravo"));
+    form->part<PageStack>().finishRename();
     const QString bravo = dir.filePath(QStringLiteral("Bravo.qlw"));
-    EXPECT_EQ(form->settings().values().userHomeFileAndPath, bravo);
-    EXPECT_EQ(form->homeButton->toolTip(), bravo);
+    EXPECT_EQ(form->part<UserSettings>().values().userHomeFileAndPath, bravo);
+    EXPECT_EQ(testsupport::control<QToolButton>(*form, "homeButton")->toolTip(), bravo);
     EXPECT_EQ(rows(*form), (QStringList{QStringLiteral("Bravo"), QStringLiteral("A")}));
-    EXPECT_EQ(form->settings().values().userBrowserFilesList.BrowserFilesList[1].FileAndPath, bravo);
-    EXPECT_FALSE(form->session().isModified());
+    EXPECT_EQ(form->part<UserSettings>().values().userBrowserFilesList.BrowserFilesList[1].FileAndPath, bravo);
+    EXPECT_FALSE(form->part<CategorySession>().isModified());
     EXPECT_FALSE(isWriteProtected(bravo)) << "saved and released after the rename";
 }
 
@@ -639,6 +640,6 @@ TEST_F(Navigation, FixedNameCategoryIsNotRenamed)
 {
     auto form = open(write(QStringLiteral("Inbox-category.qlw"), categoryOf({{QStringLiteral("i")}})));
     form->part<NavigationCommands>().renameCategory();
-    EXPECT_EQ(form->pages().renameMode(), RenameMode::None);
-    EXPECT_TRUE(form->pages().renameEditor()->isHidden());
+    EXPECT_EQ(form->part<PageStack>().renameMode(), RenameMode::None);
+    EXPECT_TRUE(form->part<PageStack>().renameEditor()->isHidden());
 }

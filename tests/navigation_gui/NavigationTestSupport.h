@@ -78,7 +78,7 @@ protected:
     std::unique_ptr<MainWindow> open(const QString &path)
     {
         auto form = windowtest::openCategoryWindow(path);
-        form->historyBox().addActualCategoryToHistory(form->pages().currentPage());
+        form->part<HistoryBox>().addActualCategoryToHistory(form->part<PageStack>().currentPage());
         return form;
     }
 

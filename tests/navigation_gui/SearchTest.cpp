@@ -1,6 +1,7 @@
 // The search box: order of the search, wrapping round to the start page, captions and title
 // lines, hidden description lines, stopping, pages kept as data searched without being built,
 // and the keyboard staying in the box while a hit is shown selected in its field.
+#include "tests/support/WindowTestPeer.h"
 #include "model/ElementNames.h"
 #include "navigation/CategorySearch.h"
 #include "platform/SingleLineEdit.h"
@@ -29,32 +30,32 @@ protected:
     {
         auto form = open(write(QStringLiteral("S.qlw"), category));
         if (tab > 0)
-            form->pages().tabs()->setTabIndex(tab);
+            form->part<PageStack>().tabs()->setTabIndex(tab);
         return form;
     }
 
     static void find(MainWindow &form, const QString &word)
     {
-        if (form.edtSearchBox->text() != word)
-            form.edtSearchBox->setText(word);
+        if (testsupport::control<QLineEdit>(form, "edtSearchBox")->text() != word)
+            testsupport::control<QLineEdit>(form, "edtSearchBox")->setText(word);
         form.part<CategorySearch>().startSearch();
     }
 
-    static QColor boxColour(const MainWindow &form) { return form.edtSearchBox->palette().color(QPalette::Text); }
+    static QColor boxColour(const MainWindow &form) { return testsupport::control<QLineEdit>(form, "edtSearchBox")->palette().color(QPalette::Text); }
 
     // Tab on screen, and the selection of field m on the page it shows (start, length).
     static std::tuple<int, int, int> fieldHit(MainWindow &form, int m)
     {
-        const int tab = form.pages().tabs()->tabIndex();
-        RichEdit *t = form.pages().findPageTextField(form.pages().tabToPage(tab) + 1, m);
+        const int tab = form.part<PageStack>().tabs()->tabIndex();
+        RichEdit *t = form.part<PageStack>().findPageTextField(form.part<PageStack>().tabToPage(tab) + 1, m);
         return {tab, t ? t->selStart() : -1, t ? t->selLength() : -1};
     }
 
     // Tab on screen, and the selected text of the title line of the page it shows.
     static std::pair<int, QString> titleHit(MainWindow &form)
     {
-        const int tab = form.pages().tabs()->tabIndex();
-        auto *title = qobject_cast<SingleLineEdit *>(form.pages().findElement(ElementNames::titleLine(form.pages().tabToPage(tab) + 1)));
+        const int tab = form.part<PageStack>().tabs()->tabIndex();
+        auto *title = qobject_cast<SingleLineEdit *>(form.part<PageStack>().findElement(ElementNames::titleLine(form.part<PageStack>().tabToPage(tab) + 1)));
         return {tab, title ? title->selectedText() : QStringLiteral("<no title line>")};
     }
 
@@ -65,8 +66,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         form.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-        if (form.pages().isSizing())
-            form.exitSizeMove();
+        if (form.part<PageStack>().isSizing())
+            WindowTestPeer(form).exitSizeMove();
     }
 };
 
@@ -88,7 +89,7 @@ TEST_F(Search, TwoHitsInOneFieldThenOnToTheEnd)
     EXPECT_EQ(fieldHit(*form, 2), std::make_tuple(1, 3, 5));
     find(*form, QStringLiteral("apple"));
     EXPECT_EQ(form->part<CategorySearch>().state(), SearchState::Idle) << "back at the start page";
-    EXPECT_EQ(form->pages().tabs()->tabIndex(), 0);
+    EXPECT_EQ(form->part<PageStack>().tabs()->tabIndex(), 0);
     EXPECT_EQ(boxColour(*form), kRed);
 }
 
@@ -106,11 +107,11 @@ TEST_F(Search, AbsentWordReturnsToTheStartPageAndNextStartIsNew)
     auto form = openWith(categoryOf({{QStringLiteral("a")}, {QStringLiteral("b")}, {QStringLiteral("c")}}), 1);
     find(*form, QStringLiteral("missing"));
     EXPECT_EQ(form->part<CategorySearch>().state(), SearchState::Idle);
-    EXPECT_EQ(form->pages().tabs()->tabIndex(), 1);
+    EXPECT_EQ(form->part<PageStack>().tabs()->tabIndex(), 1);
     EXPECT_EQ(boxColour(*form), kRed);
-    form->edtSearchBox->setText(QStringLiteral("c"));
+    testsupport::control<QLineEdit>(*form, "edtSearchBox")->setText(QStringLiteral("c"));
     EXPECT_EQ(boxColour(*form), QColor(Qt::black));
-    form->pages().tabs()->setTabIndex(0);
+    form->part<PageStack>().tabs()->setTabIndex(0);
     find(*form, QStringLiteral("c"));
     EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(2, 0, 1));
 }
@@ -122,10 +123,10 @@ TEST_F(Search, CaptionStopsOnArrivalThenItsFieldsAreSearched)
     find(*form, QStringLiteral("recipe"));
     EXPECT_EQ(form->part<CategorySearch>().state(), SearchState::Found);
     EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(1, 0, 0)) << "the page is shown, no field selected";
-    EXPECT_EQ(form->pages().tabs()->markedTab(), 1) << "the caption is shown selected";
+    EXPECT_EQ(form->part<PageStack>().tabs()->markedTab(), 1) << "the caption is shown selected";
     find(*form, QStringLiteral("recipe"));
     EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(1, 5, 6));
-    EXPECT_EQ(form->pages().tabs()->markedTab(), -1) << "the mark went on with the search";
+    EXPECT_EQ(form->part<PageStack>().tabs()->markedTab(), -1) << "the mark went on with the search";
 }
 
 // The caption of a page-name hit is drawn in the theme's selection colours.
@@ -134,15 +135,15 @@ TEST_F(Search, ACaptionHitIsDrawnSelected)
     auto form = openWith(categoryOf({{QStringLiteral("x")}, {QStringLiteral("y")}},
                                     {QStringLiteral("Home"), QStringLiteral("Recipes")}));
     showActive(*form);
-    const QColor highlight = form->pages().tabs()->palette().color(QPalette::Active, QPalette::Highlight);
-    const QRect tab = form->pages().tabs()->itemRect(1);
-    EXPECT_LT(testsupport::pixelsOf(form->pages().tabs()->grab().toImage(), tab, highlight), 50) << "nothing marked before the search";
+    const QColor highlight = form->part<PageStack>().tabs()->palette().color(QPalette::Active, QPalette::Highlight);
+    const QRect tab = form->part<PageStack>().tabs()->itemRect(1);
+    EXPECT_LT(testsupport::pixelsOf(form->part<PageStack>().tabs()->grab().toImage(), tab, highlight), 50) << "nothing marked before the search";
     find(*form, QStringLiteral("recipe"));
-    ASSERT_EQ(form->pages().tabs()->tabIndex(), 1);
-    EXPECT_GT(testsupport::pixelsOf(form->pages().tabs()->grab().toImage(), tab, highlight), 200);
+    ASSERT_EQ(form->part<PageStack>().tabs()->tabIndex(), 1);
+    EXPECT_GT(testsupport::pixelsOf(form->part<PageStack>().tabs()->grab().toImage(), tab, highlight), 200);
     // Another tab chosen by the user ends the mark.
-    form->pages().tabs()->setTabIndex(0);
-    EXPECT_EQ(form->pages().tabs()->markedTab(), -1);
+    form->part<PageStack>().tabs()->setTabIndex(0);
+    EXPECT_EQ(form->part<PageStack>().tabs()->markedTab(), -1);
 }
 
 TEST_F(Search, StartPageCaptionCountsOncePerRound)
@@ -152,8 +153,8 @@ TEST_F(Search, StartPageCaptionCountsOncePerRound)
     for (int round = 0; round < 2; ++round) {
         find(*form, QStringLiteral("garden"));
         EXPECT_EQ(form->part<CategorySearch>().state(), SearchState::Found) << round;
-        EXPECT_EQ(form->pages().tabs()->tabIndex(), 0);
-        EXPECT_EQ(form->pages().tabs()->markedTab(), 0) << round;
+        EXPECT_EQ(form->part<PageStack>().tabs()->tabIndex(), 0);
+        EXPECT_EQ(form->part<PageStack>().tabs()->markedTab(), 0) << round;
         find(*form, QStringLiteral("garden"));
         EXPECT_EQ(form->part<CategorySearch>().state(), SearchState::Idle) << round << ": the round ends as not found";
         EXPECT_EQ(boxColour(*form), kRed);
@@ -173,7 +174,7 @@ TEST_F(Search, HiddenDescriptionIsSkippedAndLongLinesAreSearchedToTheEnd)
     EXPECT_EQ(boxColour(*form), kRed);
 
     find(*form, QStringLiteral("mark"));
-    SingleLineEdit *line = form->pages().getDescriptionLine(2, 1);
+    SingleLineEdit *line = form->part<PageStack>().getDescriptionLine(2, 1);
     EXPECT_EQ(line->selectionStart(), 0);
     find(*form, QStringLiteral("mark"));
     EXPECT_EQ(form->part<CategorySearch>().state(), SearchState::Found);
@@ -187,7 +188,7 @@ TEST_F(Search, EditingTheBoxAfterAHitStartsANewSearch)
     find(*form, QStringLiteral("fig"));
     find(*form, QStringLiteral("fig"));
     EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(0, 4, 3));
-    form->edtSearchBox->setText(QStringLiteral("FIG"));
+    testsupport::control<QLineEdit>(*form, "edtSearchBox")->setText(QStringLiteral("FIG"));
     EXPECT_EQ(form->part<CategorySearch>().state(), SearchState::Idle);
     find(*form, QStringLiteral("FIG"));
     EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(0, 0, 3)) << "from the page on screen again";
@@ -197,11 +198,11 @@ TEST_F(Search, EscStopsARunningSearch)
 {
     auto form = openWith(categoryOf({{QStringLiteral("a")}, {QStringLiteral("b")}, {QStringLiteral("needle")}}));
     form->part<CategorySearch>().setYieldInterval(0);
-    form->edtSearchBox->setText(QStringLiteral("needle"));
-    QCoreApplication::postEvent(form->edtSearchBox, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    testsupport::control<QLineEdit>(*form, "edtSearchBox")->setText(QStringLiteral("needle"));
+    QCoreApplication::postEvent(testsupport::control<QLineEdit>(*form, "edtSearchBox"), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     form->part<CategorySearch>().startSearch();
     EXPECT_EQ(form->part<CategorySearch>().state(), SearchState::Idle);
-    EXPECT_EQ(form->pages().tabs()->tabIndex(), 0) << "stopped before the hit";
+    EXPECT_EQ(form->part<PageStack>().tabs()->tabIndex(), 0) << "stopped before the hit";
     EXPECT_NE(boxColour(*form), kRed);
     EXPECT_NE(boxColour(*form), kGreen);
 }
@@ -216,15 +217,15 @@ TEST_F(Search, PagesKeptAsDataAreSearchedWithoutBuildingThem)
     find(*form, QStringLiteral("walnut"));
     EXPECT_EQ(fieldHit(*form, 2), std::make_tuple(4, 4, 6));
     for (int N : {2, 3, 4, 6})
-        EXPECT_TRUE(form->pages().isPagePending(N)) << N;
+        EXPECT_TRUE(form->part<PageStack>().isPagePending(N)) << N;
     const int conversions = form->part<CategorySearch>().textCache().conversions();
     EXPECT_GT(conversions, 0);
-    form->edtSearchBox->setText(QStringLiteral("absent"));
+    testsupport::control<QLineEdit>(*form, "edtSearchBox")->setText(QStringLiteral("absent"));
     find(*form, QStringLiteral("absent"));
     find(*form, QStringLiteral("absent"));
     EXPECT_EQ(form->part<CategorySearch>().textCache().conversions(), conversions + 2)
         << "only page 6 was new to the cache; the others were read once";
-    EXPECT_TRUE(form->pages().isPagePending(6));
+    EXPECT_TRUE(form->part<PageStack>().isPagePending(6));
 }
 
 TEST_F(Search, HitInTheLastFieldOfPageFifty)
@@ -235,7 +236,7 @@ TEST_F(Search, HitInTheLastFieldOfPageFifty)
     auto form = openWith(c);
     find(*form, QStringLiteral("zebra"));
     EXPECT_EQ(form->part<CategorySearch>().state(), SearchState::Found);
-    EXPECT_EQ(form->pages().tabs()->tabIndex(), 49);
+    EXPECT_EQ(form->part<PageStack>().tabs()->tabIndex(), 49);
     EXPECT_GT(std::get<1>(fieldHit(*form, 9)), 0);
 }
 
@@ -302,10 +303,10 @@ TEST_F(Search, CaptionThenTitleThenFields)
     c.pages[1].titleText = QStringLiteral("Project Falcon notes");
     auto form = openWith(c);
     find(*form, QStringLiteral("falcon"));
-    EXPECT_EQ(form->pages().tabs()->markedTab(), 1);
+    EXPECT_EQ(form->part<PageStack>().tabs()->markedTab(), 1);
     EXPECT_EQ(titleHit(*form), std::make_pair(1, QString()));
     find(*form, QStringLiteral("falcon"));
-    EXPECT_EQ(form->pages().tabs()->markedTab(), -1);
+    EXPECT_EQ(form->part<PageStack>().tabs()->markedTab(), -1);
     EXPECT_EQ(titleHit(*form), std::make_pair(1, QStringLiteral("Falcon")));
     find(*form, QStringLiteral("falcon"));
     EXPECT_EQ(titleHit(*form), std::make_pair(1, QString())) << "the title's hit is taken back";
@@ -345,26 +346,26 @@ TEST_P(SearchKeyboard, TypingAfterASearchStepGoesToTheBoxNotTheHit)
     const KeyboardCase &c = GetParam();
     auto form = openWith(categoryOf({{QStringLiteral("buy milk"), QStringLiteral("x")}, {QStringLiteral("milk again")}}));
     showActive(*form);
-    RichEdit *note = form->pages().findPageTextField(form->pages().tabToPage(0) + 1, 1);
+    RichEdit *note = form->part<PageStack>().findPageTextField(form->part<PageStack>().tabToPage(0) + 1, 1);
     ASSERT_NE(note, nullptr);
-    form->edtSearchBox->setText(QStringLiteral("milk"));
-    QWidget *start = c.start == StartBy::EnterInTheBox ? static_cast<QWidget *>(form->edtSearchBox) : note;
+    testsupport::control<QLineEdit>(*form, "edtSearchBox")->setText(QStringLiteral("milk"));
+    QWidget *start = c.start == StartBy::EnterInTheBox ? static_cast<QWidget *>(testsupport::control<QLineEdit>(*form, "edtSearchBox")) : note;
     start->setFocus(Qt::MouseFocusReason);
     QCoreApplication::processEvents();
     ASSERT_EQ(QApplication::focusWidget(), start);
     switch (c.start) {
     case StartBy::F3InTheField: QTest::keyClick(note, Qt::Key_F3); break;
-    case StartBy::ButtonWhileInTheField: form->searchButton->click(); break;
-    case StartBy::EnterInTheBox: QTest::keyClick(form->edtSearchBox, Qt::Key_Return); break;
+    case StartBy::ButtonWhileInTheField: testsupport::control<QToolButton>(*form, "searchButton")->click(); break;
+    case StartBy::EnterInTheBox: QTest::keyClick(testsupport::control<QLineEdit>(*form, "edtSearchBox"), Qt::Key_Return); break;
     }
     ASSERT_EQ(form->part<CategorySearch>().state(), SearchState::Found) << c.name;
     EXPECT_EQ(fieldHit(*form, 1), std::make_tuple(0, 4, 4)) << c.name << ": the hit is shown selected";
-    EXPECT_EQ(QApplication::focusWidget(), form->edtSearchBox) << c.name;
+    EXPECT_EQ(QApplication::focusWidget(), testsupport::control<QLineEdit>(*form, "edtSearchBox")) << c.name;
 
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("report"));
     EXPECT_EQ(note->plainText(), QStringLiteral("buy milk")) << c.name;
-    EXPECT_EQ(form->edtSearchBox->text(), c.boxAfterTyping) << c.name;
-    EXPECT_FALSE(form->session().isModified()) << c.name;
+    EXPECT_EQ(testsupport::control<QLineEdit>(*form, "edtSearchBox")->text(), c.boxAfterTyping) << c.name;
+    EXPECT_FALSE(form->part<CategorySession>().isModified()) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SearchKeyboard, ::testing::ValuesIn(keyboardCases),
@@ -376,15 +377,15 @@ TEST_F(Search, F3GoesOnAndOnlyTheCurrentHitIsSelected)
 {
     auto form = openWith(categoryOf({{QStringLiteral("buy milk"), QStringLiteral("milk shake")}}));
     showActive(*form);
-    RichEdit *first = form->pages().findPageTextField(form->pages().tabToPage(0) + 1, 1);
-    form->edtSearchBox->setText(QStringLiteral("milk"));
+    RichEdit *first = form->part<PageStack>().findPageTextField(form->part<PageStack>().tabToPage(0) + 1, 1);
+    testsupport::control<QLineEdit>(*form, "edtSearchBox")->setText(QStringLiteral("milk"));
     first->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(first, Qt::Key_F3);
     ASSERT_EQ(fieldHit(*form, 1), std::make_tuple(0, 4, 4));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
     EXPECT_EQ(fieldHit(*form, 2), std::make_tuple(0, 0, 4));
     EXPECT_EQ(first->selLength(), 0);
-    EXPECT_EQ(QApplication::focusWidget(), form->edtSearchBox);
+    EXPECT_EQ(QApplication::focusWidget(), testsupport::control<QLineEdit>(*form, "edtSearchBox"));
 }
 
 // The hit is drawn in the theme's selection colours in a field that has no focus, also where
@@ -428,8 +429,8 @@ TEST_P(SearchTheme, TheHitIsDrawnSelectedInAFieldWithoutFocus)
     QApplication::setPalette(p);
     auto form = openWith(categoryOf({{QStringLiteral("buy milk and bread"), QStringLiteral("x")}}));
     showActive(*form);
-    RichEdit *note = form->pages().findPageTextField(form->pages().tabToPage(0) + 1, 1);
-    form->edtSearchBox->setText(QStringLiteral("milk"));
+    RichEdit *note = form->part<PageStack>().findPageTextField(form->part<PageStack>().tabToPage(0) + 1, 1);
+    testsupport::control<QLineEdit>(*form, "edtSearchBox")->setText(QStringLiteral("milk"));
     note->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(note, Qt::Key_F3);
     ASSERT_EQ(fieldHit(*form, 1), std::make_tuple(0, 4, 4));

@@ -81,7 +81,7 @@ protected:
     std::unique_ptr<MainWindow> open()
     {
         auto form = openCategoryWindow(path);
-        form->settings().update([&](TUser &u) { u.userAutosaveSeconds = 10; });
+        form->part<UserSettings>().update([&](TUser &u) { u.userAutosaveSeconds = 10; });
         return form;
     }
     // Types, lets the journal's pause pass, and waits for its writer.
@@ -95,7 +95,7 @@ protected:
     std::unique_ptr<MainWindow> startAsTheProgramDoes()
     {
         auto form = windowtest::startCategoryWindow(path, dir.path() + u'/');
-        form->settings().update([&](TUser &u) { u.userAutosaveSeconds = 0; });
+        form->part<UserSettings>().update([&](TUser &u) { u.userAutosaveSeconds = 0; });
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         QCoreApplication::processEvents();
         return form;
@@ -116,13 +116,13 @@ protected:
 TEST_F(Recovery, AutosaveWaitsForAPauseThatEachEditStartsAgain)
 {
     auto form = open();
-    RichEdit *field = form->pages().getTextField(1, 1);
+    RichEdit *field = form->part<PageStack>().getTextField(1, 1);
     field->setFocus();
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral("first")));
     clock->advance(9000);
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral("second")));
     clock->advance(9000);
-    EXPECT_TRUE(form->session().isModified()) << "saved although the user kept typing";
+    EXPECT_TRUE(form->part<CategorySession>().isModified()) << "saved although the user kept typing";
     EXPECT_FALSE(savedText(path).contains("second"));
 
     QTextCursor c = field->textCursor();
@@ -131,7 +131,7 @@ TEST_F(Recovery, AutosaveWaitsForAPauseThatEachEditStartsAgain)
     field->setTextCursor(c);
     QWidget *focus = QApplication::focusWidget();
     clock->advance(1000);
-    EXPECT_FALSE(form->session().isModified());
+    EXPECT_FALSE(form->part<CategorySession>().isModified());
     EXPECT_TRUE(savedText(path).contains("second"));
     EXPECT_EQ(form->part<Autosave>().savesDone(), 1);
     // The save takes nothing from the user.
@@ -142,14 +142,14 @@ TEST_F(Recovery, AutosaveWaitsForAPauseThatEachEditStartsAgain)
 
     // Off: nothing is saved however long the pause.
     form->part<CategoryRecovery>().setAutosaveInterval(0);
-    EXPECT_EQ(form->settings().values().userAutosaveSeconds, 0);
-    EXPECT_TRUE(form->settings().isChanged());
+    EXPECT_EQ(form->part<UserSettings>().values().userAutosaveSeconds, 0);
+    EXPECT_TRUE(form->part<UserSettings>().isChanged());
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral("third")));
     clock->advance(600'000);
-    EXPECT_TRUE(form->session().isModified());
+    EXPECT_TRUE(form->part<CategorySession>().isModified());
     form->part<CategoryRecovery>().setAutosaveInterval(10);
     clock->advance(10'000);
-    EXPECT_FALSE(form->session().isModified());
+    EXPECT_FALSE(form->part<CategorySession>().isModified());
 }
 
 // An automatic save that fails asks nothing and keeps the notes in the window; the next save
@@ -160,22 +160,22 @@ TEST_F(Recovery, AFailedAutosaveAsksNothingAndLeavesTheQuestionToTheUsersSave)
     const QByteArray before = testfiles::readAll(path);
     storage::FaultyFileSystem faulty;
     faulty.failAt(storage::SaveStep::Write);
-    form->session().setSaveFileSystem(&faulty);
+    form->part<CategorySession>().setSaveFileSystem(&faulty);
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral("kept")));
     clock->advance(10'000);
     EXPECT_TRUE(form->part<Autosave>().lastFailed());
-    EXPECT_TRUE(form->session().isModified());
+    EXPECT_TRUE(form->part<CategorySession>().isModified());
     EXPECT_EQ(testfiles::readAll(path), before);
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
-    EXPECT_FALSE(form->session().isSaveErrorReported());
+    EXPECT_FALSE(form->part<CategorySession>().isSaveErrorReported());
 
-    form->session().saveCategory();
+    form->part<CategorySession>().saveCategory();
     EXPECT_EQ(dialogs->texts(), QStringList{storage::messages::saveRetryQuestion(path)});
-    EXPECT_TRUE(form->session().isModified());
+    EXPECT_TRUE(form->part<CategorySession>().isModified());
 
-    form->session().setSaveFileSystem(nullptr);
+    form->part<CategorySession>().setSaveFileSystem(nullptr);
     clock->advance(10'000);
-    EXPECT_FALSE(form->session().isModified());
+    EXPECT_FALSE(form->part<CategorySession>().isModified());
     EXPECT_TRUE(savedText(path).contains("kept"));
     EXPECT_EQ(dialogs->shown.size(), 1);
 }
@@ -189,9 +189,9 @@ TEST_F(Recovery, AutosaveWaitsWhileAModeOrABoxIsOpen)
     QDialog *box = nullptr;
     const Mode modes[] = {
         {"freeform mode", [](MainWindow &f, bool on) { on ? void(f.part<FreeformSession>().enter()) : f.part<FreeformSession>().leave(); }},
-        {"full-page view", [](MainWindow &f, bool on) { f.fullPageView().setActive(on); }},
-        {"page rename", [](MainWindow &f, bool on) { f.pages().setRenameMode(on ? RenameMode::PageName : RenameMode::None); }},
-        {"category rename", [](MainWindow &f, bool on) { f.pages().setRenameMode(on ? RenameMode::CategoryName : RenameMode::None); }},
+        {"full-page view", [](MainWindow &f, bool on) { f.part<FullPageView>().setActive(on); }},
+        {"page rename", [](MainWindow &f, bool on) { f.part<PageStack>().setRenameMode(on ? RenameMode::PageName : RenameMode::None); }},
+        {"category rename", [](MainWindow &f, bool on) { f.part<PageStack>().setRenameMode(on ? RenameMode::CategoryName : RenameMode::None); }},
         {"modal box", [&box](MainWindow &f, bool on) {
              if (on) {
                  box = new QDialog(&f);
@@ -208,11 +208,11 @@ TEST_F(Recovery, AutosaveWaitsWhileAModeOrABoxIsOpen)
         ASSERT_TRUE(typeInto(*form, 1, 1, QString::fromLatin1(m.name)));
         m.set(*form, true);
         clock->advance(60'000);
-        EXPECT_TRUE(form->session().isModified()) << m.name;
+        EXPECT_TRUE(form->part<CategorySession>().isModified()) << m.name;
         EXPECT_FALSE(savedText(path).contains(m.name)) << m.name;
         m.set(*form, false);
         clock->advance(Autosave::kRetryMs);
-        EXPECT_FALSE(form->session().isModified()) << m.name;
+        EXPECT_FALSE(form->part<CategorySession>().isModified()) << m.name;
         EXPECT_TRUE(savedText(path).contains(m.name)) << m.name;
     }
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
@@ -223,9 +223,9 @@ namespace {
 // was loaded keeps the RTF it was loaded from (which reads back the same).
 storage::CategoryPage journalledPage(MainWindow &form)
 {
-    storage::CategoryPage page = form.pages().pageModelFromWindow(0);
+    storage::CategoryPage page = form.part<PageStack>().pageModelFromWindow(0);
     for (size_t m = 0; m < page.fields.size(); ++m) {
-        if (RichEdit *t = form.pages().findPageTextField(1, int(m) + 1); t && !page.fields[m].isEmpty) {
+        if (RichEdit *t = form.part<PageStack>().findPageTextField(1, int(m) + 1); t && !page.fields[m].isEmpty) {
             if (const QByteArray loaded = t->contentAsLoaded(); !loaded.isEmpty())
                 page.fields[m].content = loaded;
         }
@@ -237,7 +237,7 @@ storage::CategoryPage journalledPage(MainWindow &form)
 TEST_F(Recovery, JournalIsWrittenAfterABurstAndRemovedBySaving)
 {
     auto form = open();
-    form->settings().update([&](TUser &u) { u.userAutosaveSeconds = 0; });
+    form->part<UserSettings>().update([&](TUser &u) { u.userAutosaveSeconds = 0; });
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral("burst one")));
     clock->advance(1500);
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral("burst two")));
@@ -267,7 +267,7 @@ TEST_F(Recovery, JournalIsWrittenAfterABurstAndRemovedBySaving)
     EXPECT_TRUE(r2.journal.pages.contains("burst three"));
     EXPECT_EQ(r2.journal.pages, recovery::journalPages({journalledPage(*form)}));
 
-    form->session().saveCategory();
+    form->part<CategorySession>().saveCategory();
     form->part<CrashJournal>().waitForWriter();
     EXPECT_FALSE(QFileInfo::exists(journal));
     EXPECT_TRUE(journals().isEmpty());
@@ -281,12 +281,12 @@ TEST_F(Recovery, RestoreOrDeclineOnLoad)
         const QString words = yes ? QStringLiteral("unsaved words kept") : QStringLiteral("unsaved words declined");
         {
             auto crashed = open();
-            crashed->pages().tabs()->setTabIndex(1);
-            crashed->pages().showSelectedPage();
+            crashed->part<PageStack>().tabs()->setTabIndex(1);
+            crashed->part<PageStack>().showSelectedPage();
             ASSERT_TRUE(typeInto(*crashed, 2, 2, words));
             clock->advance(CrashJournal::kIdleMs);
             crashed->part<CrashJournal>().waitForWriter();
-            crashed->session().setModified(false); // no save at the end: gone as in a crash
+            crashed->part<CategorySession>().setModified(false); // no save at the end: gone as in a crash
         }
         const QByteArray before = savedText(path);
         dialogs->shown.clear();
@@ -296,13 +296,13 @@ TEST_F(Recovery, RestoreOrDeclineOnLoad)
         EXPECT_TRUE(dialogs->shown[0].text.startsWith(
             QStringLiteral("Quillory found unsaved notes of this category from ")));
         EXPECT_TRUE(dialogs->shown[0].text.endsWith(QStringLiteral(". Restore them?")));
-        RichEdit *field = form->pages().getTextField(2, 2);
+        RichEdit *field = form->part<PageStack>().getTextField(2, 2);
         EXPECT_EQ(field->toPlainText().contains(words), yes);
-        EXPECT_EQ(form->session().isModified(), yes);
-        EXPECT_TRUE(form->pages().getTextField(3, 1)->toPlainText().contains(QStringLiteral("page3")));
+        EXPECT_EQ(form->part<CategorySession>().isModified(), yes);
+        EXPECT_TRUE(form->part<PageStack>().getTextField(3, 1)->toPlainText().contains(QStringLiteral("page3")));
         EXPECT_EQ(savedText(path), before) << "restoring writes nothing by itself";
         if (yes) {
-            form->session().saveCategory();
+            form->part<CategorySession>().saveCategory();
             form->part<CrashJournal>().waitForWriter();
             EXPECT_TRUE(savedText(path).contains(words.toLatin1()));
             EXPECT_TRUE(journals().isEmpty());
@@ -310,7 +310,7 @@ TEST_F(Recovery, RestoreOrDeclineOnLoad)
             const QStringList kept = journals();
             ASSERT_EQ(kept.size(), 1);
             EXPECT_TRUE(kept[0].contains(QStringLiteral("(declined "))) << kept[0].toStdString();
-            EXPECT_FALSE(form->session().isModified());
+            EXPECT_FALSE(form->part<CategorySession>().isModified());
         }
     }
 }
@@ -360,14 +360,14 @@ TEST_F(Recovery, OlderOrDamagedJournalsAreNotApplied)
             clock->advance(CrashJournal::kIdleMs);
             crashed->part<CrashJournal>().waitForWriter();
             journal = crashed->part<CrashJournal>().journalPath();
-            crashed->session().setModified(false);
+            crashed->part<CategorySession>().setModified(false);
         }
         c.spoil(journal);
         dialogs->shown.clear();
         dialogs->yesNoAnswers = {true};
         auto form = open();
-        EXPECT_FALSE(form->pages().getTextField(1, 1)->toPlainText().contains(QStringLiteral("lost words")));
-        EXPECT_FALSE(form->session().isModified());
+        EXPECT_FALSE(form->part<PageStack>().getTextField(1, 1)->toPlainText().contains(QStringLiteral("lost words")));
+        EXPECT_FALSE(form->part<CategorySession>().isModified());
         EXPECT_EQ(dialogs->shown.size(), c.message ? 1 : 0) << dialogs->texts().join(u'|').toStdString();
         if (c.message && !dialogs->shown.isEmpty()) {
             EXPECT_EQ(dialogs->shown[0].kind, Dialogs::Kind::Error);
@@ -435,7 +435,7 @@ TEST_F(Recovery, JournalOfALargeCategoryBuildsOnItsWholeFile)
             ASSERT_EQ(r.problem, recovery::JournalProblem::None);
             EXPECT_EQ(r.journal.baseChecksum, recovery::contentChecksum(original));
             EXPECT_EQ(r.journal.baseSize, original.size());
-            crashed->session().setModified(false);
+            crashed->part<CategorySession>().setModified(false);
         }
         if (k.change == Change::BeforeNextStart)
             changeFile();

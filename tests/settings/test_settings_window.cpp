@@ -2,6 +2,7 @@
 // including the repair of a damaged file, and writing them again after a failed write.
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "tests/support/WindowTestPeer.h"
 #include "layout/PageStack.h"
 #include "navigation/HistoryBox.h"
 #include "navigation/NavigationCommands.h"
@@ -81,7 +82,7 @@ protected:
     std::unique_ptr<MainWindow> windowAtStart() const
     {
         auto form = std::make_unique<MainWindow>();
-        form->session().locations().settingsFolder = settingsFolder;
+        form->part<CategorySession>().locations().settingsFolder = settingsFolder;
         return form;
     }
 
@@ -126,11 +127,11 @@ TEST_F(LoadSettings, AReadableFileBecomesTheSettings)
     const QByteArray bytes = readAll(dataPath("UserEditor_full.xml"));
     writeAll(settingsPath, bytes);
     auto form = windowAtStart();
-    form->settingsStore().load();
-    EXPECT_FALSE(form->isExiting);
+    form->part<SettingsStore>().load();
+    EXPECT_FALSE(WindowTestPeer(*form).isExiting());
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
-    EXPECT_EQ(form->settings().values().userHotkey, 27);
-    EXPECT_EQ(form->settings().values().userFontMain, QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(form->part<UserSettings>().values().userHotkey, 27);
+    EXPECT_EQ(form->part<UserSettings>().values().userFontMain, QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(readAll(settingsPath), bytes);
 }
 
@@ -156,8 +157,8 @@ TEST_F(LoadSettings, AFileThatCannotBeReadOrIsGoneEndsTheProgramWritingNothing)
             QDir().mkpath(settingsPath);
         dialogs->shown.clear();
         auto form = windowAtStart();
-        form->settingsStore().load();
-        EXPECT_TRUE(form->isExiting) << c.name;
+        form->part<SettingsStore>().load();
+        EXPECT_TRUE(WindowTestPeer(*form).isExiting()) << c.name;
         EXPECT_EQ(dialogs->texts(), QStringList{c.message}) << c.name;
         EXPECT_EQ(QFileInfo(settingsPath).isDir(), c.folderInItsPlace) << c.name;
         EXPECT_EQ(QDir(settingsFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
@@ -193,9 +194,9 @@ TEST_F(LoadSettings, ADamagedFileIsMovedIntoTheTempFolderAndTheDefaultsAreWritte
         dialogs->shown.clear();
         dialogs->yesNoAnswers = {true}; // repair
         auto form = windowAtStart();
-        form->settingsStore().load();
+        form->part<SettingsStore>().load();
 
-        EXPECT_FALSE(form->isExiting) << c.name << ": " << dialogs->texts().join(u'|').toStdString();
+        EXPECT_FALSE(WindowTestPeer(*form).isExiting()) << c.name << ": " << dialogs->texts().join(u'|').toStdString();
         const QStringList moved = filesIn(tempFolder, QStringLiteral("User_*.tmp"));
         ASSERT_EQ(moved.size(), 1) << c.name << ": the damaged file is kept in the temp folder";
         EXPECT_EQ(readAll(tempFolder + u'/' + moved[0]), c.bytes) << c.name;
@@ -207,9 +208,9 @@ TEST_F(LoadSettings, ADamagedFileIsMovedIntoTheTempFolderAndTheDefaultsAreWritte
         readUserFile(written, settingsPath, QString(), noWait);
         EXPECT_EQ(written.userInternalLoadSaveState, RESULT_LOADSAVEOKAY) << c.name;
         EXPECT_EQ(written.userHotkey, 12) << c.name;
-        EXPECT_EQ(written.userHomeFileAndPath, form->session().categoryFileAndPath()) << c.name;
-        EXPECT_EQ(form->settings().values().userHomeFileAndPath, form->session().categoryFileAndPath()) << c.name;
-        EXPECT_FALSE(form->settings().isChanged()) << c.name;
+        EXPECT_EQ(written.userHomeFileAndPath, form->part<CategorySession>().categoryFileAndPath()) << c.name;
+        EXPECT_EQ(form->part<UserSettings>().values().userHomeFileAndPath, form->part<CategorySession>().categoryFileAndPath()) << c.name;
+        EXPECT_FALSE(form->part<UserSettings>().isChanged()) << c.name;
         EXPECT_EQ(filesIn(settingsFolder, QStringLiteral("*")), QStringList{QStringLiteral("UserEditor.xml")}) << c.name;
     }
 }
@@ -220,8 +221,8 @@ TEST_F(LoadSettings, ADamagedFileTheUserKeepsEndsTheProgramWithTheFileInPlace)
     writeAll(settingsPath, damaged);
     dialogs->yesNoAnswers = {false, false}; // no repair, no file manager
     auto form = windowAtStart();
-    form->settingsStore().load();
-    EXPECT_TRUE(form->isExiting);
+    form->part<SettingsStore>().load();
+    EXPECT_TRUE(WindowTestPeer(*form).isExiting());
     EXPECT_EQ(readAll(settingsPath), damaged);
     EXPECT_TRUE(filesIn(storage::getSystemTempFolder(), QStringLiteral("User_*.tmp")).isEmpty());
 }
@@ -292,40 +293,40 @@ TEST_F(SaveSettings, AFailedWriteIsTriedAgainAtExitAndLeavesTheCategorySaveItsOw
     ASSERT_TRUE(storage::writeEmptyCategoryFile(category));
 
     auto form = windowAtStart();
-    form->session().locations().setTempPath(QStringLiteral("AUTOMATIC"));
-    form->session().setCategoryFileAndPath(category);
-    form->session().loadCategory();
-    const QString path = form->session().locations().getSettingsFileAndPath();
-    form->settings().update([&](TUser &u) { u.userHotkey = 33; });
-    form->settings().markChanged();
+    form->part<CategorySession>().locations().setTempPath(QStringLiteral("AUTOMATIC"));
+    form->part<CategorySession>().setCategoryFileAndPath(category);
+    form->part<CategorySession>().loadCategory();
+    const QString path = form->part<CategorySession>().locations().getSettingsFileAndPath();
+    form->part<UserSettings>().update([&](TUser &u) { u.userHotkey = 33; });
+    form->part<UserSettings>().markChanged();
 
     // The write fails (after the wait and the second attempt); the user gives up for now.
     dialogs->shown.clear();
     dialogs->yesNoAnswers = {false};
-    form->settingsStore().save();
+    form->part<SettingsStore>().save();
     EXPECT_EQ(dialogs->texts(), QStringList{storage::messages::saveRetryQuestion(path)});
-    EXPECT_TRUE(form->settings().isChanged()) << "the settings are not in the file yet";
+    EXPECT_TRUE(form->part<UserSettings>().isChanged()) << "the settings are not in the file yet";
 
     // Failing again in the same run asks no more.
     dialogs->shown.clear();
-    form->settingsStore().save();
+    form->part<SettingsStore>().save();
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
-    EXPECT_TRUE(form->settings().isChanged());
+    EXPECT_TRUE(form->part<UserSettings>().isChanged());
 
     // A failed category save still asks whether to try again: the settings' failure is not
     // the category's.
     storage::FaultyFileSystem faulty;
     faulty.failAt(storage::SaveStep::Write);
-    form->session().setSaveFileSystem(&faulty);
-    form->session().setModified(true);
+    form->part<CategorySession>().setSaveFileSystem(&faulty);
+    form->part<CategorySession>().setModified(true);
     dialogs->shown.clear();
     dialogs->yesNoAnswers = {false};
-    form->session().saveCategory();
+    form->part<CategorySession>().saveCategory();
     EXPECT_TRUE(dialogs->texts().contains(storage::messages::saveRetryQuestion(category)))
         << dialogs->texts().join(u'|').toStdString();
 
     // The folder can be written again: the exit writes the settings of this run.
-    form->session().setSaveFileSystem(nullptr);
+    form->part<CategorySession>().setSaveFileSystem(nullptr);
     ASSERT_TRUE(QFile::remove(blocker));
     folder(settingsFolder);
     dialogs->shown.clear();
@@ -334,8 +335,8 @@ TEST_F(SaveSettings, AFailedWriteIsTriedAgainAtExitAndLeavesTheCategorySaveItsOw
     readUserFile(written, path, QString(), noWait);
     EXPECT_EQ(written.userInternalLoadSaveState, RESULT_LOADSAVEOKAY);
     EXPECT_EQ(written.userHotkey, 33);
-    EXPECT_FALSE(form->settings().isChanged());
-    EXPECT_FALSE(form->session().isModified());
+    EXPECT_FALSE(form->part<UserSettings>().isChanged());
+    EXPECT_FALSE(form->part<CategorySession>().isModified());
 }
 
 TEST_F(SaveSettings, HistoryHomeAndCurrentCategoryAreWrittenWhenTheyChange)
@@ -360,15 +361,15 @@ TEST_F(SaveSettings, HistoryHomeAndCurrentCategoryAreWrittenWhenTheyChange)
     };
 
     auto form = windowAtStart();
-    form->session().locations().setTempPath(QStringLiteral("AUTOMATIC"));
-    form->session().setCategoryFileAndPath(recipes);
-    form->session().loadCategory();
-    form->historyBox().addActualCategoryToHistory(form->pages().currentPage());
+    form->part<CategorySession>().locations().setTempPath(QStringLiteral("AUTOMATIC"));
+    form->part<CategorySession>().setCategoryFileAndPath(recipes);
+    form->part<CategorySession>().loadCategory();
+    form->part<HistoryBox>().addActualCategoryToHistory(form->part<PageStack>().currentPage());
     ASSERT_FALSE(QFileInfo::exists(settingsPath)) << "written from the event loop, not inside the command";
     TUser user = written();
     ASSERT_EQ(user.userInternalLoadSaveState, RESULT_LOADSAVEOKAY);
     EXPECT_EQ(user.userLastSelectedFileAndPath, recipes);
-    EXPECT_FALSE(form->settings().isChanged());
+    EXPECT_FALSE(form->part<UserSettings>().isChanged());
 
     struct Step {
         const char *name;
@@ -384,11 +385,11 @@ TEST_F(SaveSettings, HistoryHomeAndCurrentCategoryAreWrittenWhenTheyChange)
         {"rename",
          [&] {
              form->part<NavigationCommands>().renameCategory();
-             form->pages().renameEditor()->setText(QStringLiteral("Diary 2026"));
-             form->pages().finishRename();
+             form->part<PageStack>().renameEditor()->setText(QStringLiteral("Diary 2026"));
+             form->part<PageStack>().finishRename();
          },
          renamed, {renamed, recipes}, renamed},
-        {"history emptied", [&] { form->historyBox().emptyHistory(form->pages().currentPage()); }, renamed, {}, renamed},
+        {"history emptied", [&] { form->part<HistoryBox>().emptyHistory(form->part<PageStack>().currentPage()); }, renamed, {}, renamed},
         {"back to the first", [&] { form->openCategoryFile(recipes); }, recipes, {recipes}, renamed},
     };
     for (const Step &step : steps) {
@@ -398,7 +399,7 @@ TEST_F(SaveSettings, HistoryHomeAndCurrentCategoryAreWrittenWhenTheyChange)
         EXPECT_EQ(user.userLastSelectedFileAndPath, step.last) << step.name;
         EXPECT_EQ(historyOf(user), step.history) << step.name;
         EXPECT_EQ(user.userHomeFileAndPath, step.home) << step.name;
-        EXPECT_FALSE(form->settings().isChanged()) << step.name;
+        EXPECT_FALSE(form->part<UserSettings>().isChanged()) << step.name;
     }
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
 }
@@ -427,11 +428,11 @@ TEST_F(SaveSettings, ResettingKeepsTheStorageModeInForce)
     ASSERT_TRUE(storage::writeEmptyCategoryFile(category));
     for (const bool portable : {false, true}) {
         auto form = windowAtStart();
-        form->session().locations().isPortable = portable;
-        form->session().setCategoryFileAndPath(category);
-        form->settingsStore().resetToDefaults();
+        form->part<CategorySession>().locations().isPortable = portable;
+        form->part<CategorySession>().setCategoryFileAndPath(category);
+        form->part<SettingsStore>().resetToDefaults();
         const TSourceModeType mode = portable ? PORTABLE : DEFAULT;
-        EXPECT_EQ(form->settings().values().userSourceModeType, mode) << portable;
+        EXPECT_EQ(form->part<UserSettings>().values().userSourceModeType, mode) << portable;
         TUser written;
         readUserFile(written, settingsPath, QString(), noWait);
         EXPECT_EQ(written.userInternalLoadSaveState, RESULT_LOADSAVEOKAY) << portable;

@@ -2,6 +2,7 @@
 // the title bar, the texts all menus get at start, the About box and the font substitutes.
 #include "app/Commands.h"
 #include "app/MainWindow.h"
+#include "tests/support/WindowTestPeer.h"
 #include "layout/PageStack.h"
 #include "layout/FullPageView.h"
 #include "freeform/FreeformSession.h"
@@ -54,7 +55,7 @@ protected:
         path = dir.filePath(QStringLiteral("Notes.qlw"));
         ASSERT_TRUE(testfiles::writeAll(path, emptyCategoryFileBytes()));
         form = windowtest::openCategoryWindow(path);
-        form->session().locations().settingsFolder = dir.path() + u'/';
+        form->part<CategorySession>().locations().settingsFolder = dir.path() + u'/';
     }
 
     QAction *item(const char *name) const
@@ -127,7 +128,7 @@ protected:
 
 TEST_F(SettingsMenusTest, CheckMarksFollowTheSettingsInBothMenus)
 {
-    TUser u = form->settings().values();
+    TUser u = form->part<UserSettings>().values();
     u.userFontMain = QStringLiteral("Verdana");
     u.userHotkey = 0;
     u.userClosingWithESC = true;
@@ -135,7 +136,7 @@ TEST_F(SettingsMenusTest, CheckMarksFollowTheSettingsInBothMenus)
     u.userStartOneInstance = true;
     u.userWindowStayOnTop = false;
     u.userAutosaveSeconds = 120;
-    form->settings().replace(u);
+    form->part<UserSettings>().replace(u);
     const QStringList first = checkedItems();
     for (const char *name : {"mnuConfigurationFontVerdana", "mnuConfigurationHotkeyNoHotkey", "mnuConfigurationESCExitsQL",
                              "mnuConfigurationAllowOnlyOneInstance", "mnuConfigurationAutosave120"})
@@ -151,7 +152,7 @@ TEST_F(SettingsMenusTest, CheckMarksFollowTheSettingsInBothMenus)
     u.userClosingWithESC = false;
     u.userWordWrap = true;
     u.userWindowStayOnTop = true;
-    form->settings().replace(u);
+    form->part<UserSettings>().replace(u);
     const QStringList second = checkedItems();
     EXPECT_TRUE(second.contains(QStringLiteral("mnuConfigurationFontVerdana")));
     EXPECT_TRUE(second.contains(QStringLiteral("mnuConfigurationHotkeyNoHotkey")));
@@ -162,35 +163,35 @@ TEST_F(SettingsMenusTest, CheckMarksFollowTheSettingsInBothMenus)
     EXPECT_EQ(item("mnuMinimize")->shortcut(), QKeySequence(Qt::Key_F12));
 
     u.userHotkey = 12;
-    form->settings().replace(u);
+    form->part<UserSettings>().replace(u);
     EXPECT_TRUE(checkedItems().contains(QStringLiteral("mnuConfigurationHotkeyF11")));
 }
 
 TEST_F(SettingsMenusTest, ItemsChangeTheSettings)
 {
-    form->settings().markWritten();
+    form->part<UserSettings>().markWritten();
     itemIn(configurationMenu(), u"mnuConfigurationFontCourierNew")->trigger();
-    EXPECT_EQ(form->settings().values().userFontMain, QStringLiteral("Courier New"));
-    EXPECT_TRUE(form->settings().isChanged());
+    EXPECT_EQ(form->part<UserSettings>().values().userFontMain, QStringLiteral("Courier New"));
+    EXPECT_TRUE(form->part<UserSettings>().isChanged());
     itemIn(symbolMenu(), u"mnuConfigurationHotkeyPause")->trigger();
-    EXPECT_EQ(form->settings().values().userHotkey, 16);
+    EXPECT_EQ(form->part<UserSettings>().values().userHotkey, 16);
     itemIn(configurationMenu(), u"mnuConfigurationESCExitsQL")->trigger();
-    EXPECT_TRUE(form->settings().values().userClosingWithESC);
+    EXPECT_TRUE(form->part<UserSettings>().values().userClosingWithESC);
     itemIn(symbolMenu(), u"mnuConfigurationESCMinimizesQL")->trigger();
-    EXPECT_FALSE(form->settings().values().userClosingWithESC);
+    EXPECT_FALSE(form->part<UserSettings>().values().userClosingWithESC);
     itemIn(configurationMenu(), u"mnuConfigurationAutosave300")->trigger();
-    EXPECT_EQ(form->settings().values().userAutosaveSeconds, 300);
-    const bool wrap = form->settings().values().userWordWrap;
+    EXPECT_EQ(form->part<UserSettings>().values().userAutosaveSeconds, 300);
+    const bool wrap = form->part<UserSettings>().values().userWordWrap;
     itemIn(symbolMenu(), u"mnuConfigurationWordWrap")->trigger();
-    EXPECT_NE(form->settings().values().userWordWrap, wrap);
+    EXPECT_NE(form->part<UserSettings>().values().userWordWrap, wrap);
 
     // Single instance: the caption tells a second start where to go; written at once.
-    form->settings().update([&](TUser &u) { u.userStartOneInstance = false; });
+    form->part<UserSettings>().update([&](TUser &u) { u.userStartOneInstance = false; });
     itemIn(configurationMenu(), u"mnuConfigurationAllowOnlyOneInstance")->trigger();
     EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral(" - Quillory Editor 2.6 Editor English (64bit)")));
     const QByteArray written = testfiles::readAll(dir.filePath(QStringLiteral("UserEditor.xml")));
     EXPECT_TRUE(written.contains("Courier New")) << written.left(400).toStdString();
-    EXPECT_FALSE(form->settings().isChanged());
+    EXPECT_FALSE(form->part<UserSettings>().isChanged());
     itemIn(symbolMenu(), u"mnuConfigurationAllowOnlyOneInstance")->trigger();
     EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral("Notes.qlw - Quillory Editor")));
 }
@@ -220,7 +221,7 @@ TEST_F(SettingsMenusTest, OptionsAreOneActionInBothMenus)
     }
 
     // A change of the settings from elsewhere shows at once, without a menu opening.
-    form->settings().update([](TUser &u) {
+    form->part<UserSettings>().update([](TUser &u) {
         u.userWordWrap = false;
         u.userFontMain = QStringLiteral("Tahoma");
     });
@@ -263,7 +264,7 @@ TEST_F(SettingsMenusTest, OptionsAreOneActionInBothMenus)
 // The command table: ids are unique, each names its action, and no window object repeats it.
 TEST_F(SettingsMenusTest, EveryCommandIsOneActionNamedByItsId)
 {
-    const Commands &commands = form->commands();
+    const Commands &commands = form->part<Commands>();
     const QStringList ids = commands.ids();
     ASSERT_FALSE(ids.isEmpty());
     EXPECT_EQ(QSet<QString>(ids.cbegin(), ids.cend()).size(), ids.size());
@@ -307,7 +308,7 @@ TEST_F(SettingsMenusTest, MenusKeepTheirItemsAndKeys)
                              "mnuOpenFolderHere mnuFindInAllCategories mnuExport - mnuConfiguration[")
                   + options + QStringLiteral("] - mnuAbout - mnuMinimize mnuExit"));
     EXPECT_EQ(layoutOf(configurationMenu()), QStringLiteral("mnuStayOnTop - ") + options + QStringLiteral(" - mnuAbout"));
-    EXPECT_EQ(layoutOf(form->commands().menu(u"pmnPagesMenu")),
+    EXPECT_EQ(layoutOf(form->part<Commands>().menu(u"pmnPagesMenu")),
               QStringLiteral("mnuRenamePage mnuInsertPage - mnuCopyPage mnuPastePage mnuDeletePage - mnuFreeformDesign "
                              "mnuPageDesign"));
 
@@ -338,15 +339,15 @@ TEST_F(SettingsMenusTest, SymbolMenuItemsFollowTheModes)
     Q_EMIT form->part<SettingsMenus>().symbolMenu()->aboutToShow();
     EXPECT_TRUE(rename->isEnabled());
     EXPECT_TRUE(item("mnuMinimize")->isVisible());
-    form->fullPageView().setActive(true);
-    form->pages().setRenameMode(RenameMode::PageName);
+    form->part<FullPageView>().setActive(true);
+    form->part<PageStack>().setRenameMode(RenameMode::PageName);
     Q_EMIT form->part<SettingsMenus>().symbolMenu()->aboutToShow();
     EXPECT_FALSE(rename->isEnabled());
     EXPECT_FALSE(item("mnuMinimize")->isVisible());
     EXPECT_FALSE(item("mnuFreeformDesignMenu")->isEnabled());
     EXPECT_TRUE(item("mnuConfiguration")->isEnabled());
-    form->fullPageView().setActive(false);
-    form->pages().setRenameMode(RenameMode::None);
+    form->part<FullPageView>().setActive(false);
+    form->part<PageStack>().setRenameMode(RenameMode::None);
 }
 
 TEST_F(SettingsMenusTest, TitleBarCases)
@@ -374,16 +375,16 @@ TEST_F(SettingsMenusTest, TitleBarCases)
         {dir.filePath(QStringLiteral("Gone.qlw")), false, false, {}, QStringLiteral("New Quillory Category.qlw - Quillory Editor")},
     };
     for (const auto &t : cases) {
-        form->session().setCategoryFileAndPath(t.file);
-        form->session().setInformation(t.information);
-        form->settings().update([&](TUser &u) { u.userStartOneInstance = t.oneInstance; });
-        form->session().setModified(t.changed);
-        form->updateTitleBar();
+        form->part<CategorySession>().setCategoryFileAndPath(t.file);
+        form->part<CategorySession>().setInformation(t.information);
+        form->part<UserSettings>().update([&](TUser &u) { u.userStartOneInstance = t.oneInstance; });
+        form->part<CategorySession>().setModified(t.changed);
+        WindowTestPeer(*form).updateTitleBar();
         EXPECT_EQ(form->windowTitle(), t.caption);
-        EXPECT_EQ(form->ComboBoxBrowserHistory->toolTip(), form->session().currentCategoryPath());
+        EXPECT_EQ(testsupport::control<QComboBox>(*form, "ComboBoxBrowserHistory")->toolTip(), form->part<CategorySession>().currentCategoryPath());
     }
-    form->session().setCategoryFileAndPath(path);
-    form->session().setModified(false);
+    form->part<CategorySession>().setCategoryFileAndPath(path);
+    form->part<CategorySession>().setModified(false);
 }
 
 TEST_F(SettingsMenusTest, StartUpTextsReachEveryMenu)
@@ -394,12 +395,12 @@ TEST_F(SettingsMenusTest, StartUpTextsReachEveryMenu)
     EXPECT_EQ(item("mnuInsertPage")->text(), QStringLiteral("&Insert new page"));
     EXPECT_EQ(item("mnuConfigurationESCKey")->text(), QStringLiteral("&ESC Key"));
     EXPECT_EQ(item("mnuAbout")->text(), QStringLiteral("&About"));
-    EXPECT_EQ(form->settingsButton->toolTip(), QStringLiteral("Settings"));
+    EXPECT_EQ(testsupport::control<QToolButton>(*form, "settingsButton")->toolTip(), QStringLiteral("Settings"));
     // Hints that name a key name the one that does it.
-    EXPECT_EQ(form->searchButton->toolTip(), QStringLiteral("Search for the word in the box or continue search [F3]"));
-    EXPECT_EQ(form->newTabButton->toolTip(), QStringLiteral("Insert a new page [CTRL + T]"));
-    EXPECT_EQ(form->deleteTabButton->toolTip(), QStringLiteral("Delete the actual page [CTRL + W]"));
-    EXPECT_EQ(form->pages().tabs()->toolTip(),
+    EXPECT_EQ(testsupport::control<QToolButton>(*form, "searchButton")->toolTip(), QStringLiteral("Search for the word in the box or continue search [F3]"));
+    EXPECT_EQ(testsupport::control<QToolButton>(*form, "newTabButton")->toolTip(), QStringLiteral("Insert a new page [CTRL + T]"));
+    EXPECT_EQ(testsupport::control<QToolButton>(*form, "deleteTabButton")->toolTip(), QStringLiteral("Delete the actual page [CTRL + W]"));
+    EXPECT_EQ(form->part<PageStack>().tabs()->toolTip(),
               QStringLiteral("Right mouse click for more options.\r\nMake a double click to rename a page."));
 }
 
@@ -442,18 +443,18 @@ TEST(FontSubstitutes, EveryMenuFontShowsWithAMetricCompatibleFont)
 
 TEST_F(SettingsMenusTest, StayOnTopSwitchesTheWindowAndItsIcon)
 {
-    form->settings().update([&](TUser &u) { u.userWindowStayOnTop = false; });
-    form->stayOnTopOff();
+    form->part<UserSettings>().update([&](TUser &u) { u.userWindowStayOnTop = false; });
+    WindowTestPeer(*form).stayOnTopOff();
     const QImage normal = form->windowIcon().pixmap(32).toImage();
     itemIn(symbolMenu(), u"mnuStayOnTop")->trigger();
-    EXPECT_TRUE(form->settings().values().userWindowStayOnTop);
+    EXPECT_TRUE(form->part<UserSettings>().values().userWindowStayOnTop);
     EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_NE(form->windowIcon().pixmap(32).toImage(), normal);
     // Message boxes are shown with the topmost state suspended, and it comes back after them.
-    form->messages().showInfoMessage(QStringLiteral("hello"));
+    form->part<Messages>().showInfoMessage(QStringLiteral("hello"));
     EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
     itemIn(configurationMenu(), u"mnuStayOnTop")->trigger();
-    EXPECT_FALSE(form->settings().values().userWindowStayOnTop);
+    EXPECT_FALSE(form->part<UserSettings>().values().userWindowStayOnTop);
     EXPECT_FALSE(form->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(form->windowIcon().pixmap(32).toImage(), normal);
 }
@@ -477,11 +478,11 @@ TEST_F(SettingsMenusTest, SymbolMenuOpensOnTheBackgroundOnly)
     // Received by the window's background after the field (or line) ignored it.
     QWidget *background = form->centralWidget();
     auto at = [&](QWidget *w, QPoint p) { return background->mapFromGlobal(w->mapToGlobal(p)); };
-    RichEdit *field = form->pages().getTextField(1, 1);
+    RichEdit *field = form->part<PageStack>().getTextField(1, 1);
     ASSERT_TRUE(field->isVisible());
     ASSERT_TRUE(background->isAncestorOf(field));
     EXPECT_FALSE(rightPress(background, at(field, QPoint(10, 10))));
-    EXPECT_FALSE(rightPress(background, at(form->pages().getTitleLine(1), QPoint(5, 5))));
+    EXPECT_FALSE(rightPress(background, at(form->part<PageStack>().getTitleLine(1), QPoint(5, 5))));
     // The gap beside the field is the page's own background.
     EXPECT_TRUE(rightPress(background, at(field, QPoint(field->width() + 4, 10))));
 }
@@ -496,7 +497,7 @@ TEST_F(SettingsMenusTest, BackgroundDragNeedsTheButtonHeld)
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     QWidget *background = form->centralWidget();
-    RichEdit *field = form->pages().getTextField(1, 1);
+    RichEdit *field = form->part<PageStack>().getTextField(1, 1);
     const QPoint gap = background->mapFromGlobal(field->mapToGlobal(QPoint(field->width() + 4, 10)));
     auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
         QMouseEvent e(type, at, background->mapToGlobal(at), button, held, Qt::NoModifier);
@@ -532,7 +533,7 @@ TEST_F(SettingsMenusTest, BackgroundDragNeedsTheButtonHeld)
 // message.
 TEST_F(SettingsMenusTest, ExportWritesTheCategoryOnScreen)
 {
-    form->pages().getTextField(1, 1)->setPlainText(QStringLiteral("Export *me*"));
+    form->part<PageStack>().getTextField(1, 1)->setPlainText(QStringLiteral("Export *me*"));
     QAction *exportItem = item("mnuExport");
     ASSERT_NE(exportItem, nullptr);
     auto read = [](const QString &path) {

@@ -1,6 +1,7 @@
 // The open category in the main window: lazy pages, saving, write protection between
 // instances, conflict copies, save failures and the repair of damaged files.
 #include "app/MainWindow.h"
+#include "tests/support/WindowTestPeer.h"
 #include "layout/PageStack.h"
 #include "settings/SettingsStore.h"
 #include "storage/CategorySession.h"
@@ -111,21 +112,21 @@ protected:
 TEST_F(CategoryWindow, OnlyThePageOnScreenIsBuilt)
 {
     auto form = open();
-    EXPECT_EQ(form->pages().pageCount(), 3);
-    EXPECT_EQ(form->pages().tabs()->caption(2), QStringLiteral("Page 3"));
-    EXPECT_NE(form->pages().findElement(QStringLiteral("page1rich1")), nullptr);
-    EXPECT_EQ(form->pages().findElement(QStringLiteral("page2rich1")), nullptr);
-    EXPECT_TRUE(form->pages().isPagePending(3));
-    EXPECT_FALSE(form->pages().isPageEmpty(3)) << "emptiness of a page kept as data";
+    EXPECT_EQ(form->part<PageStack>().pageCount(), 3);
+    EXPECT_EQ(form->part<PageStack>().tabs()->caption(2), QStringLiteral("Page 3"));
+    EXPECT_NE(form->part<PageStack>().findElement(QStringLiteral("page1rich1")), nullptr);
+    EXPECT_EQ(form->part<PageStack>().findElement(QStringLiteral("page2rich1")), nullptr);
+    EXPECT_TRUE(form->part<PageStack>().isPagePending(3));
+    EXPECT_FALSE(form->part<PageStack>().isPageEmpty(3)) << "emptiness of a page kept as data";
 
-    form->pages().tabs()->setTabIndex(2);
-    RichEdit *t = qobject_cast<RichEdit *>(form->pages().findElement(QStringLiteral("page3rich2")));
+    form->part<PageStack>().tabs()->setTabIndex(2);
+    RichEdit *t = qobject_cast<RichEdit *>(form->part<PageStack>().findElement(QStringLiteral("page3rich2")));
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->plainText(), QStringLiteral("note 3.2"));
     EXPECT_FALSE(t->isHidden());
-    EXPECT_EQ(form->pages().getDescriptionLine(3, 2)->text(), QStringLiteral("d3.2"));
-    EXPECT_FALSE(form->pages().isPagePending(3));
-    EXPECT_FALSE(form->session().isModified()) << "building a page is not an edit";
+    EXPECT_EQ(form->part<PageStack>().getDescriptionLine(3, 2)->text(), QStringLiteral("d3.2"));
+    EXPECT_FALSE(form->part<PageStack>().isPagePending(3));
+    EXPECT_FALSE(form->part<CategorySession>().isModified()) << "building a page is not an edit";
     EXPECT_TRUE(dialogs->shown.isEmpty());
 }
 
@@ -141,17 +142,17 @@ TEST_F(CategoryWindow, FreeformPageShowsItsFieldsWhereTheyWereStored)
         f.hasPosition = true;
     writeAll(path, serializeCategory(c));
     auto form = open();
-    form->pages().tabs()->setTabIndex(1);
-    RichEdit *first = form->pages().getTextField(2, 1);
-    RichEdit *second = form->pages().getTextField(2, 2);
+    form->part<PageStack>().tabs()->setTabIndex(1);
+    RichEdit *first = form->part<PageStack>().getTextField(2, 1);
+    RichEdit *second = form->part<PageStack>().getTextField(2, 2);
     EXPECT_FALSE(first->isHidden());
     EXPECT_FALSE(second->isHidden());
     EXPECT_EQ(first->plainText(), QStringLiteral("note 2.1"));
-    const QSize page = form->pages().container()->size();
+    const QSize page = form->part<PageStack>().container()->size();
     EXPECT_NEAR(second->x(), page.width() / 2, 1);
     EXPECT_NEAR(second->height(), page.height(), 1);
-    EXPECT_FALSE(form->pages().getDescriptionLine(2, 1)->isHidden());
-    EXPECT_TRUE(form->pages().getDescriptionLine(2, 2)->isHidden());
+    EXPECT_FALSE(form->part<PageStack>().getDescriptionLine(2, 1)->isHidden());
+    EXPECT_TRUE(form->part<PageStack>().getDescriptionLine(2, 2)->isHidden());
 }
 
 // A hand-written file, loaded and saved without a change, comes back byte for byte except for
@@ -163,9 +164,9 @@ TEST_F(CategoryWindow, SavingWithoutChangesKeepsAHandWrittenFile)
     writeAll(path, fixture);
     auto form = open();
     ASSERT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
-    form->session().setModified(true);
-    form->session().saveCategory();
-    EXPECT_FALSE(form->session().isModified());
+    form->part<CategorySession>().setModified(true);
+    form->part<CategorySession>().saveCategory();
+    EXPECT_FALSE(form->part<CategorySession>().isModified());
     const QByteArray saved = readAll(path);
     const auto split = [](const QByteArray &file) {
         const qsizetype page1 = file.indexOf("        <Page id = \"1\" >");
@@ -193,10 +194,10 @@ TEST_F(CategoryWindow, EditSaveAndMovePagesKeepEveryNote)
 {
     auto form = open();
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" edited")));
-    EXPECT_TRUE(form->session().isModified());
+    EXPECT_TRUE(form->part<CategorySession>().isModified());
     EXPECT_TRUE(isWriteProtected(path)) << "held while changed";
-    form->pages().movePageRight(); // page 1 now at position 2; page 2 never built
-    form->session().saveCategory();
+    form->part<PageStack>().movePageRight(); // page 1 now at position 2; page 2 never built
+    form->part<CategorySession>().saveCategory();
     EXPECT_FALSE(isWriteProtected(path));
 
     const CategoryLoadResult r = readCategoryBytes(readAll(path));
@@ -218,14 +219,14 @@ TEST_F(CategoryWindow, SecondInstanceIsRefusedWhileTheFirstHoldsTheFile)
     EXPECT_FALSE(typeInto(*second, 1, 2, QStringLiteral("?")));
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("This Category is write protected.")));
-    EXPECT_FALSE(second->session().isModified());
+    EXPECT_FALSE(second->part<CategorySession>().isModified());
 
     // The first instance saves; the second one's next change reloads the saved text first.
-    first->session().saveCategory();
+    first->part<CategorySession>().saveCategory();
     dialogs->shown.clear();
     ASSERT_TRUE(typeInto(*second, 1, 2, QStringLiteral("?")));
     EXPECT_TRUE(dialogs->shown.isEmpty());
-    EXPECT_EQ(second->pages().getTextField(1, 1)->plainText(), QStringLiteral("note 1.1!"));
+    EXPECT_EQ(second->part<PageStack>().getTextField(1, 1)->plainText(), QStringLiteral("note 1.1!"));
     EXPECT_TRUE(isWriteProtected(path));
 }
 
@@ -236,15 +237,15 @@ TEST_F(CategoryWindow, KeyThatReloadsLandsWhereTheCaretWas)
     auto first = open();
     auto second = open();
     ASSERT_TRUE(typeInto(*first, 1, 1, QStringLiteral("!")));
-    first->session().saveCategory();
+    first->part<CategorySession>().saveCategory();
 
-    RichEdit *field = second->pages().getTextField(1, 2);
+    RichEdit *field = second->part<PageStack>().getTextField(1, 2);
     field->setFocus();
     QTextCursor c(field->document());
     c.setPosition(3); // "not|e 1.2"
     field->setTextCursor(c);
     QTest::keyClicks(field, QStringLiteral("X"));
-    EXPECT_EQ(second->pages().getTextField(1, 1)->plainText(), QStringLiteral("note 1.1!")) << "reloaded";
+    EXPECT_EQ(second->part<PageStack>().getTextField(1, 1)->plainText(), QStringLiteral("note 1.1!")) << "reloaded";
     EXPECT_EQ(field->plainText(), QStringLiteral("notXe 1.2"));
     EXPECT_EQ(second->focusWidget(), field);
 }
@@ -282,7 +283,7 @@ TEST_F(CategoryWindow, OutsideChangeOverUnsavedEditsKeepsAConflictCopy)
     EXPECT_TRUE(message.contains(copies[0]));
     const CategoryLoadResult kept = readCategoryBytes(readAll(dir.filePath(copies[0])));
     EXPECT_EQ(rtf::plainText(kept.category.pages[0].fields[0].content), QStringLiteral("note 1.1 mine"));
-    EXPECT_EQ(form->pages().getTextField(1, 1)->plainText(), QStringLiteral("theirs")) << "the window shows the saved file";
+    EXPECT_EQ(form->part<PageStack>().getTextField(1, 1)->plainText(), QStringLiteral("theirs")) << "the window shows the saved file";
 }
 
 TEST_F(CategoryWindow, FailedMoveIntoPlaceKeepsTheOldFileAndTellsWhereTheNewIs)
@@ -290,10 +291,10 @@ TEST_F(CategoryWindow, FailedMoveIntoPlaceKeepsTheOldFileAndTellsWhereTheNewIs)
     auto form = open();
     FaultyFileSystem faulty;
     faulty.failAt(SaveStep::MoveIntoPlace);
-    form->session().setSaveFileSystem(&faulty);
+    form->part<CategorySession>().setSaveFileSystem(&faulty);
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" lost?")));
-    form->session().saveCategory();
-    EXPECT_TRUE(form->isExiting) << "emergency exit";
+    form->part<CategorySession>().saveCategory();
+    EXPECT_TRUE(WindowTestPeer(*form).isExiting()) << "emergency exit";
     EXPECT_EQ(readAll(path), original);
     QString tempNamed;
     for (const QString &t : dialogs->texts())
@@ -314,7 +315,7 @@ TEST_F(CategoryWindow, ChangesThatCannotBeSavedAreKeptInACopy)
         auto form = open();
         FaultyFileSystem faulty;
         faulty.failAt(step);
-        form->session().setSaveFileSystem(&faulty);
+        form->part<CategorySession>().setSaveFileSystem(&faulty);
         ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" precious")));
         dialogs->yesNoAnswers = {false}; // no second try
         form->exitApplication();
@@ -336,9 +337,9 @@ TEST_F(CategoryWindow, EmergencyExitWritesNothing)
 {
     auto form = open();
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" never written")));
-    form->session().locations().settingsFolder = dir.path() + u'/';
-    form->settings().markChanged();
-    form->emergencyExitWithoutSaving(true);
+    form->part<CategorySession>().locations().settingsFolder = dir.path() + u'/';
+    form->part<UserSettings>().markChanged();
+    WindowTestPeer(*form).emergencyExitWithoutSaving(true);
     EXPECT_TRUE(form->hasQuit());
     EXPECT_EQ(readAll(path), original);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("UserEditor.xml"))));
@@ -362,8 +363,8 @@ TEST_F(CategoryWindow, CancelledWelcomeEndsWithoutWritingAnything)
     qputenv("XDG_CONFIG_HOME", keep);
     qputenv("XDG_CONFIG_DIRS", keepDirs);
     qputenv("HOME", keepHome);
-    EXPECT_TRUE(form.settingsStore().isFirstRun());
-    EXPECT_TRUE(form.isExiting);
+    EXPECT_TRUE(form.part<SettingsStore>().isFirstRun());
+    EXPECT_TRUE(WindowTestPeer(form).isExiting());
     EXPECT_TRUE(form.hasQuit());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("config/Quillory Editor/UserEditor.xml"))));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Documents/Quillory Editor/New Quillory Category.qlw"))));
@@ -379,8 +380,8 @@ TEST_F(CategoryWindow, DamagedFileIsRepairedOnRequest)
     EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Load Error! File damaged:")));
     EXPECT_TRUE(texts[1].contains(QStringLiteral("XML tag not found")));
     EXPECT_TRUE(texts[3].startsWith(QStringLiteral("The old file has been renamed to:")));
-    EXPECT_FALSE(form->isExiting);
-    EXPECT_EQ(form->pages().pageCount(), 1);
+    EXPECT_FALSE(WindowTestPeer(*form).isExiting());
+    EXPECT_EQ(form->part<PageStack>().pageCount(), 1);
     EXPECT_EQ(readCategoryBytes(readAll(path)).state, RESULT_LOADSAVEOKAY);
 }
 
@@ -400,22 +401,22 @@ TEST_F(CategoryWindow, UnreachableFolderLosesNoTypedWord)
     EXPECT_FALSE(typeInto(*form, 1, 1, QStringLiteral(" refused")));
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("The category cannot be reached at the moment:")));
-    EXPECT_TRUE(form->session().isModified());
-    EXPECT_EQ(form->pages().getTextField(1, 1)->plainText(), QStringLiteral("note 1.1 first"));
+    EXPECT_TRUE(form->part<CategorySession>().isModified());
+    EXPECT_EQ(form->part<PageStack>().getTextField(1, 1)->plainText(), QStringLiteral("note 1.1 first"));
 
     // A save now (minimizing, switching) changes nothing anywhere and keeps the changes.
     dialogs->yesNoAnswers = {false};
-    form->session().saveCategory();
-    EXPECT_TRUE(form->session().isModified());
-    EXPECT_FALSE(form->isExiting);
+    form->part<CategorySession>().saveCategory();
+    EXPECT_TRUE(form->part<CategorySession>().isModified());
+    EXPECT_FALSE(WindowTestPeer(*form).isExiting());
     EXPECT_FALSE(QFileInfo::exists(stick));
-    EXPECT_EQ(form->pages().getTextField(1, 1)->plainText(), QStringLiteral("note 1.1 first"));
+    EXPECT_EQ(form->part<PageStack>().getTextField(1, 1)->plainText(), QStringLiteral("note 1.1 first"));
 
     // The folder is back: the next edit goes through, the save writes everything.
     ASSERT_TRUE(QDir().rename(stick + QStringLiteral(".away"), stick));
     ASSERT_TRUE(typeInto(*form, 1, 1, QStringLiteral(" second")));
-    form->session().saveCategory();
-    EXPECT_FALSE(form->session().isModified());
+    form->part<CategorySession>().saveCategory();
+    EXPECT_FALSE(form->part<CategorySession>().isModified());
     const CategoryLoadResult r = readCategoryBytes(readAll(path));
     ASSERT_EQ(r.state, RESULT_LOADSAVEOKAY);
     EXPECT_EQ(rtf::plainText(r.category.pages[0].fields[0].content), QStringLiteral("note 1.1 first second"));
@@ -433,7 +434,7 @@ TEST_F(CategoryWindow, SaveNeverOverwritesAnotherSave)
     writeAll(path + QStringLiteral(".new"), theirBytes);
     ::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(), QFile::encodeName(path).constData());
 
-    form->session().saveCategory();
+    form->part<CategorySession>().saveCategory();
     EXPECT_EQ(readAll(path), theirBytes);
     const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("Notes (conflict *).qlw")});
     ASSERT_EQ(copies.size(), 1);
@@ -441,8 +442,8 @@ TEST_F(CategoryWindow, SaveNeverOverwritesAnotherSave)
     EXPECT_EQ(rtf::plainText(kept.category.pages[0].fields[0].content), QStringLiteral("note 1.1 mine"));
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->shown[0].text.contains(copies[0]));
-    EXPECT_FALSE(form->session().isModified()) << "the changes are in the copy";
-    EXPECT_EQ(form->pages().getTextField(1, 1)->plainText(), QStringLiteral("theirs"));
+    EXPECT_FALSE(form->part<CategorySession>().isModified()) << "the changes are in the copy";
+    EXPECT_EQ(form->part<PageStack>().getTextField(1, 1)->plainText(), QStringLiteral("theirs"));
 }
 
 // A file whose mark cannot be set (here: an immutable file, which even root cannot chmod): the
@@ -464,8 +465,8 @@ TEST_F(CategoryWindow, MarkThatCannotBeSetIsReportedOnce)
     ::close(fd);
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("cannot be marked as being changed")));
-    form->session().saveCategory();
-    EXPECT_FALSE(form->session().isModified());
+    form->part<CategorySession>().saveCategory();
+    EXPECT_FALSE(form->part<CategorySession>().isModified());
     EXPECT_EQ(rtf::plainText(readCategoryBytes(readAll(path)).category.pages[0].fields[0].content),
               QStringLiteral("note 1.1 a b"));
 }
@@ -487,7 +488,7 @@ TEST_F(CategoryWindow, LeftoversOfACutShortSaveAreRecovered)
     EXPECT_EQ(readAll(dir.filePath(copies[0])), QByteArray("<?xml half a category"));
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->shown[0].text.contains(copies[0]));
-    EXPECT_FALSE(form->isExiting);
+    EXPECT_FALSE(WindowTestPeer(*form).isExiting());
 }
 
 TEST_F(CategoryWindow, PathThatIsNoFileEndsTheLoadWithTheReason)
@@ -507,7 +508,7 @@ TEST_F(CategoryWindow, PathThatIsNoFileEndsTheLoadWithTheReason)
                                          "file and try again. Quillory will exit now.\r\n\r\nIt is not a regular "
                                          "file but a named pipe; Quillory reads notes only from regular files.")
                               .arg(pipe)});
-    EXPECT_TRUE(form->isExiting);
+    EXPECT_TRUE(WindowTestPeer(*form).isExiting());
     EXPECT_TRUE(form->hasQuit());
 }
 
@@ -533,12 +534,12 @@ TEST_F(CategoryWindow, WhatEscapesTheFirstLoadEndsTheProgramWithoutWriting)
     writeAll(path, damaged);
 
     MainWindow form;
-    form.session().locations().setTempPath(QStringLiteral("AUTOMATIC"));
-    form.session().locations().settingsFolder = dir.path() + u'/';
-    form.session().setCategoryFileAndPath(path);
-    form.settings().markChanged();
-    form.isStarting = true;
-    form.startupTimerTimeout();
+    form.part<CategorySession>().locations().setTempPath(QStringLiteral("AUTOMATIC"));
+    form.part<CategorySession>().locations().settingsFolder = dir.path() + u'/';
+    form.part<CategorySession>().setCategoryFileAndPath(path);
+    form.part<UserSettings>().markChanged();
+    WindowTestPeer(form).setStarting(true);
+    WindowTestPeer(form).startupTimerTimeout();
 
     EXPECT_TRUE(failing->thrown);
     ASSERT_EQ(failing->texts().size(), 1) << failing->texts().join(u'|').toStdString();
@@ -546,7 +547,7 @@ TEST_F(CategoryWindow, WhatEscapesTheFirstLoadEndsTheProgramWithoutWriting)
               QStringLiteral("Load Error! There is not enough memory to load the file %1. Quillory will exit now; "
                              "no file has been changed.")
                   .arg(path));
-    EXPECT_TRUE(form.isExiting);
+    EXPECT_TRUE(WindowTestPeer(form).isExiting());
     EXPECT_TRUE(form.hasQuit());
     EXPECT_EQ(readAll(path), damaged);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("UserEditor.xml"))));

@@ -2,6 +2,7 @@
 // The main window as window tests use it: opened on a category as after start-up, and typed
 // into the way a user types.
 #include "app/MainWindow.h"
+#include "tests/support/WindowTestPeer.h"
 #include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "platform/RichEdit.h"
@@ -16,11 +17,11 @@ namespace windowtest {
 inline std::unique_ptr<MainWindow> openCategoryWindow(const QString &path)
 {
     auto form = std::make_unique<MainWindow>();
-    form->session().locations().setTempPath(QStringLiteral("AUTOMATIC"));
+    form->part<CategorySession>().locations().setTempPath(QStringLiteral("AUTOMATIC"));
     form->resize(1000, 700);
-    form->layoutWindow();
-    form->session().setCategoryFileAndPath(path);
-    form->session().loadCategory();
+    WindowTestPeer(*form).layoutWindow();
+    form->part<CategorySession>().setCategoryFileAndPath(path);
+    form->part<CategorySession>().loadCategory();
     return form;
 }
 
@@ -29,12 +30,12 @@ inline std::unique_ptr<MainWindow> openCategoryWindow(const QString &path)
 inline std::unique_ptr<MainWindow> startCategoryWindow(const QString &path, const QString &settingsFolder)
 {
     auto form = std::make_unique<MainWindow>();
-    form->session().locations().setTempPath(QStringLiteral("AUTOMATIC"));
-    form->session().locations().settingsFolder = settingsFolder;
+    form->part<CategorySession>().locations().setTempPath(QStringLiteral("AUTOMATIC"));
+    form->part<CategorySession>().locations().settingsFolder = settingsFolder;
     form->resize(1000, 700);
-    form->session().setCategoryFileAndPath(path);
-    form->isStarting = true;
-    form->startupTimerTimeout();
+    form->part<CategorySession>().setCategoryFileAndPath(path);
+    WindowTestPeer(*form).setStarting(true);
+    WindowTestPeer(*form).startupTimerTimeout();
     return form;
 }
 
@@ -42,7 +43,7 @@ inline std::unique_ptr<MainWindow> startCategoryWindow(const QString &path, cons
 // False (and nothing typed) when the lock is refused.
 inline bool typeInto(MainWindow &form, int page, int field, const QString &text)
 {
-    RichEdit *t = form.pages().getTextField(page, field);
+    RichEdit *t = form.part<PageStack>().getTextField(page, field);
     bool allow = true;
     Q_EMIT t->aboutToEdit(&allow);
     if (!allow)
