@@ -3,6 +3,9 @@
 // staying on top, the search, the end of the program) is connected here.
 #include "app/Commands.h"
 #include "app/MainWindow.h"
+#include "navigation/CategorySearch.h"
+#include "navigation/NavigationCommands.h"
+#include "settings/WindowOptions.h"
 #include "editing/EditingSession.h"
 #include "editing/KeyboardCommands.h"
 #include "editing/RichTextCommands.h"
@@ -32,9 +35,9 @@ void MainWindow::createEditingControls()
                                                     *m_modes, *m_search, *m_editing, *m_richText, *m_pageClipboard,
                                                     [this] { return m_starting; });
     KeyboardCommands *keys = m_keyboard.get();
-    connect(keys, &KeyboardCommands::homeRequested, this, &MainWindow::goHome);
-    connect(keys, &KeyboardCommands::backRequested, this, &MainWindow::goBack);
-    connect(keys, &KeyboardCommands::forwardRequested, this, &MainWindow::goForward);
+    connect(keys, &KeyboardCommands::homeRequested, this, [this] { m_navigation->goHome(); });
+    connect(keys, &KeyboardCommands::backRequested, this, [this] { m_navigation->goBack(); });
+    connect(keys, &KeyboardCommands::forwardRequested, this, [this] { m_navigation->goForward(); });
     connect(keys, &KeyboardCommands::maximizeToggleRequested, this, [this] {
         if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) {
             showNormal();
@@ -45,18 +48,14 @@ void MainWindow::createEditingControls()
         }
     });
     connect(keys, &KeyboardCommands::freeformRequested, this, [this] { m_freeform->enter(); });
-    connect(keys, &KeyboardCommands::stayOnTopToggleRequested, this, &MainWindow::toggleStayOnTop);
-    connect(keys, &KeyboardCommands::onlineHelpRequested, this, &MainWindow::openOnlineHelp);
-    connect(keys, &KeyboardCommands::searchRequested, this, &MainWindow::startSearch);
-    connect(keys, &KeyboardCommands::findInAllCategoriesRequested, this, &MainWindow::findInAllCategories);
+    connect(keys, &KeyboardCommands::stayOnTopToggleRequested, this, [this] { m_windowOptions->toggleStayOnTop(); });
+    connect(keys, &KeyboardCommands::onlineHelpRequested, this, [this] { m_windowOptions->openOnlineHelp(); });
+    connect(keys, &KeyboardCommands::searchRequested, this, [this] { m_search->startSearch(); });
+    connect(keys, &KeyboardCommands::findInAllCategoriesRequested, this, [this] { m_navigation->findInAllCategories(); });
     connect(keys, &KeyboardCommands::minimizeRequested, this, &MainWindow::minimizeApplication);
     connect(keys, &KeyboardCommands::exitRequested, this, [this] { exitApplication(); });
 }
 
-void MainWindow::openDocument(const QString &target)
-{
-    LinkActivation::openDocument(target);
-}
 
 template <>
 KeyboardCommands &MainWindow::part<KeyboardCommands>()

@@ -152,9 +152,6 @@ private:
 
     // ---------------------------------------------------------------- commands shared between subsystems
     // Each is implemented in the folder of its subsystem.
-    void openDocument(const QString &target);   // editing: open a file or address on the desktop (LinkActivation)
-    void toggleStayOnTop();                   // settings menus
-    void openOnlineHelp();
     void minimizeApplication();
     void applySingleInstanceSetting();          // platform: listen for second starts or not
     void applyHotkeySetting();                  // platform: register userHotkey anew
@@ -220,12 +217,6 @@ private:
     void createControls();
     // The history box, the search and the navigation commands, and their wiring to the window.
     void createNavigationControls();
-    // The keyboard commands' way to the navigation (editing/KeyboardCommands.cpp).
-    void goBack();
-    void goForward();
-    void goHome();
-    void startSearch();
-    void findInAllCategories();
     // The text editing parts: the keys, the element menu and formats, links, the page clipboard
     // (app/EditingControls.cpp).
     void createEditingControls();

@@ -46,27 +46,7 @@ bool MainWindow::isFixedNameCategory(const QString &path)
     return navigation::isFixedNameCategory(path);
 }
 
-void MainWindow::goBack()
-{
-    m_navigation->goBack();
-}
 
-void MainWindow::goForward()
-{
-    m_navigation->goForward();
-}
 
-void MainWindow::goHome()
-{
-    m_navigation->goHome();
-}
 
-void MainWindow::startSearch()
-{
-    m_search->startSearch();
-}
 
-void MainWindow::findInAllCategories()
-{
-    m_navigation->findInAllCategories();
-}

@@ -3,6 +3,7 @@
 #include "app/Commands.h"
 #include "app/Identity.h"
 #include "app/MainWindow.h"
+#include "editing/links/LinkActivation.h"
 #include "layout/PageStack.h"
 #include "navigation/BrowserHistory.h"
 #include "platform/Icons.h"
@@ -39,18 +40,10 @@ void MainWindow::createSettingsMenus()
     connect(options, &WindowOptions::titleChanged, this, &MainWindow::updateTitleBar);
     connect(options, &WindowOptions::singleInstanceChanged, this, &MainWindow::applySingleInstanceSetting);
     connect(options, &WindowOptions::autosaveIntervalChanged, m_recovery.get(), &CategoryRecovery::setAutosaveInterval);
-    connect(options, &WindowOptions::documentRequested, this, &MainWindow::openDocument);
+    connect(options, &WindowOptions::documentRequested, this, [](const QString &target) { LinkActivation::openDocument(target); });
 }
 
-void MainWindow::toggleStayOnTop()
-{
-    m_windowOptions->toggleStayOnTop();
-}
 
-void MainWindow::openOnlineHelp()
-{
-    m_windowOptions->openOnlineHelp();
-}
 
 void MainWindow::minimizeApplication()
 {

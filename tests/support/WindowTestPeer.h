@@ -46,7 +46,6 @@ public:
     void updateTitleBar() { m_window.updateTitleBar(); }
     void stayOnTopOn() { m_window.stayOnTopOn(); }
     void stayOnTopOff() { m_window.stayOnTopOff(); }
-    void toggleStayOnTop() { m_window.toggleStayOnTop(); }
     void minimizeApplication() { m_window.minimizeApplication(); }
     void handOffReceived(const QStringList &parameters) { m_window.handOffReceived(parameters); }
     void handOffRefused(handoff::RecordStatus why) { m_window.handOffRefused(why); }
