@@ -5,7 +5,7 @@
 #include "app/Commands.h"
 
 #include "app/MainWindow.h"
-#include "layout/SpecialModes.h"
+#include "layout/PageModes.h"
 #include "editing/clipboard/PageClipboard.h"
 #include "export/ExportCommand.h"
 #include "storage/CategorySession.h"
@@ -94,7 +94,7 @@ Commands::Commands(MainWindow &window) : QObject(&window)
     static const Command kCommands[] = {
         // symbol menu
         {"mnuStayOnTop", "Stay On &Top", callPart<&WindowOptions::toggleStayOnTop>, Switch, Group::None, 0, Qt::ALT | Qt::Key_T},
-        {"mnuFreeformDesignMenu", "&Freeform Design", [](MainWindow &w, int) { w.part<SpecialModes>().startFreeform(); }, Plain, Group::None, 0, Qt::Key_F5},
+        {"mnuFreeformDesignMenu", "&Freeform Design", [](MainWindow &w, int) { w.part<PageModes>().startFreeform(); }, Plain, Group::None, 0, Qt::Key_F5},
         {"mnuNewFile", "N&ew...", [](MainWindow &w, int) { w.part<NavigationCommands>().newCategory(); }},
         {"mnuOpenFile", "O&pen...", [](MainWindow &w, int) { w.part<NavigationCommands>().openCategory(); }},
         {"mnuRenameCategory", "Re&name...", [](MainWindow &w, int) { w.part<NavigationCommands>().renameCategory(); }},
@@ -102,7 +102,7 @@ Commands::Commands(MainWindow &window) : QObject(&window)
         {"mnuFindInAllCategories", "Find in all categories", [](MainWindow &w, int) { w.part<NavigationCommands>().findInAllCategories(); }, Plain, Group::None, 0, Qt::CTRL | Qt::SHIFT | Qt::Key_F},
         {"mnuExport", "Exp&ort...",
          [](MainWindow &w, int) {
-             w.part<SpecialModes>().leave();
+             w.part<PageModes>().leave();
              exporter::exportCategoryAs(w.part<CategorySession>(), w.part<Messages>());
          }},
         {"mnuAbout", "&About", callPart<&WindowOptions::showAboutBox>},
@@ -157,11 +157,11 @@ Commands::Commands(MainWindow &window) : QObject(&window)
         // pages menu
         {"mnuRenamePage", "Re&name", [](MainWindow &w, int) { w.part<PageStack>().renameCurrentPage(); }},
         {"mnuInsertPage", "&Insert New Page", [](MainWindow &w, int) { w.part<PageStack>().insertNewPage(); }},
-        {"mnuCopyPage", "&Copy Page", [](MainWindow &w, int) { w.part<SpecialModes>().leave(); w.part<PageClipboard>().copyPageToClipboard(); }},
-        {"mnuPastePage", "&Paste Page", [](MainWindow &w, int) { w.part<SpecialModes>().leave(); w.part<CategorySearch>().stop(); w.part<PageClipboard>().pastePage(); }},
+        {"mnuCopyPage", "&Copy Page", [](MainWindow &w, int) { w.part<PageModes>().leave(); w.part<PageClipboard>().copyPageToClipboard(); }},
+        {"mnuPastePage", "&Paste Page", [](MainWindow &w, int) { w.part<PageModes>().leave(); w.part<CategorySearch>().stop(); w.part<PageClipboard>().pastePage(); }},
         {"mnuDeletePage", "&Delete Page", [](MainWindow &w, int) { w.part<PageStack>().deletePage(); }},
         // F5 here is a shortcut of the window, as it always was in this menu.
-        {"mnuFreeformDesign", "&Freeform Design", [](MainWindow &w, int) { w.part<SpecialModes>().startFreeform(); }, Plain, Group::None, 0, Qt::Key_F5, Qt::WindowShortcut},
+        {"mnuFreeformDesign", "&Freeform Design", [](MainWindow &w, int) { w.part<PageModes>().startFreeform(); }, Plain, Group::None, 0, Qt::Key_F5, Qt::WindowShortcut},
         {"mnuPageDesign", "Page &Design", [](MainWindow &w, int) { w.part<PageDesignCommands>().openPageDesign(); }},
     };
 

@@ -12,7 +12,7 @@
 #include "editing/clipboard/PageClipboard.h"
 #include "editing/links/LinkActivation.h"
 #include "freeform/FreeformSession.h"
-#include "layout/SpecialModes.h"
+#include "layout/PageModes.h"
 
 #include <QAction>
 

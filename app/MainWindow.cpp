@@ -3,7 +3,7 @@
 #include "app/HandOffRecord.h"
 #include "app/Identity.h"
 #include "app/MainWindow.h"
-#include "layout/SpecialModes.h"
+#include "layout/PageModes.h"
 #include "settings/SettingsStore.h"
 #include "storage/CategorySession.h"
 #include "settings/UserSettings.h"
@@ -55,7 +55,7 @@ MainWindow::MainWindow(const QStringList &parameters, QWidget *parent)
     createPageStack();
     m_session = new CategorySession(*m_settings, *this, *m_pages, this);
     m_store = new SettingsStore(*m_settings, *m_session, *this, *this);
-    createSpecialModes();
+    createPageModes();
     m_recovery = std::make_unique<CategoryRecovery>(
         *m_session, *m_pages, *m_settings, *m_modes, messages(), *this,
         WindowActivity{[this] { return m_starting; }, [this] { return m_exiting; },
@@ -144,7 +144,7 @@ Messages &MainWindow::part<Messages>()
 }
 
 template <>
-SpecialModes &MainWindow::part<SpecialModes>()
+PageModes &MainWindow::part<PageModes>()
 {
     return *m_modes;
 }
@@ -277,10 +277,10 @@ void MainWindow::createPageStack()
     });
 }
 
-void MainWindow::createSpecialModes()
+void MainWindow::createPageModes()
 {
     m_freeform = std::make_unique<FreeformSession>(*m_pages, *m_session, *m_settings, *m_fullPageView, messages());
-    m_modes = std::make_unique<SpecialModes>(*m_fullPageView, *m_freeform);
+    m_modes = std::make_unique<PageModes>(*m_fullPageView, *m_freeform);
     m_pageDesigns = std::make_unique<PageDesignCommands>(*m_pages, *m_session, *m_settings, messages(), *m_modes);
     connect(m_freeform.get(), &FreeformSession::aboutToEnter, this, [this] { crashJournal().writePending(); });
     connect(m_freeform.get(), &FreeformSession::searchStopRequested, this, [this] { m_search->stop(); });

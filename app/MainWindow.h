@@ -39,7 +39,7 @@ class FreeformSession;
 class PageDesignCommands;
 class CategorySearch;
 class FullPageView;
-class SpecialModes;
+class PageModes;
 class EditingSession;
 class KeyboardCommands;
 class LinkActivation;
@@ -210,7 +210,7 @@ private:
     void createPageStack();
     // Freeform editing, the special modes and the page design command (after the category
     // session, which they lock the category with).
-    void createSpecialModes();
+    void createPageModes();
     // While freeform editing or the full-page view is on the window keeps its size.
     void freezeWindowSize();
     void unfreezeWindowSize();
@@ -238,7 +238,7 @@ private:
     bool m_quitRequested = false;
     bool m_closeAllowed = false;
     std::unique_ptr<FreeformSession> m_freeform;
-    std::unique_ptr<SpecialModes> m_modes;
+    std::unique_ptr<PageModes> m_modes;
     std::unique_ptr<PageDesignCommands> m_pageDesigns;
     HistoryBox *m_historyBox = nullptr;
     std::unique_ptr<CategorySearch> m_search;
@@ -276,7 +276,7 @@ Commands &MainWindow::part<Commands>();
 template <>
 Messages &MainWindow::part<Messages>();
 template <>
-SpecialModes &MainWindow::part<SpecialModes>();
+PageModes &MainWindow::part<PageModes>();
 template <>
 FreeformSession &MainWindow::part<FreeformSession>();
 template <>

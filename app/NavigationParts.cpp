@@ -2,7 +2,7 @@
 // navigation commands, and what they ask of the window.
 #include "app/MainWindow.h"
 #include "layout/PageStack.h"
-#include "layout/SpecialModes.h"
+#include "layout/PageModes.h"
 #include "navigation/CategoryFolder.h"
 #include "navigation/CategorySearch.h"
 #include "navigation/HistoryBox.h"

@@ -3,7 +3,7 @@
 #include "app/Commands.h"
 #include "app/MainWindow.h"
 #include "editing/clipboard/PageClipboard.h"
-#include "layout/SpecialModes.h"
+#include "layout/PageModes.h"
 #include "layout/PageStack.h"
 #include "platform/TabSet.h"
 

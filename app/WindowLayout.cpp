@@ -1,11 +1,12 @@
 // The main window's controls placed by size class, and the font sizes and names of the
 // window's own controls; the pages follow (PageStack).
 #include "app/MainWindow.h"
-#include "layout/SpecialModes.h"
+#include "layout/PageModes.h"
 #include "layout/PageStack.h"
 #include "navigation/NavigationCommands.h"
 #include "platform/PageContainer.h"
 #include "platform/TabSet.h"
+#include "platform/WidgetChanges.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -13,33 +14,9 @@
 #include <QScreen>
 #include <QToolButton>
 
-namespace {
-// Bounds are set only when they change: an unchanged control costs no layout and no repaint.
-void setBounds(QWidget *w, const QRect &r)
-{
-    if (w->geometry() != r)
-        w->setGeometry(r);
-}
-
-void setPointSize(QWidget *w, int size)
-{
-    size = std::max(1, size);
-    if (w->font().pointSize() == size)
-        return;
-    QFont f = w->font();
-    f.setPointSize(size);
-    w->setFont(f);
-}
-
-void setFamily(QWidget *w, const QString &family)
-{
-    if (w->font().family() == family)
-        return;
-    QFont f = w->font();
-    f.setFamily(family);
-    w->setFont(f);
-}
-} // namespace
+using widgets::setBounds;
+using widgets::setFamily;
+using widgets::setPointSize;
 
 void MainWindow::windowResized()
 {

@@ -2,7 +2,7 @@
 #include "editing/KeyboardCommands.h"
 
 #include "layout/FullPageView.h"
-#include "layout/SpecialModes.h"
+#include "layout/PageModes.h"
 #include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "editing/EditingSession.h"
@@ -55,7 +55,7 @@ bool isCaretKey(int key)
 
 KeyboardCommands::KeyboardCommands(QWidget &window, const WindowControls &controls, PageStack &pages,
                                    CategorySession &session, UserSettings &settings, Messages &messages,
-                                   SpecialModes &modes, CategorySearch &search, EditingSession &editing,
+                                   PageModes &modes, CategorySearch &search, EditingSession &editing,
                                    RichTextCommands &richText, PageClipboard &clipboard,
                                    std::function<bool()> isStarting)
     : m_window(window),

@@ -20,7 +20,7 @@ class QLineEdit;
 class QToolButton;
 class QWidget;
 class RichTextCommands;
-class SpecialModes;
+class PageModes;
 class UserSettings;
 
 class KeyboardCommands final : public QObject
@@ -39,7 +39,7 @@ public:
     // window: the window whose keys are seen first. isStarting: the program is starting (no
     // key and no change counts yet).
     KeyboardCommands(QWidget &window, const WindowControls &controls, PageStack &pages, CategorySession &session,
-                     UserSettings &settings, Messages &messages, SpecialModes &modes, CategorySearch &search,
+                     UserSettings &settings, Messages &messages, PageModes &modes, CategorySearch &search,
                      EditingSession &editing, RichTextCommands &richText, PageClipboard &clipboard,
                      std::function<bool()> isStarting);
     ~KeyboardCommands() override;
@@ -80,7 +80,7 @@ private:
     CategorySession &m_session;
     UserSettings &m_settings;
     Messages &m_messages;
-    SpecialModes &m_modes;
+    PageModes &m_modes;
     CategorySearch &m_search;
     EditingSession &m_editing;
     RichTextCommands &m_richText;

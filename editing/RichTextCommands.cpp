@@ -3,7 +3,7 @@
 #include "editing/RichTextCommands.h"
 
 #include "layout/FullPageView.h"
-#include "layout/SpecialModes.h"
+#include "layout/PageModes.h"
 #include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "editing/EditingSession.h"
@@ -85,7 +85,7 @@ QIcon swatch(QRgb rgb)
 } // namespace
 
 RichTextCommands::RichTextCommands(QWidget &window, PageStack &pages, CategorySession &session,
-                                   UserSettings &settings, SpecialModes &modes, CategorySearch &search,
+                                   UserSettings &settings, PageModes &modes, CategorySearch &search,
                                    Messages &messages, EditingSession &editing, PageClipboard &clipboard)
     : m_pages(pages),
       m_session(session),

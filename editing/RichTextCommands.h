@@ -18,7 +18,7 @@ class QPoint;
 class QWidget;
 class RichEdit;
 class SingleLineEdit;
-class SpecialModes;
+class PageModes;
 class UserSettings;
 
 class RichTextCommands final : public QObject
@@ -27,7 +27,7 @@ class RichTextCommands final : public QObject
 public:
     // window: the window of the pages; the element menu is its own.
     RichTextCommands(QWidget &window, PageStack &pages, CategorySession &session, UserSettings &settings,
-                     SpecialModes &modes, CategorySearch &search, Messages &messages, EditingSession &editing,
+                     PageModes &modes, CategorySearch &search, Messages &messages, EditingSession &editing,
                      PageClipboard &clipboard);
     ~RichTextCommands() override;
 
@@ -78,7 +78,7 @@ private:
     PageStack &m_pages;
     CategorySession &m_session;
     UserSettings &m_settings;
-    SpecialModes &m_modes;
+    PageModes &m_modes;
     CategorySearch &m_search;
     Messages &m_messages;
     EditingSession &m_editing;

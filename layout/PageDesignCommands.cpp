@@ -3,7 +3,7 @@
 #include "layout/DesignChooser.h"
 #include "layout/PageDesigns.h"
 #include "layout/PageStack.h"
-#include "layout/SpecialModes.h"
+#include "layout/PageModes.h"
 #include "model/ElementNames.h"
 #include "platform/Messages.h"
 #include "platform/PageContainer.h"
@@ -12,7 +12,7 @@
 #include "storage/CategorySession.h"
 
 PageDesignCommands::PageDesignCommands(PageStack &pages, CategorySession &session, UserSettings &settings,
-                                       Messages &messages, SpecialModes &modes)
+                                       Messages &messages, PageModes &modes)
     : m_pages(pages), m_session(session), m_settings(settings), m_messages(messages), m_modes(modes)
 {}
 

@@ -4,14 +4,14 @@
 class CategorySession;
 class Messages;
 class PageStack;
-class SpecialModes;
+class PageModes;
 class UserSettings;
 
 class PageDesignCommands final
 {
 public:
     PageDesignCommands(PageStack &pages, CategorySession &session, UserSettings &settings, Messages &messages,
-                       SpecialModes &modes);
+                       PageModes &modes);
 
     // The chooser for the page on screen; nothing while freeform editing or the full-page view
     // is on, or when the category may not be changed.
@@ -27,5 +27,5 @@ private:
     CategorySession &m_session;
     UserSettings &m_settings;
     Messages &m_messages;
-    SpecialModes &m_modes;
+    PageModes &m_modes;
 };

@@ -13,6 +13,7 @@
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
 #include "platform/TabSet.h"
+#include "platform/WidgetChanges.h"
 #include "settings/UserSettings.h"
 #include "storage/CategoryFormat.h"
 #include "storage/StorageMessages.h"
@@ -30,6 +31,9 @@
 #include <utility>
 
 using namespace storage;
+using widgets::setBounds;
+using widgets::setFamily;
+using widgets::setPointSize;
 
 namespace {
 
@@ -104,13 +108,6 @@ void hideIfShown(QWidget *w)
         w->hide();
 }
 
-// Bounds are set only when they change: an unchanged element costs no layout and no repaint.
-void setBounds(QWidget *w, const QRect &r)
-{
-    if (w->geometry() != r)
-        w->setGeometry(r);
-}
-
 void showIfHidden(QWidget *w)
 {
     if (w->isHidden())
@@ -165,24 +162,6 @@ void applyBlankFieldFont(RichEdit *t, const QFont &font, const QTextCharFormat &
     t->setSelection(0, 0);
 }
 
-void setPointSize(QWidget *w, int size)
-{
-    size = std::max(1, size);
-    if (w->font().pointSize() == size)
-        return;
-    QFont f = w->font();
-    f.setPointSize(size);
-    w->setFont(f);
-}
-
-void setFamily(QWidget *w, const QString &family)
-{
-    if (w->font().family() == family)
-        return;
-    QFont f = w->font();
-    f.setFamily(family);
-    w->setFont(f);
-}
 } // namespace
 
 namespace {

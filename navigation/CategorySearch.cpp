@@ -1,6 +1,6 @@
 #include "navigation/CategorySearch.h"
 #include "app/Identity.h"
-#include "layout/SpecialModes.h"
+#include "layout/PageModes.h"
 #include "layout/PageStack.h"
 #include "storage/CategorySession.h"
 #include "model/ElementNames.h"
@@ -46,7 +46,7 @@ void drawSelectionAsActive(QWidget *element)
 
 } // namespace
 
-CategorySearch::CategorySearch(PageStack &pages, CategorySession &session, SpecialModes &modes, QLineEdit *searchBox,
+CategorySearch::CategorySearch(PageStack &pages, CategorySession &session, PageModes &modes, QLineEdit *searchBox,
                                QToolButton *searchButton, QObject *parent)
     : QObject(parent), m_pages(pages), m_session(session), m_modes(modes), m_box(searchBox), m_button(searchButton)
 {

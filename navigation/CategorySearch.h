@@ -20,7 +20,7 @@ class CategorySession;
 class PageStack;
 class QLineEdit;
 class QToolButton;
-class SpecialModes;
+class PageModes;
 
 class CategorySearch : public QObject
 {
@@ -29,7 +29,7 @@ public:
     using State = SearchState;
 
     // Takes over the search box and its button: Enter and the button search.
-    CategorySearch(PageStack &pages, CategorySession &session, SpecialModes &modes, QLineEdit *searchBox,
+    CategorySearch(PageStack &pages, CategorySession &session, PageModes &modes, QLineEdit *searchBox,
                    QToolButton *searchButton, QObject *parent = nullptr);
     ~CategorySearch() override;
 
@@ -93,7 +93,7 @@ private:
 
     PageStack &m_pages;
     CategorySession &m_session;
-    SpecialModes &m_modes;
+    PageModes &m_modes;
     QLineEdit *m_box;
     QToolButton *m_button;
     State m_state = State::Idle;

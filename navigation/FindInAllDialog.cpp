@@ -1,5 +1,5 @@
 #include "navigation/FindInAllDialog.h"
-#include "layout/SpecialModes.h"
+#include "layout/PageModes.h"
 #include "navigation/NavigationCommands.h"
 #include "layout/PageStack.h"
 #include "storage/CategorySession.h"
@@ -149,7 +149,7 @@ public:
 
 } // namespace
 
-FindInAllDialog::FindInAllDialog(NavigationCommands &navigation, CategorySession &session, SpecialModes &modes,
+FindInAllDialog::FindInAllDialog(NavigationCommands &navigation, CategorySession &session, PageModes &modes,
                                  CategorySearch &search, QLineEdit *searchBox, QWidget *parent)
     : QDialog(parent),
       m_navigation(navigation),

@@ -16,7 +16,7 @@
 class CategorySearch;
 class CategorySession;
 class NavigationCommands;
-class SpecialModes;
+class PageModes;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -31,7 +31,7 @@ class FindInAllDialog : public QDialog
 public:
     // searchBox: the window's search box, whose text an empty dialog takes; parent: the window,
     // which comes to the front when a hit is opened.
-    FindInAllDialog(NavigationCommands &navigation, CategorySession &session, SpecialModes &modes,
+    FindInAllDialog(NavigationCommands &navigation, CategorySession &session, PageModes &modes,
                     CategorySearch &search, QLineEdit *searchBox, QWidget *parent);
     ~FindInAllDialog() override;
 
@@ -75,7 +75,7 @@ private:
 
     NavigationCommands &m_navigation;
     CategorySession &m_session;
-    SpecialModes &m_modes;
+    PageModes &m_modes;
     CategorySearch &m_search;
     QLineEdit *m_searchBox;
     QLineEdit *m_edit = nullptr;

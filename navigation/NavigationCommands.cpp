@@ -1,7 +1,7 @@
 // Moving between categories: the category switch, the history box, back, forward and home,
 // the categories of the current folder, and New, Open and "Open folder here".
 #include "navigation/NavigationCommands.h"
-#include "layout/SpecialModes.h"
+#include "layout/PageModes.h"
 #include "layout/PageStack.h"
 #include "navigation/ConflictBar.h"
 #include "navigation/FindInAllDialog.h"
@@ -73,7 +73,7 @@ QAction *addMenuItem(QMenu *menu, const char *name, const QString &caption, Navi
 
 NavigationCommands::NavigationCommands(CategorySession &session, PageStack &pages, UserSettings &settings,
                                        SettingsStore &store, HistoryBox &history, Messages &messages,
-                                       SpecialModes &modes, CategorySearch &search, const Controls &controls,
+                                       PageModes &modes, CategorySearch &search, const Controls &controls,
                                        std::function<bool()> isExiting, QObject *parent)
     : QObject(parent),
       m_session(session),

@@ -22,7 +22,7 @@ class HistoryBox;
 class Messages;
 class PageStack;
 class SettingsStore;
-class SpecialModes;
+class PageModes;
 class UserSettings;
 class QAction;
 class QComboBox;
@@ -49,7 +49,7 @@ public:
     // isExiting: true once the program is ending (a failed save may end it in the middle of a
     // switch); nothing more is loaded then.
     NavigationCommands(CategorySession &session, PageStack &pages, UserSettings &settings, SettingsStore &store,
-                       HistoryBox &history, Messages &messages, SpecialModes &modes, CategorySearch &search,
+                       HistoryBox &history, Messages &messages, PageModes &modes, CategorySearch &search,
                        const Controls &controls, std::function<bool()> isExiting, QObject *parent = nullptr);
     ~NavigationCommands() override;
 
@@ -127,7 +127,7 @@ private:
     SettingsStore &m_store;
     HistoryBox &m_history;
     Messages &m_messages;
-    SpecialModes &m_modes;
+    PageModes &m_modes;
     CategorySearch &m_search;
     Controls m_controls;
     std::function<bool()> m_isExiting;

@@ -1,6 +1,6 @@
 // The search box and its button, which start and continue the search of CategorySearch.
 #include "navigation/CategorySearch.h"
-#include "layout/SpecialModes.h"
+#include "layout/PageModes.h"
 #include "layout/PageStack.h"
 
 #include <QKeyEvent>
@@ -14,7 +14,7 @@ namespace {
 class SearchBoxFilter : public QObject
 {
 public:
-    SearchBoxFilter(QLineEdit *box, PageStack &pages, SpecialModes &modes)
+    SearchBoxFilter(QLineEdit *box, PageStack &pages, PageModes &modes)
         : QObject(box), m_box(box), m_pages(pages), m_modes(modes)
     {
     }
@@ -52,7 +52,7 @@ protected:
 private:
     QLineEdit *m_box;
     PageStack &m_pages;
-    SpecialModes &m_modes;
+    PageModes &m_modes;
     bool m_selectOnClick = false;
 };
 

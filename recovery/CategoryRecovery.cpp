@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-CategoryRecovery::CategoryRecovery(CategorySession &session, PageStack &pages, UserSettings &settings, SpecialModes &modes,
+CategoryRecovery::CategoryRecovery(CategorySession &session, PageStack &pages, UserSettings &settings, PageModes &modes,
                                    Messages &messages, QWidget &window, WindowActivity activity)
     : m_session(session), m_pages(pages), m_settings(settings), m_modes(modes), m_messages(messages), m_window(window),
       m_activity(std::move(activity))

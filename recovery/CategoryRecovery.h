@@ -12,7 +12,7 @@ class CategorySession;
 class CrashJournal;
 class Messages;
 class PageStack;
-class SpecialModes;
+class PageModes;
 class UserSettings;
 class QWidget;
 
@@ -21,7 +21,7 @@ class CategoryRecovery final : public QObject
     Q_OBJECT
 public:
     // window: the window the pages are shown in.
-    CategoryRecovery(CategorySession &session, PageStack &pages, UserSettings &settings, SpecialModes &modes,
+    CategoryRecovery(CategorySession &session, PageStack &pages, UserSettings &settings, PageModes &modes,
                      Messages &messages, QWidget &window, WindowActivity activity);
     ~CategoryRecovery() override;
 
@@ -45,7 +45,7 @@ private:
     CategorySession &m_session;
     PageStack &m_pages;
     UserSettings &m_settings;
-    SpecialModes &m_modes;
+    PageModes &m_modes;
     Messages &m_messages;
     QWidget &m_window;
     WindowActivity m_activity;

@@ -3,7 +3,7 @@
 #include "layout/Coordinates.h"
 #include "layout/PageDesigns.h"
 #include "layout/PageStack.h"
-#include "layout/SpecialModes.h"
+#include "layout/PageModes.h"
 #include "platform/AfterFirstPaint.h"
 #include "platform/Messages.h"
 #include "platform/PageContainer.h"
@@ -61,7 +61,7 @@ bool readSmallFile(const QString &path, QByteArray &out)
 
 } // namespace
 
-CrashJournal::CrashJournal(CategorySession &session, PageStack &pages, SpecialModes &modes, Messages &messages,
+CrashJournal::CrashJournal(CategorySession &session, PageStack &pages, PageModes &modes, Messages &messages,
                            Autosave &autosave, QWidget &window, WindowActivity activity)
     : m_session(session), m_pages(pages), m_modes(modes), m_messages(messages), m_autosave(autosave), m_window(window),
       m_activity(std::move(activity)), m_idle(RecoveryClock::instance().createTimer()), m_writer(std::make_unique<JournalWriter>())

@@ -31,7 +31,7 @@ class PageStack;
 class QTextDocument;
 class QWidget;
 class RichEdit;
-class SpecialModes;
+class PageModes;
 
 class CrashJournal
 {
@@ -41,7 +41,7 @@ public:
 
     // window: the window the pages are shown in (the base of the first load is learnt once it
     // has been drawn); autosave starts its pause again when a journal is restored.
-    CrashJournal(CategorySession &session, PageStack &pages, SpecialModes &modes, Messages &messages, Autosave &autosave,
+    CrashJournal(CategorySession &session, PageStack &pages, PageModes &modes, Messages &messages, Autosave &autosave,
                  QWidget &window, WindowActivity activity);
     ~CrashJournal();
 
@@ -84,7 +84,7 @@ private:
 
     CategorySession &m_session;
     PageStack &m_pages;
-    SpecialModes &m_modes;
+    PageModes &m_modes;
     Messages &m_messages;
     Autosave &m_autosave;
     QWidget &m_window;

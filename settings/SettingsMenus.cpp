@@ -1,7 +1,7 @@
 #include "settings/SettingsMenus.h"
 
 #include "layout/PageStack.h"
-#include "layout/SpecialModes.h"
+#include "layout/PageModes.h"
 #include "platform/X11Connection.h"
 #include "settings/UserSettings.h"
 #include "storage/CategorySession.h"
@@ -26,7 +26,7 @@ const QList<const char *> &SettingsMenus::fontNames()
 }
 
 SettingsMenus::SettingsMenus(ActionLookup action, QMenu *symbolMenu, QMenu *configurationMenu, UserSettings &settings,
-                             SpecialModes &modes, PageStack &pages, CategorySession &session,
+                             PageModes &modes, PageStack &pages, CategorySession &session,
                              FixedNameCheck isFixedNameCategory, QObject *parent)
     : QObject(parent), m_action(std::move(action)), m_symbolMenu(symbolMenu), m_configurationMenu(configurationMenu),
       m_settings(settings), m_modes(modes), m_pages(pages), m_session(session),

@@ -16,7 +16,7 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class QWidget;
-class SpecialModes;
+class PageModes;
 class UserSettings;
 
 class SettingsMenus : public QObject
@@ -30,7 +30,7 @@ public:
 
     // action: the window's commands; the two menus show them. parent: the window.
     SettingsMenus(ActionLookup action, QMenu *symbolMenu, QMenu *configurationMenu, UserSettings &settings,
-                  SpecialModes &modes, PageStack &pages, CategorySession &session, FixedNameCheck isFixedNameCategory,
+                  PageModes &modes, PageStack &pages, CategorySession &session, FixedNameCheck isFixedNameCategory,
                   QObject *parent);
 
     QMenu *symbolMenu() const;
@@ -65,7 +65,7 @@ private:
     QMenu *m_symbolMenu;
     QMenu *m_configurationMenu;
     UserSettings &m_settings;
-    SpecialModes &m_modes;
+    PageModes &m_modes;
     PageStack &m_pages;
     CategorySession &m_session;
     FixedNameCheck m_isFixedNameCategory;

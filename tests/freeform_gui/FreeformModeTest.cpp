@@ -5,7 +5,7 @@
 #include "app/Commands.h"
 #include "app/MainWindow.h"
 #include "tests/support/WindowTestPeer.h"
-#include "layout/SpecialModes.h"
+#include "layout/PageModes.h"
 #include "layout/PageStack.h"
 #include "layout/FullPageView.h"
 #include "storage/CategorySession.h"
@@ -278,7 +278,7 @@ TEST_F(FreeformMode, DeletedFieldKeepsItsNotesUnlessOkConfirms)
              QCoreApplication::sendEvent(f.part<FreeformSession>().panel(), &esc);
          },
          true},
-        {"leaving the special modes", false, [](MainWindow &f) { f.part<SpecialModes>().leave(); }, true},
+        {"leaving the special modes", false, [](MainWindow &f) { f.part<PageModes>().leave(); }, true},
         {"Cancel after insert took the field", true, [](MainWindow &f) { f.part<FreeformSession>().cancel(); }, true},
         {"OK", false, [](MainWindow &f) { f.part<FreeformSession>().commit(); }, false},
     };
@@ -449,12 +449,12 @@ TEST_F(FreeformMode, NeighboursOfElementsOnThePage)
     EXPECT_EQ(form->part<PageStack>().getLowerQuilloryElement(field(4)), nullptr);
 }
 
-TEST_F(FreeformMode, LeavingSpecialModesCancels)
+TEST_F(FreeformMode, LeavingPageModesCancels)
 {
     const std::vector<QRect> original = geometries();
     session().enter();
     drag(1, QPoint(3, 3), {{40, 20}});
-    form->part<SpecialModes>().leave();
+    form->part<PageModes>().leave();
     EXPECT_FALSE(session().isActive());
     EXPECT_EQ(geometries(), original);
 }

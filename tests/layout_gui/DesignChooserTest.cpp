@@ -204,7 +204,7 @@ TEST_F(DesignChoice, FourSquaresToOneFieldAsksAndKeepsTheTextUntilSaved)
     EXPECT_EQ(textOf(3), QStringLiteral("three"));
 }
 
-TEST_F(DesignChoice, PagesMenuOffersTheChooserOutsideTheSpecialModes)
+TEST_F(DesignChoice, PagesMenuOffersTheChooserOutsideThePageModes)
 {
     WindowTestPeer(*form).updatePagesMenu();
     EXPECT_TRUE(form->part<Commands>().action(u"mnuPageDesign")->isEnabled());

@@ -2,7 +2,7 @@
 // window, the shrink panel, the delete button, and leaving it by layout and by saving.
 #include "app/MainWindow.h"
 #include "tests/support/WindowTestPeer.h"
-#include "layout/SpecialModes.h"
+#include "layout/PageModes.h"
 #include "layout/PageStack.h"
 #include "freeform/FreeformSession.h"
 #include "storage/CategorySession.h"
@@ -81,7 +81,7 @@ TEST_F(FullPage, FieldThreeOfFourSquaresFillsThePage)
     ASSERT_TRUE(testsupport::control<QToolButton>(*form, "deleteTabButton")->isEnabled());
 
     form->part<FullPageView>().turnOn(description); // a description line stands for its field
-    EXPECT_TRUE(form->part<SpecialModes>().isFullPageActive());
+    EXPECT_TRUE(form->part<PageModes>().isFullPageActive());
     EXPECT_EQ(field->geometry(), QRect(5, 39, 990, 558));
     EXPECT_EQ(description->geometry(), QRect(5, 3, 990, 30));
     EXPECT_EQ(title->geometry(), titlePlace.translated(0, 1));
@@ -99,7 +99,7 @@ TEST_F(FullPage, FieldThreeOfFourSquaresFillsThePage)
 
     // The shrink button ends it.
     QTest::mouseClick(form->part<FullPageView>().shrinkButton(), Qt::LeftButton);
-    EXPECT_FALSE(form->part<SpecialModes>().isFullPageActive());
+    EXPECT_FALSE(form->part<PageModes>().isFullPageActive());
     EXPECT_EQ(field->geometry(), fieldPlace);
     EXPECT_EQ(description->geometry(), descriptionPlace);
     EXPECT_EQ(title->geometry(), titlePlace);
@@ -116,30 +116,30 @@ TEST_F(FullPage, NothingToDoForATitleLineOrAFieldThatFillsThePage)
     const int page = form->part<PageStack>().currentPage();
     form->part<PageStack>().makePageDesign(page, ONE_FIELD);
     form->part<FullPageView>().turnOn(form->part<PageStack>().getTitleLine(page));
-    EXPECT_FALSE(form->part<SpecialModes>().isFullPageActive());
+    EXPECT_FALSE(form->part<PageModes>().isFullPageActive());
     ASSERT_TRUE(form->part<FullPageView>().fillsFieldArea(form->part<PageStack>().getTextField(page, 1)));
     form->part<FullPageView>().turnOn(form->part<PageStack>().getTextField(page, 1));
-    EXPECT_FALSE(form->part<SpecialModes>().isFullPageActive());
+    EXPECT_FALSE(form->part<PageModes>().isFullPageActive());
     EXPECT_FALSE(panelShown());
     form->part<FullPageView>().turnOff(); // off stays off
-    EXPECT_FALSE(form->part<SpecialModes>().isFullPageActive());
+    EXPECT_FALSE(form->part<PageModes>().isFullPageActive());
 }
 
-TEST_F(FullPage, LayoutAndSpecialModesEndTheView)
+TEST_F(FullPage, LayoutAndPageModesEndTheView)
 {
     const int page = form->part<PageStack>().currentPage();
     form->part<PageStack>().makePageDesign(page, TWO_FIELDS_VERTICAL);
     form->part<FullPageView>().turnOn(form->part<PageStack>().getTextField(page, 2));
-    ASSERT_TRUE(form->part<SpecialModes>().isFullPageActive());
+    ASSERT_TRUE(form->part<PageModes>().isFullPageActive());
     form->part<PageStack>().applyAllPageDesigns();
-    EXPECT_FALSE(form->part<SpecialModes>().isFullPageActive());
+    EXPECT_FALSE(form->part<PageModes>().isFullPageActive());
     EXPECT_FALSE(panelShown());
     EXPECT_FALSE(form->part<FullPageView>().fillsFieldArea(form->part<PageStack>().getTextField(page, 2)));
 
     form->part<FullPageView>().turnOn(form->part<PageStack>().getTextField(page, 2));
-    ASSERT_TRUE(form->part<SpecialModes>().isFullPageActive());
-    form->part<SpecialModes>().leave();
-    EXPECT_FALSE(form->part<SpecialModes>().isFullPageActive());
+    ASSERT_TRUE(form->part<PageModes>().isFullPageActive());
+    form->part<PageModes>().leave();
+    EXPECT_FALSE(form->part<PageModes>().isFullPageActive());
 
     form->part<FullPageView>().turnOn(form->part<PageStack>().getTextField(page, 2));
     form->part<FullPageView>().maximizeField(form->part<PageStack>().getTextField(page, 1)); // already on: said, and goes on
@@ -162,7 +162,7 @@ TEST_F(FullPage, SavedFreeformFieldKeepsItsPlaceAndTheViewStays)
     const storage::Category before = form->part<CategorySession>().categoryModel();
 
     form->part<FullPageView>().turnOn(field);
-    ASSERT_TRUE(form->part<SpecialModes>().isFullPageActive());
+    ASSERT_TRUE(form->part<PageModes>().isFullPageActive());
     const QRect full = field->geometry();
     ASSERT_NE(full, place);
     const storage::Category during = form->part<CategorySession>().categoryModel();
@@ -171,7 +171,7 @@ TEST_F(FullPage, SavedFreeformFieldKeepsItsPlaceAndTheViewStays)
     ASSERT_GE(fields.size(), 2u);
     EXPECT_EQ(fields[1].rect, before.pages[size_t(form->part<PageStack>().tabs()->tabIndex())].fields[1].rect);
     // The view is back after reading the window.
-    EXPECT_TRUE(form->part<SpecialModes>().isFullPageActive());
+    EXPECT_TRUE(form->part<PageModes>().isFullPageActive());
     EXPECT_EQ(field->geometry(), full);
     form->part<FullPageView>().turnOff();
     EXPECT_EQ(field->geometry(), place);

@@ -5,10 +5,10 @@
 class FreeformSession;
 class FullPageView;
 
-class SpecialModes final
+class PageModes final
 {
 public:
-    SpecialModes(FullPageView &fullPage, FreeformSession &freeform);
+    PageModes(FullPageView &fullPage, FreeformSession &freeform);
 
     bool isFreeformActive() const;
     bool isFullPageActive() const;

@@ -1,30 +1,30 @@
-#include "layout/SpecialModes.h"
+#include "layout/PageModes.h"
 
 #include "freeform/FreeformSession.h"
 #include "layout/FullPageView.h"
 
-SpecialModes::SpecialModes(FullPageView &fullPage, FreeformSession &freeform)
+PageModes::PageModes(FullPageView &fullPage, FreeformSession &freeform)
     : m_fullPage(fullPage), m_freeform(freeform)
 {}
 
-bool SpecialModes::isFreeformActive() const
+bool PageModes::isFreeformActive() const
 {
     return m_freeform.isActive();
 }
 
-bool SpecialModes::isFullPageActive() const
+bool PageModes::isFullPageActive() const
 {
     return m_fullPage.isActive();
 }
 
-void SpecialModes::leave()
+void PageModes::leave()
 {
     m_fullPage.turnOff();
     if (m_freeform.isActive())
         m_freeform.cancel();
 }
 
-void SpecialModes::startFreeform()
+void PageModes::startFreeform()
 {
     m_fullPage.turnOff();
     m_freeform.enter();
