@@ -6,6 +6,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace links {
 
@@ -87,35 +89,46 @@ int trimTrailing(QStringView line, int start, int end)
     return end;
 }
 
-// Where a path that starts at `start` must end: a tab, two blanks in a row, a blank before
-// another path or before a web or mail address, or the end of the line.
-int pathHardEnd(QStringView line, int start)
+// For every position of the line, where a path that starts there must end at the latest: the
+// next tab, blank before a blank, a tab or the end of the line, blank before another path, or
+// blank before a web or mail address. Worked out in one pass from the end of the line, so that
+// each word is looked at once however many paths the line holds.
+std::vector<int> pathHardEnds(QStringView line)
 {
     const int n = int(line.size());
-    for (int i = start; i < n; ++i) {
-        if (line[i] == u'\t')
-            return i;
+    std::vector<int> hardEnd(std::size_t(n) + 1, n);
+    int nextBlank = n; // the first blank after the current position
+    for (int i = n - 1; i >= 0; --i) {
+        bool ends = line[i] == u'\t';
         if (line[i] == u' ') {
-            if (i + 1 >= n || line[i + 1] == u' ' || line[i + 1] == u'\t')
-                return i;
-            if (isPathStart(line.mid(i + 1)) || (isOpening(line[i + 1]) && isPathStart(line.mid(i + 2))))
-                return i;
-            // A web or mail address after the path is a link of its own.
-            qsizetype wordEnd = i + 1;
-            while (wordEnd < n && !isBlank(line[wordEnd]))
-                ++wordEnd;
-            const QStringView next = line.mid(i + 1, wordEnd - i - 1);
-            if (isWebStart(next) || next.indexOf(u'@') >= 1)
-                return i;
+            if (i + 1 >= n || isBlank(line[i + 1])) {
+                ends = true;
+            } else if (isPathStart(line.mid(i + 1))
+                       || (isOpening(line[i + 1]) && isPathStart(line.mid(i + 2)))) {
+                ends = true;
+            } else {
+                // A web or mail address after the path is a link of its own.
+                const QStringView next = line.mid(i + 1, nextBlank - i - 1);
+                ends = isWebStart(next) || next.indexOf(u'@') >= 1;
+            }
         }
+        hardEnd[std::size_t(i)] = ends ? i : hardEnd[std::size_t(i) + 1];
+        if (isBlank(line[i]))
+            nextBlank = i;
     }
-    return n;
+    return hardEnd;
 }
+
+// A folder name may hold blanks after its last separator ("/home/anna/My Notes"): so many words
+// past the last one with a separator are still tried as the end of an existing path.
+constexpr int kWordsPastLastSeparator = 4;
 
 // The path written at [start, hardEnd): the longest of its ends at single blanks (without
 // trailing punctuation) that exists; when none does, it runs to the end of its last word that
 // holds a folder separator (so "C:\My Files\a.txt" stays whole but the words after it do not).
-int pathEnd(QStringView line, int start, int hardEnd, const ExistsTest &exists)
+// Ends are tried longest first, at most testsLeft of them in all, and none further than a few
+// words past that last word.
+int pathEnd(QStringView line, int start, int hardEnd, const ExistsTest &exists, int &testsLeft)
 {
     int lastWordEnd = hardEnd;
     for (int wordStart = hardEnd; wordStart > start;) {
@@ -130,20 +143,28 @@ int pathEnd(QStringView line, int start, int hardEnd, const ExistsTest &exists)
         wordStart = ws - 1;
     }
     const int whole = trimTrailing(line, start, std::max(lastWordEnd, start + 1));
-    if (!exists)
+    if (!exists || testsLeft <= 0)
         return whole;
-    QList<int> ends;
-    for (int i = start + 1; i < hardEnd; ++i) {
-        if (line[i] == u' ')
-            ends.append(i);
-    }
-    ends.append(hardEnd);
-    for (auto it = ends.crbegin(); it != ends.crend(); ++it) {
-        for (const int end : {*it, trimTrailing(line, start, *it)}) {
-            const QString candidate = line.mid(start, end - start).toString();
-            if (exists(candidate))
-                return end;
+    std::vector<int> ends;
+    int past = 0;
+    for (int i = start + 1; i <= hardEnd && past <= kWordsPastLastSeparator; ++i) {
+        if (i == hardEnd || line[i] == u' ') {
+            if (i > lastWordEnd)
+                ++past;
+            if (past <= kWordsPastLastSeparator)
+                ends.push_back(i);
         }
+    }
+    const auto existsUpTo = [&](int end) {
+        --testsLeft;
+        return exists(line.mid(start, end - start).toString());
+    };
+    for (auto it = ends.crbegin(); it != ends.crend() && testsLeft > 0; ++it) {
+        if (existsUpTo(*it))
+            return *it;
+        const int trimmed = trimTrailing(line, start, *it);
+        if (trimmed != *it && testsLeft > 0 && existsUpTo(trimmed))
+            return trimmed;
     }
     return whole;
 }
@@ -154,29 +175,38 @@ struct Span
     int end;
 };
 
-// The paths of a line, left to right.
-QList<Span> pathsOf(QStringView line, const ExistsTest &exists)
-{
-    QList<Span> paths;
-    const int n = int(line.size());
-    int i = 0;
-    while (i < n) {
-        const bool atWordStart = i == 0 || isBlank(line[i - 1]) || isOpening(line[i - 1]);
-        if (atWordStart && isPathStart(line.mid(i))) {
-            const int hard = pathHardEnd(line, i);
-            const int end = pathEnd(line, i, hard, exists);
-            paths.append({i, end});
-            i = std::max(end, i + 1);
-            continue;
-        }
-        ++i;
-    }
-    return paths;
-}
-
 bool containsCaret(const Span &s, int caret)
 {
     return caret >= s.start && caret <= s.end;
+}
+
+// The path of the line on which the caret stands, if any. Paths are found left to right; only the
+// one whose stretch reaches the caret has its end looked up on the file system.
+std::optional<Span> pathAtCaret(QStringView line, int caret, const ExistsTest &exists)
+{
+    const int n = int(line.size());
+    const std::vector<int> hardEnds = pathHardEnds(line);
+    int testsLeft = kMaxExistenceTests;
+    int i = 0;
+    while (i < n && i <= caret) {
+        const bool atWordStart = i == 0 || isBlank(line[i - 1]) || isOpening(line[i - 1]);
+        if (!atWordStart || !isPathStart(line.mid(i))) {
+            ++i;
+            continue;
+        }
+        const int hard = hardEnds[std::size_t(i)];
+        if (hard < caret) {
+            // Ends before the caret whatever exists; the words it may leave out have no folder
+            // separator and so start no path.
+            i = std::max(hard, i + 1);
+            continue;
+        }
+        const Span p{i, pathEnd(line, i, hard, exists, testsLeft)};
+        if (containsCaret(p, caret) && (caret < p.end || caret == n || isBlank(line[caret])))
+            return p;
+        i = std::max(p.end, i + 1);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -199,22 +229,36 @@ LinkKind classifyLink(QStringView word, LinkPlace place)
     return LinkKind::None;
 }
 
-LinkAtCaret extractLinkAtCaret(QStringView line, int position, const ExistsTest &exists, LinkPlace place)
+LinkAtCaret extractLinkAtCaret(QStringView fullLine, int position, const ExistsTest &exists, LinkPlace place)
 {
     LinkAtCaret result;
-    const int n = int(line.size());
-    if (n == 0)
+    const int fullLength = int(fullLine.size());
+    if (fullLength == 0)
         return result;
     // 0-based index of the character at the caret.
-    const int caret = std::clamp(position - 1, 0, n);
+    const int fullCaret = std::clamp(position - 1, 0, fullLength);
 
-    for (const Span &p : pathsOf(line, exists)) {
-        if (containsCaret(p, caret) && (caret < p.end || caret == n || isBlank(line[caret]))) {
-            result.start = p.start;
-            result.text = line.mid(p.start, p.end - p.start).toString();
-            result.kind = classifyLink(result.text, place);
-            return result;
-        }
+    // The stretch looked at: up to kLinkReach characters each way, cut at blanks so that no word
+    // is cut. A word that runs past the reach is no link (nor a word to select).
+    int from = std::max(0, fullCaret - kLinkReach);
+    while (from > 0 && from < fullCaret && !isBlank(fullLine[from - 1]))
+        ++from;
+    int to = std::min(fullLength, fullCaret + kLinkReach);
+    while (to < fullLength && to > fullCaret && !isBlank(fullLine[to]))
+        --to;
+    const bool cutLeft = from > 0 && !isBlank(fullLine[from - 1]);
+    const bool cutRight = to < fullLength && !isBlank(fullLine[to]);
+    if (cutLeft || cutRight)
+        return result;
+    const QStringView line = fullLine.mid(from, to - from);
+    const int n = int(line.size());
+    const int caret = fullCaret - from;
+
+    if (const std::optional<Span> p = pathAtCaret(line, caret, exists)) {
+        result.start = from + p->start;
+        result.text = line.mid(p->start, p->end - p->start).toString();
+        result.kind = classifyLink(result.text, place);
+        return result;
     }
 
     // The blank-separated word under the caret (or ending right before it).
@@ -238,13 +282,13 @@ LinkAtCaret extractLinkAtCaret(QStringView line, int position, const ExistsTest 
     if (kind == LinkKind::Web || kind == LinkKind::Mail) {
         // Cut out as an address wherever it stands; what it is depends on the place.
         const int linkEnd = trimTrailing(line, linkStart, end);
-        result.start = linkStart;
+        result.start = from + linkStart;
         result.text = line.mid(linkStart, linkEnd - linkStart).toString();
         result.kind = classifyLink(result.text, place);
         return result;
     }
     // A plain word; a path written without a blank before it counts as one too.
-    result.start = start;
+    result.start = from + start;
     result.text = line.mid(start, end - start).toString();
     result.kind = LinkKind::None;
     return result;

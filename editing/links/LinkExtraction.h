@@ -31,6 +31,13 @@ LinkKind classifyLink(QStringView word, LinkPlace place = LinkPlace::Line);
 // Answers whether a path written in a note names an existing file or folder.
 using ExistsTest = std::function<bool(const QString &path)>;
 
+// How far from the caret a link is looked for, in characters each way: no link is longer, and a
+// double click on a line of any length looks at no more than this stretch around the caret.
+inline constexpr int kLinkReach = 4096;
+// How many times at most one extraction asks whether a path exists (each ask may go to a disk or
+// a network share).
+inline constexpr int kMaxExistenceTests = 16;
+
 struct LinkAtCaret
 {
     QString text;   // the link, or the plain word under the caret
@@ -44,6 +51,9 @@ struct LinkAtCaret
 // single blanks: of the ends at its blanks the longest that exists is taken, the whole run
 // when none does. Web and mail addresses end at any blank; enclosing brackets, quotes and
 // trailing punctuation are not part of a link. The kind is the one the word has at `place`.
+// Only the words within kLinkReach of the caret are looked at, exists is asked at most
+// kMaxExistenceTests times (longest ends first), and the time taken grows with that stretch, not
+// with the line: a word that runs past the reach is no word (start -1).
 LinkAtCaret extractLinkAtCaret(QStringView line, int position, const ExistsTest &exists = {},
                                LinkPlace place = LinkPlace::Line);
 

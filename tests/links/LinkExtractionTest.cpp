@@ -5,6 +5,7 @@
 #include "tests/support/TableTests.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <QDir>
@@ -137,6 +138,74 @@ TEST(Extract, PathNotFoundIsTakenToItsEnd)
     EXPECT_EQ(word.text, QStringLiteral("here"));
     EXPECT_EQ(word.kind, LinkKind::None);
 }
+
+// Lines far longer than any link (a pasted log, a description line of 64 K characters): the
+// link under the caret is found with a handful of looks at the file system, none of them at a
+// text longer than a link can be, however long the line and however many blanks and paths it has.
+struct LongLineCase
+{
+    const char *name;
+    const char *head;    // written once at the start
+    const char *repeat;  // then written this often
+    int times;
+    const char *tail;    // and once at the end
+    const char *caretAt; // the caret stands on the first character of this text
+    const char *expected;
+    LinkKind kind;
+};
+
+void PrintTo(const LongLineCase &c, std::ostream *os) { *os << c.name; }
+
+class LongLine : public ::testing::TestWithParam<LongLineCase>
+{
+};
+
+TEST_P(LongLine, LooksOnlyAroundTheCaretAndAsksTheFileSystemAFewTimes)
+{
+    const LongLineCase &c = GetParam();
+    QString line = QString::fromUtf8(c.head);
+    const QString unit = QString::fromUtf8(c.repeat);
+    for (int i = 0; i < c.times; ++i)
+        line += unit;
+    line += QString::fromUtf8(c.tail);
+    ASSERT_GT(line.size(), 4 * links::kLinkReach);
+    const int at = int(line.indexOf(QString::fromUtf8(c.caretAt)));
+    ASSERT_GE(at, 0) << "caret text not in the line";
+
+    int asked = 0;
+    qsizetype longestAsked = 0;
+    const auto countingExists = [&](const QString &path) {
+        ++asked;
+        longestAsked = std::max(longestAsked, path.size());
+        return exists(path);
+    };
+    const links::LinkAtCaret link = links::extractLinkAtCaret(line, at + 1, countingExists);
+    EXPECT_EQ(link.text.toStdString(), std::string(c.expected));
+    EXPECT_EQ(int(link.kind), int(c.kind));
+    EXPECT_LE(asked, links::kMaxExistenceTests);
+    EXPECT_LE(longestAsked, qsizetype(links::kLinkReach));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostileLines, LongLine,
+    ::testing::Values(
+        // A drive path followed by thousands of single-blank words: every blank is a possible end.
+        LongLineCase{"drive path before many words", "C:\\Temp\\x.txt", " word", 5000, "", "C:", "C:\\Temp\\x.txt",
+                     LinkKind::LocalPath},
+        // The same with the caret far along the line, on a word after it.
+        LongLineCase{"word far after a path", "C:\\Temp\\x.txt", " word", 5000, " last", "last", "last",
+                     LinkKind::None},
+        // A folder with a blank whose existing end comes before thousands of words.
+        LongLineCase{"path with a blank before many words", "open /home/anna/My Notes/plan.txt", " and", 5000, "",
+                     "Notes", "/home/anna/My Notes/plan.txt", LinkKind::LocalPath},
+        // Thousands of paths on one line: only the one under the caret is looked up.
+        LongLineCase{"many paths", "", "/srv/tools/run.sh ", 1500, "/home/anna/report.txt", "/home/anna",
+                     "/home/anna/report.txt", LinkKind::LocalPath},
+        // A mail address after a very long stretch of blanks and words.
+        LongLineCase{"mail at the end", "", "a  ", 8000, "write bob@x.org", "bob", "bob@x.org", LinkKind::Mail},
+        // One word of 20 000 characters is longer than any link: no link, nothing looked up.
+        LongLineCase{"one endless path", "/", "abcd", 5000, "", "abcd", "", LinkKind::None}),
+    testsupport::RowName());
 
 struct JoinCase
 {
