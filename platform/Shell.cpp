@@ -1,5 +1,7 @@
 #include "platform/Shell.h"
 
+#include "editing/links/MailtoAddress.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
@@ -107,8 +109,12 @@ bool Shell::openAddress(const QUrl &url)
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("file"))
         return url.isLocalFile() && openLocalPath(url.toLocalFile());
+    if (scheme == QLatin1String("mailto")) {
+        const QString mail = links::safeMailtoAddress(url.toString(QUrl::FullyEncoded));
+        return !mail.isEmpty() && QDesktopServices::openUrl(QUrl(mail, QUrl::StrictMode));
+    }
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp")
-        || scheme == QLatin1String("news") || scheme == QLatin1String("mailto"))
+        || scheme == QLatin1String("news"))
         return QDesktopServices::openUrl(url);
     return false;
 }

@@ -27,7 +27,8 @@ bool openLocalPath(const QString &path);
 // Opens a network file or folder ("smb://server/share/..."); a runnable file's folder is
 // opened instead of the file.
 bool openNetworkUrl(const QUrl &url);
-// Opens a web or mail address: only the schemes http, https, ftp, news and mailto; a "file:"
-// address goes through openLocalPath. False for anything else.
+// Opens a web or mail address: only the schemes http, https, ftp, news and mailto; a "mailto:"
+// address is rebuilt from its recipients, subject, body, cc and bcc (links::safeMailtoAddress);
+// a "file:" address goes through openLocalPath. False for anything else.
 bool openAddress(const QUrl &url);
 } // namespace Shell

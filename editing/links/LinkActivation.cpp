@@ -7,6 +7,7 @@
 #include "editing/EditingSession.h"
 #include "editing/RichTextCommands.h"
 #include "editing/links/LinkExtraction.h"
+#include "editing/links/MailtoAddress.h"
 #include "platform/Messages.h"
 #include "platform/RichEdit.h"
 #include "platform/Shell.h"
@@ -17,7 +18,6 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QUrl>
-#include <QUrlQuery>
 
 
 namespace {
@@ -59,29 +59,14 @@ bool localPathExists(const QString &written)
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
-// A mail address as a "mailto:" address. Only the header fields a mail program fills in are
-// kept: a note cannot make it attach a file.
-QUrl mailUrl(QString address)
+// Hands a mail address to the mail program, rebuilt from its recipients and the header fields
+// a mail program fills in: a note cannot make it attach a file. A text without a recipient
+// opens nothing.
+void openMail(const QString &written)
 {
-    if (!address.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
-        address.prepend(QLatin1String("mailto:"));
-    else
-        address.replace(0, 7, QStringLiteral("mailto:"));
-    QUrl url(address, QUrl::TolerantMode);
-    if (url.hasQuery()) {
-        QUrlQuery kept;
-        const QUrlQuery query(url);
-        for (const auto &[key, value] : query.queryItems(QUrl::FullyEncoded)) {
-            const QString k = key.toLower();
-            if (k == QLatin1String("subject") || k == QLatin1String("body") || k == QLatin1String("cc")
-                || k == QLatin1String("bcc"))
-                kept.addQueryItem(key, value);
-        }
-        url.setQuery(kept);
-        if (kept.isEmpty())
-            url.setQuery(QString());
-    }
-    return url;
+    const QString mail = links::safeMailtoAddress(written);
+    if (!mail.isEmpty())
+        Shell::openAddress(QUrl(mail, QUrl::StrictMode));
 }
 
 // A web address as written ("www.", "ftp.", "news:", "http...") as an address to open.
@@ -129,7 +114,7 @@ void LinkActivation::openDocument(const QString &target)
             Shell::openLocalPath(links::localPathOf(t));
         return;
     case links::LinkKind::Mail:
-        Shell::openAddress(mailUrl(t));
+        openMail(t);
         return;
     case links::LinkKind::None:
         break;
@@ -249,7 +234,7 @@ void LinkActivation::descriptionDoubleClicked(QWidget *element)
         const QString address = w.trimmed();
         selectLinkText(line, address, link.start);
         WaitCursor wait;
-        Shell::openAddress(mailUrl(address));
+        openMail(address);
         break;
     }
     case links::LinkKind::None:
@@ -296,7 +281,7 @@ void LinkActivation::fieldDoubleClicked(RichEdit *field)
         // A "mailto:" address is a link the field opens on its own click.
         if (!address.startsWith(QLatin1String("MAILTO:"), Qt::CaseInsensitive)) {
             WaitCursor wait;
-            Shell::openAddress(mailUrl(address));
+            openMail(address);
         }
         break;
     }

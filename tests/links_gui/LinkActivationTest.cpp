@@ -13,6 +13,7 @@
 #include "platform/SingleLineEdit.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TableTests.h"
 
 #include <QDesktopServices>
 #include <QMenu>
@@ -312,6 +313,69 @@ TEST_F(LinkActivation, LinkClickOpensOnlyKnownAddressKinds)
     EXPECT_EQ(opened.urls[0], QUrl(QStringLiteral("https://example.org/a")));
     EXPECT_EQ(opened.urls[1], QUrl::fromLocalFile(dir.path()));
 }
+
+// ---------------------------------------------------------------- hostile mail addresses
+
+enum class Where { DescriptionLine, FieldDoubleClick, FieldLinkClick };
+
+struct MailRow
+{
+    const char *name;
+    Where where;
+    const char *text;
+    const char *on;       // the double click's word starts here
+    const char *expected; // what reaches the mail program, "" for nothing
+};
+
+void PrintTo(const MailRow &r, std::ostream *os) { *os << r.name; }
+
+class HostileMail : public LinkActivation, public ::testing::WithParamInterface<MailRow>
+{
+};
+
+TEST_P(HostileMail, ReachesTheMailProgramOnlyWithRecipientsAndHeaders)
+{
+    const MailRow &r = GetParam();
+    const QString text = QString::fromUtf8(r.text);
+    switch (r.where) {
+    case Where::DescriptionLine:
+        doubleClickLine(form->part<PageStack>().getDescriptionLine(1, 1), text, QString::fromUtf8(r.on));
+        break;
+    case Where::FieldDoubleClick:
+        doubleClickField(fieldWith(text), QString::fromUtf8(r.on));
+        break;
+    case Where::FieldLinkClick:
+        form->part<::LinkActivation>().openFieldLink(fieldWith(text), text, Qt::LeftButton);
+        break;
+    }
+    QStringList handedOver;
+    for (const QUrl &u : opened.urls)
+        handedOver << u.toString(QUrl::FullyEncoded);
+    const QStringList expected = *r.expected ? QStringList{QString::fromUtf8(r.expected)} : QStringList{};
+    EXPECT_EQ(handedOver, expected);
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, HostileMail,
+    ::testing::Values(
+        MailRow{"attachment behind a fragment", Where::DescriptionLine,
+                "write a@b.example#?attachment=~/.ssh/id_rsa today", "a@b", "mailto:a@b.example"},
+        MailRow{"attach after a fragment", Where::DescriptionLine, "mailto:a@b?subject=hi#&attach=/etc/passwd", "a@b",
+                "mailto:a@b?subject=hi"},
+        MailRow{"quotes and commas in the subject", Where::DescriptionLine,
+                "MAILTO:a@b?subject=x',attachment='/etc/passwd", "a@b",
+                "mailto:a@b?subject=x%27%2Cattachment%3D%27%2Fetc%2Fpasswd"},
+        MailRow{"header in the subject", Where::DescriptionLine, "mailto:a@b?subject=hi%0D%0ABcc:x@evil.example", "a@b",
+                "mailto:a@b?subject=hi%20%20Bcc%3Ax%40evil.example"},
+        MailRow{"quote in a recipient", Where::DescriptionLine, "mailto:a%27,attachment=%27/etc/passwd@b", "a%27", ""},
+        MailRow{"fragment in a field", Where::FieldDoubleClick, "write a@b.example#?attachment=~/.ssh/id_rsa now", "a@b",
+                "mailto:a@b.example"},
+        MailRow{"fragment in a link click", Where::FieldLinkClick, "mailto:a@b?subject=hi#&attach=/etc/passwd", "",
+                "mailto:a@b?subject=hi"},
+        MailRow{"attach field in a link click", Where::FieldLinkClick, "mailto:a@b?attach=/etc/passwd&body=x", "",
+                "mailto:a@b?body=x"}),
+    testsupport::RowName());
 
 } // namespace
 
