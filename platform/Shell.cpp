@@ -4,102 +4,94 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QMimeDatabase>
 #include <QUrl>
+
+namespace {
+
+QDBusMessage showItemsCall(const QUrl &item)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{item.toString(QUrl::FullyEncoded)} << QString();
+    return call;
+}
+
+} // namespace
 
 bool Shell::showFileInFileManager(const QString &path)
 {
     const QUrl file = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{file.toString()} << QString();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
-        const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
+        const QDBusMessage reply = bus.call(showItemsCall(file), QDBus::Block, 3000);
         if (reply.type() == QDBusMessage::ReplyMessage)
             return true;
     }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
-namespace {
-
-// Types that run as programs or are run by an interpreter when the desktop opens them.
-constexpr const char *kRunnableTypes[] = {
-    "application/x-executable",     "application/x-pie-executable", "application/x-sharedlib",
-    "application/x-shellscript",    "application/x-desktop",        "application/x-ms-dos-executable",
-    "application/x-msdownload",     "application/x-msi",            "application/x-ms-shortcut",
-    "application/x-perl",           "application/x-ruby",           "application/x-python-bytecode",
-    "text/x-python",                "text/x-python3",               "application/x-java-archive",
-    "application/x-csh",            "application/x-appimage",       "application/vnd.appimage",
-    "application/x-bat",            "application/x-powershell",     "text/x-tcl",
-    "application/x-executable-script",
-};
-
-// Names that run as programs on some desktop, whatever their content looks like.
-constexpr const char *kRunnableSuffixes[] = {
-    "desktop", "sh", "bash", "zsh", "csh", "ksh", "fish", "run", "bin", "appimage", "py", "pyw", "pl",
-    "rb", "jar", "exe", "com", "bat", "cmd", "msi", "ps1", "vbs", "vbe", "js", "jse", "wsf", "scr",
-    "lnk", "url", "command", "tcl", "php", "elf", "out", "action", "workflow",
-};
-
-bool isRunnableType(const QMimeType &type)
+bool Shell::revealInFileManager(const QUrl &item)
 {
-    if (!type.isValid())
-        return false;
-    for (const char *name : kRunnableTypes) {
-        if (type.inherits(QLatin1String(name)))
-            return true;
-    }
-    return false;
+    const QUrl folder = item.isLocalFile() ? QUrl::fromLocalFile(QFileInfo(item.toLocalFile()).absolutePath())
+                                           : item.adjusted(QUrl::RemoveFilename);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return QDesktopServices::openUrl(folder);
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(showItemsCall(item)));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [folder](QDBusPendingCallWatcher *w) {
+        if (w->isError())
+            QDesktopServices::openUrl(folder);
+        w->deleteLater();
+    });
+    return true;
 }
-
-} // namespace
 
 bool Shell::isRunnableName(const QString &fileName)
 {
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    for (const char *s : kRunnableSuffixes) {
-        if (suffix == QLatin1String(s))
-            return true;
-    }
-    static const QMimeDatabase db;
-    for (const QMimeType &type : db.mimeTypesForFileName(fileName)) {
-        if (isRunnableType(type))
-            return true;
-    }
-    return false;
+    return links::isRunnableName(fileName);
 }
 
 bool Shell::isRunnableFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
+    return links::isRunnableFile(path);
+}
+
+bool Shell::openJudgedLocalPath(const QString &path, links::LocalTarget judged)
+{
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    switch (judged) {
+    case links::LocalTarget::Missing:
         return false;
-    if (info.isExecutable() || isRunnableName(info.fileName()))
-        return true;
-    static const QMimeDatabase db;
-    return isRunnableType(db.mimeTypeForFile(info, QMimeDatabase::MatchContent));
+    case links::LocalTarget::Folder:
+    case links::LocalTarget::Document:
+        return QDesktopServices::openUrl(url);
+    case links::LocalTarget::NotADocument:
+        return revealInFileManager(url);
+    }
+    return false;
 }
 
 bool Shell::openLocalPath(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isFile() && isRunnableFile(path))
-        return showFileInFileManager(info.absoluteFilePath());
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+    return openJudgedLocalPath(path, links::judgeLocalPath(path));
 }
 
 bool Shell::openNetworkUrl(const QUrl &url)
 {
     if (!url.isValid() || url.scheme() != QLatin1String("smb") || url.host().isEmpty())
         return false;
-    if (!url.path().endsWith(u'/') && isRunnableName(url.fileName()))
-        return QDesktopServices::openUrl(url.adjusted(QUrl::RemoveFilename));
-    return QDesktopServices::openUrl(url);
+    // "smb://server" and "smb://server/share" are folders; so is an address ending in "/".
+    const QStringList segments = url.path().split(u'/', Qt::SkipEmptyParts);
+    if (segments.size() <= 1 || url.path().endsWith(u'/') || links::isDocumentName(url.fileName()))
+        return QDesktopServices::openUrl(url);
+    // What cannot be looked into is not opened: a file without a document's name, and a
+    // folder written without its final "/", are shown in the file manager.
+    return revealInFileManager(url);
 }
 
 bool Shell::openAddress(const QUrl &url)

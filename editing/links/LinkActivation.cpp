@@ -8,6 +8,7 @@
 #include "editing/RichTextCommands.h"
 #include "editing/links/LinkExtraction.h"
 #include "editing/links/MailtoAddress.h"
+#include "editing/links/OpeningPolicy.h"
 #include "platform/Messages.h"
 #include "platform/RichEdit.h"
 #include "platform/Shell.h"
@@ -57,6 +58,21 @@ bool localPathExists(const QString &written)
         return false;
     const QString path = links::localPathOf(written);
     return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+// How a file or folder named in a note may be opened.
+links::LocalTarget judgedLocalPath(const QString &path)
+{
+    if (path.isEmpty())
+        return links::LocalTarget::Missing;
+    return links::judgeLocalPath(path);
+}
+
+links::LocalTarget judgedWrittenPath(const QString &written)
+{
+    if (links::classifyLink(written) != links::LinkKind::LocalPath)
+        return links::LocalTarget::Missing;
+    return judgedLocalPath(links::localPathOf(written));
 }
 
 // Hands a mail address to the mail program, rebuilt from its recipients and the header fields
@@ -110,8 +126,7 @@ void LinkActivation::openDocument(const QString &target)
         Shell::openNetworkUrl(QUrl(links::networkUrlOf(t)));
         return;
     case links::LinkKind::LocalPath:
-        if (localPathExists(t))
-            Shell::openLocalPath(links::localPathOf(t));
+        Shell::openJudgedLocalPath(links::localPathOf(t), judgedWrittenPath(t));
         return;
     case links::LinkKind::Mail:
         openMail(t);
@@ -120,8 +135,7 @@ void LinkActivation::openDocument(const QString &target)
         break;
     }
     // A file or folder named plainly (the category folder, the settings folder, ...).
-    if (QFileInfo::exists(t))
-        Shell::openLocalPath(t);
+    Shell::openJudgedLocalPath(t, judgedLocalPath(t));
 }
 
 // ------------------------------------------------------------------ link line and selection
@@ -223,13 +237,17 @@ void LinkActivation::descriptionDoubleClicked(QWidget *element)
         if (!openNetworkPath(w))
             m_messages.showErrorMessage(networkMessage(w));
         break;
-    case links::LinkKind::LocalPath:
+    case links::LinkKind::LocalPath: {
         selectLinkText(line, w, link.start);
-        if (localPathExists(w))
-            openDocument(w);
-        else
+        const links::LocalTarget judged = judgedWrittenPath(w);
+        if (judged == links::LocalTarget::Missing) {
             m_messages.showErrorMessage(localMessage(w));
+        } else {
+            WaitCursor wait;
+            Shell::openJudgedLocalPath(links::localPathOf(w), judged);
+        }
         break;
+    }
     case links::LinkKind::Mail: {
         const QString address = w.trimmed();
         selectLinkText(line, address, link.start);
@@ -264,16 +282,19 @@ void LinkActivation::fieldDoubleClicked(RichEdit *field)
             m_messages.showErrorMessage(networkMessage(w));
         }
         break;
-    case links::LinkKind::LocalPath:
+    case links::LinkKind::LocalPath: {
         selectLinkText(field, w, at);
         colourSelectedLink(field, kFoundColour);
-        if (localPathExists(w)) {
-            openDocument(w);
-        } else {
+        const links::LocalTarget judged = judgedWrittenPath(w);
+        if (judged == links::LocalTarget::Missing) {
             colourSelectedLink(field, kMissingColour);
             m_messages.showErrorMessage(localMessage(w));
+        } else {
+            WaitCursor wait;
+            Shell::openJudgedLocalPath(links::localPathOf(w), judged);
         }
         break;
+    }
     case links::LinkKind::Mail: {
         const QString address = w.trimmed();
         selectLinkText(field, address, at);

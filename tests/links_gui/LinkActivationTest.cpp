@@ -14,6 +14,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TableTests.h"
+#include "tests/links/ZipFixture.h"
 
 #include <QDesktopServices>
 #include <QMenu>
@@ -375,6 +376,102 @@ INSTANTIATE_TEST_SUITE_P(
                 "mailto:a@b?subject=hi"},
         MailRow{"attach field in a link click", Where::FieldLinkClick, "mailto:a@b?attach=/etc/passwd&body=x", "",
                 "mailto:a@b?body=x"}),
+    testsupport::RowName());
+
+// ---------------------------------------------------------------- files that are no documents
+
+struct FileRow
+{
+    const char *name;
+    const char *fileName;
+    QByteArray content;
+    bool opened; // opened with its program; otherwise shown in the file manager
+};
+
+void PrintTo(const FileRow &r, std::ostream *os) { *os << r.name; }
+
+class LinkedFile : public LinkActivation, public ::testing::WithParamInterface<FileRow>
+{
+};
+
+TEST_P(LinkedFile, IsOpenedOnlyWhenItIsADocument)
+{
+    const FileRow &r = GetParam();
+    const QString path = makeFile(QString::fromUtf8(r.fileName), r.content, false);
+    doubleClickField(fieldWith(QStringLiteral("see ") + path + QStringLiteral("  now")), QString::fromUtf8(r.fileName));
+    // Without a file manager on the session bus, a file that is shown opens its folder.
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(r.opened ? path : dir.path()));
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+}
+
+const zipfixture::Entries kWordWithMacros = [] {
+    zipfixture::Entries e = zipfixture::wordDocument();
+    e.append(qMakePair(QByteArray("word/vbaProject.bin"), QByteArray("VBA")));
+    return e;
+}();
+
+const zipfixture::Entries kTextWithBasic = [] {
+    zipfixture::Entries e = zipfixture::openDocumentText();
+    e.append(qMakePair(QByteArray("Basic/Standard/Module1.xml"), QByteArray("<script:module/>")));
+    return e;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LinkedFile,
+    ::testing::Values(
+        FileRow{"Java Web Start", "app.jnlp", "<?xml version=\"1.0\"?>\n<jnlp><application-desc main-class=\"X\"/></jnlp>\n",
+                false},
+        FileRow{"Flatpak reference", "app.flatpakref", "[Flatpak Ref]\nName=org.example.App\n", false},
+        FileRow{"Debian package", "tool.deb", "!<arch>\ndebian-binary   0           0     0     100644  4         `\n2.0\n",
+                false},
+        FileRow{"RPM package", "tool.rpm", QByteArray("\xed\xab\xee\xdb\x03\x00\x00\x00", 8) + QByteArray(120, '\0'), false},
+        FileRow{"registry file", "settings.reg", "Windows Registry Editor Version 5.00\r\n", false},
+        FileRow{"compiled help", "help.chm", QByteArray("ITSF\x03\x00\x00\x00", 8) + QByteArray(120, '\0'), false},
+        FileRow{"browser extension", "addon.xpi", zipfixture::zip({{"manifest.json", "{}"}}), false},
+        FileRow{"Word with macros", "report.docm", zipfixture::zip(kWordWithMacros), false},
+        FileRow{"VBA project in a docx", "report.docx", zipfixture::zip(kWordWithMacros), false},
+        FileRow{"Basic in an OpenDocument", "letter.odt", zipfixture::zip(kTextWithBasic), false},
+        FileRow{"unknown type", "data.qx7", QByteArray("QX7\0\x05\x06\x07\x08", 8).repeated(8), false},
+        FileRow{"text", "todo.txt", "buy milk\n", true},
+        FileRow{"PDF", "plan.pdf", "%PDF-1.4\n", true},
+        FileRow{"office document", "report.docx", zipfixture::zip(zipfixture::wordDocument()), true},
+        FileRow{"OpenDocument", "letter.odt", zipfixture::zip(zipfixture::openDocumentText()), true}),
+    testsupport::RowName());
+
+struct ShareRow
+{
+    const char *name;
+    const char *written;
+    const char *handedOver;
+};
+
+void PrintTo(const ShareRow &r, std::ostream *os) { *os << r.name; }
+
+class SharedFile : public LinkActivation, public ::testing::WithParamInterface<ShareRow>
+{
+};
+
+TEST_P(SharedFile, IsOpenedOnlyWhenItsNameIsADocumentsName)
+{
+    const QString written = QString::fromUtf8(GetParam().written);
+    doubleClickLine(form->part<PageStack>().getDescriptionLine(1, 1), written, QStringLiteral("srv"));
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls[0].toString(), QString::fromUtf8(GetParam().handedOver));
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shares, SharedFile,
+    ::testing::Values(
+        // What cannot be looked into is shown in its folder (without a file manager on the bus).
+        ShareRow{"file without an extension", "\\\\srv\\share\\tools\\setup", "smb://srv/share/tools/"},
+        ShareRow{"Flatpak reference", "\\\\srv\\share\\app.flatpakref", "smb://srv/share/"},
+        ShareRow{"Java Web Start", "smb://srv/share/app.jnlp", "smb://srv/share/"},
+        ShareRow{"office document", "//srv/share/report.docx", "smb://srv/share/"},
+        ShareRow{"PDF", "\\\\srv\\share\\report.pdf", "smb://srv/share/report.pdf"},
+        ShareRow{"share", "\\\\srv\\share", "smb://srv/share"},
+        ShareRow{"folder", "\\\\srv\\share\\tools\\", "smb://srv/share/tools/"}),
     testsupport::RowName());
 
 } // namespace
