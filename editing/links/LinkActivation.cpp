@@ -6,6 +6,7 @@
 #include "storage/CategorySession.h"
 #include "editing/EditingSession.h"
 #include "editing/RichTextCommands.h"
+#include "editing/links/FileProbe.h"
 #include "editing/links/LinkExtraction.h"
 #include "editing/links/MailtoAddress.h"
 #include "editing/links/OpeningPolicy.h"
@@ -51,7 +52,8 @@ QString localMessage(const QString &path)
 }
 
 // Whether a path written in a note names an existing file or folder. Windows drive paths do
-// not exist here; network paths cannot be looked at without mounting them.
+// not exist here; network paths cannot be looked at without mounting them. Looks at the file
+// system: run through a FileProbe.
 bool localPathExists(const QString &written)
 {
     if (links::classifyLink(written) != links::LinkKind::LocalPath)
@@ -60,19 +62,30 @@ bool localPathExists(const QString &written)
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
-// How a file or folder named in a note may be opened.
-links::LocalTarget judgedLocalPath(const QString &path)
+// The existence test of one double click: every look within the click's time budget, a path
+// that does not answer in time counts as missing.
+links::ExistsTest probedExists(links::FileProbe &probe)
+{
+    return [&probe](const QString &written) {
+        return probe.look<bool>([written] { return localPathExists(written); }).value_or(false);
+    };
+}
+
+// How a file or folder named in a note may be opened, looked up within the click's time budget;
+// missing when the file system did not answer in time.
+links::LocalTarget judgedLocalPath(links::FileProbe &probe, const QString &path)
 {
     if (path.isEmpty())
         return links::LocalTarget::Missing;
-    return links::judgeLocalPath(path);
+    return probe.look<links::LocalTarget>([path] { return links::judgeLocalPath(path); })
+        .value_or(links::LocalTarget::Missing);
 }
 
-links::LocalTarget judgedWrittenPath(const QString &written)
+links::LocalTarget judgedWrittenPath(links::FileProbe &probe, const QString &written)
 {
     if (links::classifyLink(written) != links::LinkKind::LocalPath)
         return links::LocalTarget::Missing;
-    return judgedLocalPath(links::localPathOf(written));
+    return judgedLocalPath(probe, links::localPathOf(written));
 }
 
 // Hands a mail address to the mail program, rebuilt from its recipients and the header fields
@@ -118,6 +131,7 @@ void LinkActivation::openDocument(const QString &target)
     if (t.isEmpty())
         return;
     WaitCursor wait;
+    links::FileProbe probe;
     switch (links::classifyLink(t)) {
     case links::LinkKind::Web:
         Shell::openAddress(webUrl(t));
@@ -126,7 +140,7 @@ void LinkActivation::openDocument(const QString &target)
         Shell::openNetworkUrl(QUrl(links::networkUrlOf(t)));
         return;
     case links::LinkKind::LocalPath:
-        Shell::openJudgedLocalPath(links::localPathOf(t), judgedWrittenPath(t));
+        Shell::openJudgedLocalPath(links::localPathOf(t), judgedWrittenPath(probe, t));
         return;
     case links::LinkKind::Mail:
         openMail(t);
@@ -135,7 +149,7 @@ void LinkActivation::openDocument(const QString &target)
         break;
     }
     // A file or folder named plainly (the category folder, the settings folder, ...).
-    Shell::openJudgedLocalPath(t, judgedLocalPath(t));
+    Shell::openJudgedLocalPath(t, judgedLocalPath(probe, t));
 }
 
 // ------------------------------------------------------------------ link line and selection
@@ -223,7 +237,8 @@ void LinkActivation::descriptionDoubleClicked(QWidget *element)
     auto *line = qobject_cast<SingleLineEdit *>(element);
     if (!line)
         return;
-    const links::LinkAtCaret link = links::extractLinkAtCaret(line->text(), line->selStart() + 1, localPathExists);
+    links::FileProbe probe;
+    const links::LinkAtCaret link = links::extractLinkAtCaret(line->text(), line->selStart() + 1, probedExists(probe));
     const QString &w = link.text;
     switch (link.kind) {
     case links::LinkKind::Web:
@@ -239,7 +254,7 @@ void LinkActivation::descriptionDoubleClicked(QWidget *element)
         break;
     case links::LinkKind::LocalPath: {
         selectLinkText(line, w, link.start);
-        const links::LocalTarget judged = judgedWrittenPath(w);
+        const links::LocalTarget judged = judgedWrittenPath(probe, w);
         if (judged == links::LocalTarget::Missing) {
             m_messages.showErrorMessage(localMessage(w));
         } else {
@@ -266,8 +281,9 @@ void LinkActivation::fieldDoubleClicked(RichEdit *field)
         return;
     int column = 0;
     const QString lineText = getLinkLine(field, &column);
+    links::FileProbe probe;
     const links::LinkAtCaret link =
-        links::extractLinkAtCaret(lineText, column + 1, localPathExists, links::LinkPlace::TextField);
+        links::extractLinkAtCaret(lineText, column + 1, probedExists(probe), links::LinkPlace::TextField);
     // Document position of the link: the displayed line starts at the selection's
     // position minus its column.
     const int lineStart = field->textCursor().selectionStart() - column;
@@ -285,7 +301,7 @@ void LinkActivation::fieldDoubleClicked(RichEdit *field)
     case links::LinkKind::LocalPath: {
         selectLinkText(field, w, at);
         colourSelectedLink(field, kFoundColour);
-        const links::LocalTarget judged = judgedWrittenPath(w);
+        const links::LocalTarget judged = judgedWrittenPath(probe, w);
         if (judged == links::LocalTarget::Missing) {
             colourSelectedLink(field, kMissingColour);
             m_messages.showErrorMessage(localMessage(w));

@@ -1,6 +1,7 @@
 // What a link may hand to the desktop: mail addresses rebuilt from their recipients and the
 // header fields a mail program fills in; files judged by what they are (documents are opened,
-// everything else is shown in the file manager).
+// everything else is shown in the file manager); looks at the file system that do not answer.
+#include "editing/links/FileProbe.h"
 #include "editing/links/MailtoAddress.h"
 #include "editing/links/OpeningPolicy.h"
 #include "tests/links/ZipFixture.h"
@@ -11,6 +12,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -259,6 +264,58 @@ TEST(ZipEntries, ReadFromTheCentralDirectoryOnly)
     EXPECT_FALSE(links::zipEntryNames(write("text.zip", "no zip at all")).has_value());
     EXPECT_TRUE(links::hasMacroEntries({QStringLiteral("Basic/x.xml")}));
     EXPECT_FALSE(links::hasMacroEntries({QStringLiteral("word/document.xml"), QStringLiteral("docProps/basic.xml")}));
+}
+
+// ---------------------------------------------------------------- looks that do not answer
+
+// A look that waits until the test lets it go, as a stat() on a dead network mount waits.
+struct Gate
+{
+    std::promise<void> open;
+    std::shared_future<void> opened = open.get_future().share();
+};
+
+void waitUntilNoLookHangs()
+{
+    while (links::FileProbe::hangingLooks() > 0)
+        std::this_thread::yield();
+}
+
+TEST(FileProbe, GivesUpOnALookThatDoesNotAnswer)
+{
+    Gate gate;
+    links::FileProbe probe(std::chrono::milliseconds(50));
+    const auto opened = gate.opened;
+    EXPECT_EQ(probe.look<bool>([opened] { opened.wait(); return true; }), std::nullopt);
+    EXPECT_TRUE(probe.gaveUp());
+    // The rest of the click does without the file system.
+    std::atomic<bool> ran{false};
+    EXPECT_EQ(probe.look<bool>([&ran] { ran = true; return true; }), std::nullopt);
+    EXPECT_FALSE(ran);
+    gate.open.set_value();
+    waitUntilNoLookHangs();
+    // A look that answers gives its answer.
+    links::FileProbe next;
+    EXPECT_EQ(next.look<int>([] { return 42; }), std::optional<int>(42));
+    EXPECT_FALSE(next.gaveUp());
+}
+
+TEST(FileProbe, StartsNoLookWhileTooManyHang)
+{
+    Gate gate;
+    const auto opened = gate.opened;
+    for (int i = 0; i < links::FileProbe::kMaxHangingLooks; ++i) {
+        links::FileProbe probe(std::chrono::milliseconds(1));
+        EXPECT_EQ(probe.look<bool>([opened] { opened.wait(); return true; }), std::nullopt);
+    }
+    std::atomic<bool> ran{false};
+    links::FileProbe probe;
+    EXPECT_EQ(probe.look<bool>([&ran] { ran = true; return true; }), std::nullopt);
+    EXPECT_FALSE(ran);
+    gate.open.set_value();
+    waitUntilNoLookHangs();
+    links::FileProbe after;
+    EXPECT_EQ(after.look<bool>([] { return true; }), std::optional<bool>(true));
 }
 
 } // namespace
