@@ -2,12 +2,12 @@
 
 #include "storage/CategoryFormat.h"
 #include "storage/Paths.h"
+#include "storage/PrivateFiles.h"
 #include "storage/SafeSave.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <QRegularExpression>
 
 #include <utility>
@@ -37,13 +37,6 @@ FileStamp stampOf(const struct stat &st)
 
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr char kModeAttribute[] = "user.quillory.mode";
-
-mode_t currentUmask()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
 } // namespace
 
 FileStamp getFileTimestamp(const QString &path)
@@ -120,7 +113,7 @@ bool clearWriteProtection(const QString &path)
     if (valid && (before & ~kWriteBits) == (mode & ~kWriteBits)) {
         restored = before | S_IWUSR;
     } else {
-        const mode_t allowed = ~currentUmask();
+        const mode_t allowed = ~mode_t(processUmask());
         restored = mode | S_IWUSR;
         if ((mode & S_IRGRP) && (allowed & S_IWGRP))
             restored |= S_IWGRP;
@@ -185,12 +178,31 @@ QString moveDamagedFileAside(const QString &path, const QString &tempFolder, con
         folder += u'/';
     const QString backup = folder + generateTemporaryFilename(kind);
     clearWriteProtection(path);
-    // QFile::rename copies and deletes when the folders lie on different file systems.
-    return QFile::rename(path, backup) ? backup : QString();
+    const QByteArray from = native(path);
+    struct stat st;
+    if (::lstat(native(backup).constData(), &st) == 0)
+        return QString(); // never over another file
+    if (::rename(from.constData(), native(backup).constData()) == 0)
+        return backup;
+    if (errno != EXDEV)
+        return QString();
+    // Another file system: a copy, then the file goes.
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError
+        || !writeNewFile(realFileSystem(), SaveStep::Write, backup, bytes, path, nullptr, NewFileMode::CopyOfOriginal))
+        return QString();
+    if (::unlink(from.constData()) != 0) {
+        ::unlink(native(backup).constData());
+        return QString();
+    }
+    return backup;
 }
 
 QString writeCopyBeside(const QString &categoryPath, QByteArrayView content, QStringView label,
-                        const QString &fallbackFolder, const QDateTime &when)
+                        const QString &fallbackFolder, const QDateTime &when, SaveFileSystem &fs)
 {
     const QFileInfo info(categoryPath);
     const QString name = info.completeBaseName() + QStringLiteral(" (") + label + u' '
@@ -204,7 +216,7 @@ QString writeCopyBeside(const QString &categoryPath, QByteArrayView content, QSt
             const QString path = stem + (n == 1 ? QString() : u' ' + QString::number(n)) + QStringLiteral(").qlw");
             if (QFileInfo::exists(path))
                 continue;
-            if (writeNewFile(realFileSystem(), SaveStep::Write, path, content))
+            if (writeNewFile(fs, SaveStep::Write, path, content, categoryPath, nullptr, NewFileMode::CopyOfOriginal))
                 return path;
             break; // this folder does not take the file; try the next one
         }

@@ -13,6 +13,9 @@
 
 namespace storage {
 
+class SaveFileSystem;
+SaveFileSystem &realFileSystem();
+
 // The repair dialog's error text for a load result: "XML tag not found",
 // "XML parsing error", "The file is empty or too short"; empty for the other results.
 QString repairErrorText(TInternalLoadSaveState state);
@@ -48,14 +51,19 @@ QString getGrandparentFolder(const QString &filePath);
 bool writeEmptyCategoryFile(const QString &path);
 
 // Moves a damaged file to tempFolder + kind + "_" + GUID + ".tmp" (kind "Category" or
-// "User"). Returns the new path, or empty when the move failed.
+// "User"); on another file system through a copy that nobody else can read while it is
+// written and then has the file's mode (never wider). Returns the new path, or empty when
+// the move failed.
 QString moveDamagedFileAside(const QString &path, const QString &tempFolder, const QString &kind);
 
 // Writes content as "Name (<label> YYYY-MM-DD HH-MM-SS).qlw" beside the category file, or in
-// fallbackFolder when that fails; returns its path, or empty when neither worked.
+// fallbackFolder when that fails; returns its path, or empty when neither worked. The copy is
+// 0600 while it is written, then has the category file's mode, never wider (0600 when the
+// category file is gone).
 QString writeCopyBeside(const QString &categoryPath, QByteArrayView content, QStringView label,
                         const QString &fallbackFolder = QString(),
-                        const QDateTime &when = QDateTime::currentDateTime());
+                        const QDateTime &when = QDateTime::currentDateTime(),
+                        SaveFileSystem &fs = realFileSystem());
 // The copy kept when another program saved over this instance's unsaved changes:
 // "Name (conflict YYYY-MM-DD HH-MM-SS).qlw" beside the category file, or in fallbackFolder.
 inline QString writeConflictCopy(const QString &categoryPath, QByteArrayView content,
