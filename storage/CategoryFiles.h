@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace storage {
 
 class SaveFileSystem;
@@ -78,7 +80,38 @@ inline QString writeConflictCopy(const QString &categoryPath, QByteArrayView con
 // beside the category. Those in folder older than minimumAgeSeconds (a younger one may belong
 // to a save another instance is doing right now) are removed when they are byte-identical to a
 // category of the folder, and otherwise renamed to "Recovered YYYY-MM-DD HH-MM-SS.qlw" (their
-// modification time). Returns the paths of the recovered copies.
+// modification time).
+//
+// Only the user's own files count: in a shared folder a file of that name from another user
+// is none of the user's saves. Each file is examined once a run: one that stays (it could not
+// be removed or renamed) is known by its device, inode, size and modification time and passed
+// over from then on.
+
+// A leftover found, as it was when it was found.
+struct SaveLeftover {
+    QString path;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+};
+
+struct SaveLeftoverScan {
+    QString folder;
+    std::vector<SaveLeftover> leftovers;
+    // A leftover has the size of a category of the folder: bytes must be read and compared
+    // (off the user-interface thread).
+    bool needsReading = false;
+};
+
+// Looks for leftovers in folder without opening any file, and claims them: a later scan
+// passes over them (also while they are being examined).
+SaveLeftoverScan findSaveLeftovers(const QString &folder, qint64 minimumAgeSeconds = 600,
+                                   const QDateTime &now = QDateTime::currentDateTime());
+// Removes or recovers the leftovers of scan; the paths of the recovered copies. A leftover
+// that was replaced since the scan is left alone.
+QStringList recoverSaveLeftovers(const SaveLeftoverScan &scan);
+// Both in one step.
 QStringList recoverSaveLeftovers(const QString &folder, qint64 minimumAgeSeconds = 600,
                                  const QDateTime &now = QDateTime::currentDateTime());
 
