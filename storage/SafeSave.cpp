@@ -82,6 +82,35 @@ bool giveModeOfOriginal(const QString &original, int fd)
     return ::fchmod(fd, mode) == 0;
 }
 
+// Gives fd what a file made new in folder gets: 0666 less the umask, or, in a folder with a
+// default access control list (a folder shared that way), the mode and list it gives; that is
+// found by making a file there for a moment.
+void giveNewFileMode(const QString &folder, int fd)
+{
+    char acl[4096];
+    if (::getxattr(native(folder).constData(), "system.posix_acl_default", acl, sizeof acl) <= 0) {
+        ::fchmod(fd, mode_t(newFileMode()));
+        return;
+    }
+    const QByteArray probe = native(withDelimiter(folder) + generateTemporaryFilename(u"QuilloryNewFile"));
+    const int made = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    struct stat st;
+    if (made < 0 || ::fstat(made, &st) != 0) {
+        if (made >= 0) {
+            ::close(made);
+            ::unlink(probe.constData());
+        }
+        ::fchmod(fd, mode_t(newFileMode()));
+        return;
+    }
+    const ssize_t aclSize = ::fgetxattr(made, kAccessAclAttribute, acl, sizeof acl);
+    ::close(made);
+    ::unlink(probe.constData());
+    if (aclSize > 0)
+        ::fsetxattr(fd, kAccessAclAttribute, acl, size_t(aclSize), 0);
+    ::fchmod(fd, st.st_mode & 0777);
+}
+
 } // namespace
 
 // --- Real file operations ------------------------------------------------------------------
@@ -276,8 +305,10 @@ bool FaultyFileSystem::sameFileSystem(const QString &folderA, const QString &fol
 // Fills a new, open file: writes content, then (the content complete) gives it its mode (see
 // NewFileMode), syncs it, takes its stamp and closes it. False when any of this failed; the
 // file stays.
+// newFileFolder: where the file will be when there is no original (LikeOriginal).
 static bool fillNewFile(SaveFileSystem &fs, SaveStep writeStep, SaveStep syncStep, int fd, QByteArrayView content,
-                        const QString &permissionsOf, NewFileMode mode, FileStamp *stamp)
+                        const QString &permissionsOf, NewFileMode mode, const QString &newFileFolder,
+                        FileStamp *stamp)
 {
     bool ok = true;
     const char *p = content.data();
@@ -294,7 +325,7 @@ static bool fillNewFile(SaveFileSystem &fs, SaveStep writeStep, SaveStep syncSte
         switch (mode) {
         case NewFileMode::LikeOriginal:
             if (permissionsOf.isEmpty() || !fs.copyPermissions(permissionsOf, fd))
-                ::fchmod(fd, mode_t(newFileMode()));
+                giveNewFileMode(newFileFolder, fd);
             break;
         case NewFileMode::CopyOfOriginal:
             if (!permissionsOf.isEmpty())
@@ -316,7 +347,9 @@ bool writeNewFile(SaveFileSystem &fs, SaveStep step, const QString &path, QByteA
     const int fd = fs.createFile(step, path);
     if (fd < 0)
         return false;
-    const bool ok = fillNewFile(fs, step, step, fd, content, permissionsOf, mode, stamp);
+    const bool ok =
+        fillNewFile(fs, step, step, fd, content, permissionsOf, mode,
+                    folderOf(permissionsOf.isEmpty() ? path : permissionsOf), stamp);
     if (!ok)
         fs.remove(SaveStep::Cleanup, path);
     return ok;
@@ -385,7 +418,7 @@ SaveOutcome saveFileSafely(const QString &path, QByteArrayView content, const QS
     //    the category file untouched. The new stamp is taken from this very file.
     FileStamp newStamp;
     if (!fillNewFile(fs, SaveStep::Write, SaveStep::SyncTemp, fd, content, target, NewFileMode::LikeOriginal,
-                     &newStamp)) {
+                     categoryFolder, &newStamp)) {
         fs.remove(SaveStep::Cleanup, temp);
         SaveOutcome o = notSaved();
         o.tempFolder = folder;

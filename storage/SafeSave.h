@@ -171,7 +171,8 @@ SaveOutcome saveFileSafely(const QString &path, QByteArrayView content, const QS
 // is 0600: nobody else reads a half-written file).
 enum class NewFileMode {
     // The permissions, group and access control list of permissionsOf (with the owner's
-    // write permission); 0666 less the umask without it: the file takes its place.
+    // write permission); without it what a new file in its folder gets (0666 less the umask,
+    // or what the folder's default access control list gives): the file takes its place.
     LikeOriginal,
     // A copy of permissionsOf that stays beside it (a backup, a conflict or unsaved copy):
     // its mode and access control list, never wider: the group's permissions only where the

@@ -561,19 +561,53 @@ TEST(SafeSavePrivacy, CopiesHaveTheCategorysModeNeverAWiderOne)
     }
 }
 
-// A category that does not exist yet is made as any new file would be (0666 less the umask):
-// only its temporary file was private.
+// A category that does not exist yet is made as any new file of its folder would be (0666 less
+// the umask, or what the folder's default access control list gives): only its temporary file
+// was private.
 TEST(SafeSavePrivacy, ANewCategoryGetsTheModeOfANewFile)
 {
-    for (mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
-        const privacytest::ScopedUmask umask(mask);
-        SaveFixture fx;
-        const QString fresh = fx.categoryFolder + QStringLiteral("Fresh.qlw");
-        EXPECT_EQ(saveFileSafely(fresh, fx.newContent, fx.tempFolder).status, SaveOutcome::Saved);
-        EXPECT_EQ(privacytest::modeOf(fresh), 0666u & ~unsigned(mask));
-        const QString empty = fx.categoryFolder + QStringLiteral("Empty.qlw");
-        ASSERT_TRUE(writeEmptyCategoryFile(empty));
-        EXPECT_EQ(privacytest::modeOf(empty), 0666u & ~unsigned(mask));
+    // user::rw- user:4243:rw- group::r-- mask::rw- other::--- (the kernel's binary form).
+    const auto entry = [](quint16 tag, quint16 perm, quint32 id) {
+        QByteArray e(8, '\0');
+        qToLittleEndian(tag, e.data());
+        qToLittleEndian(perm, e.data() + 2);
+        qToLittleEndian(id, e.data() + 4);
+        return e;
+    };
+    QByteArray sharedAcl(4, '\0');
+    qToLittleEndian(quint32(2), sharedAcl.data());
+    sharedAcl += entry(0x01, 6, quint32(-1)) + entry(0x02, 6, 4243) + entry(0x04, 4, quint32(-1))
+        + entry(0x10, 6, quint32(-1)) + entry(0x20, 0, quint32(-1));
+    const auto accessOf = [](const QString &path) {
+        char acl[256];
+        const ssize_t n = ::getxattr(QFile::encodeName(path).constData(), "system.posix_acl_access", acl, sizeof acl);
+        return n > 0 ? QByteArray(acl, int(n)) : QByteArray();
+    };
+    for (bool defaultAcl : {false, true}) {
+        for (mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+            SCOPED_TRACE(QStringLiteral("umask %1%2").arg(mask, 3, 8, QChar(u'0'))
+                             .arg(defaultAcl ? QStringLiteral(", a default access list") : QString())
+                             .toStdString());
+            const privacytest::ScopedUmask umask(mask);
+            SaveFixture fx;
+            if (defaultAcl
+                && ::setxattr(QFile::encodeName(fx.categoryFolder).constData(), "system.posix_acl_default",
+                              sharedAcl.constData(), size_t(sharedAcl.size()), 0) != 0)
+                GTEST_SKIP() << "this file system keeps no access lists";
+            // What any program's new file there gets.
+            const QString plain = fx.categoryFolder + QStringLiteral("Plain.txt");
+            ASSERT_TRUE(writeAll(plain, "x"));
+            const QString fresh = fx.categoryFolder + QStringLiteral("Fresh.qlw");
+            EXPECT_EQ(saveFileSafely(fresh, fx.newContent, fx.tempFolder).status, SaveOutcome::Saved);
+            const QString empty = fx.categoryFolder + QStringLiteral("Empty.qlw");
+            ASSERT_TRUE(writeEmptyCategoryFile(empty));
+            for (const QString &made : {fresh, empty}) {
+                EXPECT_EQ(privacytest::modeOf(made), privacytest::modeOf(plain)) << qPrintable(made);
+                EXPECT_EQ(accessOf(made), accessOf(plain)) << qPrintable(made);
+            }
+            EXPECT_EQ(privacytest::modeOf(plain), defaultAcl ? 0660u : 0666u & ~unsigned(mask));
+            EXPECT_EQ(fx.strays(fx.categoryFolder), QStringList());
+        }
     }
 }
 
