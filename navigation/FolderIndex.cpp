@@ -2,12 +2,13 @@
 
 #include "editing/rtf/RtfCodec.h"
 #include "storage/CategoryFormat.h"
+#include "storage/PrivateFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QThread>
 #include <QtEndian>
@@ -147,6 +148,57 @@ bool readRegularFile(const QByteArray &path, const struct stat &st, qint64 maxBy
     }
     ::close(fd);
     return ok;
+}
+
+// The cache holds the text of the user's notes: a cache file is read only when it is a regular
+// file of the user's own (never through a symbolic link), and written as a new file that only
+// the user may read, renamed over the old name (which replaces a link instead of following it).
+bool readCacheFile(const QString &path, qint64 maxBytes, QByteArray &out)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_size <= maxBytes;
+    if (ok) {
+        try {
+            out.resize(qsizetype(st.st_size));
+            qsizetype done = 0;
+            while (ok && done < out.size()) {
+                const ssize_t n = ::read(fd, out.data() + done, size_t(out.size() - done));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                ok = n > 0;
+                done += ok ? n : 0;
+            }
+        } catch (const std::bad_alloc &) {
+            ok = false;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+void writeCacheFile(const QString &path, const QByteArray &bytes)
+{
+    // A cache file cut short by a crash fails its checksum and is built again: no sync needed.
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray temp = name + ".new-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    ::fchmod(fd, 0600); // whatever the umask
+    bool ok = true;
+    for (qsizetype done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? n : 0;
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temp.constData(), name.constData()) != 0)
+        ::unlink(temp.constData());
 }
 
 char foldAscii(char c)
@@ -503,8 +555,22 @@ FolderIndex::FolderIndex(const QString &folder, const QString &cacheFolder)
 {
     if (!cacheFolder.isEmpty()) {
         const QByteArray key = QCryptographicHash::hash(m_nativeFolder, QCryptographicHash::Sha1).toHex().left(32);
+        m_cacheBase = cacheFolder;
         m_cacheDir = cacheFolder + QStringLiteral("/search-index/") + QString::fromLatin1(key);
     }
+}
+
+bool FolderIndex::prepareCacheFolders() const
+{
+    // The program's cache folder, its index folder and this folder's: each the user's own and
+    // closed to others (made so where needed), or the cache is not used at all.
+    if (m_cacheDir.isEmpty())
+        return false;
+    for (const QString &folder : {m_cacheBase, QString(m_cacheBase + QStringLiteral("/search-index")), m_cacheDir}) {
+        if (storage::makePrivateFolder(folder) != storage::FolderCheck::Private)
+            return false;
+    }
+    return true;
 }
 
 FolderIndex::~FolderIndex() = default;
@@ -549,7 +615,7 @@ QString FolderIndex::cachePathFor(const QByteArray &name) const
         + QStringLiteral(".qix");
 }
 
-std::shared_ptr<const IndexedCategory> FolderIndex::entryFor(const Listed &file, SearchSummary &summary,
+std::shared_ptr<const IndexedCategory> FolderIndex::entryFor(const Listed &file, bool useCache, SearchSummary &summary,
                                                              QMutex &summaryLock)
 {
     if (!file.nameValid)
@@ -570,11 +636,10 @@ std::shared_ptr<const IndexedCategory> FolderIndex::entryFor(const Listed &file,
             if (it != m_entries.cend() && it->get()->stamp == stamp)
                 return *it;
         }
-        if (!m_cacheDir.isEmpty()) {
-            QFile cached(cachePathFor(file.name));
-            if (cached.open(QIODevice::ReadOnly)) {
+        if (useCache) {
+            QByteArray data;
+            if (readCacheFile(cachePathFor(file.name), 2 * kMaxFileBytes, data)) {
                 auto entry = std::make_shared<IndexedCategory>();
-                const QByteArray data = cached.size() <= 2 * kMaxFileBytes ? cached.readAll() : QByteArray();
                 if (deserializeIndexEntry(data, *entry) && entry->fileName == file.name && entry->stamp == stamp) {
                     QMutexLocker lock(&m_lock);
                     m_entries.insert(file.name, entry);
@@ -599,14 +664,9 @@ std::shared_ptr<const IndexedCategory> FolderIndex::entryFor(const Listed &file,
         QMutexLocker count(&summaryLock);
         ++summary.filesRead;
     }
-    if (!m_cacheDir.isEmpty() && QDir().mkpath(m_cacheDir)) {
-        // A cache that cannot be written only means the file is read again next time.
-        QSaveFile out(cachePathFor(file.name));
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write(serializeIndexEntry(*entry));
-            out.commit();
-        }
-    }
+    // A cache that cannot be written only means the file is read again next time.
+    if (useCache)
+        writeCacheFile(cachePathFor(file.name), serializeIndexEntry(*entry));
     QMutexLocker lock(&m_lock);
     m_entries.insert(file.name, entry);
     return entry;
@@ -614,13 +674,13 @@ std::shared_ptr<const IndexedCategory> FolderIndex::entryFor(const Listed &file,
 
 void FolderIndex::pruneCache(const QList<QByteArray> &names) const
 {
-    if (m_cacheDir.isEmpty())
-        return;
     QSet<QString> keep;
     for (const QByteArray &name : names)
         keep.insert(QFileInfo(cachePathFor(name)).fileName());
+    // Everything else goes: entries of categories that left, and whatever else is there (a
+    // write cut short, a link).
     QDir dir(m_cacheDir);
-    const QStringList present = dir.entryList({QStringLiteral("*.qix")}, QDir::Files);
+    const QStringList present = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &f : present) {
         if (!keep.contains(f))
             dir.remove(f);
@@ -661,6 +721,7 @@ SearchSummary FolderIndex::search(const SearchQuery &query, const std::atomic<bo
         return QString::compare(QFile::decodeName(a.name), QFile::decodeName(b.name), Qt::CaseInsensitive) < 0;
     });
 
+    const bool useCache = prepareCacheFolders();
     QMutex summaryLock;
     QMutex deliverLock;
     std::atomic<int> next{0};
@@ -676,7 +737,7 @@ SearchSummary FolderIndex::search(const SearchQuery &query, const std::atomic<bo
             const Listed &file = files.at(i);
             std::shared_ptr<const IndexedCategory> entry;
             try {
-                entry = entryFor(file, summary, summaryLock);
+                entry = entryFor(file, useCache, summary, summaryLock);
             } catch (const std::bad_alloc &) {
                 entry = nullptr;
             }
@@ -737,7 +798,8 @@ SearchSummary FolderIndex::search(const SearchQuery &query, const std::atomic<bo
             for (auto it = m_entries.begin(); it != m_entries.end();)
                 it = present.contains(it.key()) ? std::next(it) : m_entries.erase(it);
         }
-        pruneCache(names);
+        if (useCache)
+            pruneCache(names);
     }
     return summary;
 }

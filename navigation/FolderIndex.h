@@ -2,7 +2,8 @@
 // The search index of a category folder: per category file its stamp (modification time, size,
 // inode) and the plain text of its page names, title lines, description lines and fields. A file
 // is read again only when its stamp changed; the extracted text is also kept in the per-user
-// cache folder, so a later run starts warm. Files are opened read-only, without a lock and
+// cache folder (folders 0700, files 0600: it is the text of the notes), so a later run starts
+// warm. Files are opened read-only, without a lock and
 // without touching their access time where the system allows it; anything but a regular file is
 // never opened. Widget-free; a search may run on any thread.
 #include "storage/FileStamp.h"
@@ -129,13 +130,17 @@ private:
         QByteArray name;
         bool nameValid = true;
     };
-    std::shared_ptr<const IndexedCategory> entryFor(const Listed &file, SearchSummary &summary, QMutex &summaryLock);
+    std::shared_ptr<const IndexedCategory> entryFor(const Listed &file, bool useCache, SearchSummary &summary,
+                                                    QMutex &summaryLock);
+    // The cache folders are there and the user's alone (made so); false: no cache this time.
+    bool prepareCacheFolders() const;
     QString cachePathFor(const QByteArray &name) const;
     void pruneCache(const QList<QByteArray> &names) const;
 
     QString m_folder;
     QByteArray m_nativeFolder;
-    QString m_cacheDir; // empty: no cache on disk
+    QString m_cacheBase; // the program's cache folder
+    QString m_cacheDir;  // this folder's entries; empty: no cache on disk
     mutable QMutex m_lock;
     QHash<QByteArray, std::shared_ptr<const IndexedCategory>> m_entries;
     int m_threads = 0;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstring>
@@ -32,29 +33,50 @@ QString defaultHomeTrash()
     return base + QStringLiteral("/Trash");
 }
 
-// mkdir that leaves an existing folder alone; the trash's folders are the user's alone.
-bool makeFolder(const QByteArray &path)
+// Why a trash folder (or its "files" or "info") may not be used, empty when it may: it must be
+// a real folder (not a symbolic link: it could lead anywhere) of the user's own, on device, and
+// a trash on a shared drive must be closed to everyone else. Anything else may have been made
+// by another user to read (and delete) what the user throws away.
+QString refusal(const QByteArray &path, dev_t device, bool closed)
 {
-    if (::mkdir(path.constData(), 0700) == 0)
-        return true;
     struct stat st;
-    return errno == EEXIST && ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    QString why;
+    if (::lstat(path.constData(), &st) != 0)
+        why = QStringLiteral("it cannot be made (%1)").arg(systemError(errno));
+    else if (S_ISLNK(st.st_mode))
+        why = QStringLiteral("it is a symbolic link");
+    else if (!S_ISDIR(st.st_mode))
+        why = QStringLiteral("it is not a folder");
+    else if (st.st_uid != ::geteuid())
+        why = QStringLiteral("it belongs to another user");
+    else if (st.st_dev != device)
+        why = QStringLiteral("it lies on another drive");
+    else if (closed && (st.st_mode & 077) != 0)
+        why = QStringLiteral("other users may open it (its mode is %1)").arg(st.st_mode & 07777, 4, 8, QChar(u'0'));
+    if (why.isEmpty())
+        return why;
+    return QStringLiteral("The trash folder \"%1\" is not used: %2.").arg(QFile::decodeName(path), why);
 }
 
-// The trash folder's "files" and "info" exist (made when missing) and lie on device.
-bool prepareTrash(const QByteArray &trash, dev_t device, bool createTrash)
+// The trash folder with its "files" and "info" (made where missing, 0700) may be used; else
+// the reason is added to refused. The home trash may be missing with its parents; a trash on
+// a shared drive must be closed to others.
+bool prepareTrash(const QByteArray &trash, dev_t device, bool home, QStringList &refused)
 {
-    struct stat st;
-    if (createTrash) {
-        // The home trash may be missing with its parents.
-        if (!QDir().mkpath(QFile::decodeName(trash)))
+    if (home)
+        QDir().mkpath(QFile::decodeName(trash));
+    else
+        ::mkdir(trash.constData(), 0700);
+    for (const QByteArray &folder : {trash, QByteArray(trash + "/files"), QByteArray(trash + "/info")}) {
+        if (folder != trash)
+            ::mkdir(folder.constData(), 0700);
+        const QString why = refusal(folder, device, !home);
+        if (!why.isEmpty()) {
+            refused.append(why);
             return false;
-    } else if (!makeFolder(trash)) {
-        return false;
+        }
     }
-    if (::lstat(trash.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != device)
-        return false;
-    return makeFolder(trash + "/files") && makeFolder(trash + "/info");
+    return true;
 }
 
 // The mount point the file lies on: the highest folder above it on the same device.
@@ -72,21 +94,28 @@ QByteArray topDirectory(const QByteArray &folder, dev_t device)
     return top;
 }
 
-// "$topdir/.Trash/$uid" when ".Trash" is a real folder with the sticky bit, else
-// "$topdir/.Trash-$uid"; empty when neither can be used.
-QByteArray topDirectoryTrash(const QByteArray &top, dev_t device)
+// "$topdir/.Trash/$uid" when ".Trash" is a real folder with the sticky bit (only then may
+// nobody remove or replace what another user put there), else "$topdir/.Trash-$uid"; empty
+// when neither can be used (refused says why).
+QByteArray topDirectoryTrash(const QByteArray &top, dev_t device, QStringList &refused)
 {
     const QByteArray base = top == "/" ? QByteArray() : top;
     const QByteArray uid = QByteArray::number(uint(::getuid()));
     struct stat st;
     const QByteArray shared = base + "/.Trash";
-    if (::lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-        const QByteArray own = shared + '/' + uid;
-        if (prepareTrash(own, device, false))
-            return own;
+    if (::lstat(shared.constData(), &st) == 0) {
+        if (S_ISLNK(st.st_mode))
+            refused.append(QStringLiteral("The trash folder \"%1\" is not used: it is a symbolic link.")
+                               .arg(QFile::decodeName(shared)));
+        else if (S_ISDIR(st.st_mode) && !(st.st_mode & S_ISVTX))
+            refused.append(QStringLiteral("The trash folder \"%1\" is not used: it has no sticky bit, so anybody "
+                                          "may remove or replace its content.")
+                               .arg(QFile::decodeName(shared)));
+        else if (S_ISDIR(st.st_mode) && prepareTrash(shared + '/' + uid, device, false, refused))
+            return shared + '/' + uid;
     }
     const QByteArray own = base + "/.Trash-" + uid;
-    if (prepareTrash(own, device, false))
+    if (prepareTrash(own, device, false, refused))
         return own;
     return QByteArray();
 }
@@ -107,18 +136,22 @@ TrashResult moveToTrash(const QString &path, const QString &homeTrash, const QDa
 
     // The home trash when it is on the file's file system, else the trash of that mount.
     QByteArray trash = native(homeTrash.isEmpty() ? defaultHomeTrash() : QDir::cleanPath(homeTrash));
+    QStringList refused;
     bool inHome = false;
     {
         QDir().mkpath(QFile::decodeName(trash));
         struct stat ts;
-        inHome = ::stat(trash.constData(), &ts) == 0 && ts.st_dev == st.st_dev && prepareTrash(trash, st.st_dev, true);
+        inHome = ::stat(trash.constData(), &ts) == 0 && ts.st_dev == st.st_dev
+            && prepareTrash(trash, st.st_dev, true, refused);
     }
     QByteArray top;
     if (!inHome) {
         top = topDirectory(folder, st.st_dev);
-        trash = topDirectoryTrash(top, st.st_dev);
+        trash = topDirectoryTrash(top, st.st_dev, refused);
         if (trash.isEmpty()) {
             result.error = QStringLiteral("There is no trash folder on the drive of this file that could take it.");
+            if (!refused.isEmpty())
+                result.error += QStringLiteral("\r\n") + refused.join(QStringLiteral("\r\n"));
             return result;
         }
     }

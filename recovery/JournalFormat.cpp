@@ -1,6 +1,7 @@
 #include "recovery/JournalFormat.h"
 
 #include "storage/CategoryFormat.h"
+#include "storage/PrivateFiles.h"
 #include "storage/SafeSave.h"
 
 #include <QCryptographicHash>
@@ -252,9 +253,12 @@ QString journalFolder()
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
     if (state.isEmpty() || !QDir::isAbsolutePath(state))
         state = QDir::homePath() + QStringLiteral("/.local/state");
-    const QString folder = QDir::cleanPath(state + QStringLiteral("/Quillory Editor/Journal"));
-    if (!QFileInfo(folder).isDir() && QDir().mkpath(folder))
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Journals hold the notes typed since the last save: the folder, and the program's folder
+    // above it, are the user's alone, also when they were made with wider modes before.
+    const QString own = QDir::cleanPath(state + QStringLiteral("/Quillory Editor"));
+    const QString folder = own + QStringLiteral("/Journal");
+    storage::makePrivateFolder(own);
+    storage::makePrivateFolder(folder);
     return folder;
 }
 
@@ -293,7 +297,8 @@ bool writeJournalFile(const QString &journalPath, QByteArrayView bytes)
     const QString folder = QFileInfo(journalPath).absolutePath();
     const QString temp = journalPath + QStringLiteral(".new-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
-    if (!storage::writeNewFile(fs, storage::SaveStep::Write, temp, bytes))
+    if (!storage::writeNewFile(fs, storage::SaveStep::Write, temp, bytes, QString(), nullptr,
+                               storage::NewFileMode::Private))
         return false;
     if (fs.rename(storage::SaveStep::MoveIntoPlace, temp, journalPath) != 0) {
         fs.remove(storage::SaveStep::Cleanup, temp);

@@ -79,8 +79,8 @@ bool composeCategory(const Journal &journal, const storage::Category &base, stor
 
 // --- Files ---------------------------------------------------------------------------------
 
-// The folder of the journals: the XDG state home + "Quillory Editor/Journal" (created, for the
-// user alone, when missing).
+// The folder of the journals: the XDG state home + "Quillory Editor/Journal", the user's alone
+// (created 0700 when missing, narrowed to 0700 when it is the user's and wider).
 QString journalFolder();
 // The journal of a category file: its name followed by a hash of its whole path, so that two
 // categories of one name in different folders never share a journal.
@@ -92,8 +92,8 @@ QString setAsidePathFor(const QString &journalPath, QStringView label,
 // Renames the journal to setAsidePathFor(...); the new path, or empty when that failed.
 QString setJournalAside(const QString &journalPath, QStringView label,
                         const QDateTime &when = QDateTime::currentDateTime());
-// Writes a journal file in one step: a new file beside it, synced, renamed over it, and the
-// folder synced. False when any step failed (the old journal, if any, is left whole).
+// Writes a journal file in one step: a new file beside it (0600), synced, renamed over it, and
+// the folder synced. False when any step failed (the old journal, if any, is left whole).
 bool writeJournalFile(const QString &journalPath, QByteArrayView bytes);
 
 // Holds a journal's lock file ("<journal>.lock") while a window keeps the category open: a

@@ -2,17 +2,21 @@
 
 #include "storage/CategoryFormat.h"
 #include "storage/Paths.h"
+#include "storage/PrivateFiles.h"
 #include "storage/SafeSave.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
+#include <QMutex>
 #include <QRegularExpression>
 
+#include <set>
+#include <tuple>
 #include <utility>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -37,13 +41,6 @@ FileStamp stampOf(const struct stat &st)
 
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr char kModeAttribute[] = "user.quillory.mode";
-
-mode_t currentUmask()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
 } // namespace
 
 FileStamp getFileTimestamp(const QString &path)
@@ -120,7 +117,7 @@ bool clearWriteProtection(const QString &path)
     if (valid && (before & ~kWriteBits) == (mode & ~kWriteBits)) {
         restored = before | S_IWUSR;
     } else {
-        const mode_t allowed = ~currentUmask();
+        const mode_t allowed = ~mode_t(processUmask());
         restored = mode | S_IWUSR;
         if ((mode & S_IRGRP) && (allowed & S_IWGRP))
             restored |= S_IWGRP;
@@ -185,12 +182,31 @@ QString moveDamagedFileAside(const QString &path, const QString &tempFolder, con
         folder += u'/';
     const QString backup = folder + generateTemporaryFilename(kind);
     clearWriteProtection(path);
-    // QFile::rename copies and deletes when the folders lie on different file systems.
-    return QFile::rename(path, backup) ? backup : QString();
+    const QByteArray from = native(path);
+    struct stat st;
+    if (::lstat(native(backup).constData(), &st) == 0)
+        return QString(); // never over another file
+    if (::rename(from.constData(), native(backup).constData()) == 0)
+        return backup;
+    if (errno != EXDEV)
+        return QString();
+    // Another file system: a copy, then the file goes.
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError
+        || !writeNewFile(realFileSystem(), SaveStep::Write, backup, bytes, path, nullptr, NewFileMode::CopyOfOriginal))
+        return QString();
+    if (::unlink(from.constData()) != 0) {
+        ::unlink(native(backup).constData());
+        return QString();
+    }
+    return backup;
 }
 
 QString writeCopyBeside(const QString &categoryPath, QByteArrayView content, QStringView label,
-                        const QString &fallbackFolder, const QDateTime &when)
+                        const QString &fallbackFolder, const QDateTime &when, SaveFileSystem &fs)
 {
     const QFileInfo info(categoryPath);
     const QString name = info.completeBaseName() + QStringLiteral(" (") + label + u' '
@@ -204,7 +220,7 @@ QString writeCopyBeside(const QString &categoryPath, QByteArrayView content, QSt
             const QString path = stem + (n == 1 ? QString() : u' ' + QString::number(n)) + QStringLiteral(").qlw");
             if (QFileInfo::exists(path))
                 continue;
-            if (writeNewFile(realFileSystem(), SaveStep::Write, path, content))
+            if (writeNewFile(fs, SaveStep::Write, path, content, categoryPath, nullptr, NewFileMode::CopyOfOriginal))
                 return path;
             break; // this folder does not take the file; try the next one
         }
@@ -212,70 +228,189 @@ QString writeCopyBeside(const QString &categoryPath, QByteArrayView content, QSt
     return QString();
 }
 
-QStringList recoverSaveLeftovers(const QString &folder, qint64 minimumAgeSeconds, const QDateTime &now)
+namespace {
+
+// A leftover as the system knows it: device, inode, size, modification time.
+using LeftoverIdentity = std::tuple<quint64, quint64, qint64, qint64>;
+
+LeftoverIdentity identityOf(const SaveLeftover &l)
+{
+    return {l.device, l.inode, l.size, l.modifiedNs};
+}
+
+LeftoverIdentity identityOf(const struct stat &st)
+{
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000LL + qint64(st.st_mtim.tv_nsec)};
+}
+
+// The leftovers claimed by a scan this run: being examined, or examined and still there.
+QMutex claimedLock;
+std::set<LeftoverIdentity> &claimed()
+{
+    static std::set<LeftoverIdentity> set;
+    return set;
+}
+
+bool claim(const SaveLeftover &l)
+{
+    QMutexLocker lock(&claimedLock);
+    return claimed().insert(identityOf(l)).second;
+}
+
+// A leftover that is gone may come back as another file with the same inode.
+void release(const SaveLeftover &l)
+{
+    QMutexLocker lock(&claimedLock);
+    claimed().erase(identityOf(l));
+}
+
+bool readWhole(int fd, qint64 size, QByteArray &out)
+{
+    try {
+        out.resize(qsizetype(size));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    qsizetype done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + done, size_t(out.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Whether path holds exactly bytes.
+bool holdsBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile other(path);
+    if (!other.open(QIODevice::ReadOnly) || other.size() != bytes.size())
+        return false;
+    return other.readAll() == bytes;
+}
+
+bool sameFile(const QString &path, const struct stat &st)
+{
+    struct stat now;
+    return ::lstat(native(path).constData(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+}
+
+} // namespace
+
+SaveLeftoverScan findSaveLeftovers(const QString &folder, qint64 minimumAgeSeconds, const QDateTime &now)
 {
     static const QRegularExpression leftoverName(QStringLiteral(
         "^QuilloryTempFile_\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}\\.tmp$"));
-    QStringList recovered;
+    SaveLeftoverScan scan;
     QDir dir(folder);
-    const QFileInfoList leftovers =
-        dir.entryInfoList({QStringLiteral("QuilloryTempFile_*.tmp")}, QDir::Files | QDir::Hidden, QDir::Name);
-    if (leftovers.isEmpty())
+    scan.folder = dir.absolutePath();
+    const QStringList names =
+        dir.entryList({QStringLiteral("QuilloryTempFile_*.tmp")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const qint64 nowNs = now.toMSecsSinceEpoch() * 1000000LL;
+    const uid_t user = ::geteuid();
+    for (const QString &name : names) {
+        if (!leftoverName.match(name).hasMatch())
+            continue;
+        const QString path = scan.folder + u'/' + name;
+        struct stat st;
+        // Regular files of the user's own; links, and files of others, are none of the user's saves.
+        if (::lstat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != user)
+            continue;
+        SaveLeftover l;
+        l.path = path;
+        std::tie(l.device, l.inode, l.size, l.modifiedNs) = identityOf(st);
+        if (nowNs - l.modifiedNs < minimumAgeSeconds * 1000000000LL || !claim(l))
+            continue;
+        scan.leftovers.push_back(std::move(l));
+    }
+    if (scan.leftovers.empty())
+        return scan;
+    // Only a category of the same size can hold the same bytes.
+    const QFileInfoList categories = dir.entryInfoList({QStringLiteral("*.qlw")}, QDir::Files | QDir::Hidden);
+    for (const SaveLeftover &l : scan.leftovers) {
+        for (const QFileInfo &category : categories)
+            scan.needsReading = scan.needsReading || category.size() == l.size;
+    }
+    return scan;
+}
+
+QStringList recoverSaveLeftovers(const SaveLeftoverScan &scan)
+{
+    QStringList recovered;
+    if (scan.leftovers.empty())
         return recovered;
-    QFileInfoList categories;
-    bool categoriesListed = false;
-    for (const QFileInfo &leftover : leftovers) {
-        if (!leftoverName.match(leftover.fileName()).hasMatch() || leftover.isSymLink())
+    QDir dir(scan.folder);
+    const QFileInfoList categories = dir.entryInfoList({QStringLiteral("*.qlw")}, QDir::Files | QDir::Hidden);
+    for (const SaveLeftover &leftover : scan.leftovers) {
+        const QByteArray from = native(leftover.path);
+        const int fd = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            release(leftover); // gone, or not to be read: the next scan sees what it is then
             continue;
-        const QDateTime modified = leftover.lastModified();
-        if (modified.secsTo(now) < minimumAgeSeconds)
-            continue;
-        QFile file(leftover.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        if (!categoriesListed) {
-            categories = dir.entryInfoList({QStringLiteral("*.qlw")}, QDir::Files | QDir::Hidden);
-            categoriesListed = true;
         }
-        // Only a category of the same size can hold the same bytes: the leftover is read once,
-        // and only when there is one.
+        struct stat st;
+        // The very file found: replaced since, it is another one (the next scan looks at it).
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
+            || identityOf(st) != identityOf(leftover)) {
+            ::close(fd);
+            release(leftover);
+            continue;
+        }
+        bool duplicate = false;
         QByteArray bytes;
         bool read = false;
-        bool duplicate = false;
-        for (const QFileInfo &category : std::as_const(categories)) {
-            if (category.size() != leftover.size())
+        for (const QFileInfo &category : categories) {
+            if (category.size() != leftover.size)
                 continue;
-            if (!std::exchange(read, true))
-                bytes = file.read(qint64(256) * 1024 * 1024);
-            QFile other(category.absoluteFilePath());
-            if (other.open(QIODevice::ReadOnly) && other.readAll() == bytes) {
+            if (!std::exchange(read, true) && !readWhole(fd, leftover.size, bytes))
+                break;
+            if (holdsBytes(category.absoluteFilePath(), bytes)) {
                 duplicate = true;
                 break;
             }
         }
-        file.close();
+        ::close(fd);
         if (duplicate) {
-            QFile::remove(leftover.absoluteFilePath());
-            continue;
+            if (sameFile(leftover.path, st) && ::unlink(from.constData()) == 0)
+                release(leftover);
+            continue; // one that cannot be removed stays claimed: it is not read again
         }
         const QString stem = dir.absolutePath() + QStringLiteral("/Recovered ")
-            + modified.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+            + QDateTime::fromMSecsSinceEpoch(leftover.modifiedNs / 1000000LL)
+                  .toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
         for (int n = 1; n < 100; ++n) {
             const QString name = stem + (n == 1 ? QString() : u' ' + QString::number(n)) + QStringLiteral(".qlw");
+            const QByteArray to = native(name);
             // A hard link and an unlink, so that an existing copy is never overwritten.
-            if (::link(native(leftover.absoluteFilePath()).constData(), native(name).constData()) == 0) {
-                ::unlink(native(leftover.absoluteFilePath()).constData());
+            if (::link(from.constData(), to.constData()) == 0) {
+                if (!sameFile(name, st)) { // the name was replaced between the look and the link
+                    ::unlink(to.constData());
+                    break;
+                }
+                ::unlink(from.constData());
                 recovered.append(name);
+                release(leftover);
                 break;
             }
             if (errno != EEXIST) {
-                if (!QFileInfo::exists(name) && QFile::rename(leftover.absoluteFilePath(), name))
+                if (!QFileInfo::exists(name) && sameFile(leftover.path, st) && QFile::rename(leftover.path, name)) {
                     recovered.append(name);
+                    release(leftover);
+                }
                 break;
             }
         }
     }
     return recovered;
+}
+
+QStringList recoverSaveLeftovers(const QString &folder, qint64 minimumAgeSeconds, const QDateTime &now)
+{
+    return recoverSaveLeftovers(findSaveLeftovers(folder, minimumAgeSeconds, now));
 }
 
 } // namespace storage

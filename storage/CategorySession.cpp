@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTextCursor>
+#include <QThreadPool>
 #include <new>
 
 using namespace storage;
@@ -152,15 +153,43 @@ void CategorySession::loadCategory()
     m_loading = false;
     // What saves that were cut short left beside the category becomes visible copies.
     const QString real = resolveRealPath(path);
-    const QString folder = QFileInfo(real.isEmpty() ? path : real).absolutePath();
-    const QStringList recovered = recoverSaveLeftovers(folder);
-    if (!recovered.isEmpty()) {
-        QStringList names;
-        for (const QString &copy : recovered)
-            names.append(QFileInfo(copy).fileName());
-        m_messages.showInfoMessage(messages::leftoversRecovered(QDir::toNativeSeparators(folder), names));
-    }
+    recoverLeftovers(QFileInfo(real.isEmpty() ? path : real).absolutePath());
     Q_EMIT loaded();
+}
+
+void CategorySession::recoverLeftovers(const QString &folder)
+{
+    // Finding them costs a listing of the folder. Leftovers that must be compared with the
+    // categories byte by byte (they may be large, and many) are read on another thread; the
+    // user is told when that is done.
+    SaveLeftoverScan scan = findSaveLeftovers(folder);
+    if (scan.leftovers.empty())
+        return;
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!scan.needsReading || !application) {
+        reportRecoveredLeftovers(scan.folder, recoverSaveLeftovers(scan));
+        return;
+    }
+    QThreadPool::globalInstance()->start([self = QPointer<CategorySession>(this), application, scan = std::move(scan)] {
+        QStringList recovered = recoverSaveLeftovers(scan);
+        QMetaObject::invokeMethod(
+            application,
+            [self, folder = scan.folder, recovered = std::move(recovered)] {
+                if (self)
+                    self->reportRecoveredLeftovers(folder, recovered);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CategorySession::reportRecoveredLeftovers(const QString &folder, const QStringList &recovered)
+{
+    if (recovered.isEmpty())
+        return;
+    QStringList names;
+    for (const QString &copy : recovered)
+        names.append(QFileInfo(copy).fileName());
+    m_messages.showInfoMessage(messages::leftoversRecovered(QDir::toNativeSeparators(folder), names));
 }
 
 void CategorySession::showCategory(Category category)

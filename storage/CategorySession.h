@@ -104,6 +104,9 @@ private:
     // A fault of the program itself: it is said, with the bug-report request, and the program ends.
     void endAfterInternalError(const QString &text);
     void recreateEmptyCategory(const QString &path);
+    // Turns what cut-short saves left in folder into copies and tells the user.
+    void recoverLeftovers(const QString &folder);
+    void reportRecoveredLeftovers(const QString &folder, const QStringList &recovered);
     bool repairDamagedFile(const QString &path, const QString &displayName, storage::TInternalLoadSaveState state);
     void showHeldMessages();
     void report(const QString &text, SaveMode mode);

@@ -1,6 +1,7 @@
 #include "storage/Paths.h"
 
 #include "storage/CategoryFiles.h"
+#include "storage/PrivateFiles.h"
 #include "storage/StorageMessages.h"
 
 #include <QCoreApplication>
@@ -79,10 +80,13 @@ QString getCommonAppDataFolder()
 
 QString getSystemTempFolder()
 {
+    // Temporary files hold the notes being saved: the folder, and the program's folder above
+    // it, are the user's alone, also when they were made with wider modes before.
     const QString state = environmentFolder("XDG_STATE_HOME", QDir::homePath() + QStringLiteral("/.local/state"));
-    const QString folder = QDir::cleanPath(state + u'/' + kSubfolder + QStringLiteral("/Temp"));
-    if (!QFileInfo(folder).isDir() && QDir().mkpath(folder))
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString own = QDir::cleanPath(state + u'/' + kSubfolder);
+    const QString folder = own + QStringLiteral("/Temp");
+    makePrivateFolder(own);
+    makePrivateFolder(folder);
     return folder;
 }
 
@@ -194,8 +198,10 @@ bool StorageLocations::findSettingsFolder()
 QString StorageLocations::automaticTempFolder() const
 {
     if (isPortable) {
+        // Narrowed to the user where the user owns it and the stick's file system keeps modes.
         const QString portable = getPortableTempFolder();
-        if (forceFolder(portable))
+        makePrivateFolder(portable);
+        if (QFileInfo(portable).isDir())
             return portable;
     }
     return getSystemTempFolder();

@@ -2,6 +2,7 @@
 
 #include "storage/CategoryFiles.h"
 #include "storage/Paths.h"
+#include "storage/PrivateFiles.h"
 #include "storage/StorageMessages.h"
 
 #include <QFile>
@@ -35,7 +36,7 @@ QString withDelimiter(const QString &folder)
 }
 
 bool copyVia(SaveFileSystem &fs, SaveStep step, const QString &from, const QString &to,
-             const QString &permissionsOf, FileStamp *stamp = nullptr)
+             const QString &permissionsOf, NewFileMode mode, FileStamp *stamp = nullptr)
 {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
@@ -43,7 +44,7 @@ bool copyVia(SaveFileSystem &fs, SaveStep step, const QString &from, const QStri
     const QByteArray bytes = source.readAll();
     if (source.error() != QFileDevice::NoError)
         return false;
-    return writeNewFile(fs, step, to, bytes, permissionsOf, stamp);
+    return writeNewFile(fs, step, to, bytes, permissionsOf, stamp, mode);
 }
 
 bool folderExists(const QString &folder)
@@ -54,6 +55,62 @@ bool folderExists(const QString &folder)
 
 constexpr char kAccessAclAttribute[] = "system.posix_acl_access";
 
+// A copy that stays beside its original gets the original's mode and access control list,
+// never more: the group's permissions (and the list, whose group entries they mask) only
+// where the copy has the original's group, as the group may be one the user shares the
+// folder with and the user's own group another. The owner may always read and write it.
+bool giveModeOfOriginal(const QString &original, int fd)
+{
+    const QByteArray name = native(original);
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0)
+        return false;
+    struct stat own;
+    if (::fstat(fd, &own) != 0)
+        return false;
+    if (own.st_gid != st.st_gid && ::fchown(fd, uid_t(-1), st.st_gid) == 0)
+        own.st_gid = st.st_gid;
+    mode_t mode = (st.st_mode & 0777) | S_IRUSR | S_IWUSR;
+    if (own.st_gid == st.st_gid) {
+        char acl[4096];
+        const ssize_t aclSize = ::getxattr(name.constData(), kAccessAclAttribute, acl, sizeof acl);
+        if (aclSize > 0)
+            ::fsetxattr(fd, kAccessAclAttribute, acl, size_t(aclSize), 0);
+    } else {
+        mode &= ~mode_t(S_IRWXG);
+    }
+    return ::fchmod(fd, mode) == 0;
+}
+
+// Gives fd what a file made new in folder gets: 0666 less the umask, or, in a folder with a
+// default access control list (a folder shared that way), the mode and list it gives; that is
+// found by making a file there for a moment.
+void giveNewFileMode(const QString &folder, int fd)
+{
+    char acl[4096];
+    if (::getxattr(native(folder).constData(), "system.posix_acl_default", acl, sizeof acl) <= 0) {
+        ::fchmod(fd, mode_t(newFileMode()));
+        return;
+    }
+    const QByteArray probe = native(withDelimiter(folder) + generateTemporaryFilename(u"QuilloryNewFile"));
+    const int made = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    struct stat st;
+    if (made < 0 || ::fstat(made, &st) != 0) {
+        if (made >= 0) {
+            ::close(made);
+            ::unlink(probe.constData());
+        }
+        ::fchmod(fd, mode_t(newFileMode()));
+        return;
+    }
+    const ssize_t aclSize = ::fgetxattr(made, kAccessAclAttribute, acl, sizeof acl);
+    ::close(made);
+    ::unlink(probe.constData());
+    if (aclSize > 0)
+        ::fsetxattr(fd, kAccessAclAttribute, acl, size_t(aclSize), 0);
+    ::fchmod(fd, st.st_mode & 0777);
+}
+
 } // namespace
 
 // --- Real file operations ------------------------------------------------------------------
@@ -62,8 +119,12 @@ int SaveFileSystem::createFile(SaveStep, const QString &path)
 {
     int fd;
     do
-        fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     while (fd < 0 && errno == EINTR);
+    // The umask may have taken the owner's bits too; nobody else gets any until the content is
+    // complete (a file system without modes keeps its own).
+    if (fd >= 0)
+        ::fchmod(fd, 0600);
     return fd;
 }
 
@@ -176,7 +237,13 @@ qint64 FaultyFileSystem::write(SaveStep step, int fd, const char *data, qint64 s
             m_space -= n;
         return n;
     }
-    return SaveFileSystem::write(step, fd, data, size);
+    if (m_writingStep != int(step) || !m_writingHook || size < 2)
+        return SaveFileSystem::write(step, fd, data, size);
+    // Half of it, then the other process's look, then the caller writes the rest.
+    const qint64 n = SaveFileSystem::write(step, fd, data, size / 2);
+    if (n > 0)
+        std::exchange(m_writingHook, nullptr)();
+    return n;
 }
 
 bool FaultyFileSystem::syncFails()
@@ -235,10 +302,13 @@ bool FaultyFileSystem::sameFileSystem(const QString &folderA, const QString &fol
 
 // --- The save ------------------------------------------------------------------------------
 
-// Fills a new, open file: writes content, gives it the permissions of permissionsOf (when set),
-// syncs it, takes its stamp and closes it. False when any of this failed; the file stays.
+// Fills a new, open file: writes content, then (the content complete) gives it its mode (see
+// NewFileMode), syncs it, takes its stamp and closes it. False when any of this failed; the
+// file stays.
+// newFileFolder: where the file will be when there is no original (LikeOriginal).
 static bool fillNewFile(SaveFileSystem &fs, SaveStep writeStep, SaveStep syncStep, int fd, QByteArrayView content,
-                        const QString &permissionsOf, FileStamp *stamp)
+                        const QString &permissionsOf, NewFileMode mode, const QString &newFileFolder,
+                        FileStamp *stamp)
 {
     bool ok = true;
     const char *p = content.data();
@@ -251,8 +321,20 @@ static bool fillNewFile(SaveFileSystem &fs, SaveStep writeStep, SaveStep syncSte
             left -= n;
         }
     }
-    if (ok && !permissionsOf.isEmpty())
-        fs.copyPermissions(permissionsOf, fd);
+    if (ok) {
+        switch (mode) {
+        case NewFileMode::LikeOriginal:
+            if (permissionsOf.isEmpty() || !fs.copyPermissions(permissionsOf, fd))
+                giveNewFileMode(newFileFolder, fd);
+            break;
+        case NewFileMode::CopyOfOriginal:
+            if (!permissionsOf.isEmpty())
+                giveModeOfOriginal(permissionsOf, fd);
+            break;
+        case NewFileMode::Private:
+            break;
+        }
+    }
     ok = ok && fs.sync(syncStep, fd);
     if (ok && stamp)
         *stamp = fileTimestampOf(fd);
@@ -260,12 +342,14 @@ static bool fillNewFile(SaveFileSystem &fs, SaveStep writeStep, SaveStep syncSte
 }
 
 bool writeNewFile(SaveFileSystem &fs, SaveStep step, const QString &path, QByteArrayView content,
-                  const QString &permissionsOf, FileStamp *stamp)
+                  const QString &permissionsOf, FileStamp *stamp, NewFileMode mode)
 {
     const int fd = fs.createFile(step, path);
     if (fd < 0)
         return false;
-    const bool ok = fillNewFile(fs, step, step, fd, content, permissionsOf, stamp);
+    const bool ok =
+        fillNewFile(fs, step, step, fd, content, permissionsOf, mode,
+                    folderOf(permissionsOf.isEmpty() ? path : permissionsOf), stamp);
     if (!ok)
         fs.remove(SaveStep::Cleanup, path);
     return ok;
@@ -333,7 +417,8 @@ SaveOutcome saveFileSafely(const QString &path, QByteArrayView content, const QS
     // 2. Write the content, give it the old file's permissions and sync it; a failure leaves
     //    the category file untouched. The new stamp is taken from this very file.
     FileStamp newStamp;
-    if (!fillNewFile(fs, SaveStep::Write, SaveStep::SyncTemp, fd, content, target, &newStamp)) {
+    if (!fillNewFile(fs, SaveStep::Write, SaveStep::SyncTemp, fd, content, target, NewFileMode::LikeOriginal,
+                     categoryFolder, &newStamp)) {
         fs.remove(SaveStep::Cleanup, temp);
         SaveOutcome o = notSaved();
         o.tempFolder = folder;
@@ -353,7 +438,7 @@ SaveOutcome saveFileSafely(const QString &path, QByteArrayView content, const QS
     QString source = temp;
     const auto putBeside = [&]() {
         source = categoryFolder + generateTemporaryFilename(QStringLiteral("QuilloryTempFile"));
-        if (copyVia(fs, SaveStep::CopyBeside, temp, source, target, &newStamp))
+        if (copyVia(fs, SaveStep::CopyBeside, temp, source, target, NewFileMode::LikeOriginal, &newStamp))
             return true;
         source = temp;
         return false;
@@ -380,7 +465,9 @@ SaveOutcome saveFileSafely(const QString &path, QByteArrayView content, const QS
     if (now.exists) {
         backup = categoryFolder + generateTemporaryFilename(QStringLiteral("QuilloryTempFile"));
         const int linkError = fs.hardLink(SaveStep::LinkBackup, target, backup);
-        if (linkError != 0 && (linkError == ENOENT || !copyVia(fs, SaveStep::CopyBackup, target, backup, QString()))) {
+        if (linkError != 0
+            && (linkError == ENOENT
+                || !copyVia(fs, SaveStep::CopyBackup, target, backup, target, NewFileMode::CopyOfOriginal))) {
             removeCopyBeside();
             return fatalKeepingTemp(messages::saveBackupFailed());
         }

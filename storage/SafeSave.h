@@ -3,11 +3,13 @@
 // whole new content:
 //   0. a symbolic link is followed to the real file (the link stays a link); when the file is
 //      missing or was replaced since it was last read or written, nothing is touched;
-//   1. the content goes into a new temporary file (GUID name) in the temp folder, synced,
-//      with the old file's permissions, group and access control list;
+//   1. the content goes into a new temporary file (GUID name) in the temp folder, synced; it
+//      is the user's alone (0600) until the content is complete, then it takes the old file's
+//      permissions, group and access control list;
 //   2. if the temp folder lies on another file system (or the rename says so), a synced copy
 //      is put beside the file;
-//   3. the old file keeps a second name as a backup (a hard link, or a copy);
+//   3. the old file keeps a second name as a backup (a hard link, or a copy that is 0600 until
+//      complete, then has the old file's mode, never wider);
 //   4. the new file is renamed over the old name in one step and the folder is synced;
 //   5. the backup is deleted (it stays when the folder could not be synced).
 // Every file operation goes through a SaveFileSystem, so tests can fail any step.
@@ -39,7 +41,8 @@ enum class SaveStep {
 class SaveFileSystem {
 public:
     virtual ~SaveFileSystem() = default;
-    // Creates path as a new file (never over an existing one), open for writing; -1 on failure.
+    // Creates path as a new file (never over an existing one nor through a symbolic link),
+    // open for writing, with the mode 0600 whatever the umask; -1 on failure.
     virtual int createFile(SaveStep step, const QString &path);
     // Bytes written (possibly fewer than size), -1 on failure.
     virtual qint64 write(SaveStep step, int fd, const char *data, qint64 size);
@@ -87,6 +90,13 @@ public:
         m_hookStep = int(step);
         m_hook = std::move(action);
     }
+    // Runs action once, after the first bytes of step's file are written (the file is half
+    // written): lets a test look at it as another process would.
+    void runWhileWriting(SaveStep step, std::function<void()> action)
+    {
+        m_writingStep = int(step);
+        m_writingHook = std::move(action);
+    }
 
     int createFile(SaveStep step, const QString &path) override;
     qint64 write(SaveStep step, int fd, const char *data, qint64 size) override;
@@ -105,6 +115,8 @@ private:
     int m_failClose = -1;
     int m_hookStep = -1;
     std::function<void()> m_hook;
+    int m_writingStep = -1;
+    std::function<void()> m_writingHook;
     void hook(SaveStep step)
     {
         if (m_hookStep == int(step) && m_hook)
@@ -155,10 +167,26 @@ SaveOutcome saveFileSafely(const QString &path, QByteArrayView content, const QS
                            SaveFileSystem &fs = realFileSystem(),
                            const std::optional<FileStamp> &expectedStamp = std::nullopt);
 
-// Writes content to a new file through fs (create, write, sync, close), with the permissions
-// of permissionsOf when that file exists; removes the file and returns false on failure.
-// stamp, when given, receives the new file's stamp.
+// The mode a file written by writeNewFile has once its content is complete (until then it
+// is 0600: nobody else reads a half-written file).
+enum class NewFileMode {
+    // The permissions, group and access control list of permissionsOf (with the owner's
+    // write permission); without it what a new file in its folder gets (0666 less the umask,
+    // or what the folder's default access control list gives): the file takes its place.
+    LikeOriginal,
+    // A copy of permissionsOf that stays beside it (a backup, a conflict or unsaved copy):
+    // its mode and access control list, never wider: the group's permissions only where the
+    // copy has the original's group; 0600 without an original.
+    CopyOfOriginal,
+    // 0600 (the crash journal).
+    Private,
+};
+
+// Writes content to a new file through fs (create, write, sync, close), ending with the mode
+// of NewFileMode; removes the file and returns false on failure. stamp, when given, receives
+// the new file's stamp.
 bool writeNewFile(SaveFileSystem &fs, SaveStep step, const QString &path, QByteArrayView content,
-                  const QString &permissionsOf = QString(), FileStamp *stamp = nullptr);
+                  const QString &permissionsOf = QString(), FileStamp *stamp = nullptr,
+                  NewFileMode mode = NewFileMode::LikeOriginal);
 
 } // namespace storage

@@ -2,8 +2,10 @@
 // what is read again, the cache folder, and files that must be skipped without harm.
 #include "navigation/FolderIndex.h"
 #include "../storage/HangWatchdog.h"
+#include "../storage/PrivacyTestSupport.h"
 #include "../support/TestFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -286,6 +288,98 @@ TEST_F(FolderIndexTest, TheListStopsAtItsLimitWhileCountingOn)
     EXPECT_EQ(listed, 5);
     EXPECT_TRUE(s.listTruncated);
     EXPECT_GT(s.hits, 5);
+}
+
+// The cache holds the text of the notes: its folders are the user's alone (made so, also when
+// an older version made them wider), its files 0600, whatever the umask; a cache file is never
+// written through a symbolic link, and a cache folder of another user is not used. Another user
+// may enter the folders above and tries to read the cache.
+TEST_F(FolderIndexTest, TheCacheIsTheUsersAlone)
+{
+    struct Case {
+        const char *name;
+        // Prepares the cache folders before the search (base: the program's cache folder,
+        // entries: this folder's entry folder, entry: the .qix of A.qlw); false: not possible here.
+        std::function<bool(const QString &base, const QString &entries, const QString &entry)> before;
+        bool cacheUsed;
+    } cases[] = {
+        {"made now", [](const QString &, const QString &, const QString &) { return true; }, true},
+        {"made 0755 by an older version, a damaged entry 0644",
+         [](const QString &base, const QString &entries, const QString &entry) {
+             QDir().mkpath(entries);
+             for (const QString &f : {base, QString(base + QStringLiteral("/search-index")), entries})
+                 privacytest::setMode(f, 0755);
+             testfiles::writeAll(entry, "damaged");
+             privacytest::setMode(entry, 0644);
+             return true;
+         },
+         true},
+        {"the entry is a link to a file elsewhere",
+         [this](const QString &, const QString &entries, const QString &entry) {
+             QDir().mkpath(entries);
+             const QString precious = dir.path() + QStringLiteral("/precious.txt");
+             testfiles::writeAll(precious, "precious");
+             return QFile::link(precious, entry);
+         },
+         true},
+        {"the entry folder belongs to another user",
+         [](const QString &, const QString &entries, const QString &) {
+             QDir().mkpath(entries);
+             privacytest::setMode(entries, 0777);
+             return ::chown(QFile::encodeName(entries).constData(), privacytest::otherUid, privacytest::otherGid) == 0;
+         },
+         false},
+        {"the index folder is a link to another user's folder",
+         [this](const QString &base, const QString &, const QString &) {
+             const QString theirs = dir.path() + QStringLiteral("/theirs");
+             QDir().mkpath(theirs);
+             QDir().mkpath(base);
+             privacytest::setMode(theirs, 0777);
+             return ::chown(QFile::encodeName(theirs).constData(), privacytest::otherUid, privacytest::otherGid) == 0
+                 && QFile::link(theirs, base + QStringLiteral("/search-index"));
+         },
+         false},
+    };
+    const privacytest::ScopedUmask umask(0);
+    privacytest::setMode(dir.path(), 0755);
+    write(QStringLiteral("A.qlw"), fixture());
+    const QString key = QString::fromLatin1(
+        QCryptographicHash::hash(QFile::encodeName(QDir::cleanPath(folder())), QCryptographicHash::Sha1).toHex().left(32));
+    const QString entryName = QString::fromLatin1(QCryptographicHash::hash("A.qlw", QCryptographicHash::Sha1).toHex().left(32))
+        + QStringLiteral(".qix");
+    const QString precious = dir.path() + QStringLiteral("/precious.txt");
+    int row = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString home = dir.path() + QStringLiteral("/cache-%1").arg(++row);
+        QDir().mkpath(home);
+        privacytest::setMode(home, 0755);
+        const QString base = home + QStringLiteral("/Quillory Editor");
+        const QString entries = base + QStringLiteral("/search-index/") + key;
+        const QString entry = entries + u'/' + entryName;
+        if (!c.before(base, entries, entry)) {
+            std::cout << "[  SKIPPED ] " << c.name << ": not possible here\n";
+            continue;
+        }
+        FolderIndex index(folder(), base);
+        const Collected found = runSearch(index, QStringLiteral("milk"));
+        EXPECT_EQ(found.hitRows(), 1);
+        EXPECT_EQ(found.summary.filesRead, 1);
+        if (QFileInfo::exists(precious))
+            EXPECT_EQ(testfiles::readAll(precious), "precious") << "written through the link";
+        if (!c.cacheUsed) {
+            EXPECT_FALSE(QFileInfo::exists(entry)) << "written into another user's folder";
+            continue;
+        }
+        for (const QString &f : {base, QString(base + QStringLiteral("/search-index")), entries})
+            EXPECT_EQ(privacytest::modeOf(f), 0700u) << qPrintable(f);
+        EXPECT_FALSE(QFileInfo(entry).isSymLink());
+        EXPECT_EQ(privacytest::modeOf(entry), 0600u);
+        EXPECT_FALSE(privacytest::otherUserCanRead(entry).value_or(false));
+        // And the next search starts from it.
+        FolderIndex later(folder(), base);
+        EXPECT_EQ(runSearch(later, QStringLiteral("milk")).summary.filesFromCache, 1);
+    }
 }
 
 TEST(FindMatches, PlainAndRegularExpression)

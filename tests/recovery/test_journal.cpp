@@ -5,6 +5,8 @@
 #include "recovery/JournalWriter.h"
 #include "settings/SettingsFile.h"
 #include "storage/CategoryFormat.h"
+#include "storage/Paths.h"
+#include "tests/storage/PrivacyTestSupport.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
@@ -118,6 +120,69 @@ TEST(JournalFile, NamesDifferForSameNamedCategoriesAndAsideNamesAreFree)
     EXPECT_EQ(testfiles::readAll(first), "one");
     EXPECT_EQ(testfiles::readAll(second), "two");
     EXPECT_FALSE(QFileInfo::exists(a));
+}
+
+// The journals and the temporary files hold the notes typed since the last save: their folders
+// (and the program's folder above them) are the user's alone, also when an older version made
+// them with wider modes, and journals are 0600, whatever the umask. Another user may enter the
+// folders above.
+TEST(StateFolders, JournalAndTempFoldersAreTheUsersAlone)
+{
+    struct Folder {
+        const char *name;
+        std::function<QString()> make;
+    } folders[] = {
+        {"Journal", [] { return journalFolder(); }},
+        {"Temp", [] { return storage::getSystemTempFolder(); }},
+    };
+    struct Before {
+        const char *name;
+        unsigned mode; // of the program's folder and of the folder itself; 0: missing
+        bool link;     // the folder is a link to a folder of the user's elsewhere
+    } befores[] = {
+        {"missing", 0, false},
+        {"made 0755 by an older version", 0755, false},
+        {"open to everyone", 0777, false},
+        {"a link to a folder of the user's", 0755, true},
+    };
+    const privacytest::ScopedUmask umask(0);
+    for (const Folder &folder : folders) {
+        for (const Before &before : befores) {
+            SCOPED_TRACE(std::string(folder.name) + ", " + before.name);
+            QTemporaryDir dir;
+            privacytest::setMode(dir.path(), 0755);
+            const QString state = dir.path() + QStringLiteral("/state");
+            const QString own = state + QStringLiteral("/Quillory Editor");
+            const QString expected = own + u'/' + QString::fromLatin1(folder.name);
+            QString real = expected;
+            if (before.mode) {
+                ASSERT_TRUE(QDir().mkpath(own));
+                privacytest::setMode(state, 0755);
+                privacytest::setMode(own, before.mode);
+                if (before.link) {
+                    real = dir.path() + QStringLiteral("/elsewhere");
+                    ASSERT_TRUE(QDir().mkpath(real));
+                    ASSERT_TRUE(QFile::link(real, expected));
+                } else {
+                    ASSERT_TRUE(QDir().mkpath(expected));
+                }
+                privacytest::setMode(real, before.mode);
+            }
+            qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+            const QString made = folder.make();
+            qunsetenv("XDG_STATE_HOME");
+            EXPECT_EQ(made, expected);
+            EXPECT_EQ(privacytest::modeOf(own), 0700u);
+            EXPECT_EQ(privacytest::modeOf(real), 0700u);
+            EXPECT_EQ(privacytest::statOf(real).st_uid, ::geteuid());
+            if (QByteArrayView(folder.name) != "Journal")
+                continue;
+            const QString journal = journalPathFor(QStringLiteral("/notes/Todo.qlw"), made);
+            ASSERT_TRUE(writeJournalFile(journal, "typed before the crash"));
+            EXPECT_EQ(privacytest::modeOf(journal), 0600u);
+            EXPECT_FALSE(privacytest::otherUserCanRead(journal).value_or(false));
+        }
+    }
 }
 
 TEST(JournalFile, LockIsHeldByOneHolderAtATime)

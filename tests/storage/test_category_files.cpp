@@ -1,3 +1,4 @@
+#include "PrivacyTestSupport.h"
 #include "StorageTestSupport.h"
 #include "storage/Paths.h"
 #include "storage/CategoryFiles.h"
@@ -7,6 +8,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -246,6 +248,162 @@ TEST(SaveLeftovers, RecoveredOrRemovedWhenOld)
     EXPECT_EQ(storagetest::readAll(d + QStringLiteral("Recovered 2026-12-12 11-30-00.qlw")), QByteArray("an earlier recovery"));
     EXPECT_EQ(storagetest::readAll(d + QStringLiteral("Notes.qlw")), QByteArray("current notes"));
     EXPECT_TRUE(recoverSaveLeftovers(d, 600, now).isEmpty()); // told once
+}
+
+// Counts the times a file is opened (by anybody) from now on.
+class OpenCounter {
+public:
+    explicit OpenCounter(const QString &path) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN);
+    }
+    ~OpenCounter()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool isValid() const { return m_fd >= 0; }
+    // Opens since the last call.
+    int opens()
+    {
+        int n = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char *p = buffer; p < buffer + got;) {
+                const auto *e = reinterpret_cast<inotify_event *>(p);
+                n += (e->mask & IN_OPEN) != 0;
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return n;
+    }
+
+private:
+    int m_fd;
+};
+
+// Writes a leftover of a save with the given age; as user nobody when asOther (nothing when
+// that is not possible here).
+std::optional<QString> plantLeftover(const QString &folder, const char *guid, const QByteArray &content,
+                                     const QDateTime &modified, bool asOther)
+{
+    const QString path = folder + QStringLiteral("/QuilloryTempFile_{") + QString::fromLatin1(guid) + QStringLiteral("}.tmp");
+    const QByteArray name = QFile::encodeName(path);
+    const timespec times[2] = {{modified.toSecsSinceEpoch(), 0}, {modified.toSecsSinceEpoch(), 0}};
+    const auto write = [&]() {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return 1;
+        const bool ok = ::write(fd, content.constData(), size_t(content.size())) == content.size()
+            && ::futimens(fd, times) == 0;
+        ::close(fd);
+        return ok ? 0 : 1;
+    };
+    if (!asOther)
+        return write() == 0 ? std::optional<QString>(path) : std::nullopt;
+    const std::optional<int> r = privacytest::asOtherUser(write);
+    if (!r || *r != 0)
+        return std::nullopt;
+    return path;
+}
+
+// In a folder shared with other users, a leftover's name says nothing about whose it is: only
+// the user's own files are saves of the user's. Another user's file is neither renamed, nor
+// removed, nor reported, nor even opened (however large, on every load).
+TEST(SaveLeftovers, OnlyTheUsersOwnCount)
+{
+    struct Case {
+        const char *name;
+        unsigned folderMode;
+        bool planted;      // by another user, else the user's own
+        bool sameSize;     // as the category: bytes would have to be compared
+        bool recovered;
+    } cases[] = {
+        {"another user's in a shared sticky folder", 01777, true, false, false},
+        {"another user's of the category's size in a shared sticky folder", 01777, true, true, false},
+        {"another user's in a folder open to everyone", 0777, true, false, false},
+        {"the user's own in a shared sticky folder", 01777, false, false, true},
+        {"the user's own of the category's size", 01777, false, true, true},
+    };
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        privacytest::setMode(dir.path(), 0755);
+        const QString folder = dir.path() + QStringLiteral("/shared");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        privacytest::setMode(folder, c.folderMode);
+        const QByteArray category = "the user's category";
+        storagetest::writeAll(folder + QStringLiteral("/Notes.qlw"), category);
+        const QByteArray content = c.sameSize ? QByteArray("other bytes, same size") : QByteArray("planted text");
+        ASSERT_EQ(QByteArray("other bytes, same size").size(), category.size() + 3);
+        const QByteArray planted = c.sameSize ? content.left(category.size()) : content;
+        const std::optional<QString> leftover =
+            plantLeftover(folder, "0A1B2C3D-1111-2222-3333-444455556666", planted, now.addSecs(-3600), c.planted);
+        if (!leftover) {
+            std::cout << "[  SKIPPED ] " << c.name << ": no other user here\n";
+            continue;
+        }
+        OpenCounter counter(*leftover);
+        ASSERT_TRUE(counter.isValid());
+        const QStringList recovered = recoverSaveLeftovers(folder, 600, now);
+        if (c.recovered) {
+            ASSERT_EQ(recovered.size(), 1);
+            EXPECT_EQ(storagetest::readAll(recovered[0]), planted);
+            EXPECT_FALSE(QFileInfo::exists(*leftover));
+            continue;
+        }
+        EXPECT_TRUE(recovered.isEmpty());
+        EXPECT_EQ(counter.opens(), 0) << "another user's file was opened";
+        EXPECT_EQ(storagetest::readAll(*leftover), planted) << "left where it is";
+        EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("Recovered *")}).isEmpty());
+    }
+}
+
+// A leftover that stays (here: every name for its copy is taken) is read once a run, not on
+// every load; once it changes, it is another file and is looked at again.
+TEST(SaveLeftovers, OneThatStaysIsReadOnce)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime modified = now.addSecs(-3600);
+    storagetest::writeAll(d + QStringLiteral("/Notes.qlw"), "category bytes");
+    const std::optional<QString> leftover =
+        plantLeftover(d, "0A1B2C3D-1111-2222-3333-444455557777", "leftover bytes", modified, false);
+    ASSERT_TRUE(leftover);
+    const QString stem = d + QStringLiteral("/Recovered ") + modified.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    for (int n = 1; n < 100; ++n)
+        storagetest::writeAll(stem + (n == 1 ? QString() : u' ' + QString::number(n)) + QStringLiteral(".qlw"), "taken");
+    OpenCounter counter(*leftover);
+    ASSERT_TRUE(counter.isValid());
+    struct Step {
+        const char *name;
+        std::function<void()> before;
+        int opens;
+    } steps[] = {
+        {"first load", {}, 1},
+        {"second load", {}, 0},
+        {"third load", {}, 0},
+        {"changed since", [&] {
+             QFile f(*leftover);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write("!");
+             f.flush();
+             f.setFileTime(modified, QFileDevice::FileModificationTime); // the same time: another size
+             counter.opens(); // this open is not the load's
+         }, 1},
+        {"and then once again", {}, 0},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.before)
+            step.before();
+        EXPECT_TRUE(recoverSaveLeftovers(d, 600, now).isEmpty());
+        EXPECT_EQ(counter.opens(), step.opens);
+        EXPECT_TRUE(QFileInfo::exists(*leftover));
+    }
 }
 
 } // namespace

@@ -1,4 +1,6 @@
+#include "PrivacyTestSupport.h"
 #include "StorageTestSupport.h"
+#include "storage/CategoryFiles.h"
 #include "storage/CategoryFormat.h"
 #include "storage/SafeSave.h"
 
@@ -411,6 +413,201 @@ TEST(SafeSave, SurvivesKillAtAnyMoment)
         EXPECT_GT(*completed, 0) << "no save finished before the kills";
         std::cout << "[          ] " << *completed << " saves completed in 20 rounds\n";
         ::munmap(completed, sizeof(int));
+    }
+}
+
+// --- Privacy: a category only its owner may read (0600), in a folder others may enter --------
+
+// The note text of a private category is nobody else's at any moment: every file a save or a
+// copy writes is closed to others while it is half written (whatever the umask), on the same
+// and on another file system. Another user tries to read it at that moment.
+TEST(SafeSavePrivacy, HalfWrittenFilesAreTheUsersAlone)
+{
+    enum class Action { Save, ConflictCopy, UnsavedCopy };
+    struct Case {
+        const char *name;
+        Action action;
+        SaveStep watched;           // the step whose file is looked at, half written
+        bool inCategoryFolder;      // where that file is (else in the temp folder)
+        bool realOtherFileSystem;   // the temp folder lies on a tmpfs
+        std::function<void(FaultyFileSystem &)> setUp;
+    } cases[] = {
+        {"temporary file", Action::Save, SaveStep::Write, false, false, {}},
+        {"copy beside, temp folder on another file system", Action::Save, SaveStep::CopyBeside, true, false,
+         [](FaultyFileSystem &fs) { fs.treatAsOtherFileSystem(true); }},
+        {"copy beside, temp folder on a tmpfs", Action::Save, SaveStep::CopyBeside, true, true, {}},
+        {"backup where hard links fail", Action::Save, SaveStep::CopyBackup, true, false,
+         [](FaultyFileSystem &fs) { fs.failAt(SaveStep::LinkBackup); }},
+        {"conflict copy", Action::ConflictCopy, SaveStep::Write, true, false, {}},
+        {"unsaved copy", Action::UnsavedCopy, SaveStep::Write, true, false, {}},
+    };
+    const privacytest::ScopedUmask umask(022);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveFixture fx;
+        privacytest::OtherFileSystem tmpfs;
+        QString tempFolder = fx.tempFolder;
+        if (c.realOtherFileSystem) {
+            if (tmpfs.path().isEmpty()) {
+                std::cout << "[  SKIPPED ] " << c.name << ": no other file system here\n";
+                continue;
+            }
+            tempFolder = tmpfs.path() + QStringLiteral("/tmp/");
+            QDir().mkpath(tempFolder);
+            privacytest::setMode(tempFolder, 0777);
+        }
+        // Folders anybody may enter, a category only its owner may read.
+        for (const QString &folder : {fx.dir.path(), fx.categoryFolder, fx.tempFolder})
+            privacytest::setMode(folder, 0755);
+        privacytest::setMode(fx.path, 0600);
+
+        FaultyFileSystem fs;
+        if (c.setUp)
+            c.setUp(fs);
+        QStringList looked;   // the files seen half written
+        QStringList exposed;  // ... and what was wrong with them
+        fs.runWhileWriting(c.watched, [&] {
+            const QString folder = c.inCategoryFolder ? fx.categoryFolder : tempFolder;
+            for (const QString &name : QDir(folder).entryList(QDir::Files)) {
+                if (name == QStringLiteral("Notes.qlw"))
+                    continue;
+                const QString file = folder + name;
+                looked.append(name);
+                if (privacytest::modeOf(file) & 077)
+                    exposed.append(QStringLiteral("%1 has the mode %2").arg(name).arg(privacytest::modeOf(file), 0, 8));
+                if (privacytest::otherUserCanRead(file).value_or(false))
+                    exposed.append(name + QStringLiteral(" was read by another user"));
+            }
+        });
+        switch (c.action) {
+        case Action::Save:
+            EXPECT_EQ(saveFileSafely(fx.path, fx.newContent, tempFolder, QString(), fs).status, SaveOutcome::Saved);
+            EXPECT_EQ(readAll(fx.path), fx.newContent);
+            EXPECT_EQ(privacytest::modeOf(fx.path), 0600u);
+            break;
+        case Action::ConflictCopy:
+        case Action::UnsavedCopy:
+            EXPECT_FALSE(writeCopyBeside(fx.path, fx.newContent, c.action == Action::UnsavedCopy ? u"unsaved" : u"conflict",
+                                         tempFolder, QDateTime::currentDateTime(), fs)
+                             .isEmpty());
+            break;
+        }
+        EXPECT_FALSE(looked.isEmpty()) << "no file was written at that step";
+        EXPECT_TRUE(exposed.isEmpty()) << qPrintable(exposed.join(u"; "));
+    }
+}
+
+// A copy that stays beside the category (a backup kept, a conflict or unsaved copy, a damaged
+// file moved aside to another file system) has the category's mode when it is complete,
+// never a wider one, whatever the umask; the owner may always read and write it.
+TEST(SafeSavePrivacy, CopiesHaveTheCategorysModeNeverAWiderOne)
+{
+    enum class Copy { KeptBackupCopy, ConflictCopy, UnsavedCopy, DamagedFileOnAnotherFileSystem };
+    struct Case {
+        const char *name;
+        Copy copy;
+    } kinds[] = {
+        {"backup kept (a copy: no hard links, the folder not synced)", Copy::KeptBackupCopy},
+        {"conflict copy", Copy::ConflictCopy},
+        {"unsaved copy", Copy::UnsavedCopy},
+        {"damaged file moved to a temp folder on another file system", Copy::DamagedFileOnAnotherFileSystem},
+    };
+    struct ModeCase {
+        unsigned original;
+        unsigned copy;
+    } modes[] = {{0600, 0600}, {0640, 0640}, {0604, 0604}, {0660, 0660}, {0400, 0600}};
+    const privacytest::ScopedUmask umask(0);
+    for (const Case &kind : kinds) {
+        for (const ModeCase &m : modes) {
+            SCOPED_TRACE(QStringLiteral("%1, category %2").arg(QLatin1String(kind.name)).arg(m.original, 0, 8).toStdString());
+            SaveFixture fx;
+            privacytest::setMode(fx.path, m.original);
+            QString copy;
+            QByteArray expected = fx.newContent;
+            switch (kind.copy) {
+            case Copy::KeptBackupCopy: {
+                FaultyFileSystem fs;
+                fs.failAt(SaveStep::LinkBackup);
+                fs.failSyncNumber(2); // the temp file, the backup copy, then the folder
+                const SaveOutcome out = saveFileSafely(fx.path, fx.newContent, fx.tempFolder, QString(), fs);
+                ASSERT_EQ(out.status, SaveOutcome::Saved);
+                copy = out.keptBackup;
+                expected = fx.oldContent;
+                break;
+            }
+            case Copy::ConflictCopy:
+                copy = writeConflictCopy(fx.path, fx.newContent, fx.tempFolder);
+                break;
+            case Copy::UnsavedCopy:
+                copy = writeCopyBeside(fx.path, fx.newContent, u"unsaved", fx.tempFolder);
+                break;
+            case Copy::DamagedFileOnAnotherFileSystem: {
+                privacytest::OtherFileSystem tmpfs;
+                if (tmpfs.path().isEmpty())
+                    GTEST_SKIP() << "no other file system here";
+                const QString moved = moveDamagedFileAside(fx.path, tmpfs.path(), QStringLiteral("Category"));
+                ASSERT_FALSE(moved.isEmpty());
+                EXPECT_FALSE(QFileInfo::exists(fx.path));
+                EXPECT_EQ(readAll(moved), fx.oldContent);
+                EXPECT_EQ(privacytest::modeOf(moved), m.copy);
+                continue;
+            }
+            }
+            ASSERT_FALSE(copy.isEmpty());
+            EXPECT_EQ(QFileInfo(copy).absolutePath() + u'/', fx.categoryFolder);
+            EXPECT_EQ(readAll(copy), expected);
+            EXPECT_EQ(privacytest::modeOf(copy), m.copy);
+        }
+    }
+}
+
+// A category that does not exist yet is made as any new file of its folder would be (0666 less
+// the umask, or what the folder's default access control list gives): only its temporary file
+// was private.
+TEST(SafeSavePrivacy, ANewCategoryGetsTheModeOfANewFile)
+{
+    // user::rw- user:4243:rw- group::r-- mask::rw- other::--- (the kernel's binary form).
+    const auto entry = [](quint16 tag, quint16 perm, quint32 id) {
+        QByteArray e(8, '\0');
+        qToLittleEndian(tag, e.data());
+        qToLittleEndian(perm, e.data() + 2);
+        qToLittleEndian(id, e.data() + 4);
+        return e;
+    };
+    QByteArray sharedAcl(4, '\0');
+    qToLittleEndian(quint32(2), sharedAcl.data());
+    sharedAcl += entry(0x01, 6, quint32(-1)) + entry(0x02, 6, 4243) + entry(0x04, 4, quint32(-1))
+        + entry(0x10, 6, quint32(-1)) + entry(0x20, 0, quint32(-1));
+    const auto accessOf = [](const QString &path) {
+        char acl[256];
+        const ssize_t n = ::getxattr(QFile::encodeName(path).constData(), "system.posix_acl_access", acl, sizeof acl);
+        return n > 0 ? QByteArray(acl, int(n)) : QByteArray();
+    };
+    for (bool defaultAcl : {false, true}) {
+        for (mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+            SCOPED_TRACE(QStringLiteral("umask %1%2").arg(mask, 3, 8, QChar(u'0'))
+                             .arg(defaultAcl ? QStringLiteral(", a default access list") : QString())
+                             .toStdString());
+            const privacytest::ScopedUmask umask(mask);
+            SaveFixture fx;
+            if (defaultAcl
+                && ::setxattr(QFile::encodeName(fx.categoryFolder).constData(), "system.posix_acl_default",
+                              sharedAcl.constData(), size_t(sharedAcl.size()), 0) != 0)
+                GTEST_SKIP() << "this file system keeps no access lists";
+            // What any program's new file there gets.
+            const QString plain = fx.categoryFolder + QStringLiteral("Plain.txt");
+            ASSERT_TRUE(writeAll(plain, "x"));
+            const QString fresh = fx.categoryFolder + QStringLiteral("Fresh.qlw");
+            EXPECT_EQ(saveFileSafely(fresh, fx.newContent, fx.tempFolder).status, SaveOutcome::Saved);
+            const QString empty = fx.categoryFolder + QStringLiteral("Empty.qlw");
+            ASSERT_TRUE(writeEmptyCategoryFile(empty));
+            for (const QString &made : {fresh, empty}) {
+                EXPECT_EQ(privacytest::modeOf(made), privacytest::modeOf(plain)) << qPrintable(made);
+                EXPECT_EQ(accessOf(made), accessOf(plain)) << qPrintable(made);
+            }
+            EXPECT_EQ(privacytest::modeOf(plain), defaultAcl ? 0660u : 0666u & ~unsigned(mask));
+            EXPECT_EQ(fx.strays(fx.categoryFolder), QStringList());
+        }
     }
 }
 

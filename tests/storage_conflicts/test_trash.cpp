@@ -1,12 +1,14 @@
 // Moving a conflict copy to the trash: the file and its .trashinfo as file managers expect them,
 // names that are taken, and a file that is not there.
 #include "platform/Trash.h"
+#include "../storage/PrivacyTestSupport.h"
 #include "../support/TestFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sys/stat.h>
 
 using namespace platform;
@@ -61,6 +63,92 @@ TEST_F(TrashTest, AMissingFileIsReported)
     EXPECT_FALSE(missing.ok);
     EXPECT_FALSE(missing.error.isEmpty());
 
+}
+
+// On another drive the trash lies at the drive's top folder, where every user may make
+// folders: a trash folder another user made (or could reach into) is refused with the reason,
+// and the file stays where it is; the drive's ".Trash" is used only as a real folder with the
+// sticky bit and "<uid>" in it only as the user's own. Another user then tries to read what was
+// trashed.
+TEST_F(TrashTest, OnAnotherDriveOnlyTheUsersOwnTrashIsUsed)
+{
+    privacytest::OtherFileSystem drive;
+    if (drive.path().isEmpty())
+        GTEST_SKIP() << "no other file system here";
+    const QString top = drive.isOwnMount() ? drive.path() : QStringLiteral("/dev/shm");
+    const QString uid = QString::number(::getuid());
+    const QString shared = top + QStringLiteral("/.Trash");
+    const QString sharedOwn = shared + u'/' + uid;
+    const QString own = top + QStringLiteral("/.Trash-") + uid;
+    if (!drive.isOwnMount() && (QFileInfo::exists(shared) || QFileInfo::exists(own) || QFileInfo(own).isSymLink()))
+        GTEST_SKIP() << "/dev/shm has a trash of its own";
+    const auto folderAsOther = [](const QString &path) {
+        const QByteArray name = QFile::encodeName(path);
+        return privacytest::asOtherUser([&name] { return ::mkdir(name.constData(), 0777) == 0 && ::chmod(name.constData(), 0777) == 0 ? 0 : 1; }) == 0;
+    };
+    const auto linkAsOther = [](const QString &target, const QString &path) {
+        const QByteArray from = QFile::encodeName(target), name = QFile::encodeName(path);
+        return privacytest::asOtherUser([&] { return ::symlink(from.constData(), name.constData()) == 0 ? 0 : 1; }) == 0;
+    };
+    const auto adminFolder = [](const QString &path, unsigned mode) {
+        return QDir().mkpath(path) && ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    };
+    struct Case {
+        const char *name;
+        std::function<bool()> before; // false: not possible here
+        QString usedTrash;            // empty: refused
+        QString refused;              // the reason given
+    } cases[] = {
+        {"nothing there yet", [] { return true; }, own, {}},
+        {".Trash-uid of another user", [&] { return folderAsOther(own); }, {}, own + QStringLiteral("\" is not used: it belongs to another user.")},
+        {".Trash-uid a link to another user's folder",
+         [&] { return folderAsOther(top + QStringLiteral("/theirs")) && linkAsOther(top + QStringLiteral("/theirs"), own); },
+         {}, own + QStringLiteral("\" is not used: it is a symbolic link.")},
+        {".Trash-uid of the user's, open to others",
+         [&] { return adminFolder(own, 0755); }, {}, own + QStringLiteral("\" is not used: other users may open it (its mode is 0755).")},
+        {".Trash-uid/files of another user",
+         [&] {
+             return adminFolder(own, 0700) && adminFolder(own + QStringLiteral("/files"), 0700)
+                 && ::chown(QFile::encodeName(own + QStringLiteral("/files")).constData(), privacytest::otherUid, privacytest::otherGid) == 0;
+         },
+         {}, own + QStringLiteral("/files\" is not used: it belongs to another user.")},
+        {"the administrator's sticky .Trash", [&] { return adminFolder(shared, 01777); }, sharedOwn, {}},
+        {".Trash/uid of another user in a sticky .Trash",
+         [&] { return adminFolder(shared, 01777) && folderAsOther(sharedOwn); }, own, {}},
+        {".Trash without the sticky bit", [&] { return adminFolder(shared, 0777); }, own, {}},
+        {".Trash a link to a sticky folder",
+         [&] { return adminFolder(top + QStringLiteral("/shared"), 01777) && QFile::link(top + QStringLiteral("/shared"), shared); },
+         own, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &leftover : {shared, own, QString(top + QStringLiteral("/theirs")), QString(top + QStringLiteral("/shared"))})
+            privacytest::removeTree(leftover);
+        const QString notes = drive.path() + QStringLiteral("/notes");
+        ASSERT_TRUE(QDir().mkpath(notes));
+        const QString file = notes + QStringLiteral("/Notes (conflict 2024-01-31 14-22-33).qlw");
+        ASSERT_TRUE(testfiles::writeAll(file, "private notes"));
+        if (!c.before()) {
+            std::cout << "[  SKIPPED ] " << c.name << ": not possible here\n";
+            continue;
+        }
+        const TrashResult r = moveToTrash(file, trash(), when);
+        if (c.usedTrash.isEmpty()) {
+            EXPECT_FALSE(r.ok) << qPrintable(r.trashedPath);
+            EXPECT_EQ(testfiles::readAll(file), "private notes") << "the file stays";
+            EXPECT_TRUE(r.error.startsWith(QStringLiteral("There is no trash folder on the drive of this file that could take it.")));
+            EXPECT_TRUE(r.error.contains(QStringLiteral("The trash folder \"") + c.refused)) << qPrintable(r.error);
+            continue;
+        }
+        ASSERT_TRUE(r.ok) << qPrintable(r.error);
+        EXPECT_EQ(r.trashedPath, c.usedTrash + QStringLiteral("/files/Notes (conflict 2024-01-31 14-22-33).qlw"));
+        EXPECT_EQ(testfiles::readAll(r.trashedPath), "private notes");
+        EXPECT_EQ(privacytest::modeOf(c.usedTrash), 0700u);
+        EXPECT_EQ(privacytest::statOf(c.usedTrash).st_uid, ::geteuid());
+        EXPECT_FALSE(privacytest::otherUserCanRead(r.trashedPath).value_or(false));
+    }
+    for (const QString &leftover : {shared, own, QString(top + QStringLiteral("/theirs")), QString(top + QStringLiteral("/shared"))})
+        privacytest::removeTree(leftover);
 }
 
 } // namespace

@@ -25,7 +25,9 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QApplication>
 #include <QTest>
@@ -489,6 +491,42 @@ TEST_F(CategoryWindow, LeftoversOfACutShortSaveAreRecovered)
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->shown[0].text.contains(copies[0]));
     EXPECT_FALSE(WindowTestPeer(*form).isExiting());
+}
+
+// A leftover of the category's size must be compared with it byte by byte: that is done on
+// another thread (leftovers may be large, and many), the window does not wait for it, and the
+// user is told once the copy is made.
+TEST_F(CategoryWindow, LeftoversToCompareAreReadOffTheWindowsThread)
+{
+    QByteArray bytes = original;
+    bytes[bytes.size() / 2] = bytes[bytes.size() / 2] == 'x' ? 'y' : 'x';
+    const QString leftover = dir.filePath(QStringLiteral("QuilloryTempFile_{0A1B2C3D-1111-2222-3333-444455557777}.tmp"));
+    writeAll(leftover, bytes);
+    QFile f(leftover);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+    f.close();
+    // Every thread of the pool is busy until released: only a read on the window's own thread
+    // could be done before.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    QSemaphore busy;
+    for (int i = 0; i < threads; ++i)
+        pool->start([&busy] { busy.acquire(); });
+    auto form = open();
+    const bool readWhileOpening = !QFileInfo::exists(leftover);
+    const bool toldWhileOpening = !dialogs->shown.isEmpty();
+    busy.release(threads);
+    EXPECT_FALSE(readWhileOpening) << "the window waited for the leftover to be read";
+    EXPECT_FALSE(toldWhileOpening);
+    for (int i = 0; i < 500 && dialogs->shown.isEmpty(); ++i)
+        QTest::qWait(10);
+    const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("Recovered *.qlw")});
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readAll(dir.filePath(copies[0])), bytes);
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_TRUE(dialogs->shown[0].text.contains(copies[0]));
 }
 
 TEST_F(CategoryWindow, PathThatIsNoFileEndsTheLoadWithTheReason)
