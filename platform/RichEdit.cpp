@@ -1,4 +1,5 @@
 #include "platform/RichEdit.h"
+#include "editing/clipboard/RichTextTransfer.h"
 #include "editing/links/LinkHighlighter.h"
 #include "platform/EditMenu.h"
 
@@ -782,7 +783,27 @@ void RichEdit::insertFromMimeData(const QMimeData *source)
         ensureCursorVisible();
         return;
     }
+    // HTML and Markdown come without the pictures and style sheets they name elsewhere.
+    if (acceptRichText()) {
+        if (const auto fragment = richtransfer::pastedRichText(source)) {
+            cursor.insertFragment(*fragment);
+            setTextCursor(cursor);
+            ensureCursorVisible();
+            return;
+        }
+    }
     QTextEdit::insertFromMimeData(source);
+}
+
+QVariant RichEdit::loadResource(int type, const QUrl &name)
+{
+    // A field shows only what it holds: its pictures are in the text, and inline data are read
+    // by the document itself. Nothing is fetched from a file, the program or the network, even
+    // where a text names it (the empty answer keeps the document from looking further).
+    Q_UNUSED(type);
+    if (richtransfer::isInlineResource(name))
+        return {};
+    return QVariant(QByteArray());
 }
 
 bool RichEdit::canInsertFromMimeData(const QMimeData *source) const
@@ -799,6 +820,7 @@ QMimeData *RichEdit::createMimeDataFromSelection() const
     const QStringList formats = qtData->formats();
     for (const QString &format : formats)
         mime->setData(format, qtData->data(format));
+    richtransfer::limitCopiedLinks(mime, textCursor());
     rtf::addRtfToMimeData(textCursor(), mime);
     return mime;
 }
