@@ -795,17 +795,6 @@ void RichEdit::insertFromMimeData(const QMimeData *source)
     QTextEdit::insertFromMimeData(source);
 }
 
-QVariant RichEdit::loadResource(int type, const QUrl &name)
-{
-    // A field shows only what it holds: its pictures are in the text, and inline data are read
-    // by the document itself. Nothing is fetched from a file, the program or the network, even
-    // where a text names it (the empty answer keeps the document from looking further).
-    Q_UNUSED(type);
-    if (richtransfer::isInlineResource(name))
-        return {};
-    return QVariant(QByteArray());
-}
-
 bool RichEdit::canInsertFromMimeData(const QMimeData *source) const
 {
     return rtf::mimeDataHasRtf(source) || QTextEdit::canInsertFromMimeData(source);

@@ -25,6 +25,12 @@ const QString kOdfMime = QStringLiteral("application/vnd.oasis.opendocument.text
 const QString kMarkdownMime = QStringLiteral("text/markdown");
 const QString kQtRichTextMime = QStringLiteral("application/x-qrichtext");
 
+// A resource that pasted text may bring: one carried inline (data:).
+bool isInlineResource(const QUrl &url)
+{
+    return url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0;
+}
+
 // A character range of a document and the format it gets.
 struct FormatChange {
     int start;
@@ -159,11 +165,6 @@ protected:
 };
 
 } // namespace
-
-bool isInlineResource(const QUrl &url)
-{
-    return url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0;
-}
 
 void limitCopiedLinks(QMimeData *mime, const QTextCursor &selection)
 {

@@ -12,7 +12,6 @@
 
 class QMimeData;
 class QTextCursor;
-class QUrl;
 
 namespace richtransfer {
 
@@ -26,8 +25,5 @@ void limitCopiedLinks(QMimeData *mime, const QTextCursor &selection);
 // not carried inline: such a picture becomes its alternative text. Nothing is loaded while the
 // data are read. None when the data hold no such text (plain text, or RTF only).
 std::optional<QTextDocumentFragment> pastedRichText(const QMimeData *source);
-
-// A resource that pasted text may bring: one carried inline (data:).
-bool isInlineResource(const QUrl &url);
 
 } // namespace richtransfer

@@ -506,6 +506,20 @@ TEST(RichEdit, PastedTextLoadsNothingFromFilesProgramOrNetwork)
             EXPECT_EQ(field.plainText(), QString::fromUtf16(row.text));
         const QByteArray saved = field.saveContent();
         EXPECT_EQ(saved.contains("\\pict"), row.keepsPicture) << saved.constData();
+        if (row.keepsPicture) {
+            // Saved and opened again, the picture shows.
+            RichEdit reopened;
+            reopened.loadContent(saved);
+            int shown = 0;
+            for (QTextBlock b = reopened.document()->begin(); b.isValid(); b = b.next())
+                for (auto it = b.begin(); !it.atEnd(); ++it)
+                    if (it.fragment().charFormat().isImageFormat()) {
+                        const QString name = it.fragment().charFormat().toImageFormat().name();
+                        const QVariant picture = reopened.document()->resource(QTextDocument::ImageResource, QUrl(name));
+                        shown += picture.userType() == QMetaType::QImage && !picture.value<QImage>().isNull();
+                    }
+            EXPECT_EQ(shown, 1);
+        }
         // Nothing in the text names anything but inline data.
         QStringList named;
         const auto note = [&](const QTextFormat &f) {
