@@ -194,7 +194,7 @@ QString runtimeFolderProblem()
         why += QStringLiteral(", and %1 belongs to another user").arg(fallback);
     else
         why += QStringLiteral(", and %1 cannot be used").arg(fallback);
-    return QStringLiteral("there is no private runtime folder (%1)").arg(why);
+    return why;
 }
 
 SendResult send(const QString &path, const QByteArray &record, int acceptTimeoutMs)

@@ -28,11 +28,11 @@ namespace SingleInstance {
 QString socketPath();
 // The display part of the name, from the environment (DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM).
 QString displayKey();
-// Why no second start (nor "quillory --toggle") can reach a window of this user here, in words
-// for the user ("there is no private runtime folder (...)"); empty when one can. That is the case
-// when socketPath() is empty: XDG_RUNTIME_DIR is not set (or not this user's private folder) and
-// the folder taken instead, "runtime-" and the user's name in the temp folder, belongs to another
-// user or cannot be made.
+// Why no second start (nor "quillory --toggle") can reach a window of this user here: the user
+// has no private runtime folder. In words for the user ("XDG_RUNTIME_DIR is not set, and
+// /tmp/runtime-ann belongs to another user"); empty when there is one (socketPath() is not
+// empty). Without a usable XDG_RUNTIME_DIR the folder taken instead is "runtime-" and the user's
+// name in the temp folder.
 QString runtimeFolderProblem();
 
 enum class SendResult {

@@ -43,8 +43,8 @@ SettingsMenus::SettingsMenus(ActionLookup action, QMenu *symbolMenu, QMenu *conf
         options->setToolTipsVisible(true);
     m_instanceProblem = SingleInstance::runtimeFolderProblem();
     if (!m_instanceProblem.isEmpty()) {
-        const QString hint = QStringLiteral("Second starts cannot find this window: %1. Each start opens a window of "
-                                            "its own.")
+        const QString hint = QStringLiteral("Second starts cannot find this window: there is no private runtime "
+                                            "folder.\n%1.\nEach start opens a window of its own.")
                                  .arg(m_instanceProblem);
         QAction *item = m_action(u"mnuConfigurationAllowOnlyOneInstance");
         item->setToolTip(hint);
@@ -58,11 +58,15 @@ void SettingsMenus::showHotkeyHint(const QString &hotkeyProblem)
     if (!m_instanceProblem.isEmpty()) {
         if (!hint.isEmpty())
             hint += u'\n';
-        hint += QStringLiteral("\"quillory --toggle\" cannot reach this window: %1.").arg(m_instanceProblem);
+        hint += QStringLiteral("\"quillory --toggle\" cannot reach this window: there is no private runtime folder.\n%1.")
+                    .arg(m_instanceProblem);
     }
     QAction *item = m_action(u"mnuConfigurationHotkey");
     item->setToolTip(hint);
     item->setStatusTip(hint);
+    // The item opens its list of keys before its own hint would show: the list shows it.
+    if (QMenu *keys = item->menu())
+        keys->setToolTip(hint);
 }
 
 QMenu *SettingsMenus::symbolMenu() const

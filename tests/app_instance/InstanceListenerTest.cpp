@@ -325,7 +325,7 @@ TEST(SingleInstance, WithoutAPrivateRuntimeFolderTheProblemIsNamed)
         std::vector<const char *> named; // parts of the problem; none: no problem
     } rows[] = {
         {"no variable, the folder taken by another user", Folder::None, Folder::Others,
-         {"there is no private runtime folder (XDG_RUNTIME_DIR is not set, and ", "belongs to another user)"}},
+         {"XDG_RUNTIME_DIR is not set, and ", "belongs to another user"}},
         {"another user's folder in the variable, the other one taken too", Folder::Others, Folder::Others,
          {"is not a private folder of this user", "belongs to another user"}},
         {"no variable, the folder made", Folder::None, Folder::None, {}},
@@ -362,6 +362,7 @@ TEST(SingleInstance, WithoutAPrivateRuntimeFolderTheProblemIsNamed)
             for (const char *part : row.named)
                 EXPECT_TRUE(problem.contains(QString::fromUtf8(part))) << part << " in: " << problem.toStdString();
             EXPECT_TRUE(problem.contains(fallback)) << problem.toStdString();
+            EXPECT_TRUE(problem.startsWith(QLatin1String("XDG_RUNTIME_DIR "))) << problem.toStdString();
         }
     }
     if (oldRuntime)

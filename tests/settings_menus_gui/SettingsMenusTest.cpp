@@ -618,11 +618,16 @@ TEST(InstanceHints, TheOptionItemsTellWhenNoSecondStartCanReachTheWindow)
                     << item->toolTip().toStdString();
                 EXPECT_EQ(item->statusTip(), item->toolTip());
             }
-            EXPECT_TRUE(instance->toolTip().startsWith(QLatin1String("Second starts cannot find this window: there is no "
-                                                                     "private runtime folder (XDG_RUNTIME_DIR is not set")))
-                << instance->toolTip().toStdString();
-            EXPECT_TRUE(hotkey->toolTip().contains(QLatin1String("\"quillory --toggle\" cannot reach this window")))
+            EXPECT_EQ(instance->toolTip(), QStringLiteral("Second starts cannot find this window: there is no private runtime "
+                                                          "folder.\nXDG_RUNTIME_DIR is not set, and %1 belongs to another "
+                                                          "user.\nEach start opens a window of its own.")
+                                               .arg(fallback));
+            EXPECT_TRUE(hotkey->toolTip().endsWith(QStringLiteral("\"quillory --toggle\" cannot reach this window: there is no "
+                                                                  "private runtime folder.\nXDG_RUNTIME_DIR is not set, and %1 "
+                                                                  "belongs to another user.")
+                                                       .arg(fallback)))
                 << hotkey->toolTip().toStdString();
+            EXPECT_EQ(hotkey->menu()->toolTip(), hotkey->toolTip()) << "the list of keys shows the hint";
         }
         // The menus show the hints of their items.
         QMenu *options = form->part<SettingsMenus>().configurationMenu();
