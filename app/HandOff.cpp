@@ -9,8 +9,8 @@
 #include "platform/GlobalHotkey.h"
 #include "platform/SingleInstance.h"
 #include "platform/WindowActivation.h"
+#include "settings/SettingsMenus.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -139,9 +139,7 @@ void MainWindow::registerHotkey(bool tellWhenTaken)
                               "in your desktop's keyboard settings instead.");
     }
     // The hotkey submenu of the configuration menus tells why the key does nothing.
-    QAction *item = commands().action(u"mnuConfigurationHotkey");
-    item->setToolTip(hint);
-    item->setStatusTip(hint);
+    m_settingsMenus->showHotkeyHint(hint);
 }
 
 void MainWindow::releaseHotkeyAndListener()

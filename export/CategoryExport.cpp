@@ -1,6 +1,7 @@
 #include "export/CategoryExport.h"
 
 #include "editing/rtf/RtfCodec.h"
+#include "export/LinkTargets.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -89,6 +90,15 @@ bool isOrdered(const QTextList *list)
     default:
         return false;
     }
+}
+
+// The target of a link that the document may carry as a live link (see liveLinkTarget); the
+// text of any other link is written without it.
+std::optional<QString> liveLink(const QTextCharFormat &f)
+{
+    if (!f.isAnchor() || f.anchorHref().isEmpty())
+        return std::nullopt;
+    return liveLinkTarget(f.anchorHref());
 }
 
 // A piece of a block: text of one format, or one picture or object.
@@ -208,8 +218,8 @@ QString htmlInline(const QTextDocument &doc, const QList<Piece> &pieces)
                 open += u'<' + tag + attributes + u'>';
                 close.prepend(QStringLiteral("</") + tag + u'>');
             };
-            if (f.isAnchor() && !f.anchorHref().isEmpty())
-                wrap(QStringLiteral("a"), QStringLiteral(" href=\"") + f.anchorHref().toHtmlEscaped() + u'"');
+            if (const auto target = liveLink(f))
+                wrap(QStringLiteral("a"), QStringLiteral(" href=\"") + target->toHtmlEscaped() + u'"');
             const QString style = htmlStyleOf(f);
             if (!style.isEmpty())
                 wrap(QStringLiteral("span"), QStringLiteral(" style=\"") + style + u'"');
@@ -253,6 +263,8 @@ bool isMarkdownNeighbour(QChar c)
     return c.isNull() || c.isSpace() || (c.isPunct() && c != u'*' && c != u'_' && c != u'\\');
 }
 
+// A link target between "<" and ">". CommonMark reads entities and backslash escapes there:
+// ampersands and backslashes are written so that they stand for themselves.
 QString markdownLinkTarget(const QString &href)
 {
     QString target = QString::fromUtf8(QUrl(href).toEncoded());
@@ -260,6 +272,7 @@ QString markdownLinkTarget(const QString &href)
         target = href;
     target.replace(u'<', QLatin1String("%3C")).replace(u'>', QLatin1String("%3E")).replace(u' ', QLatin1String("%20"));
     target.replace(u'\n', QString()).replace(u'\r', QString());
+    target.replace(u'\\', QLatin1String("\\\\")).replace(u'&', QLatin1String("&amp;"));
     return u'<' + target + u'>';
 }
 
@@ -326,8 +339,8 @@ QString markdownInline(const QTextDocument &doc, const QList<Piece> &pieces, con
         const QChar after = end < plain.size() ? plain[end] : QChar();
         const bool delimiters = core.front().isLetterOrNumber() && core.back().isLetterOrNumber()
             && isMarkdownNeighbour(before) && isMarkdownNeighbour(after);
-        if (f.isAnchor() && !f.anchorHref().isEmpty())
-            body = u'[' + body + QStringLiteral("](") + markdownLinkTarget(f.anchorHref()) + u')';
+        if (const auto target = liveLink(f))
+            body = u'[' + body + QStringLiteral("](") + markdownLinkTarget(*target) + u')';
         if (f.fontStrikeOut())
             body = QStringLiteral("<del>") + body + QStringLiteral("</del>");
         if (f.fontUnderline() && !f.isAnchor())

@@ -1,4 +1,5 @@
 #include "platform/RichEdit.h"
+#include "editing/clipboard/RichTextTransfer.h"
 #include "editing/links/LinkHighlighter.h"
 #include "platform/EditMenu.h"
 
@@ -782,6 +783,15 @@ void RichEdit::insertFromMimeData(const QMimeData *source)
         ensureCursorVisible();
         return;
     }
+    // HTML and Markdown come without the pictures and style sheets they name elsewhere.
+    if (acceptRichText()) {
+        if (const auto fragment = richtransfer::pastedRichText(source)) {
+            cursor.insertFragment(*fragment);
+            setTextCursor(cursor);
+            ensureCursorVisible();
+            return;
+        }
+    }
     QTextEdit::insertFromMimeData(source);
 }
 
@@ -799,6 +809,7 @@ QMimeData *RichEdit::createMimeDataFromSelection() const
     const QStringList formats = qtData->formats();
     for (const QString &format : formats)
         mime->setData(format, qtData->data(format));
+    richtransfer::limitCopiedLinks(mime, textCursor());
     rtf::addRtfToMimeData(textCursor(), mime);
     return mime;
 }

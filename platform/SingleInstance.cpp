@@ -1,6 +1,7 @@
 #include "platform/SingleInstance.h"
 #include "app/HandOffRecord.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -14,6 +15,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -174,6 +176,25 @@ QString socketPath()
     if (runtime.isEmpty())
         return QString();
     return runtime + QStringLiteral("/quillory-editor-") + displayKey();
+}
+
+QString runtimeFolderProblem()
+{
+    if (!socketPath().isEmpty())
+        return {};
+    const QString variable = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QString why = variable.isEmpty() ? QStringLiteral("XDG_RUNTIME_DIR is not set")
+                                     : QStringLiteral("XDG_RUNTIME_DIR (%1) is not a private folder of this user").arg(variable);
+    const uid_t uid = ::geteuid();
+    const passwd *account = ::getpwuid(uid);
+    const QString fallback = QDir::tempPath() + QStringLiteral("/runtime-")
+        + (account ? QString::fromLocal8Bit(account->pw_name) : QString::number(uid));
+    struct stat s{};
+    if (::lstat(QFile::encodeName(fallback).constData(), &s) == 0 && s.st_uid != uid)
+        why += QStringLiteral(", and %1 belongs to another user").arg(fallback);
+    else
+        why += QStringLiteral(", and %1 cannot be used").arg(fallback);
+    return why;
 }
 
 SendResult send(const QString &path, const QByteArray &record, int acceptTimeoutMs)

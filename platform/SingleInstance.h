@@ -28,6 +28,12 @@ namespace SingleInstance {
 QString socketPath();
 // The display part of the name, from the environment (DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM).
 QString displayKey();
+// Why no second start (nor "quillory --toggle") can reach a window of this user here: the user
+// has no private runtime folder. In words for the user ("XDG_RUNTIME_DIR is not set, and
+// /tmp/runtime-ann belongs to another user"); empty when there is one (socketPath() is not
+// empty). Without a usable XDG_RUNTIME_DIR the folder taken instead is "runtime-" and the user's
+// name in the temp folder.
+QString runtimeFolderProblem();
 
 enum class SendResult {
     NoInstance,   // nothing listens (or a socket of another user): start normally

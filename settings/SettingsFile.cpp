@@ -5,11 +5,17 @@
 #include "storage/StorageMessages.h"
 #include "storage/TextEncoding.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace storage;
 
@@ -240,41 +246,189 @@ QByteArray formatUserFile(const TUser &user, const TUserFileSources &sources, co
     return w.take();
 }
 
-int writeUserFile(const TUser &user, const QString &path, bool saveErrorReported, const QString &versionText,
-                  const TUserFileSources &sources, const TUserFileWriting &writing)
+namespace {
+
+// One attempt to write content as the settings file at path: the lines go into a new file beside
+// it, which then replaces it in one rename; until then the old file stays whole.
+bool replaceUserFile(SaveFileSystem &fs, const QString &path, const QByteArray &content)
 {
-    SaveFileSystem &fs = writing.fileSystem ? *writing.fileSystem : realFileSystem();
-    const QByteArray content = formatUserFile(user, sources, versionText);
+    // A settings file that is a symbolic link (or a chain of them) keeps its links: the file
+    // they lead to is replaced, in its own folder. Links in a loop lead nowhere.
+    const QString target = resolveRealPath(path);
+    if (target.isEmpty())
+        return false;
+    QString folder = QFileInfo(target).absolutePath();
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    const QString temp = folder + generateTemporaryFilename(u"QuilloryTempFile");
+    const QString permissionsOf = QFileInfo::exists(target) ? target : QString();
+    if (!writeNewFile(fs, SaveStep::Write, temp, content, permissionsOf))
+        return false;
+    if (fs.rename(SaveStep::MoveIntoPlace, temp, target) != 0) {
+        fs.remove(SaveStep::Cleanup, temp);
+        return false;
+    }
+    // The rename is done; a folder that cannot be synced does not undo it.
+    fs.syncFolder(SaveStep::SyncFolder, folder);
+    return true;
+}
 
-    // The new content goes into a file beside the settings file and replaces it in one
-    // rename; until then the old file stays whole.
-    const auto attempt = [&]() {
-        // A settings file that is a symbolic link (or a chain of them) keeps its links: the
-        // file they lead to is replaced, in its own folder. Links in a loop lead nowhere.
-        const QString target = resolveRealPath(path);
-        if (target.isEmpty())
-            return false;
-        QString folder = QFileInfo(target).absolutePath();
-        if (!folder.endsWith(u'/'))
-            folder += u'/';
-        const QString temp = folder + generateTemporaryFilename(u"QuilloryTempFile");
-        const QString permissionsOf = QFileInfo::exists(target) ? target : QString();
-        if (!writeNewFile(fs, SaveStep::Write, temp, content, permissionsOf))
-            return false;
-        if (fs.rename(SaveStep::MoveIntoPlace, temp, target) != 0) {
-            fs.remove(SaveStep::Cleanup, temp);
-            return false;
-        }
-        // The rename is done; a folder that cannot be synced does not undo it.
-        fs.syncFolder(SaveStep::SyncFolder, folder);
-        return true;
-    };
-
+// Tries attempt; when it fails, waits settingsWriteRetryMs (unless a failure was reported
+// before) and tries once more. 0 on success, 1 when both failed.
+int withOneRetry(const std::function<bool()> &attempt, bool saveErrorReported, const TUserFileWriting &writing)
+{
     if (attempt())
         return 0;
     if (!saveErrorReported && writing.wait)
         writing.wait(settingsWriteRetryMs);
     return attempt() ? 0 : 1;
+}
+
+} // namespace
+
+int writeUserFile(const TUser &user, const QString &path, bool saveErrorReported, const QString &versionText,
+                  const TUserFileSources &sources, const TUserFileWriting &writing)
+{
+    SaveFileSystem &fs = writing.fileSystem ? *writing.fileSystem : realFileSystem();
+    const QByteArray content = formatUserFile(user, sources, versionText);
+    return withOneRetry([&] { return replaceUserFile(fs, path, content); }, saveErrorReported, writing);
+}
+
+// --- Several instances on one settings file --------------------------------------------------
+
+namespace {
+
+// How long a writer waits for another instance's write of the same settings folder to end. A
+// write takes milliseconds (a slow stick perhaps a second); after this the write goes ahead
+// without the lock.
+constexpr int kFolderLockPatienceMs = 5000;
+
+// An exclusive lock on a folder, held while the object lives (none when the folder cannot be
+// locked, or not within the patience).
+class FolderLock
+{
+public:
+    FolderLock(const QString &folder, int patienceMs)
+    {
+        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        QDeadlineTimer patience(patienceMs);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || patience.hasExpired()) {
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+            ::usleep(10 * 1000);
+        }
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+bool sameHistory(const TBrowserFilesList &a, const TBrowserFilesList &b)
+{
+    const int count = historyCountToWrite(a);
+    if (a.maximumEntries != b.maximumEntries || count != historyCountToWrite(b))
+        return false;
+    for (int r = 1; r <= count; ++r) {
+        const THistoryEntry &x = a.BrowserFilesList[size_t(r)];
+        const THistoryEntry &y = b.BrowserFilesList[size_t(r)];
+        if (x.FileAndPath != y.FileAndPath || x.SelectedPage != y.SelectedPage)
+            return false;
+    }
+    return true;
+}
+
+// The members given go from ours into merged together when any of them differs between
+// inFile and ours.
+template <typename... Members>
+void takeChanged(TUser &merged, const TUser &inFile, const TUser &ours, Members... members)
+{
+    if (((inFile.*members != ours.*members) || ...))
+        ((merged.*members = ours.*members), ...);
+}
+
+} // namespace
+
+TUser userAsWritten(const TUser &user, const TUserFileSources &sources)
+{
+    TUser u = user;
+    u.userLastSelectedFileAndPath = sources.categoryFileAndPath;
+    u.userTempPath = sources.tempPathIsAutomatic ? QStringLiteral("AUTOMATIC")
+                                                 : resolvedPath(user.userTempPath, sources.programFolder);
+    u.userSourceModeType = sources.isPortable ? PORTABLE : DEFAULT;
+    u.userInternalLoadSaveState = RESULT_LOADSAVEOKAY;
+    return u;
+}
+
+TUser userAsRead(const TUser &user, const QString &programFolder)
+{
+    TUser u = user;
+    u.userLastSelectedFileAndPath = resolvedPath(user.userLastSelectedFileAndPath, programFolder);
+    u.userTempPath = resolvedPath(user.userTempPath, programFolder);
+    return u;
+}
+
+TUser mergeUserChanges(const TUser &inFile, const TUser &ours, const TUser &onDisk)
+{
+    TUser merged = onDisk;
+    takeChanged(merged, inFile, ours, &TUser::userWordWrap);
+    // The window's place and size are one picture of one window.
+    takeChanged(merged, inFile, ours, &TUser::userFormPositionLeft, &TUser::userFormPositionTop,
+                &TUser::userZoomWindowHorizontal, &TUser::userZoomWindowVertical);
+    takeChanged(merged, inFile, ours, &TUser::userZoomPagesHeight);
+    takeChanged(merged, inFile, ours, &TUser::userWindowStayOnTop);
+    takeChanged(merged, inFile, ours, &TUser::userStartOneInstance);
+    takeChanged(merged, inFile, ours, &TUser::userClosingWithESC);
+    takeChanged(merged, inFile, ours, &TUser::userHotkey);
+    takeChanged(merged, inFile, ours, &TUser::userFontMain);
+    takeChanged(merged, inFile, ours, &TUser::userFontSizeTextFields);
+    takeChanged(merged, inFile, ours, &TUser::userFontSizeDescriptions);
+    takeChanged(merged, inFile, ours, &TUser::userFontSizePageTabs);
+    // The page belongs to the category it was selected in.
+    takeChanged(merged, inFile, ours, &TUser::userLastSelectedFileAndPath, &TUser::userLastPage);
+    takeChanged(merged, inFile, ours, &TUser::userTempPath);
+    takeChanged(merged, inFile, ours, &TUser::userSourceModeType);
+    if (!sameHistory(inFile.userBrowserFilesList, ours.userBrowserFilesList))
+        merged.userBrowserFilesList = ours.userBrowserFilesList;
+    takeChanged(merged, inFile, ours, &TUser::userHomeFileAndPath, &TUser::userHomeSelectedPage);
+    takeChanged(merged, inFile, ours, &TUser::userAutosaveSeconds);
+    merged.userInternalLoadSaveState = RESULT_LOADSAVEOKAY;
+    return merged;
+}
+
+int writeUserChanges(const TUser &user, const std::optional<TUser> &inFile, const QString &path,
+                     bool saveErrorReported, const QString &versionText, const TUserFileSources &sources,
+                     const TUserFileWriting &writing)
+{
+    if (!inFile)
+        return writeUserFile(user, path, saveErrorReported, versionText, sources, writing);
+    SaveFileSystem &fs = writing.fileSystem ? *writing.fileSystem : realFileSystem();
+    const TUser ours = userAsWritten(user, sources);
+    const auto attempt = [&] {
+        const QString target = resolveRealPath(path);
+        const FolderLock lock(QFileInfo(target.isEmpty() ? path : target).absolutePath(), kFolderLockPatienceMs);
+        TUser onDisk;
+        readUserFile(onDisk, path, sources.programFolder, [](int) {});
+        if (onDisk.userInternalLoadSaveState != RESULT_LOADSAVEOKAY)
+            return replaceUserFile(fs, path, formatUserFile(user, sources, versionText));
+        const TUser merged = mergeUserChanges(*inFile, ours, userAsRead(onDisk, sources.programFolder));
+        TUserFileSources mergedSources = sources;
+        mergedSources.categoryFileAndPath = merged.userLastSelectedFileAndPath;
+        mergedSources.tempPathIsAutomatic = isAutomatic(merged.userTempPath);
+        return replaceUserFile(fs, path, formatUserFile(merged, mergedSources, versionText));
+    };
+    return withOneRetry(attempt, saveErrorReported, writing);
 }
 
 // --- Reading ---------------------------------------------------------------------------------

@@ -13,6 +13,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 inline constexpr char16_t userRootTag[] = u"QuilloryUser";
 // Wait before the second attempt to read a settings file that could not be read.
 inline constexpr int settingsReadRetryMs = 1000;
@@ -73,6 +75,34 @@ struct TUserFileWriting {
 // Returns 0 on success, 1 when both attempts failed.
 int writeUserFile(const TUser &user, const QString &path, bool saveErrorReported, const QString &versionText,
                   const TUserFileSources &sources, const TUserFileWriting &writing = {});
+
+// --- Several instances on one settings file -------------------------------------------------
+// Every running instance holds the settings in memory and writes them when they changed. So
+// that one instance's write does not undo what another wrote meanwhile, an instance writes only
+// the settings it changed itself since the file last held its record (at its start, or at its
+// last write), over the file as it is now.
+
+// The record as the file holds it once written with sources: the current category file, the
+// temp path and the storage mode in force take the place of the record's own; paths absolute.
+TUser userAsWritten(const TUser &user, const TUserFileSources &sources);
+// A record read from the file with its paths made absolute, comparable with userAsWritten.
+TUser userAsRead(const TUser &user, const QString &programFolder);
+// The record to write: onDisk (what the file holds now), with every setting that differs
+// between inFile (what it held when this instance last read or wrote it) and ours (this
+// instance's record) taken from ours. Settings that belong together go as one: the window's
+// place and size, the last category with its page, the history, the home. All three records
+// as userAsWritten or userAsRead give them.
+TUser mergeUserChanges(const TUser &inFile, const TUser &ours, const TUser &onDisk);
+// Writes user as writeUserFile does, but only what changed since the file held inFile (as
+// userAsWritten or userAsRead gave it) over what the file holds now: the file is read again
+// first. Another instance's changes meanwhile stay. Without inFile (the file's content is not
+// known: first start, after a reset or a repair), or when the file cannot be read whole, the
+// whole record is written. The read, the merge and the replacement happen under a lock on the
+// settings folder, held for at most a few seconds, so that two instances writing at the same
+// moment (at a logout, say) keep each other's changes.
+int writeUserChanges(const TUser &user, const std::optional<TUser> &inFile, const QString &path,
+                     bool saveErrorReported, const QString &versionText, const TUserFileSources &sources,
+                     const TUserFileWriting &writing = {});
 
 // The record part of resetting the settings: defaults, and the current category file as the
 // home with page 1.

@@ -2,6 +2,7 @@
 
 #include "layout/PageStack.h"
 #include "layout/PageModes.h"
+#include "platform/SingleInstance.h"
 #include "platform/X11Connection.h"
 #include "settings/UserSettings.h"
 #include "storage/CategorySession.h"
@@ -36,6 +37,36 @@ SettingsMenus::SettingsMenus(ActionLookup action, QMenu *symbolMenu, QMenu *conf
     // Shown only while neither special mode is on (see showModesInSymbolMenu).
     m_action(u"mnuMinimize")->setVisible(false);
     connect(&m_settings, &UserSettings::changed, this, &SettingsMenus::showSettings);
+    // The items of the options tell in their hints why an option does nothing here.
+    m_configurationMenu->setToolTipsVisible(true);
+    if (QMenu *options = m_action(u"mnuConfiguration")->menu())
+        options->setToolTipsVisible(true);
+    m_instanceProblem = SingleInstance::runtimeFolderProblem();
+    if (!m_instanceProblem.isEmpty()) {
+        const QString hint = QStringLiteral("Second starts cannot find this window: there is no private runtime "
+                                            "folder.\n%1.\nEach start opens a window of its own.")
+                                 .arg(m_instanceProblem);
+        QAction *item = m_action(u"mnuConfigurationAllowOnlyOneInstance");
+        item->setToolTip(hint);
+        item->setStatusTip(hint);
+    }
+}
+
+void SettingsMenus::showHotkeyHint(const QString &hotkeyProblem)
+{
+    QString hint = hotkeyProblem;
+    if (!m_instanceProblem.isEmpty()) {
+        if (!hint.isEmpty())
+            hint += u'\n';
+        hint += QStringLiteral("\"quillory --toggle\" cannot reach this window: there is no private runtime folder.\n%1.")
+                    .arg(m_instanceProblem);
+    }
+    QAction *item = m_action(u"mnuConfigurationHotkey");
+    item->setToolTip(hint);
+    item->setStatusTip(hint);
+    // The item opens its list of keys before its own hint would show: the list shows it.
+    if (QMenu *keys = item->menu())
+        keys->setToolTip(hint);
 }
 
 QMenu *SettingsMenus::symbolMenu() const

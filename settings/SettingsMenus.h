@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPoint>
+#include <QString>
 #include <QStringView>
 
 #include <functional>
@@ -41,6 +42,10 @@ public:
     void showSettings();
     // The symbol menu's items that follow the window's modes, when it opens.
     void showModesInSymbolMenu();
+    // The hint of the hotkey item: hotkeyProblem, why the hotkey does nothing (empty when it
+    // works), and where no second start can reach this window, that "quillory --toggle" cannot
+    // either.
+    void showHotkeyHint(const QString &hotkeyProblem);
 
     // Presses on w (a background) drag the window (left button) or open the symbol menu (right).
     void watchBackground(QWidget *w);
@@ -69,6 +74,9 @@ private:
     PageStack &m_pages;
     CategorySession &m_session;
     FixedNameCheck m_isFixedNameCategory;
+    // Why no second start can reach this window (see SingleInstance::runtimeFolderProblem), found
+    // once: it holds for the whole run.
+    QString m_instanceProblem;
     QWidget *m_settingsButton = nullptr;
     QWidget *m_pageArea = nullptr;
     // A move of the window by its background. It starts only once the pointer moves with the

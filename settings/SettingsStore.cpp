@@ -63,6 +63,7 @@ void SettingsStore::load()
     const TInternalLoadSaveState state = m_settings.values().userInternalLoadSaveState;
     switch (state) {
     case RESULT_LOADSAVEOKAY:
+        m_settings.setInFile(userAsRead(fresh, storage::getProgramFolder()));
         return;
     case RESULT_ERRORLOCKED: {
         // Why, when it is known: not a regular file, too large, no memory, the system's error.
@@ -111,10 +112,22 @@ void SettingsStore::writeQuietly()
     }
     Q_EMIT aboutToWrite();
     // Reported as failed before: one immediate second attempt, no wait.
-    if (writeUserFile(m_settings.values(), m_session.locations().getSettingsFileAndPath(), true,
-                      Identity::versionText(), userFileSources(m_session.locations()))
-        == 0)
+    write(true, {});
+}
+
+int SettingsStore::write(bool saveErrorReported, const TUserFileWriting &writing)
+{
+    // Only what this program changed goes over the file as it is now: another instance may have
+    // written it since (a font chosen there stays).
+    const TUserFileSources sources = userFileSources(m_session.locations());
+    const int result = writeUserChanges(m_settings.values(), m_settings.inFile(),
+                                        m_session.locations().getSettingsFileAndPath(), saveErrorReported,
+                                        Identity::versionText(), sources, writing);
+    if (result == 0) {
+        m_settings.setInFile(userAsWritten(m_settings.values(), sources));
         m_settings.markWritten();
+    }
+    return result;
 }
 
 void SettingsStore::saveSoon()
@@ -161,13 +174,8 @@ void SettingsStore::save()
         return;
     Q_EMIT aboutToWrite();
     const QString path = m_session.locations().getSettingsFileAndPath();
-    const int result = writeUserFile(m_settings.values(), path, m_settings.isWriteErrorReported(),
-                                     Identity::versionText(), userFileSources(m_session.locations()),
-                                     TUserFileWriting{BusyWait::waitKeepingPainting, nullptr});
-    if (result == 0) {
-        m_settings.markWritten();
+    if (write(m_settings.isWriteErrorReported(), TUserFileWriting{BusyWait::waitKeepingPainting, nullptr}) == 0)
         return;
-    }
     // The settings are not in the file: they stay marked changed, so the next save (at exit at
     // the latest) tries again. The question comes once per run of failures; a retry the user
     // asks for answers for itself.
@@ -190,5 +198,7 @@ void SettingsStore::resetToDefaults()
         // settings again after a repair must not switch a portable installation to the profile.
         u.userSourceModeType = portable ? PORTABLE : DEFAULT;
     });
+    // The defaults are written whole.
+    m_settings.setInFile(std::nullopt);
     save();
 }

@@ -9,6 +9,7 @@ class Messages;
 class QTimer;
 class QWidget;
 class UserSettings;
+struct TUserFileWriting;
 
 class SettingsStore : public QObject
 {
@@ -48,6 +49,9 @@ Q_SIGNALS:
 
 private:
     void writeQuietly();
+    // Writes the settings (see writeUserChanges); on success the file holds them. Returns as
+    // writeUserFile.
+    int write(bool saveErrorReported, const TUserFileWriting &writing);
 
     UserSettings &m_settings;
     CategorySession &m_session;

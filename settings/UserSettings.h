@@ -4,6 +4,7 @@
 #include "settings/TUser.h"
 
 #include <QObject>
+#include <optional>
 #include <utility>
 
 class UserSettings : public QObject
@@ -26,6 +27,13 @@ public:
     // The record as read from the settings file or reset: the file holds it, or is written next.
     void replace(const TUser &user) { m_user = user; }
 
+    // The record as the settings file held it when this program last read or wrote it (as
+    // userAsRead or userAsWritten give it), or none when that is not known. Another instance may
+    // have written the file since: a write takes from this record only what differs from it
+    // (see writeUserChanges).
+    const std::optional<TUser> &inFile() const { return m_inFile; }
+    void setInFile(std::optional<TUser> record) { m_inFile = std::move(record); }
+
     bool isChanged() const { return m_changed; }
     // The record is in the file.
     void markWritten();
@@ -39,6 +47,7 @@ Q_SIGNALS:
 
 private:
     TUser m_user;
+    std::optional<TUser> m_inFile;
     bool m_changed = false;
     bool m_writeErrorReported = false;
 };

@@ -19,6 +19,15 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QUrl>
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -365,6 +374,182 @@ TEST(RichEdit, ClipboardCarriesRtfBothWays)
     EXPECT_EQ(target.plainText().trimmed(), QStringLiteral("strong"));
     target.setSelection(1, 3);
     EXPECT_EQ(target.selectionCharFormat().style, RichEdit::Bold);
+}
+
+// Links of a field, by their shown text, as the HTML of a copy carries them: web, FTP, mail and
+// file addresses stay links; anything else (a script, data, no scheme) is its text alone.
+TEST(RichEdit, CopiedHtmlCarriesOnlyWebMailAndFileLinks)
+{
+    struct Row {
+        const char *href; // as the field's RTF names it
+        const char *shown;
+        const char *copied; // the link in the copied HTML, nullptr: none
+    } rows[] = {
+        {"javascript:alert(document.domain)", "https://bank.example/login", nullptr},
+        {"JaVaScRiPt:alert(1)", "mixed case", nullptr},
+        {" javascript:alert(2)", "leading blank", nullptr},
+        {"java\\'09script:alert(3)", "tab inside", nullptr},
+        {"\\'01javascript:alert(4)", "control first", nullptr},
+        {"vbscript:msgbox(5)", "vb link", nullptr},
+        {"data:text/html;base64,PHNjcmlwdD4=", "data link", nullptr},
+        {"java&#115;cript:alert(6)", "entity link", nullptr},
+        {"https://example.org/?a=1&b=2", "safe web", "https://example.org/?a=1&b=2"},
+        {"mailto:me@example.org", "mail", "mailto:me@example.org"},
+    };
+    QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\f0 ";
+    for (const Row &row : rows)
+        rtf += QByteArray("{\\field{\\*\\fldinst{HYPERLINK \"") + row.href + "\"}}{\\fldrslt{" + row.shown + "}}}\\par ";
+    rtf += "}";
+    RichEdit source;
+    source.loadContent(rtf);
+    source.selectAll();
+    source.copy();
+    const QMimeData *clip = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(clip, nullptr);
+    ASSERT_TRUE(clip->hasHtml());
+    const QString html = clip->html();
+    // The links of the HTML: shown text -> href as a browser reads it.
+    QMultiMap<QString, QString> links;
+    static const QRegularExpression anchor(QStringLiteral("<a\\s[^>]*href=\"([^\"]*)\"[^>]*>(.*?)</a>"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    for (const QRegularExpressionMatch &m : anchor.globalMatch(html)) {
+        QString href = m.captured(1);
+        href.replace(QLatin1String("&quot;"), QLatin1String("\"")).replace(QLatin1String("&lt;"), QLatin1String("<"))
+            .replace(QLatin1String("&gt;"), QLatin1String(">")).replace(QLatin1String("&amp;"), QLatin1String("&"));
+        links.insert(QString(m.captured(2)).remove(tags), href);
+    }
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.href);
+        const QString shown = QString::fromUtf8(row.shown);
+        EXPECT_TRUE(html.contains(shown)) << "the text is copied";
+        if (row.copied)
+            EXPECT_EQ(links.values(shown), QStringList{QString::fromUtf8(row.copied)});
+        else
+            EXPECT_FALSE(links.contains(shown)) << links.value(shown).toStdString();
+    }
+    // The field itself keeps its links as they are.
+    EXPECT_EQ(source.saveContent().count("HYPERLINK"), qsizetype(std::size(rows)));
+}
+
+// Pasted HTML or Markdown names pictures, backgrounds and style sheets elsewhere: nothing of
+// them is loaded into the field (nor kept to be loaded later); a picture carried inline stays.
+TEST(RichEdit, PastedTextLoadsNothingFromFilesProgramOrNetwork)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString pictureFile = dir.filePath(QStringLiteral("secret.png"));
+    ASSERT_TRUE(picture.save(pictureFile));
+    const QString pictureUrl = QUrl::fromLocalFile(pictureFile).toString();
+    {
+        QFile css(dir.filePath(QStringLiteral("red.css")));
+        ASSERT_TRUE(css.open(QIODevice::WriteOnly));
+        css.write("p, span { color: #ff0000; }");
+    }
+    const QString cssUrl = QUrl::fromLocalFile(dir.filePath(QStringLiteral("red.css"))).toString();
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+    }
+    const QString inlinePicture = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+    // A picture of Qt's own resources, where the test has one.
+    const QString programPicture = QStringLiteral(":/qt-project.org/styles/commonstyle/images/standardbutton-apply-16.png");
+
+    struct Row {
+        const char *name;
+        const char *mime;
+        QString data;
+        bool keepsPicture;
+        const char16_t *text; // the field's text after the paste between "(" and ")"; nullptr: not checked
+    } rows[] = {
+        {"file picture", "text/html", QStringLiteral("<p>a<img src=\"%1\" alt=\"secret\">b</p>").arg(pictureUrl), false,
+         u"(asecretb)"},
+        {"relative picture", "text/html", QStringLiteral("<p>a<img src=\"secret.png\">b</p>"), false, u"(ab)"},
+        {"absolute path", "text/html", QStringLiteral("<p>a<img src=\"%1\">b</p>").arg(pictureFile), false, u"(ab)"},
+        {"program picture", "text/html", QStringLiteral("<p>a<img src=\"qrc%1\">b</p>").arg(programPicture), false, u"(ab)"},
+        {"network picture", "text/html", QStringLiteral("<p>a<img src=\"http://127.0.0.1:9/x.png\">b</p>"), false, u"(ab)"},
+        {"paragraph background", "text/html",
+         QStringLiteral("<p style=\"background-image:url(%1)\">ab</p>").arg(pictureUrl), false, u"(ab)"},
+        {"table background", "text/html",
+         QStringLiteral("<table background=\"%1\"><tr><td background=\"%1\">ab</td></tr></table>").arg(pictureUrl), false,
+         nullptr},
+        {"style sheet", "text/html",
+         QStringLiteral("<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"%1\"></head><body><p>ab</p></body></html>")
+             .arg(cssUrl), false, u"(ab)"},
+        {"markdown picture", "text/markdown", QStringLiteral("a![secret](%1)b\n").arg(pictureUrl), false, u"(asecretb)"},
+        {"inline picture", "text/html", QStringLiteral("<p>a<img src=\"%1\">b</p>").arg(inlinePicture), true,
+         u"(a\ufffcb)"},
+    };
+    // Relative names would be looked up from the working folder.
+    const QString workingFolder = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.data.contains(QLatin1String("qrc:")) && !QFile::exists(programPicture))
+            continue;
+        RichEdit field;
+        field.resize(300, 200);
+        field.setPlainText(QStringLiteral("()"));
+        field.setSelection(1, 0);
+        auto *mime = new QMimeData;
+        mime->setData(QString::fromLatin1(row.mime), row.data.toUtf8());
+        QGuiApplication::clipboard()->setMimeData(mime);
+        field.paste();
+        field.document()->documentLayout(); // lays the text out as the window would show it
+        field.grab();
+        EXPECT_TRUE(field.plainText().contains(u'a') && field.plainText().contains(u'b')) << field.plainText().toStdString();
+        if (row.text)
+            EXPECT_EQ(field.plainText(), QString::fromUtf16(row.text));
+        const QByteArray saved = field.saveContent();
+        EXPECT_EQ(saved.contains("\\pict"), row.keepsPicture) << saved.constData();
+        if (row.keepsPicture) {
+            // Saved and opened again, the picture shows.
+            RichEdit reopened;
+            reopened.loadContent(saved);
+            int shown = 0;
+            for (QTextBlock b = reopened.document()->begin(); b.isValid(); b = b.next())
+                for (auto it = b.begin(); !it.atEnd(); ++it)
+                    if (it.fragment().charFormat().isImageFormat()) {
+                        const QString name = it.fragment().charFormat().toImageFormat().name();
+                        const QVariant picture = reopened.document()->resource(QTextDocument::ImageResource, QUrl(name));
+                        shown += picture.userType() == QMetaType::QImage && !picture.value<QImage>().isNull();
+                    }
+            EXPECT_EQ(shown, 1);
+        }
+        // Nothing in the text names anything but inline data.
+        QStringList named;
+        const auto note = [&](const QTextFormat &f) {
+            if (f.isImageFormat())
+                named << f.toImageFormat().name();
+            if (f.hasProperty(QTextFormat::BackgroundImageUrl))
+                named << f.stringProperty(QTextFormat::BackgroundImageUrl);
+            if (f.background().style() == Qt::TexturePattern)
+                named << QStringLiteral("<texture>");
+        };
+        const QTextDocument *doc = field.document();
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            note(b.blockFormat());
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                note(it.fragment().charFormat());
+        }
+        for (QTextFrame *frame : doc->rootFrame()->childFrames()) {
+            note(frame->frameFormat());
+            if (auto *table = qobject_cast<QTextTable *>(frame))
+                note(table->cellAt(0, 0).format());
+        }
+        for (const QString &name : std::as_const(named))
+            EXPECT_TRUE(name.startsWith(QLatin1String("data:")) || name.startsWith(QLatin1String("rtfpict:")))
+                << name.toStdString();
+        // A style sheet named by the text does not colour it.
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                EXPECT_NE(it.fragment().charFormat().foreground().color(), QColor(Qt::red));
+    }
+    QDir::setCurrent(workingFolder);
 }
 
 TEST(RichEdit, ContextMenuEditsAskFirstLikeTyping)

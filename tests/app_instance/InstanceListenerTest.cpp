@@ -1,5 +1,6 @@
 // The running instance's listener on a real local socket: records from well-behaved and hostile
-// peers, stalls, and sockets left behind. And the hotkey code table.
+// peers, stalls, and sockets left behind; what keeps a window from being reached. And the hotkey
+// code table.
 #include "app/HandOffRecord.h"
 #include "platform/GlobalHotkey.h"
 #include "platform/SingleInstance.h"
@@ -14,11 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <optional>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 using handoff::RecordStatus;
 using namespace Qt::Literals::StringLiterals;
@@ -297,6 +301,78 @@ TEST(SingleInstance, SocketNameCarriesTheDisplay)
     qputenv("QT_QPA_PLATFORM", platform);
     qputenv("DISPLAY", display);
     qputenv("WAYLAND_DISPLAY", wayland);
+}
+
+// Where the user has no private runtime folder, no second start can reach a window: what is
+// wrong is named (for the hints of the menu items), and nothing is said where all is well.
+TEST(SingleInstance, WithoutAPrivateRuntimeFolderTheProblemIsNamed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a folder to another user";
+    const std::optional<QByteArray> oldRuntime =
+        qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") ? std::optional(qgetenv("XDG_RUNTIME_DIR")) : std::nullopt;
+    const std::optional<QByteArray> oldTemp =
+        qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
+    const passwd *account = ::getpwuid(::geteuid());
+    ASSERT_NE(account, nullptr);
+    const QString userName = QString::fromLocal8Bit(account->pw_name);
+
+    enum class Folder { None, Own, Others };
+    struct Row {
+        const char *name;
+        Folder runtime;  // XDG_RUNTIME_DIR (None: not set)
+        Folder fallback; // $TMPDIR/runtime-<user> (None: not there yet)
+        std::vector<const char *> named; // parts of the problem; none: no problem
+    } rows[] = {
+        {"no variable, the folder taken by another user", Folder::None, Folder::Others,
+         {"XDG_RUNTIME_DIR is not set, and ", "belongs to another user"}},
+        {"another user's folder in the variable, the other one taken too", Folder::Others, Folder::Others,
+         {"is not a private folder of this user", "belongs to another user"}},
+        {"no variable, the folder made", Folder::None, Folder::None, {}},
+        {"no variable, the folder this user's", Folder::None, Folder::Own, {}},
+        {"a private folder in the variable", Folder::Own, Folder::Others, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const auto makeFolder = [](const QString &path, Folder owner) {
+            ASSERT_EQ(::mkdir(QFile::encodeName(path).constData(), 0700), 0);
+            if (owner == Folder::Others)
+                ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        };
+        const QString runtime = dir.filePath(u"run"_s);
+        if (row.runtime == Folder::None)
+            qunsetenv("XDG_RUNTIME_DIR");
+        else {
+            makeFolder(runtime, row.runtime);
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        }
+        const QString fallback = dir.filePath(u"runtime-"_s + userName);
+        if (row.fallback != Folder::None)
+            makeFolder(fallback, row.fallback);
+        qputenv("TMPDIR", QFile::encodeName(dir.path()));
+
+        const QString problem = SingleInstance::runtimeFolderProblem();
+        if (row.named.empty()) {
+            EXPECT_EQ(problem, QString());
+            EXPECT_FALSE(SingleInstance::socketPath().isEmpty());
+        } else {
+            EXPECT_TRUE(SingleInstance::socketPath().isEmpty());
+            for (const char *part : row.named)
+                EXPECT_TRUE(problem.contains(QString::fromUtf8(part))) << part << " in: " << problem.toStdString();
+            EXPECT_TRUE(problem.contains(fallback)) << problem.toStdString();
+            EXPECT_TRUE(problem.startsWith(QLatin1String("XDG_RUNTIME_DIR "))) << problem.toStdString();
+        }
+    }
+    if (oldRuntime)
+        qputenv("XDG_RUNTIME_DIR", *oldRuntime);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+    if (oldTemp)
+        qputenv("TMPDIR", *oldTemp);
+    else
+        qunsetenv("TMPDIR");
 }
 
 TEST(GlobalHotkey, CodeTableGivesX11KeySymbols)

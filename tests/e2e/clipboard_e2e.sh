@@ -3,8 +3,9 @@
 # copies its first page from the pages menu, instance two pastes it from its pages menu; closing
 # saves, and `quillory-cli dump` of the second category shows the page with its fields and the
 # file keeps the bold text. Then the symbol menu (right click on the window's background) sets
-# the font to Verdana; the settings file names it after the exit. Screenshots of the symbol menu,
-# the configuration menu and the About box are kept.
+# the font to Verdana; the settings file still names it after the other instance, started with
+# the old font, ends later. Screenshots of the symbol menu, the configuration menu and the About
+# box are kept.
 # Usage: clipboard_e2e.sh QUILLORY XCLOSE OUTDIR [QUILLORY_CLI]  (runs itself under its own Xvfb)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -89,11 +90,13 @@ read -r x2 y2 w2 h2 < <(window_geometry "$win2")
 echo "window moved from $x,$y to $x2,$y2"
 (( x2 == x - 40 && y2 == y + 50 )) || fail "dragging the background moved the window from $x,$y to $x2,$y2"
 
-# Each instance writes its settings at exit: the one with the new font ends last.
-"$xclose" "$win1"
-wait_exit $pid1 || fail "the first instance did not end"
+# Each instance writes its settings at exit, only what it changed itself: the one with the new
+# font ends first, and the other one's exit keeps the font.
 "$xclose" "$win2"
 wait_exit $pid2 || fail "the second instance did not end"
+grep -q '<userFontMain>.*"Verdana"' "$settings" || fail "the font choice is not in the settings file"
+"$xclose" "$win1"
+wait_exit $pid1 || fail "the first instance did not end"
 
 dump=$("$cli" dump "$folder/Target.qlw") || fail "quillory-cli dump failed"
 echo "$dump" > "$out/clipboard_dump.json"
@@ -109,5 +112,5 @@ assert f["descriptionText"] == "Left side" and f["backgroundColor"] == "clYellow
 assert f["text"].startswith("Buy milk"), f["text"]
 ' || fail "the pasted page is not in the second category: $(echo "$dump" | head -c 600)"
 grep -q '\\b' "$folder/Target.qlw" || fail "the bold text lost its formatting"
-grep -q '<userFontMain>.*"Verdana"' "$settings" || fail "the font choice is not in the settings file"
+grep -q '<userFontMain>.*"Verdana"' "$settings" || fail "the other instance's exit undid the font choice"
 echo "clipboard e2e passed"

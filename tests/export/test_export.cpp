@@ -1,13 +1,17 @@
-// Export of categories: what each format keeps, Markdown escaping, and that pandoc reads the
-// HTML and the Markdown back to the same words as the text export.
+// Export of categories: what each format keeps, Markdown escaping, that pandoc reads the HTML
+// and the Markdown back to the same words as the text export, and that links a browser would run
+// (javascript: and the like, however disguised) are written as plain text.
 #include "editing/rtf/RtfCodec.h"
 #include "export/CategoryExport.h"
+#include "export/LinkTargets.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextDocument>
+#include <optional>
+#include <string_view>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -194,6 +198,160 @@ TEST(Export, PandocReadsTheSameWordsBack)
         ASSERT_TRUE(p.waitForFinished(60000));
         const QString back = QString::fromUtf8(p.readAllStandardOutput());
         EXPECT_EQ(words(back), expected) << reader << ":\n" << back.toStdString();
+    }
+}
+
+// ------------------------------------------------------------------ hostile link targets
+
+// The links of tests/data/export/hostile_links.qlw, by their shown text: whether the export may
+// keep it as a live link, and then the target a reader of the document gets.
+struct LinkRow {
+    const char *shown;
+    const char *target; // nullptr: must be plain text
+};
+const LinkRow kHostileLinks[] = {
+    {"https://bank.example/login", nullptr}, // javascript:alert(document.domain)
+    {"vb link", nullptr},                    // vbscript:
+    {"data link", nullptr},                  // data:text/html;base64,...
+    {"entity link", nullptr},                // java&#115;cript: (an entity the reader would decode)
+    {"mixed case", nullptr},                 // JaVaScRiPt:
+    {"leading blank", nullptr},              // " javascript:"
+    {"tab inside", nullptr},                 // "java\tscript:"
+    {"line feed inside", nullptr},           // "java\nscript:"
+    {"control first", nullptr},              // "\x01javascript:"
+    {"no scheme", nullptr},                  // //evil.example/x
+    {"safe web", "https://example.org/?a=1&b=2"},
+    {"entity in a web link", "https://example.org/?q=a&#115;b"},
+    {"mail", "mailto:me@example.org"},
+};
+
+QString runCli(const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral(QUILLORY_CLI_PATH), arguments);
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString exportedHostileLinks(const char *format)
+{
+    return runCli({QStringLiteral("export"), QStringLiteral(QUILLORY_SOURCE_DIR "/tests/data/export/hostile_links.qlw"),
+                   QStringLiteral("--format"), QString::fromLatin1(format)});
+}
+
+QString decodeHtmlAttribute(QString s)
+{
+    static const QRegularExpression numeric(QStringLiteral("&#(x?)([0-9a-fA-F]+);"));
+    QRegularExpressionMatch m;
+    while ((m = numeric.match(s)).hasMatch())
+        s.replace(m.capturedStart(), m.capturedLength(), QChar(m.captured(2).toUInt(nullptr, m.captured(1).isEmpty() ? 10 : 16)));
+    return s.replace(QLatin1String("&lt;"), QLatin1String("<")).replace(QLatin1String("&gt;"), QLatin1String(">"))
+        .replace(QLatin1String("&quot;"), QLatin1String("\"")).replace(QLatin1String("&amp;"), QLatin1String("&"));
+}
+
+// The live links of an HTML text: shown text (blanks simplified) -> target as a browser reads it.
+QMultiMap<QString, QString> liveLinks(const QString &html)
+{
+    static const QRegularExpression anchor(QStringLiteral("<a\\s[^>]*href\\s*=\\s*\"([^\"]*)\"[^>]*>(.*?)</a>"),
+                                           QRegularExpression::CaseInsensitiveOption
+                                               | QRegularExpression::DotMatchesEverythingOption);
+    QMultiMap<QString, QString> links;
+    for (const QRegularExpressionMatch &m : anchor.globalMatch(html))
+        links.insert(m.captured(2).simplified(), decodeHtmlAttribute(m.captured(1)));
+    return links;
+}
+
+// What a browser would run or open without asking: a script or data scheme, once the blanks
+// and control characters it ignores are gone.
+bool isScriptLike(const QString &target)
+{
+    QString t;
+    for (QChar c : target)
+        if (c.unicode() > 0x20)
+            t += c.toLower();
+    return t.startsWith(QLatin1String("javascript:")) || t.startsWith(QLatin1String("vbscript:"))
+        || t.startsWith(QLatin1String("data:"));
+}
+
+void expectOnlySafeLinks(const QString &html, const char *what)
+{
+    const QMultiMap<QString, QString> links = liveLinks(html);
+    for (auto it = links.cbegin(); it != links.cend(); ++it)
+        EXPECT_FALSE(isScriptLike(it.value())) << what << ": live link " << it.value().toStdString();
+    for (const LinkRow &row : kHostileLinks) {
+        SCOPED_TRACE(std::string(what) + ": " + row.shown);
+        EXPECT_TRUE(html.contains(QString::fromUtf8(row.shown))) << "the shown text is kept";
+        if (row.target)
+            EXPECT_EQ(links.values(QString::fromUtf8(row.shown)), QStringList{QString::fromUtf8(row.target)});
+        else
+            EXPECT_FALSE(links.contains(QString::fromUtf8(row.shown))) << links.value(QString::fromUtf8(row.shown)).toStdString();
+    }
+}
+
+TEST(ExportLinks, HtmlKeepsOnlyWebMailAndFileLinks)
+{
+    const QString html = exportedHostileLinks("html");
+    ASSERT_TRUE(html.contains(QLatin1String("<h2>Links</h2>"))) << html.toStdString();
+    expectOnlySafeLinks(html, "html");
+}
+
+// The Markdown as a reader shows it: pandoc turns it into HTML (entities and escapes decoded).
+TEST(ExportLinks, MarkdownRendersOnlyWebMailAndFileLinks)
+{
+    const QString markdown = exportedHostileLinks("markdown");
+    ASSERT_TRUE(markdown.contains(QLatin1String("## Links"))) << markdown.toStdString();
+    const QString pandoc = QStandardPaths::findExecutable(QStringLiteral("pandoc"));
+    if (pandoc.isEmpty())
+        GTEST_SKIP() << "pandoc is not installed";
+    QProcess p;
+    p.start(pandoc, {QStringLiteral("-f"), QStringLiteral("commonmark"), QStringLiteral("-t"), QStringLiteral("html"),
+                     QStringLiteral("--wrap=none")});
+    ASSERT_TRUE(p.waitForStarted());
+    p.write(markdown.toUtf8());
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    expectOnlySafeLinks(QString::fromUtf8(p.readAllStandardOutput()), "markdown");
+}
+
+TEST(ExportLinks, LiveTargetsAreWebMailAndFileAddresses)
+{
+    using namespace std::literals;
+    struct Case {
+        std::u16string_view href;
+        std::optional<std::u16string_view> expected; // none: no live link
+    } cases[] = {
+        {u"http://example.org/"sv, u"http://example.org/"sv},
+        {u"HTTPS://example.org/"sv, u"HTTPS://example.org/"sv},
+        {u"ftp://files.example.org/a"sv, u"ftp://files.example.org/a"sv},
+        {u"mailto:me@example.org"sv, u"mailto:me@example.org"sv},
+        {u"file:///home/me/notes.txt"sv, u"file:///home/me/notes.txt"sv},
+        {u" \u0001https://example.org/\t\r\n"sv, u"https://example.org/"sv},
+        {u"ht\ttp://example.org/a\u0000b\u007f"sv, u"http://example.org/a%00b%7F"sv},
+        {u"javascript:alert(1)"sv, std::nullopt},
+        {u"JAVASCRIPT:alert(1)"sv, std::nullopt},
+        {u"\u0000javascript:alert(1)"sv, std::nullopt},
+        {u"java\u0000script:alert(1)"sv, std::nullopt},
+        {u"\u00a0javascript:alert(1)"sv, std::nullopt},
+        {u"java&#115;cript:alert(1)"sv, std::nullopt},
+        {u"&#106;avascript:alert(1)"sv, std::nullopt},
+        {u"vbscript:msgbox(1)"sv, std::nullopt},
+        {u"data:text/html,<script>alert(1)</script>"sv, std::nullopt},
+        {u"livescript:x"sv, std::nullopt},
+        {u"smb://server/share"sv, std::nullopt},
+        {u"notes.html"sv, std::nullopt},
+        {u"//evil.example/x"sv, std::nullopt},
+        {u":http://example.org"sv, std::nullopt},
+        {u""sv, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const QString href = QString::fromUtf16(c.href.data(), qsizetype(c.href.size()));
+        const auto target = exporter::liveLinkTarget(href);
+        if (c.expected)
+            EXPECT_EQ(target.value_or(QStringLiteral("<none>")), QString::fromUtf16(c.expected->data(), qsizetype(c.expected->size())))
+                << href.toStdString();
+        else
+            EXPECT_FALSE(target.has_value()) << href.toStdString() << " -> " << target->toStdString();
     }
 }
 

@@ -1,5 +1,6 @@
 // The settings of the main window: reading them at start with every result of the reader,
-// including the repair of a damaged file, and writing them again after a failed write.
+// including the repair of a damaged file, writing them again after a failed write, and two
+// windows (instances) on one settings file keeping each other's options.
 #include "app/Identity.h"
 #include "app/MainWindow.h"
 #include "tests/support/WindowTestPeer.h"
@@ -7,6 +8,7 @@
 #include "navigation/HistoryBox.h"
 #include "navigation/NavigationCommands.h"
 #include "settings/SettingsStore.h"
+#include "settings/WindowOptions.h"
 #include "storage/CategorySession.h"
 #include "settings/SettingsFile.h"
 #include "storage/CategoryFiles.h"
@@ -438,4 +440,59 @@ TEST_F(SaveSettings, ResettingKeepsTheStorageModeInForce)
         EXPECT_EQ(written.userInternalLoadSaveState, RESULT_LOADSAVEOKAY) << portable;
         EXPECT_EQ(written.userSourceModeType, mode) << portable;
     }
+}
+
+// "Allow Only One Instance" off, two windows on one settings file: an option chosen in the
+// window that ends first is still in the file after the other one ends.
+TEST_F(SaveSettings, TwoInstancesKeepEachOthersOptions)
+{
+    const QByteArray full = readAll(dataPath("UserEditor_full.xml"));
+    ASSERT_TRUE(full.contains("<userStartOneInstance> = \"FALSE\""));
+    const QString notes = folder(dir.filePath(QStringLiteral("notes")));
+    struct Row {
+        const char *name;
+        std::function<void(WindowOptions &)> choose; // in the first window
+        std::function<bool(const TUser &)> chosen;
+    };
+    const Row rows[] = {
+        {"font", [](WindowOptions &o) { o.setMainFont(1); }, [](const TUser &u) { return u.userFontMain == u"Arial"; }},
+        {"hotkey", [](WindowOptions &o) { o.setHotkey(5); }, [](const TUser &u) { return u.userHotkey == 5; }},
+        {"word wrap", [](WindowOptions &o) { o.toggleWordWrap(); }, [](const TUser &u) { return u.userWordWrap; }},
+        {"Esc key", [](WindowOptions &o) { o.setEscapeExits(false); }, [](const TUser &u) { return !u.userClosingWithESC; }},
+        {"stay on top", [](WindowOptions &o) { o.toggleStayOnTop(); }, [](const TUser &u) { return !u.userWindowStayOnTop; }},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        writeAll(settingsPath, full);
+        const auto start = [&](const QString &name) {
+            const QString category = notes + name + QString::number(++n) + QStringLiteral(".qlw");
+            EXPECT_TRUE(storage::writeEmptyCategoryFile(category));
+            auto form = windowAtStart();
+            form->part<SettingsStore>().load();
+            form->part<CategorySession>().locations().setTempPath(QStringLiteral("AUTOMATIC"));
+            form->part<CategorySession>().setCategoryFileAndPath(category);
+            form->part<CategorySession>().loadCategory();
+            return form;
+        };
+        auto first = start(QStringLiteral("First"));
+        auto second = start(QStringLiteral("Second"));
+        TUser before;
+        readUserFile(before, settingsPath, QString(), noWait);
+        ASSERT_FALSE(row.chosen(before));
+
+        row.choose(first->part<WindowOptions>());
+        second->part<WindowOptions>().chooseAutosaveInterval(60);
+        first->exitApplication();
+        second->exitApplication();
+
+        TUser written;
+        readUserFile(written, settingsPath, QString(), noWait);
+        EXPECT_EQ(written.userInternalLoadSaveState, RESULT_LOADSAVEOKAY);
+        EXPECT_TRUE(row.chosen(written)) << "the first window's choice is kept";
+        EXPECT_EQ(written.userAutosaveSeconds, 60) << "the second window's choice is written";
+        EXPECT_TRUE(written.userLastSelectedFileAndPath.contains(QLatin1String("Second")))
+            << written.userLastSelectedFileAndPath.toStdString();
+    }
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'|').toStdString();
 }

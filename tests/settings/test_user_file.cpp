@@ -1,5 +1,5 @@
-// The settings file: exact bytes, reading with ranges and defaults, stored paths, and the
-// writer's replace-by-rename with its retry.
+// The settings file: exact bytes, reading with ranges and defaults, stored paths, the writer's
+// replace-by-rename with its retry, and a write that keeps another instance's changes.
 #include "settings/SettingsFile.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/QtPrinters.h"
@@ -11,7 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <optional>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace settingstest;
 
@@ -616,4 +620,146 @@ TEST(UserFile, ResetKeepsTheCurrentCategoryAsHome)
     TUser expected;
     expected.userHomeFileAndPath = QStringLiteral("/data/notes/Now.qlw");
     EXPECT_EQ(dump(u), dump(expected));
+}
+
+// Two instances on one settings file: another instance wrote the file after this one read it.
+// This one's write keeps what the other changed and puts in only what it changed itself.
+TEST(UserFile, AWriteKeepsWhatAnotherInstanceWroteMeanwhile)
+{
+    const QByteArray full = readAll(dataPath("UserEditor_full.xml"));
+    const QString cafe = QStringLiteral("/data/notes/Caf\u00e9.qlw");
+    const QString work = QStringLiteral("/data/notes/Work.qlw");
+    struct Row {
+        const char *name;
+        std::vector<std::pair<QByteArray, QByteArray>> other; // lines the other instance wrote: head, value
+        std::function<void(TUser &, TUserFileSources &)> ours; // what this instance changed
+        std::function<void(TUser &)> expected;                 // the fixture's record changed so
+    };
+    const Row rows[] = {
+        {"font there, hotkey here",
+         {{"        <userFontMain>", "Arial"}},
+         [](TUser &u, TUserFileSources &) { u.userHotkey = 5; },
+         [](TUser &u) {
+             u.userFontMain = QStringLiteral("Arial");
+             u.userHotkey = 5;
+         }},
+        {"the same setting in both: the later write wins",
+         {{"        <userFontMain>", "Arial"}},
+         [](TUser &u, TUserFileSources &) { u.userFontMain = QStringLiteral("Verdana"); },
+         [](TUser &u) { u.userFontMain = QStringLiteral("Verdana"); }},
+        {"options there, history here",
+         {{"        <userWordWrap>", "TRUE"}, {"        <userStartOneInstance>", "TRUE"}, {"        <userClosingWithESC>", "FALSE"}},
+         [&](TUser &u, TUserFileSources &) {
+             u.userBrowserFilesList.EntriesCount = 4;
+             u.userBrowserFilesList.BrowserFilesList[4] = {QStringLiteral("/data/notes/New.qlw"), 7};
+         },
+         [&](TUser &u) {
+             u.userWordWrap = true;
+             u.userStartOneInstance = true;
+             u.userClosingWithESC = false;
+             u.userBrowserFilesList.EntriesCount = 4;
+             u.userBrowserFilesList.BrowserFilesList[4] = {QStringLiteral("/data/notes/New.qlw"), 7};
+         }},
+        {"home there, another category and page here",
+         {{"        <FileAndPath>", "/data/notes/Other.qlw"}},
+         [&](TUser &u, TUserFileSources &s) {
+             s.categoryFileAndPath = work;
+             u.userLastPage = 2;
+         },
+         [&](TUser &u) {
+             u.userHomeFileAndPath = QStringLiteral("/data/notes/Other.qlw");
+             u.userLastSelectedFileAndPath = work;
+             u.userLastPage = 2;
+         }},
+        {"page there, category here: the page goes with the category",
+         {{"        <userSelectedPage>", "9"}},
+         [&](TUser &, TUserFileSources &s) { s.categoryFileAndPath = work; },
+         [&](TUser &u) { u.userLastSelectedFileAndPath = work; }},
+        {"window moved there, autosave here",
+         {{"        <userFormPositionLeft>", "500"}, {"        <userFormPositionTop>", "600"}},
+         [](TUser &u, TUserFileSources &) { u.userAutosaveSeconds = 60; },
+         [](TUser &u) {
+             u.userFormPositionLeft = 500;
+             u.userFormPositionTop = 600;
+             u.userAutosaveSeconds = 60;
+         }},
+        {"window moved there, resized here: one picture of one window",
+         {{"        <userFormPositionLeft>", "500"}, {"        <userFormPositionTop>", "600"}},
+         [](TUser &u, TUserFileSources &) { u.userZoomWindowHorizontal = 9000; },
+         [](TUser &u) { u.userZoomWindowHorizontal = 9000; }},
+        {"temp path there, font sizes here",
+         {{"        <userTempPath>", "/srv/tmp/"}},
+         [](TUser &u, TUserFileSources &) {
+             u.userFontSizeTextFields = 20;
+             u.userFontSizePageTabs = 0;
+         },
+         [](TUser &u) {
+             u.userTempPath = QStringLiteral("/srv/tmp/");
+             u.userFontSizeTextFields = 20;
+             u.userFontSizePageTabs = 0;
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("UserEditor.xml"));
+        // This instance starts: it reads the file.
+        writeAll(path, full);
+        TUser read;
+        readUserFile(read, path, QStringLiteral("/opt/quillory/"), noWait);
+        ASSERT_EQ(dump(read), dump(fullRecord()));
+        TUserFileSources sources = defaultSources(cafe, false);
+        const std::optional<TUser> inFile = userAsRead(read, sources.programFolder);
+        // The other instance writes its changes.
+        QByteArray other = full;
+        for (const auto &[head, value] : row.other)
+            other = withValue(other, head, value);
+        writeAll(path, other);
+        // This instance writes its own.
+        TUser ours = read;
+        row.ours(ours, sources);
+        ASSERT_EQ(writeUserChanges(ours, inFile, path, true, kVersion, sources, {noWait, nullptr}), 0);
+        TUser expected = fullRecord();
+        row.expected(expected);
+        TUser written;
+        readUserFile(written, path, QStringLiteral("/opt/quillory/"), noWait);
+        EXPECT_EQ(dump(written), dump(expected));
+    }
+}
+
+// Where the file's content is not known (first start, after a reset) or cannot be read whole,
+// the whole record is written.
+TEST(UserFile, WithoutAFileToMergeWithTheWholeRecordIsWritten)
+{
+    const QByteArray full = readAll(dataPath("UserEditor_full.xml"));
+    const QString cafe = QStringLiteral("/data/notes/Caf\u00e9.qlw");
+    struct Row {
+        const char *name;
+        bool known;           // this instance knows what the file held
+        const char *contents; // nullptr: the fixture with another font; "-": no file
+    } rows[] = {
+        {"not known", false, nullptr},
+        {"file gone", true, "-"},
+        {"file damaged", true, "<?xml version=\"1.0\"?>\r\n<QuilloryUser>\r\n    <Layout>\r\n"},
+        {"file empty", true, ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("UserEditor.xml"));
+        const TUserFileSources sources = defaultSources(cafe, false);
+        std::optional<TUser> inFile;
+        if (row.known)
+            inFile = userAsRead(fullRecord(), sources.programFolder);
+        if (!row.contents)
+            writeAll(path, withValue(full, "        <userFontMain>", "Arial"));
+        else if (QByteArrayView(row.contents) != "-")
+            writeAll(path, row.contents);
+        TUser ours = fullRecord();
+        ours.userHotkey = 5;
+        ASSERT_EQ(writeUserChanges(ours, inFile, path, true, kVersion, sources, {noWait, nullptr}), 0);
+        TUser written;
+        readUserFile(written, path, QStringLiteral("/opt/quillory/"), noWait);
+        EXPECT_EQ(dump(written), dump(ours));
+    }
 }

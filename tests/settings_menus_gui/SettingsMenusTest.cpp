@@ -1,5 +1,6 @@
 // The symbol and configuration menus: check marks from the settings, what their items change,
-// the title bar, the texts all menus get at start, the About box and the font substitutes.
+// the title bar, the texts all menus get at start, the About box, the font substitutes and the
+// hints of the options that cannot work here.
 #include "app/Commands.h"
 #include "app/MainWindow.h"
 #include "tests/support/WindowTestPeer.h"
@@ -39,6 +40,12 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <iostream>
+#include <optional>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace storage;
 
@@ -552,4 +559,87 @@ TEST_F(SettingsMenusTest, ExportWritesTheCategoryOnScreen)
     exportItem->trigger();
     ASSERT_FALSE(dialogs->shown.isEmpty());
     EXPECT_TRUE(dialogs->shown.last().text.startsWith(QStringLiteral("The category could not be exported to")));
+}
+
+// Without a private runtime folder no second start (nor "quillory --toggle") can reach the
+// window: the items of the single-instance option and of the hotkey say so when the pointer
+// rests on them; with one they say nothing of it.
+TEST(InstanceHints, TheOptionItemsTellWhenNoSecondStartCanReachTheWindow)
+{
+    ScriptedDialogs::install();
+    const std::optional<QByteArray> oldRuntime =
+        qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") ? std::optional(qgetenv("XDG_RUNTIME_DIR")) : std::nullopt;
+    const std::optional<QByteArray> oldTemp =
+        qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
+    const passwd *account = ::getpwuid(::geteuid());
+    ASSERT_NE(account, nullptr);
+    struct Row {
+        const char *name;
+        bool runtimeFolder; // XDG_RUNTIME_DIR names a private folder; else it is not set and the
+                            // folder taken instead belongs to another user
+    } rows[] = {
+        {"taken by another user", false},
+        {"a private runtime folder", true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!row.runtimeFolder && ::geteuid() != 0) {
+            std::cout << "skipped: needs root to give a folder to another user\n";
+            continue;
+        }
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString fallback = dir.filePath(QStringLiteral("runtime-")) + QString::fromLocal8Bit(account->pw_name);
+        if (row.runtimeFolder) {
+            const QString runtime = dir.filePath(QStringLiteral("run"));
+            ASSERT_EQ(::mkdir(QFile::encodeName(runtime).constData(), 0700), 0);
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        } else {
+            ASSERT_EQ(::mkdir(QFile::encodeName(fallback).constData(), 0700), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(fallback).constData(), 65534, 65534), 0);
+            qunsetenv("XDG_RUNTIME_DIR");
+        }
+        qputenv("TMPDIR", QFile::encodeName(dir.path()));
+        const QString path = dir.filePath(QStringLiteral("Notes.qlw"));
+        ASSERT_TRUE(testfiles::writeAll(path, emptyCategoryFileBytes()));
+        auto form = windowtest::openCategoryWindow(path);
+        form->part<CategorySession>().locations().settingsFolder = dir.path() + u'/';
+        WindowTestPeer(*form).registerHotkey(false);
+        Commands &commands = form->part<Commands>();
+        QAction *instance = commands.action(u"mnuConfigurationAllowOnlyOneInstance");
+        QAction *hotkey = commands.action(u"mnuConfigurationHotkey");
+
+        if (row.runtimeFolder) {
+            EXPECT_EQ(instance->toolTip(), instance->text().remove(u'&')) << "no hint of its own";
+            EXPECT_FALSE(hotkey->toolTip().contains(QLatin1String("cannot reach"))) << hotkey->toolTip().toStdString();
+        } else {
+            for (QAction *item : {instance, hotkey}) {
+                EXPECT_TRUE(item->toolTip().contains(fallback + QStringLiteral(" belongs to another user")))
+                    << item->toolTip().toStdString();
+                EXPECT_EQ(item->statusTip(), item->toolTip());
+            }
+            EXPECT_EQ(instance->toolTip(), QStringLiteral("Second starts cannot find this window: there is no private runtime "
+                                                          "folder.\nXDG_RUNTIME_DIR is not set, and %1 belongs to another "
+                                                          "user.\nEach start opens a window of its own.")
+                                               .arg(fallback));
+            EXPECT_TRUE(hotkey->toolTip().endsWith(QStringLiteral("\"quillory --toggle\" cannot reach this window: there is no "
+                                                                  "private runtime folder.\nXDG_RUNTIME_DIR is not set, and %1 "
+                                                                  "belongs to another user.")
+                                                       .arg(fallback)))
+                << hotkey->toolTip().toStdString();
+            EXPECT_EQ(hotkey->menu()->toolTip(), hotkey->toolTip()) << "the list of keys shows the hint";
+        }
+        // The menus show the hints of their items.
+        QMenu *options = form->part<SettingsMenus>().configurationMenu();
+        EXPECT_TRUE(options->toolTipsVisible());
+        EXPECT_TRUE(commands.action(u"mnuConfiguration")->menu()->toolTipsVisible());
+    }
+    if (oldRuntime)
+        qputenv("XDG_RUNTIME_DIR", *oldRuntime);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+    if (oldTemp)
+        qputenv("TMPDIR", *oldTemp);
+    else
+        qunsetenv("TMPDIR");
 }
