@@ -409,8 +409,13 @@ private:
     {
         QTextCharFormat f;
         if (const FontEntry *fe = m_parser->font(c.font)) {
-            if (!fe->name.isEmpty())
-                f.setFontFamilies(QStringList{fe->name});
+            // The family is given as one string, which Qt reads as the list of one family it
+            // is (QVariant::toStringList()): Qt hashes a format's list of families by its type
+            // alone, so formats that differ only in their family would all share one hash, and
+            // each new one would be compared with every other. A text in thousands of fonts
+            // would take time that grows with the square of their number.
+            if (const QString name = m_parser->fontName(*fe); !name.isEmpty())
+                f.setProperty(QTextFormat::FontFamilies, name);
             if (fe->charset > 0)
                 f.setProperty(FontCharsetProperty, fe->charset);
             if (fe->pitch)

@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
+#include <QTextList>
 #include <QTextTable>
 #include <functional>
 #include <gtest/gtest.h>
@@ -98,6 +99,92 @@ TEST(RtfCodePages, FontNamesAndShortDocumentsUseTheDocumentCodePage)
     for (const auto &c : cases) {
         EXPECT_EQ(read(c.rtf)->toPlainText(), c.text) << c.rtf.constData();
         EXPECT_EQ(rtf::plainText(c.rtf), c.text) << c.rtf.constData();
+    }
+}
+
+// A font table of any size reads as well as one that holds only the fonts the text uses: the
+// same text, in the same font.
+TEST(RtfFontTables, BigTableReadsLikeASmallOne)
+{
+    constexpr int Others = 100'000;
+    const auto font = [](long long n, const char *rest = "") -> QByteArray {
+        return "{\\f" + QByteArray::number(n) + "\\fnil" + rest + " Font" + QByteArray::number(n) + ";}";
+    };
+    const struct {
+        const char *name;
+        QByteArray used;  // the definitions the text needs
+        std::function<long long(int)> other; // the number of the i-th other font
+        QByteArray body;
+        QString text;
+        QString family;
+        int charset;
+    } cases[] = {
+        {"numbered from 0, the last used", font(Others), [](int i) { return i; }, "\\f100000 Hello",
+         QStringLiteral("Hello"), QStringLiteral("Font100000"), 0},
+        {"numbered from 0, the first used", font(0, "\\fcharset238"), [](int i) { return i + 1; }, "\\f0 Hello \\'8a",
+         QStringLiteral("Hello \u0160"), QStringLiteral("Font0"), 238},
+        {"numbers far apart", font(123457, "\\fcharset204"), [](int i) { return 5000 + 7919LL * i; },
+         "\\f123457 \\'c4\\'e0", QStringLiteral("\u0414\u0430"), QStringLiteral("Font123457"), 204},
+        {"negative and huge numbers", font(-7) + font(2147483647, "\\fcharset2"), [](int i) { return -8 - i; },
+         "\\f-7 a\\f2147483647 b", QStringLiteral("ab"), QStringLiteral("Font2147483647"), 2},
+        {"defined twice", font(50000) + "{\\f50000\\fcharset161 Second;}", [](int i) { return i < 50000 ? i : i + 1; },
+         "\\f50000 \\'e1", QStringLiteral("\u03b1"), QStringLiteral("Second"), 161},
+        {"the default font", font(77777, "\\fcharset238"), [](int i) { return i; }, "\\'8a",
+         QStringLiteral("\u0160"), QStringLiteral("Font77777"), 238},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray head = "{\\rtf1\\ansi\\deff77777{\\fonttbl";
+        QByteArray big = head;
+        for (int i = 0; i < Others; ++i) {
+            if (i == Others / 2)
+                big += c.used; // in the middle of the table
+            const long long n = c.other(i);
+            if (!c.used.contains(QByteArray("{\\f" + QByteArray::number(n) + "\\")))
+                big += font(n);
+        }
+        big += "}" + c.body + "}";
+        const QByteArray small = head + c.used + "}" + c.body + "}";
+        for (const QByteArray *rtf : {&small, const_cast<const QByteArray *>(&big)}) {
+            SCOPED_TRACE(rtf == &small ? "small" : "big");
+            EXPECT_EQ(rtf::plainText(*rtf), c.text);
+            const auto doc = read(*rtf);
+            EXPECT_EQ(doc->toPlainText(), c.text);
+            const QTextCharFormat f = formatAt(*doc, c.text.right(1));
+            EXPECT_EQ(f.fontFamilies().toStringList(), QStringList{c.family});
+            EXPECT_EQ(f.font().families(), QStringList{c.family});
+            EXPECT_EQ(f.intProperty(rtf::FontCharsetProperty), c.charset);
+        }
+    }
+}
+
+// The lists and overrides past those the reader keeps are skipped whole: their words change
+// none of the lists kept.
+TEST(RtfListTables, EntriesPastThoseKeptChangeNothing)
+{
+    constexpr int Kept = 4096;
+    QByteArray lists = "{\\*\\listtable";
+    for (int i = 1; i <= Kept; ++i)
+        lists += "{\\list{\\listlevel\\levelnfc" + QByteArray(i == Kept ? "4" : "0") + "}\\listid" + QByteArray::number(i) + "}";
+    QByteArray overrides = "{\\*\\listoverridetable";
+    for (int i = 1; i <= Kept; ++i)
+        overrides += "{\\listoverride\\listid" + QByteArray::number(i) + "\\ls" + QByteArray::number(i) + "}";
+    const QByteArray body = "\\pard\\ls4096\\ilvl0 item\\par\\pard after\\par}";
+    const struct {
+        const char *name;
+        QByteArray rtf;
+    } cases[] = {
+        {"all kept", "{\\rtf1\\ansi" + lists + "}" + overrides + "}" + body},
+        {"a list more", "{\\rtf1\\ansi" + lists + "{\\list{\\listlevel\\levelnfc23}\\listid9}}" + overrides + "}" + body},
+        {"an override more", "{\\rtf1\\ansi" + lists + "}" + overrides + "{\\listoverride\\listid1\\ls9}}" + body},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto doc = read(c.rtf);
+        const QTextBlock item = doc->firstBlock();
+        EXPECT_EQ(item.text(), QStringLiteral("item"));
+        ASSERT_TRUE(item.textList());
+        EXPECT_EQ(item.textList()->format().style(), QTextListFormat::ListLowerAlpha);
     }
 }
 
