@@ -468,6 +468,14 @@ bool Parser::run(qsizetype until)
         const Token t = m_tok.next();
         if (t.type == TokenType::End)
             break;
+        if (m_deepSkip > 0) {
+            // Inside a group nested too deep: only its end counts.
+            if (t.type == TokenType::Open)
+                ++m_deepSkip;
+            else if (t.type == TokenType::Close)
+                --m_deepSkip;
+            continue;
+        }
         if (m_stack.size() == 1 && t.type != TokenType::Open)
             continue; // nothing counts before the document's group
         if (t.type == TokenType::Open) {
@@ -475,10 +483,12 @@ bool Parser::run(qsizetype until)
             m_star = false;
             dropPendingLead();
             if (int(m_stack.size()) > MaxDepth) {
-                // Deeper than the limit: reading ends here, as if the input ended.
-                m_truncated = true;
-                m_truncatedAt = t.pos;
-                break;
+                // Deeper than the limit: the group is skipped whole (no writer nests text this
+                // deep; following it would take memory and time without end), and reading goes
+                // on after it.
+                m_skippedDeepGroups = true;
+                m_deepSkip = 1;
+                continue;
             }
             Group g = m_stack.back();
             g.start = t.pos;
@@ -580,13 +590,14 @@ bool Parser::run(qsizetype until)
             break;
         }
     }
-    // End of input: close what the input left open.
-    const qsizetype end = m_truncated ? m_truncatedAt : m_data.size();
+    // End of input: close what the input left open (a group skipped as too deep included, so
+    // that a group kept as read is whole).
     if (m_captureDepth >= 1 && m_captureDepth < int(m_stack.size())) {
         const int depth = m_captureDepth;
-        finishCapture(end, int(m_stack.size()) - depth);
+        finishCapture(m_data.size(), int(m_stack.size() - size_t(depth) + size_t(m_deepSkip)));
         m_stack.resize(size_t(depth));
     }
+    m_deepSkip = 0;
     flushText();
     const Group &g = m_stack.back();
     m_sink->finish(g.chr, g.para);

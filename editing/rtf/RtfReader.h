@@ -102,8 +102,9 @@ public:
     // Bytes of the input read so far.
     qsizetype position() const { return m_tok.pos(); }
     qsizetype size() const { return m_tok.size(); }
-    // True if reading stopped at a group nested deeper than MaxDepth.
-    bool truncated() const { return m_truncated; }
+    // True if a group nested deeper than MaxDepth was skipped: its content is not in what
+    // the sink was given.
+    bool skippedDeepGroups() const { return m_skippedDeepGroups; }
 
     // The font of a number (a negative number for the default font), or nullptr.
     const FontEntry *font(int number) const;
@@ -174,9 +175,9 @@ private:
     Tokenizer m_tok;
     Sink *m_sink;
     std::vector<Group> m_stack;
-    bool m_truncated = false;
+    bool m_skippedDeepGroups = false;
     bool m_done = false;
-    qsizetype m_truncatedAt = 0; // offset of the group that nests too deep
+    qsizetype m_deepSkip = 0; // groups open inside the group skipped as too deep, itself included
     bool m_star = false;
     int m_skip = 0; // characters still to skip after \uN
     quint64 m_content = 0; // counts text and breaks given to the sink

@@ -207,20 +207,95 @@ TEST(RtfNesting, TextAndFormatsSurviveAnyDepth)
     EXPECT_NE(formatAt(*doc, QStringLiteral("deepest")).fontWeight(), QFont::Bold);
 }
 
-TEST(RtfNesting, DeeperThanTheLimitStopsReadingThere)
+// Groups nested past the limit: the group that goes too deep is skipped whole, and the text
+// after it is read as if it were not there.
+TEST(RtfNesting, GroupDeeperThanTheLimitIsSkippedAndReadingGoesOn)
 {
-    const QByteArray rtf = "{\\rtf1 kept " + QByteArray(rtf::MaxGroupDepth + 10, '{') + "lost"
-        + QByteArray(rtf::MaxGroupDepth + 10, '}') + " lost too}";
-    bool truncated = false;
-    EXPECT_EQ(rtf::plainText(rtf, &truncated), QStringLiteral("kept "));
-    EXPECT_TRUE(truncated);
-    QTextDocument doc;
-    truncated = false;
-    rtf::readInto(rtf, &doc, &truncated);
-    EXPECT_EQ(doc.toPlainText(), QStringLiteral("kept "));
-    EXPECT_TRUE(truncated);
-    rtf::plainText(QByteArray("{\\rtf1 " + QByteArray(1000, '{') + "x" + QByteArray(1000, '}') + "}"), &truncated);
-    EXPECT_FALSE(truncated);
+    constexpr int Max = rtf::MaxGroupDepth;
+    const auto opens = [](int n, const char *group = "{") { return QByteArray(group).repeated(n); };
+    const auto closes = [](int n) { return QByteArray(n, '}'); };
+    const struct {
+        const char *name;
+        QByteArray rtf;
+        QString text;
+        bool skipped;
+    } cases[] = {
+        // The document's group is depth 1: Max - 1 groups inside it reach the limit.
+        {"at the limit", "{\\rtf1\\ansi Anfang " + opens(Max - 1) + "x" + closes(Max - 1) + " Ende}",
+         QStringLiteral("Anfang x Ende"), false},
+        {"one past the limit", "{\\rtf1\\ansi Anfang " + opens(Max) + "x" + closes(Max) + " Ende}",
+         QStringLiteral("Anfang  Ende"), true},
+        {"far past the limit", "{\\rtf1\\ansi Anfang " + opens(Max + 5000) + "x" + closes(Max + 5000) + " Ende}",
+         QStringLiteral("Anfang  Ende"), true},
+        {"text at every depth", "{\\rtf1\\ansi Anfang " + opens(Max + 10, "{a") + closes(Max + 10) + " Ende}",
+         QStringLiteral("Anfang ") + QString(Max - 1, u'a') + QStringLiteral(" Ende"), true},
+        {"two deep groups", "{\\rtf1\\ansi A " + opens(Max) + "x" + closes(Max) + " B " + opens(Max) + "y" + closes(Max) + " C\\par D}",
+         QStringLiteral("A  B  C\nD"), true},
+        {"deep group never closed", "{\\rtf1\\ansi Anfang " + opens(Max + 5) + "x", QStringLiteral("Anfang "), true},
+        {"escaped braces are text", "{\\rtf1\\ansi " + opens(Max + 5, "\\{") + "}", QString(Max + 5, u'{'), false},
+        {"many groups side by side", "{\\rtf1\\ansi " + opens(Max + 5, "{}") + "x}", QStringLiteral("x"), false},
+        {"braces after the document", "{\\rtf1\\ansi x}" + opens(Max + 5), QStringLiteral("x"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool skipped = !c.skipped;
+        EXPECT_EQ(rtf::plainText(c.rtf, &skipped), c.text);
+        EXPECT_EQ(skipped, c.skipped);
+        QTextDocument doc;
+        skipped = !c.skipped;
+        rtf::readInto(c.rtf, &doc, &skipped);
+        EXPECT_EQ(doc.toPlainText(), c.text);
+        EXPECT_EQ(skipped, c.skipped);
+        EXPECT_EQ(rtf::nestsTooDeep(c.rtf), c.skipped);
+    }
+}
+
+TEST(RtfNesting, FormatsAfterASkippedGroupAreThoseAroundIt)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier;}}\\f0 Anfang {\\i "
+        + QByteArray("{\\b\\f1 ").repeated(rtf::MaxGroupDepth) + "x" + QByteArray(rtf::MaxGroupDepth, '}')
+        + " kursiv} Ende}";
+    const auto doc = read(rtf);
+    EXPECT_EQ(doc->toPlainText(), QStringLiteral("Anfang  kursiv Ende"));
+    for (const char *word : {"kursiv", "Ende"}) {
+        SCOPED_TRACE(word);
+        const QTextCharFormat f = formatAt(*doc, QString::fromLatin1(word));
+        EXPECT_NE(f.fontWeight(), QFont::Bold);
+        EXPECT_EQ(f.fontFamilies().toStringList(), QStringList{QStringLiteral("Arial")});
+    }
+    EXPECT_TRUE(formatAt(*doc, QStringLiteral("kursiv")).fontItalic());
+    EXPECT_FALSE(formatAt(*doc, QStringLiteral("Ende")).fontItalic());
+}
+
+// An object's group is kept as read, a group nested too deep inside it included; cut short by
+// the end of the input, it is closed as deep as it was open, so that what is written after it
+// stays outside it.
+TEST(RtfNesting, ObjectKeepsADeepGroupWhole)
+{
+    constexpr int Max = rtf::MaxGroupDepth;
+    const QByteArray deep = QByteArray(Max, '{') + "x" + QByteArray(Max, '}');
+    const struct {
+        const char *name;
+        QByteArray rtf;
+        QByteArray raw; // the object's group as kept
+    } cases[] = {
+        {"closed", "{\\rtf1\\ansi a{\\object\\objemb " + deep + "}b}", "{\\object\\objemb " + deep + "}"},
+        {"cut short", "{\\rtf1\\ansi a{\\object{\\*\\objdata " + QByteArray(Max, '{') + "x",
+         "{\\object{\\*\\objdata " + QByteArray(Max, '{') + "x" + QByteArray(Max + 2, '}')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto doc = read(c.rtf);
+        QTextCursor at(doc.get());
+        at.setPosition(2);
+        ASSERT_EQ(at.charFormat().objectType(), rtf::OpaqueObjectType);
+        EXPECT_TRUE(at.charFormat().property(rtf::RawRtfProperty).toByteArray() == c.raw);
+        // Text typed after the object is read back after it.
+        QTextCursor end(doc.get());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QStringLiteral(" typed"));
+        EXPECT_TRUE(roundTrip(*doc)->toPlainText().endsWith(QStringLiteral(" typed")));
+    }
 }
 
 TEST(RtfDestinations, SkippedGroupsLeaveNoTrace)
