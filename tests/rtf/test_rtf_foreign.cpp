@@ -153,6 +153,7 @@ TEST(RtfFontTables, BigTableReadsLikeASmallOne)
             const QTextCharFormat f = formatAt(*doc, c.text.right(1));
             EXPECT_EQ(f.fontFamilies().toStringList(), QStringList{c.family});
             EXPECT_EQ(f.font().families(), QStringList{c.family});
+            EXPECT_TRUE(doc->toHtml().contains(QStringLiteral("font-family:'%1'").arg(c.family)));
             EXPECT_EQ(f.intProperty(rtf::FontCharsetProperty), c.charset);
         }
     }
