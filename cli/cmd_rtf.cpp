@@ -18,9 +18,9 @@ bool readFile(const QString &path, QByteArray &data)
     return true;
 }
 
-void warnTruncated(const QString &path)
+void warnSkippedGroups(const QString &path)
 {
-    cli::err(QStringLiteral("quillory-cli: '%1' nests groups deeper than %2; reading stopped there\n")
+    cli::err(QStringLiteral("quillory-cli: '%1' nests groups deeper than %2; those groups were skipped\n")
                  .arg(path)
                  .arg(rtf::MaxGroupDepth));
 }
@@ -36,13 +36,13 @@ QUILLORY_CLI_COMMAND(rtfText, "rtf-text", "FILE", "print the plain text of an RT
     QByteArray data;
     if (!readFile(args.first(), data))
         return 1;
-    bool truncated = false;
-    QString text = rtf::plainText(data, &truncated);
+    bool skipped = false;
+    QString text = rtf::plainText(data, &skipped);
     if (!text.endsWith(u'\n'))
         text += u'\n';
     cli::out(text);
-    if (truncated)
-        warnTruncated(args.first());
+    if (skipped)
+        warnSkippedGroups(args.first());
     return 0;
 }
 
@@ -56,10 +56,10 @@ QUILLORY_CLI_COMMAND(rtfRoundtrip, "rtf-roundtrip", "IN OUT", "read an RTF file 
     if (!readFile(args.at(0), data))
         return 1;
     QTextDocument doc;
-    bool truncated = false;
-    rtf::readInto(data, &doc, &truncated);
-    if (truncated)
-        warnTruncated(args.at(0));
+    bool skipped = false;
+    rtf::readInto(data, &doc, &skipped);
+    if (skipped)
+        warnSkippedGroups(args.at(0));
     const QByteArray out = rtf::write(&doc);
     QFile f(args.at(1));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(out) != out.size()) {

@@ -41,6 +41,12 @@ const QColor kRenameColour(0xe8, 0xf8, 0xfc);
 // A left press this close to the strip's top edge drags the edge instead of a tab.
 constexpr int kEdgeZone = 7;
 
+// Asked before the first edit of a field whose RTF could not be shown whole (groups nested
+// too deep): unedited, the field keeps its RTF as it was read; edited, it is saved as shown.
+const QString kUnshownContentQuestion = QStringLiteral(
+    "Part of the text of this field is nested too deeply to be shown. It is kept unchanged as long as "
+    "the field is not edited.\r\nDo you want to edit the field? The part that is not shown will be lost!");
+
 // The element's own visibility flag, whether or not its page is on screen.
 bool isShown(const QWidget *w)
 {
@@ -368,6 +374,8 @@ RichEdit *PageStack::createTextField(int N, int M)
     edit->setWordWrap(m_settings.values().userWordWrap);
     edit->setZoomPercent(m_textZoom);
     edit->setGeometry(10, 10, 1, 1);
+    connect(edit, &RichEdit::aboutToDropUnshownContent, this,
+            [this](bool *allow) { *allow = m_messages.askYesNo(kUnshownContentQuestion); });
     m_elements.insert(edit->objectName(), edit);
     Q_EMIT textFieldCreated(edit);
     return edit;

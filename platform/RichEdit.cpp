@@ -108,7 +108,10 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent)
     rtf::registerObjectHandlers(doc);
     // Any change that reaches the document's watchers makes the field differ from the data it
     // was loaded from (the reading itself tells them nothing).
-    connect(doc, &QTextDocument::contentsChange, this, [this] { m_loaded.clear(); });
+    connect(doc, &QTextDocument::contentsChange, this, [this] {
+        m_loaded.clear();
+        m_unshown.clear();
+    });
     // Dragging or clicking the scroll bar moves through the whole text.
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { finishReading(); });
     connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { finishReading(); });
@@ -116,6 +119,10 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent)
 
 QByteArray RichEdit::saveContent() const
 {
+    // What the field does not show is lost in what it would write: it gives what it was
+    // loaded from while it has not been changed.
+    if (!m_unshown.isEmpty())
+        return m_unshown;
     return rtf::write(document());
 }
 
@@ -142,6 +149,7 @@ void RichEdit::loadContent(const QByteArray &data)
         doc->clearUndoRedoStacks();
     }
     m_loaded = rtf::isRtf(data) ? data : QByteArray();
+    m_unshown = rtf::nestsTooDeep(data) ? data : QByteArray();
     m_loadedFont = doc->defaultFont();
     QTextCursor start(doc);
     setTextCursor(start);
@@ -211,6 +219,8 @@ QByteArray RichEdit::contentAsLoaded() const
 
 bool RichEdit::isBlank() const
 {
+    if (!m_unshown.isEmpty())
+        return false; // what it does not show may be anything
     // As the plain text has it: line and paragraph separators are line ends, a no-break space
     // a space; pictures and objects are characters of their own (U+FFFC).
     auto blank = [](const QTextDocument *doc) {
@@ -281,30 +291,35 @@ void RichEdit::moveCursor(QTextCursor::MoveOperation operation, QTextCursor::Mov
 void RichEdit::clear()
 {
     rtf::stopReading(QTextEdit::document());
+    m_unshown.clear(); // replaced
     QTextEdit::clear();
 }
 
 void RichEdit::setPlainText(const QString &text)
 {
     rtf::stopReading(QTextEdit::document());
+    m_unshown.clear(); // replaced
     QTextEdit::setPlainText(text);
 }
 
 void RichEdit::setHtml(const QString &text)
 {
     rtf::stopReading(QTextEdit::document());
+    m_unshown.clear(); // replaced
     QTextEdit::setHtml(text);
 }
 
 void RichEdit::setMarkdown(const QString &markdown)
 {
     rtf::stopReading(QTextEdit::document());
+    m_unshown.clear(); // replaced
     QTextEdit::setMarkdown(markdown);
 }
 
 void RichEdit::setText(const QString &text)
 {
     rtf::stopReading(QTextEdit::document());
+    m_unshown.clear(); // replaced
     QTextEdit::setText(text);
 }
 
@@ -489,7 +504,8 @@ void RichEdit::setSelection(int start, int length)
 
 void RichEdit::replaceSelection(const QString &text)
 {
-    textCursor().insertText(text);
+    if (mayDropUnshownContent())
+        textCursor().insertText(text);
 }
 
 void RichEdit::scrollCaretIntoView()
@@ -563,6 +579,9 @@ void RichEdit::setSelectionCharFormat(const CharFormat &format, int mask)
     if (mask & FieldProtected)
         f.setProperty(ProtectedProperty, format.isProtected);
     QTextCursor c = textCursor();
+    // Without a selection only what is typed next changes: typing asks then.
+    if (c.hasSelection() && !mayDropUnshownContent())
+        return;
     if (c.hasSelection())
         c.mergeCharFormat(f);
     else
@@ -625,6 +644,8 @@ RichEdit::ParaFormat RichEdit::paragraphFormat() const
 
 void RichEdit::setParagraphFormat(const ParaFormat &format, int mask)
 {
+    if (!mayDropUnshownContent())
+        return;
     QTextCursor c = textCursor();
     c.beginEditBlock();
     QTextBlockFormat f;
@@ -716,8 +737,21 @@ bool RichEdit::rangeHasProtectedText(int start, int end) const
     return false;
 }
 
+bool RichEdit::mayDropUnshownContent()
+{
+    if (m_unshown.isEmpty())
+        return true;
+    bool allow = true;
+    Q_EMIT aboutToDropUnshownContent(&allow);
+    if (allow)
+        m_unshown.clear(); // the field is what it shows from now on, changed or not
+    return allow;
+}
+
 bool RichEdit::permitEdit(int start, int end)
 {
+    if (!mayDropUnshownContent())
+        return false;
     bool allow = true;
     Q_EMIT aboutToEdit(&allow);
     if (!allow)

@@ -75,6 +75,11 @@ public:
     // text or formats since, the same default font): reading them gives the same document as
     // reading saveContent(), without writing it. Empty for plain text and once changed.
     QByteArray contentAsLoaded() const;
+    // True while the field holds content it does not show: RTF whose reading skipped groups
+    // nested too deep (rtf::nestsTooDeep). Until the field is changed, saveContent() gives the
+    // data it was loaded from, unchanged, and the field counts as not blank. The first edit
+    // asks first (aboutToDropUnshownContent); once allowed, the field is what it shows.
+    bool holdsUnshownContent() const { return !m_unshown.isEmpty(); }
     // True if the field's plain text holds no character above U+0020 (so no picture or object
     // either). A field still reading answers from what it has read when that decides.
     bool isBlank() const;
@@ -166,6 +171,9 @@ Q_SIGNALS:
     void aboutToEdit(bool *allow);
     // Raised when an edit would change protected text in [start, end); set *allow to let it.
     void protectChange(int start, int end, bool *allow);
+    // Raised before the first edit of a field that holds content it does not show (see
+    // holdsUnshownContent()), which the edit gives up; set *allow to false to refuse the edit.
+    void aboutToDropUnshownContent(bool *allow);
     // Raised when the user clicks a link the field recognises in its text.
     void linkClicked(const QString &link, Qt::MouseButton button);
     // Raised instead of opening the standard context menu, when something is connected.
@@ -192,6 +200,7 @@ private:
     int charactersShown() const;
     void takePendingSize();
     bool permitEdit(int start, int end);
+    bool mayDropUnshownContent();
     bool rangeHasProtectedText(int start, int end) const;
     QString linkAt(const QPoint &viewportPos) const;
 
@@ -200,5 +209,6 @@ private:
     QPoint m_pressPos;
     bool m_pressed = false;
     QByteArray m_loaded; // see contentAsLoaded
+    QByteArray m_unshown; // the data loaded, while the field holds content it does not show
     QFont m_loadedFont;
 };

@@ -24,8 +24,10 @@
 //   valid UTF-8 (a UTF-8 byte-order mark is dropped), otherwise Windows-1252. CR LF,
 //   CR and LF end paragraphs; NUL bytes are dropped.
 // - Lengths inside the document are pixels at 96 dpi (1 px = 15 twips).
-// - Groups may nest MaxGroupDepth deep. Reading stops at a group that would nest deeper
-//   (the content before it is kept); readInto() and plainText() then report truncation.
+// - Groups may nest MaxGroupDepth deep. A group that would nest deeper is skipped whole (its
+//   text is not read) and reading goes on after it; readInto() and plainText() report that,
+//   nestsTooDeep() tells it without reading. Whoever keeps such RTF keeps its bytes: the
+//   document read from it lacks the skipped groups.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -75,9 +77,9 @@ enum PictureKind : int { PictureNone, PicturePng, PictureJpeg, PictureDib, Pictu
 bool isRtf(QByteArrayView data);
 
 // Replaces the document's content with the RTF (or plain text) in data. The undo
-// history is cleared; the document's undo setting is kept. If truncated is given, it
-// tells whether reading stopped at a group nested deeper than MaxGroupDepth.
-void readInto(QByteArrayView data, QTextDocument *doc, bool *truncated = nullptr);
+// history is cleared; the document's undo setting is kept. If skippedGroups is given, it
+// tells whether groups nested deeper than MaxGroupDepth were skipped.
+void readInto(QByteArrayView data, QTextDocument *doc, bool *skippedGroups = nullptr);
 
 // Reading a long text in steps, for a document an editor shows. readIntoInSteps() reads into
 // the document at once what makes its first firstChars characters (enough to fill what the
@@ -106,7 +108,11 @@ QByteArray write(const QTextDocument *doc);
 
 // The plain text as readInto() followed by QTextDocument::toPlainText() would give it,
 // computed without building a document.
-QString plainText(QByteArrayView data, bool *truncated = nullptr);
+QString plainText(QByteArrayView data, bool *skippedGroups = nullptr);
+
+// True if data are RTF whose reading skips groups nested deeper than MaxGroupDepth; quick
+// for data that hold no more than MaxGroupDepth opening braces.
+bool nestsTooDeep(QByteArrayView data);
 
 // Number of pictures and opaque objects in the document.
 int countEmbeddedObjects(const QTextDocument *doc);

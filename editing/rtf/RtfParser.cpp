@@ -190,43 +190,64 @@ Parser::Parser(QByteArrayView data, Sink *sink) : m_data(data), m_tok(data), m_s
 {
     m_stack.reserve(64);
     m_stack.emplace_back();
-    m_fontIndex.assign(0, -1);
+}
+
+// Font numbers are looked up in a vector while they are dense (below 4096, or below twice the
+// number of fonts read so far), in a hash beyond that: a table numbers its fonts as it likes
+// and may hold any number of them, and a look-up costs the same however large it grows.
+int Parser::fontSlot(int number) const
+{
+    if (number >= 0 && number < int(m_fontIndex.size()) && m_fontIndex[size_t(number)] >= 0)
+        return m_fontIndex[size_t(number)];
+    if (m_fontOverflow.empty())
+        return -1;
+    const auto it = m_fontOverflow.find(number);
+    return it == m_fontOverflow.end() ? -1 : it->second;
 }
 
 const FontEntry *Parser::font(int number) const
 {
     if (number < 0)
         number = m_deff;
-    if (number >= 0 && number < int(m_fontIndex.size())) {
-        const int i = m_fontIndex[size_t(number)];
-        return i >= 0 ? &m_fontList[size_t(i)] : nullptr;
+    const int i = fontSlot(number);
+    return i >= 0 ? &m_fontList[size_t(i)] : nullptr;
+}
+
+QString Parser::fontName(const FontEntry &f) const
+{
+    // Bytes of the font's code page, with \uN characters between \x01 marks.
+    QString name;
+    const QByteArrayView raw = QByteArrayView(m_fontNames).sliced(f.nameStart, f.nameLength);
+    qsizetype at = 0;
+    for (bool unicode = false;; unicode = !unicode) {
+        qsizetype end = raw.indexOf('\x01', at);
+        if (end < 0)
+            end = raw.size();
+        const QByteArrayView part = raw.sliced(at, end - at);
+        if (unicode)
+            name += QString::fromUtf8(QByteArray::fromHex(part.toByteArray()));
+        else
+            m_decoders.append(f.nameCodePage, part, name);
+        if (end == raw.size())
+            break;
+        at = end + 1;
     }
-    for (const auto &[n, i] : m_fontOverflow) {
-        if (n == number)
-            return &m_fontList[size_t(i)];
-    }
-    return nullptr;
+    return name.trimmed();
 }
 
 FontEntry &Parser::fontEntry(int number)
 {
-    if (number >= 0 && number < 4096) {
+    if (const int i = fontSlot(number); i >= 0)
+        return m_fontList[size_t(i)];
+    const int i = int(m_fontList.size());
+    if (number >= 0 && (number < 4096 || size_t(number) < 2 * m_fontList.size())) {
         if (number >= int(m_fontIndex.size()))
             m_fontIndex.resize(size_t(number) + 1, -1);
-        int &i = m_fontIndex[size_t(number)];
-        if (i < 0) {
-            i = int(m_fontList.size());
-            m_fontList.emplace_back();
-        }
-        return m_fontList[size_t(i)];
+        m_fontIndex[size_t(number)] = i;
+    } else {
+        m_fontOverflow.emplace(number, i);
     }
-    for (const auto &[n, i] : m_fontOverflow) {
-        if (n == number)
-            return m_fontList[size_t(i)];
-    }
-    m_fontOverflow.emplace_back(number, int(m_fontList.size()));
-    m_fontList.emplace_back();
-    return m_fontList.back();
+    return m_fontList.emplace_back();
 }
 
 QColor Parser::color(int index) const
@@ -236,39 +257,39 @@ QColor Parser::color(int index) const
     return m_colors[size_t(index)];
 }
 
+// The first override of a number and the first list of an id count, as when searched from the
+// start of their tables; their indexes follow the one entry that can change, the last.
+void Parser::indexLast(std::unordered_map<int, int> &index, int oldKey, int newKey, int last)
+{
+    if (const auto it = index.find(oldKey); it != index.end() && it->second == last)
+        index.erase(it);
+    index.try_emplace(newKey, last);
+}
+
 ListKind Parser::listKind(const ParaState &p) const
 {
     if (p.ls <= 0)
         return ListKind(p.pnKind);
-    int listId = 0;
-    bool found = false;
-    for (const ListOverride &o : m_overrides) {
-        if (o.ls == p.ls) {
-            listId = o.listId;
-            found = true;
-            break;
-        }
-    }
-    if (!found)
+    const auto o = m_overrideByLs.find(p.ls);
+    if (o == m_overrideByLs.end())
         return ListBullet;
-    for (const ListDef &l : m_lists) {
-        if (l.id != listId)
-            continue;
-        if (l.levels.empty())
-            return ListBullet;
-        const int nfc = l.levels[size_t(clampInt(p.ilvl, 0, int(l.levels.size()) - 1))];
-        switch (nfc) {
-        case 0: return ListDecimal;
-        case 1: return ListUpperRoman;
-        case 2: return ListLowerRoman;
-        case 3: return ListUpperAlpha;
-        case 4: return ListLowerAlpha;
-        case 23: return ListBullet;
-        case 255: return ListNone;
-        default: return ListDecimal;
-        }
+    const auto l = m_listById.find(m_overrides[size_t(o->second)].listId);
+    if (l == m_listById.end())
+        return ListBullet;
+    const ListDef &list = m_lists[size_t(l->second)];
+    if (list.levels.empty())
+        return ListBullet;
+    const int nfc = list.levels[size_t(clampInt(p.ilvl, 0, int(list.levels.size()) - 1))];
+    switch (nfc) {
+    case 0: return ListDecimal;
+    case 1: return ListUpperRoman;
+    case 2: return ListLowerRoman;
+    case 3: return ListUpperAlpha;
+    case 4: return ListLowerAlpha;
+    case 23: return ListBullet;
+    case 255: return ListNone;
+    default: return ListDecimal;
     }
-    return ListBullet;
 }
 
 int Parser::charsetCodePage(int charset) const
@@ -447,6 +468,14 @@ bool Parser::run(qsizetype until)
         const Token t = m_tok.next();
         if (t.type == TokenType::End)
             break;
+        if (m_deepSkip > 0) {
+            // Inside a group nested too deep: only its end counts.
+            if (t.type == TokenType::Open)
+                ++m_deepSkip;
+            else if (t.type == TokenType::Close)
+                --m_deepSkip;
+            continue;
+        }
         if (m_stack.size() == 1 && t.type != TokenType::Open)
             continue; // nothing counts before the document's group
         if (t.type == TokenType::Open) {
@@ -454,10 +483,12 @@ bool Parser::run(qsizetype until)
             m_star = false;
             dropPendingLead();
             if (int(m_stack.size()) > MaxDepth) {
-                // Deeper than the limit: reading ends here, as if the input ended.
-                m_truncated = true;
-                m_truncatedAt = t.pos;
-                break;
+                // Deeper than the limit: the group is skipped whole (no writer nests text this
+                // deep; following it would take memory and time without end), and reading goes
+                // on after it.
+                m_skippedDeepGroups = true;
+                m_deepSkip = 1;
+                continue;
             }
             Group g = m_stack.back();
             g.start = t.pos;
@@ -559,13 +590,14 @@ bool Parser::run(qsizetype until)
             break;
         }
     }
-    // End of input: close what the input left open.
-    const qsizetype end = m_truncated ? m_truncatedAt : m_data.size();
+    // End of input: close what the input left open (a group skipped as too deep included, so
+    // that a group kept as read is whole).
     if (m_captureDepth >= 1 && m_captureDepth < int(m_stack.size())) {
         const int depth = m_captureDepth;
-        finishCapture(end, int(m_stack.size()) - depth);
+        finishCapture(m_data.size(), int(m_stack.size() - size_t(depth) + size_t(m_deepSkip)));
         m_stack.resize(size_t(depth));
     }
+    m_deepSkip = 0;
     flushText();
     const Group &g = m_stack.back();
     m_sink->finish(g.chr, g.para);
@@ -782,18 +814,13 @@ void Parser::fontTableText(QByteArrayView bytes)
             continue;
         if (c == ';') {
             if (m_curFont >= 0 || !m_fontName.isEmpty()) {
+                // The name waits as read until a format asks for it (fontName()): most fonts
+                // of a large table are never used.
                 FontEntry &f = fontEntry(m_curFont >= 0 ? m_curFont : 0);
-                QString name;
-                const int cpg = f.codePage > 0 ? f.codePage : charsetCodePage(f.charset);
-                // Bytes of the code page, with \uN characters between \x01 marks.
-                const QList<QByteArray> parts = m_fontName.split('\x01');
-                for (qsizetype i = 0; i < parts.size(); ++i) {
-                    if (i % 2)
-                        name += QString::fromUtf8(QByteArray::fromHex(parts[i]));
-                    else
-                        m_decoders.append(cpg, parts[i], name);
-                }
-                f.name = name.trimmed();
+                f.nameCodePage = uint16_t(clampInt(f.codePage > 0 ? f.codePage : charsetCodePage(f.charset), 0, 65535));
+                f.nameStart = m_fontNames.size();
+                f.nameLength = uint16_t(m_fontName.size());
+                m_fontNames += m_fontName;
             }
             m_fontName.clear();
             m_curFont = -1;
@@ -905,26 +932,38 @@ void Parser::destinationWord(int kw, const Token &t, bool starred)
     case KwListtext: g.dest = Dest::Skip; return;
     case KwPn: g.dest = inText ? Dest::Pn : Dest::Skip; return;
     case KwListtable: g.dest = Dest::ListTable; return;
+    // Lists, levels and overrides past the number kept are skipped whole: their words must
+    // not change the last one kept.
     case KwList:
         if (g.dest == Dest::ListTable) {
-            g.dest = Dest::List;
-            if (m_lists.size() < 4096)
+            if (m_lists.size() < MaxListEntries) {
+                g.dest = Dest::List;
                 m_lists.emplace_back();
+                m_listById.try_emplace(0, int(m_lists.size()) - 1);
+            } else {
+                g.dest = Dest::Skip;
+            }
         }
         return;
     case KwListlevel:
         if (g.dest == Dest::List) {
-            g.dest = Dest::ListLevel;
-            if (!m_lists.empty() && m_lists.back().levels.size() < 16)
+            if (!m_lists.empty() && m_lists.back().levels.size() < MaxListLevels) {
+                g.dest = Dest::ListLevel;
                 m_lists.back().levels.push_back(0);
+            } else {
+                g.dest = Dest::Skip;
+            }
         }
         return;
     case KwListoverridetable: g.dest = Dest::ListOverrideTable; return;
     case KwListoverride:
         if (g.dest == Dest::ListOverrideTable) {
-            g.dest = Dest::ListOverride;
-            if (m_overrides.size() < 4096)
+            if (m_overrides.size() < MaxListEntries) {
+                g.dest = Dest::ListOverride;
                 m_overrides.emplace_back();
+            } else {
+                g.dest = Dest::Skip;
+            }
         }
         return;
     case KwSkipDest: g.dest = Dest::Skip; return;
@@ -962,11 +1001,11 @@ void Parser::word(const Token &t)
         case KwFnil: case KwFroman: case KwFswiss: case KwFmodern: case KwFscript: case KwFdecor:
         case KwFtech: case KwFbidi:
             if (m_curFont >= 0)
-                fontEntry(m_curFont).kind = kw - KwFnil;
+                fontEntry(m_curFont).kind = uint8_t(kw - KwFnil);
             return;
-        case KwFcharset: if (m_curFont >= 0) fontEntry(m_curFont).charset = clampInt(p, 0, 255); return;
-        case KwFprq: if (m_curFont >= 0) fontEntry(m_curFont).pitch = clampInt(p, 0, 15); return;
-        case KwCpg: if (m_curFont >= 0) fontEntry(m_curFont).codePage = clampInt(p, 0, 65535); return;
+        case KwFcharset: if (m_curFont >= 0) fontEntry(m_curFont).charset = int16_t(clampInt(p, 0, 255)); return;
+        case KwFprq: if (m_curFont >= 0) fontEntry(m_curFont).pitch = uint8_t(clampInt(p, 0, 15)); return;
+        case KwCpg: if (m_curFont >= 0) fontEntry(m_curFont).codePage = uint16_t(clampInt(p, 0, 65535)); return;
         case KwU: {
             // A character of the name; its replacement bytes follow.
             const int v = p < 0 ? p + 65536 : p;
@@ -1018,18 +1057,24 @@ void Parser::word(const Token &t)
         default: return;
         }
     case Dest::List:
-        if (kw == KwListid && !m_lists.empty())
+        if (kw == KwListid && !m_lists.empty()) {
+            indexLast(m_listById, m_lists.back().id, p, int(m_lists.size()) - 1);
             m_lists.back().id = p;
+        }
         return;
     case Dest::ListLevel:
         if (kw == KwLevelnfc && !m_lists.empty() && !m_lists.back().levels.empty())
             m_lists.back().levels.back() = p;
         return;
     case Dest::ListOverride:
-        if (kw == KwListid && !m_overrides.empty())
+        if (m_overrides.empty())
+            return;
+        if (kw == KwListid) {
             m_overrides.back().listId = p;
-        else if (kw == KwLs && !m_overrides.empty())
+        } else if (kw == KwLs) {
+            indexLast(m_overrideByLs, m_overrides.back().ls, p, int(m_overrides.size()) - 1);
             m_overrides.back().ls = p;
+        }
         return;
     default:
         return;

@@ -18,6 +18,7 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QUrl>
+#include <algorithm>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -409,8 +410,13 @@ private:
     {
         QTextCharFormat f;
         if (const FontEntry *fe = m_parser->font(c.font)) {
-            if (!fe->name.isEmpty())
-                f.setFontFamilies(QStringList{fe->name});
+            // The family is given as one string, which Qt reads as the list of one family it
+            // is (QVariant::toStringList()): Qt hashes a format's list of families by its type
+            // alone, so formats that differ only in their family would all share one hash, and
+            // each new one would be compared with every other. A text in thousands of fonts
+            // would take time that grows with the square of their number.
+            if (const QString name = m_parser->fontName(*fe); !name.isEmpty())
+                f.setProperty(QTextFormat::FontFamilies, name);
             if (fe->charset > 0)
                 f.setProperty(FontCharsetProperty, fe->charset);
             if (fe->pitch)
@@ -1004,10 +1010,10 @@ bool isRtf(QByteArrayView data)
     return data.sliced(i).startsWith(QByteArrayView("{\\rtf"));
 }
 
-void readInto(QByteArrayView data, QTextDocument *doc, bool *truncated)
+void readInto(QByteArrayView data, QTextDocument *doc, bool *skippedGroups)
 {
-    if (truncated)
-        *truncated = false;
+    if (skippedGroups)
+        *skippedGroups = false;
     if (!doc)
         return;
     stopReading(doc);
@@ -1026,8 +1032,8 @@ void readInto(QByteArrayView data, QTextDocument *doc, bool *truncated)
         Parser parser(data, &sink);
         sink.setParser(&parser);
         parser.run();
-        if (truncated)
-            *truncated = parser.truncated();
+        if (skippedGroups)
+            *skippedGroups = parser.skippedDeepGroups();
         sink.cursor().endEditBlock();
     } else {
         QTextCursor cur(doc);
@@ -1114,10 +1120,10 @@ void stopReading(QTextDocument *doc)
     delete SteppedRead::of(doc);
 }
 
-QString plainText(QByteArrayView data, bool *truncated)
+QString plainText(QByteArrayView data, bool *skippedGroups)
 {
-    if (truncated)
-        *truncated = false;
+    if (skippedGroups)
+        *skippedGroups = false;
     if (!isRtf(data)) {
         // As QTextDocument::toPlainText() gives it back.
         QString text = decodePlain(data);
@@ -1133,9 +1139,34 @@ QString plainText(QByteArrayView data, bool *truncated)
     Parser parser(data, &sink);
     sink.setParser(&parser);
     parser.run();
-    if (truncated)
-        *truncated = parser.truncated();
+    if (skippedGroups)
+        *skippedGroups = parser.skippedDeepGroups();
     return std::move(sink.out);
+}
+
+bool nestsTooDeep(QByteArrayView data)
+{
+    if (!isRtf(data))
+        return false;
+    // Too few braces for it: most data are answered without a look at a single token.
+    const qsizetype opens = std::count(data.begin(), data.end(), '{');
+    if (opens <= MaxGroupDepth)
+        return false;
+    // The depth as the reader counts it: from the document's group, which the reader leaves
+    // at its end, braces written as \{ or \} and those inside \bin data not counted.
+    Tokenizer tok(data);
+    int depth = 0;
+    for (Token t = tok.next(); t.type != TokenType::End; t = tok.next()) {
+        if (t.type == TokenType::Open) {
+            if (depth >= MaxGroupDepth)
+                return true;
+            ++depth;
+        } else if (t.type == TokenType::Close && depth > 0) {
+            if (--depth == 0)
+                return false;
+        }
+    }
+    return false;
 }
 
 int countEmbeddedObjects(const QTextDocument *doc)

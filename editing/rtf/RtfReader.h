@@ -11,6 +11,7 @@
 #include <QString>
 #include <cstdint>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 class QTextDocument;
@@ -48,12 +49,17 @@ struct ParaState {
     bool operator==(const ParaState &) const = default;
 };
 
+// A font of the font table. Kept small: a table may hold a great many of them.
 struct FontEntry {
-    QString name;
-    int charset = -1; // \fcharsetN; -1 for none (the document's code page)
-    int pitch = 0;
-    int kind = 0;
-    int codePage = 0; // \cpg; 0 for none
+    // The name as read (see Parser::fontName()): nameLength bytes at nameStart of the
+    // parser's store of names, in the code page nameCodePage.
+    qsizetype nameStart = 0;
+    uint16_t nameLength = 0;
+    uint16_t nameCodePage = 0;
+    uint16_t codePage = 0; // \cpg; 0 for none
+    int16_t charset = -1;  // \fcharsetN; -1 for none (the document's code page)
+    uint8_t pitch = 0;     // \fprqN
+    uint8_t kind = 0;      // \fnil ... \fbidi
 };
 
 struct FieldEntry {
@@ -83,6 +89,8 @@ public:
     static constexpr int MaxDepth = MaxGroupDepth;
     static constexpr int MaxColumns = 63;
     static constexpr int MaxUnicodeSkip = 16;
+    static constexpr size_t MaxListEntries = 4096; // lists and overrides kept of their tables
+    static constexpr size_t MaxListLevels = 16;
 
     Parser(QByteArrayView data, Sink *sink);
     // Reads on from where the last call stopped until the input is read, or until the next
@@ -94,11 +102,13 @@ public:
     // Bytes of the input read so far.
     qsizetype position() const { return m_tok.pos(); }
     qsizetype size() const { return m_tok.size(); }
-    // True if reading stopped at a group nested deeper than MaxDepth.
-    bool truncated() const { return m_truncated; }
+    // True if a group nested deeper than MaxDepth was skipped: its content is not in what
+    // the sink was given.
+    bool skippedDeepGroups() const { return m_skippedDeepGroups; }
 
-    const std::vector<FontEntry> &fonts() const { return m_fontList; }
+    // The font of a number (a negative number for the default font), or nullptr.
     const FontEntry *font(int number) const;
+    QString fontName(const FontEntry &f) const;
     int defaultFont() const { return m_deff; }
     QColor color(int index) const;
     const std::vector<FieldEntry> &fields() const { return m_fields; }
@@ -156,6 +166,8 @@ private:
     void pictText(QByteArrayView bytes);
     void updateCodePage(Group &g);
     int charsetCodePage(int charset) const;
+    static void indexLast(std::unordered_map<int, int> &index, int oldKey, int newKey, int last);
+    int fontSlot(int number) const;
     FontEntry &fontEntry(int number);
     bool skipping();
 
@@ -163,9 +175,9 @@ private:
     Tokenizer m_tok;
     Sink *m_sink;
     std::vector<Group> m_stack;
-    bool m_truncated = false;
+    bool m_skippedDeepGroups = false;
     bool m_done = false;
-    qsizetype m_truncatedAt = 0; // offset of the group that nests too deep
+    qsizetype m_deepSkip = 0; // groups open inside the group skipped as too deep, itself included
     bool m_star = false;
     int m_skip = 0; // characters still to skip after \uN
     quint64 m_content = 0; // counts text and breaks given to the sink
@@ -180,12 +192,15 @@ private:
     QByteArray m_bytes;   // undecoded code-page bytes
     int m_bytesCodePage = 1252;
     bool m_leadPending = false; // m_bytes ends with the lead byte of a double-byte character
-    cp::Decoders m_decoders;
+    mutable cp::Decoders m_decoders; // a cache, also of fontName()
 
     // Tables of the header.
     std::vector<FontEntry> m_fontList;
-    std::vector<int> m_fontIndex; // font number -> index into m_fontList (numbers below 4096)
-    std::vector<std::pair<int, int>> m_fontOverflow; // other numbers
+    // Font number -> index into m_fontList (-1 for none): dense numbers in the vector, the
+    // others in the hash (see fontSlot()).
+    std::vector<int> m_fontIndex;
+    std::unordered_map<int, int> m_fontOverflow;
+    QByteArray m_fontNames; // the names of all fonts as read, one after the other
     int m_curFont = -1;
     QByteArray m_fontName;
     int m_fontSkip = 0;
@@ -194,6 +209,8 @@ private:
     int m_red = -1, m_green = -1, m_blue = -1;
     std::vector<ListDef> m_lists;
     std::vector<ListOverride> m_overrides;
+    std::unordered_map<int, int> m_listById;     // id -> index of the first list with it
+    std::unordered_map<int, int> m_overrideByLs; // number -> index of the first override with it
     std::vector<FieldEntry> m_fields;
     std::vector<int> m_cellx;
 

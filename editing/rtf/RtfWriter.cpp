@@ -600,22 +600,33 @@ private:
         }
     }
 
-    // No line may start with blanks followed by "<" (see RtfCodec.h).
+    // No line may start with blanks followed by "<" (see RtfCodec.h). The text is copied once
+    // if any does: replaced in place, every "<" would move the whole rest of the text.
     static void protectLineStarts(QByteArray &out)
     {
+        QByteArray safe;
+        qsizetype copied = 0; // bytes of out up to here are in safe
         qsizetype at = 0;
         for (;;) {
             qsizetype i = at;
             while (i < out.size() && out[i] == ' ')
                 ++i;
             if (i < out.size() && out[i] == '<') {
-                out.replace(i, 1, "\\'3c");
+                if (safe.isEmpty())
+                    safe.reserve(out.size() + out.size() / 16 + 16);
+                safe.append(out.constData() + copied, i - copied);
+                safe.append("\\'3c");
+                copied = i + 1;
             }
             const qsizetype nl = out.indexOf('\n', i);
             if (nl < 0)
                 break;
             at = nl + 1;
         }
+        if (copied == 0)
+            return;
+        safe.append(out.constData() + copied, out.size() - copied);
+        out = std::move(safe);
     }
 
     const QTextDocument *m_doc;

@@ -5,6 +5,7 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -313,4 +314,130 @@ TEST(RichEditReading, BlankAsThePlainTextHasIt)
                               && std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0x20; });
         EXPECT_EQ(e->isBlank(), expected);
     }
+}
+
+namespace {
+
+// RTF with a group nested deeper than the reader follows: the field shows "Anfang  Ende".
+QByteArray tooDeepRtf(const QByteArray &inner = "x")
+{
+    return "{\\rtf1\\ansi Anfang " + QByteArray(rtf::MaxGroupDepth, '{') + inner + QByteArray(rtf::MaxGroupDepth, '}')
+        + " Ende\\par}\r\n";
+}
+
+} // namespace
+
+// A field whose RTF could not be shown whole is saved as it was loaded until an edit gives
+// that up, and each kind of edit asks first; refused, it changes nothing.
+TEST(RichEditUnshownContent, SavedAsLoadedUntilAnEditIsAllowed)
+{
+    const QByteArray data = tooDeepRtf();
+    using Edit = std::function<void(RichEdit &)>;
+    const std::pair<const char *, Edit> edits[] = {
+        {"typing", [](RichEdit &e) { QTest::keyClick(&e, Qt::Key_N); }},
+        {"input method", [](RichEdit &e) {
+             QInputMethodEvent commit(QString(), {});
+             commit.setCommitString(QStringLiteral("neu"));
+             QApplication::sendEvent(&e, &commit);
+         }},
+        {"paste", [](RichEdit &e) {
+             QGuiApplication::clipboard()->setText(QStringLiteral("neu"));
+             e.pasteEdit();
+         }},
+        {"cut", [](RichEdit &e) {
+             e.setSelection(0, 6);
+             e.cutEdit();
+         }},
+        {"bold selection", [](RichEdit &e) {
+             e.setSelection(0, 6);
+             RichEdit::CharFormat bold;
+             bold.style = RichEdit::Bold;
+             e.setSelectionCharFormat(bold, RichEdit::FieldStyle);
+         }},
+        {"centred paragraph", [](RichEdit &e) {
+             RichEdit::ParaFormat centred;
+             centred.alignment = RichEdit::Alignment::Center;
+             e.setParagraphFormat(centred, RichEdit::FieldAlignment);
+         }},
+        {"selection replaced", [](RichEdit &e) {
+             e.setSelection(0, 6);
+             e.replaceSelection(QStringLiteral("neu"));
+         }},
+    };
+    for (const bool allowed : {false, true}) {
+        for (const auto &[name, edit] : edits) {
+            SCOPED_TRACE(std::string(name) + (allowed ? ", allowed" : ", refused"));
+            auto e = shownField();
+            int asked = 0;
+            QObject::connect(e.get(), &RichEdit::aboutToDropUnshownContent, [&](bool *allow) {
+                ++asked;
+                *allow = allowed;
+            });
+            e->loadContent(data);
+            EXPECT_TRUE(e->holdsUnshownContent());
+            EXPECT_EQ(e->saveContent(), data) << "also while reading";
+            settle();
+            EXPECT_EQ(e->plainText(), QStringLiteral("Anfang  Ende"));
+            EXPECT_EQ(e->saveContent(), data);
+            EXPECT_FALSE(e->isBlank());
+
+            edit(*e);
+            EXPECT_EQ(asked, 1);
+            if (!allowed) {
+                EXPECT_EQ(e->plainText(), QStringLiteral("Anfang  Ende"));
+                EXPECT_FALSE(e->canUndo());
+                EXPECT_TRUE(e->holdsUnshownContent());
+                EXPECT_EQ(e->saveContent(), data);
+                continue;
+            }
+            EXPECT_TRUE(e->canUndo()) << "the edit was made";
+            EXPECT_FALSE(e->holdsUnshownContent());
+            const QByteArray saved = e->saveContent();
+            EXPECT_NE(saved, data);
+            EXPECT_FALSE(rtf::nestsTooDeep(saved));
+            EXPECT_EQ(rtf::plainText(saved), e->plainText());
+            edit(*e);
+            EXPECT_EQ(asked, 1) << "asked once";
+        }
+    }
+}
+
+TEST(RichEditUnshownContent, OnlyDataThatNestTooDeep)
+{
+    const struct {
+        const char *name;
+        QByteArray data;
+        bool kept;
+        bool blank;
+    } cases[] = {
+        {"too deep", tooDeepRtf(), true, false},
+        {"nothing shown but the groups", "{\\rtf1 " + QByteArray(rtf::MaxGroupDepth, '{') + "x" + QByteArray(rtf::MaxGroupDepth, '}') + "}",
+         true, false},
+        {"just deep enough", "{\\rtf1 " + QByteArray(rtf::MaxGroupDepth - 1, '{') + "x" + QByteArray(rtf::MaxGroupDepth - 1, '}') + "}",
+         false, false},
+        {"plain text of braces", QByteArray(rtf::MaxGroupDepth + 5, '{'), false, false},
+        {"short RTF", "{\\rtf1 x}", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto e = shownField();
+        e->loadContent(c.data);
+        EXPECT_EQ(e->holdsUnshownContent(), c.kept);
+        EXPECT_EQ(e->isBlank(), c.blank);
+        EXPECT_EQ(e->saveContent() == c.data, c.kept);
+    }
+    // Content put in by the program replaces what the field did not show, without a question.
+    auto e = shownField();
+    int asked = 0;
+    QObject::connect(e.get(), &RichEdit::aboutToDropUnshownContent, [&](bool *) { ++asked; });
+    for (const auto &replace : std::initializer_list<std::function<void(RichEdit &)>>{
+             [](RichEdit &f) { f.loadContent("{\\rtf1 y}"); }, [](RichEdit &f) { f.clearContent(); },
+             [](RichEdit &f) { f.setPlainText(QStringLiteral("y")); }}) {
+        e->loadContent(tooDeepRtf());
+        ASSERT_TRUE(e->holdsUnshownContent());
+        replace(*e);
+        EXPECT_FALSE(e->holdsUnshownContent());
+        EXPECT_FALSE(rtf::nestsTooDeep(e->saveContent()));
+    }
+    EXPECT_EQ(asked, 0);
 }

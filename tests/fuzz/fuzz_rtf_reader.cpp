@@ -13,8 +13,14 @@ namespace {
 void check(QByteArrayView data)
 {
     QTextDocument doc;
-    rtf::readInto(data, &doc);
-    const QString plain = rtf::plainText(data);
+    bool skipped = false;
+    rtf::readInto(data, &doc, &skipped);
+    bool plainSkipped = false;
+    const QString plain = rtf::plainText(data, &plainSkipped);
+    if (skipped != plainSkipped || skipped != rtf::nestsTooDeep(data)) {
+        std::fprintf(stderr, "readers disagree on groups skipped as nested too deep\n");
+        std::abort();
+    }
     if (plain != doc.toPlainText()) {
         std::fprintf(stderr, "plain text and document disagree:\n%s\n---\n%s\n", qPrintable(plain),
                      qPrintable(doc.toPlainText()));

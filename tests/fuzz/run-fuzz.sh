@@ -1,7 +1,8 @@
 #!/bin/sh
 # Configures, builds and runs every fuzz target (fuzz_*) for a bounded time each.
 #   tests/fuzz/run-fuzz.sh [seconds-per-target]      (default 60)
-# Seeds: tests/data/fuzz/<target without fuzz_>/ and the fixtures named below. Crashing inputs
+# Seeds: tests/data/fuzz/<target without fuzz_>/ and the fixtures named below; a dictionary:
+# tests/fuzz/<target without fuzz_>.dict. Crashing inputs
 # are left in build-fuzz/crashes/<target>/; keep them as regression fixtures in
 # tests/data/fuzz/<target without fuzz_>/ (the RTF reader's in tests/data/rtf/regress/).
 set -eu
@@ -42,9 +43,14 @@ for target in $targets; do
     settings_reader) cp "$root"/tests/data/settings/* "$corpus"/ 2>/dev/null || true ;;
     esac
     fuzzer=$(find "$build" -name "$target" -type f -perm -u+x | head -n 1)
+    # A target's dictionary, if it has one: tests/fuzz/<target without fuzz_>.dict.
+    dict=""
+    if [ -f "$root/tests/fuzz/$name.dict" ]; then
+        dict="-dict=$root/tests/fuzz/$name.dict"
+    fi
     echo "run-fuzz: $target for ${seconds}s"
     if ! "$fuzzer" "$corpus" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-            -artifact_prefix="$crashes/" -print_final_stats=1; then
+            -artifact_prefix="$crashes/" -print_final_stats=1 $dict; then
         failed="$failed $target"
     fi
 done

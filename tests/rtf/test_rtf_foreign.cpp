@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
+#include <QTextList>
 #include <QTextTable>
 #include <functional>
 #include <gtest/gtest.h>
@@ -101,6 +102,93 @@ TEST(RtfCodePages, FontNamesAndShortDocumentsUseTheDocumentCodePage)
     }
 }
 
+// A font table of any size reads as well as one that holds only the fonts the text uses: the
+// same text, in the same font.
+TEST(RtfFontTables, BigTableReadsLikeASmallOne)
+{
+    constexpr int Others = 100'000;
+    const auto font = [](long long n, const char *rest = "") -> QByteArray {
+        return "{\\f" + QByteArray::number(n) + "\\fnil" + rest + " Font" + QByteArray::number(n) + ";}";
+    };
+    const struct {
+        const char *name;
+        QByteArray used;  // the definitions the text needs
+        std::function<long long(int)> other; // the number of the i-th other font
+        QByteArray body;
+        QString text;
+        QString family;
+        int charset;
+    } cases[] = {
+        {"numbered from 0, the last used", font(Others), [](int i) { return i; }, "\\f100000 Hello",
+         QStringLiteral("Hello"), QStringLiteral("Font100000"), 0},
+        {"numbered from 0, the first used", font(0, "\\fcharset238"), [](int i) { return i + 1; }, "\\f0 Hello \\'8a",
+         QStringLiteral("Hello \u0160"), QStringLiteral("Font0"), 238},
+        {"numbers far apart", font(123457, "\\fcharset204"), [](int i) { return 5000 + 7919LL * i; },
+         "\\f123457 \\'c4\\'e0", QStringLiteral("\u0414\u0430"), QStringLiteral("Font123457"), 204},
+        {"negative and huge numbers", font(-7) + font(2147483647, "\\fcharset2"), [](int i) { return -8 - i; },
+         "\\f-7 a\\f2147483647 b", QStringLiteral("ab"), QStringLiteral("Font2147483647"), 2},
+        {"defined twice", font(50000) + "{\\f50000\\fcharset161 Second;}", [](int i) { return i < 50000 ? i : i + 1; },
+         "\\f50000 \\'e1", QStringLiteral("\u03b1"), QStringLiteral("Second"), 161},
+        {"the default font", font(77777, "\\fcharset238"), [](int i) { return i; }, "\\'8a",
+         QStringLiteral("\u0160"), QStringLiteral("Font77777"), 238},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray head = "{\\rtf1\\ansi\\deff77777{\\fonttbl";
+        QByteArray big = head;
+        for (int i = 0; i < Others; ++i) {
+            if (i == Others / 2)
+                big += c.used; // in the middle of the table
+            const long long n = c.other(i);
+            if (!c.used.contains(QByteArray("{\\f" + QByteArray::number(n) + "\\")))
+                big += font(n);
+        }
+        big += "}" + c.body + "}";
+        const QByteArray small = head + c.used + "}" + c.body + "}";
+        for (const QByteArray *rtf : {&small, const_cast<const QByteArray *>(&big)}) {
+            SCOPED_TRACE(rtf == &small ? "small" : "big");
+            EXPECT_EQ(rtf::plainText(*rtf), c.text);
+            const auto doc = read(*rtf);
+            EXPECT_EQ(doc->toPlainText(), c.text);
+            const QTextCharFormat f = formatAt(*doc, c.text.right(1));
+            EXPECT_EQ(f.fontFamilies().toStringList(), QStringList{c.family});
+            EXPECT_EQ(f.font().families(), QStringList{c.family});
+            EXPECT_TRUE(doc->toHtml().contains(QStringLiteral("font-family:'%1'").arg(c.family)));
+            EXPECT_EQ(f.intProperty(rtf::FontCharsetProperty), c.charset);
+        }
+    }
+}
+
+// The lists and overrides past those the reader keeps are skipped whole: their words change
+// none of the lists kept.
+TEST(RtfListTables, EntriesPastThoseKeptChangeNothing)
+{
+    constexpr int Kept = 4096;
+    QByteArray lists = "{\\*\\listtable";
+    for (int i = 1; i <= Kept; ++i)
+        lists += "{\\list{\\listlevel\\levelnfc" + QByteArray(i == Kept ? "4" : "0") + "}\\listid" + QByteArray::number(i) + "}";
+    QByteArray overrides = "{\\*\\listoverridetable";
+    for (int i = 1; i <= Kept; ++i)
+        overrides += "{\\listoverride\\listid" + QByteArray::number(i) + "\\ls" + QByteArray::number(i) + "}";
+    const QByteArray body = "\\pard\\ls4096\\ilvl0 item\\par\\pard after\\par}";
+    const struct {
+        const char *name;
+        QByteArray rtf;
+    } cases[] = {
+        {"all kept", "{\\rtf1\\ansi" + lists + "}" + overrides + "}" + body},
+        {"a list more", "{\\rtf1\\ansi" + lists + "{\\list{\\listlevel\\levelnfc23}\\listid9}}" + overrides + "}" + body},
+        {"an override more", "{\\rtf1\\ansi" + lists + "}" + overrides + "{\\listoverride\\listid1\\ls9}}" + body},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto doc = read(c.rtf);
+        const QTextBlock item = doc->firstBlock();
+        EXPECT_EQ(item.text(), QStringLiteral("item"));
+        ASSERT_TRUE(item.textList());
+        EXPECT_EQ(item.textList()->format().style(), QTextListFormat::ListLowerAlpha);
+    }
+}
+
 TEST(RtfNesting, TextAndFormatsSurviveAnyDepth)
 {
     for (int depth : {10, 253, 254, 255, 256, 300, 3000, 99990}) {
@@ -120,20 +208,95 @@ TEST(RtfNesting, TextAndFormatsSurviveAnyDepth)
     EXPECT_NE(formatAt(*doc, QStringLiteral("deepest")).fontWeight(), QFont::Bold);
 }
 
-TEST(RtfNesting, DeeperThanTheLimitStopsReadingThere)
+// Groups nested past the limit: the group that goes too deep is skipped whole, and the text
+// after it is read as if it were not there.
+TEST(RtfNesting, GroupDeeperThanTheLimitIsSkippedAndReadingGoesOn)
 {
-    const QByteArray rtf = "{\\rtf1 kept " + QByteArray(rtf::MaxGroupDepth + 10, '{') + "lost"
-        + QByteArray(rtf::MaxGroupDepth + 10, '}') + " lost too}";
-    bool truncated = false;
-    EXPECT_EQ(rtf::plainText(rtf, &truncated), QStringLiteral("kept "));
-    EXPECT_TRUE(truncated);
-    QTextDocument doc;
-    truncated = false;
-    rtf::readInto(rtf, &doc, &truncated);
-    EXPECT_EQ(doc.toPlainText(), QStringLiteral("kept "));
-    EXPECT_TRUE(truncated);
-    rtf::plainText(QByteArray("{\\rtf1 " + QByteArray(1000, '{') + "x" + QByteArray(1000, '}') + "}"), &truncated);
-    EXPECT_FALSE(truncated);
+    constexpr int Max = rtf::MaxGroupDepth;
+    const auto opens = [](int n, const char *group = "{") { return QByteArray(group).repeated(n); };
+    const auto closes = [](int n) { return QByteArray(n, '}'); };
+    const struct {
+        const char *name;
+        QByteArray rtf;
+        QString text;
+        bool skipped;
+    } cases[] = {
+        // The document's group is depth 1: Max - 1 groups inside it reach the limit.
+        {"at the limit", "{\\rtf1\\ansi Anfang " + opens(Max - 1) + "x" + closes(Max - 1) + " Ende}",
+         QStringLiteral("Anfang x Ende"), false},
+        {"one past the limit", "{\\rtf1\\ansi Anfang " + opens(Max) + "x" + closes(Max) + " Ende}",
+         QStringLiteral("Anfang  Ende"), true},
+        {"far past the limit", "{\\rtf1\\ansi Anfang " + opens(Max + 5000) + "x" + closes(Max + 5000) + " Ende}",
+         QStringLiteral("Anfang  Ende"), true},
+        {"text at every depth", "{\\rtf1\\ansi Anfang " + opens(Max + 10, "{a") + closes(Max + 10) + " Ende}",
+         QStringLiteral("Anfang ") + QString(Max - 1, u'a') + QStringLiteral(" Ende"), true},
+        {"two deep groups", "{\\rtf1\\ansi A " + opens(Max) + "x" + closes(Max) + " B " + opens(Max) + "y" + closes(Max) + " C\\par D}",
+         QStringLiteral("A  B  C\nD"), true},
+        {"deep group never closed", "{\\rtf1\\ansi Anfang " + opens(Max + 5) + "x", QStringLiteral("Anfang "), true},
+        {"escaped braces are text", "{\\rtf1\\ansi " + opens(Max + 5, "\\{") + "}", QString(Max + 5, u'{'), false},
+        {"many groups side by side", "{\\rtf1\\ansi " + opens(Max + 5, "{}") + "x}", QStringLiteral("x"), false},
+        {"braces after the document", "{\\rtf1\\ansi x}" + opens(Max + 5), QStringLiteral("x"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool skipped = !c.skipped;
+        EXPECT_EQ(rtf::plainText(c.rtf, &skipped), c.text);
+        EXPECT_EQ(skipped, c.skipped);
+        QTextDocument doc;
+        skipped = !c.skipped;
+        rtf::readInto(c.rtf, &doc, &skipped);
+        EXPECT_EQ(doc.toPlainText(), c.text);
+        EXPECT_EQ(skipped, c.skipped);
+        EXPECT_EQ(rtf::nestsTooDeep(c.rtf), c.skipped);
+    }
+}
+
+TEST(RtfNesting, FormatsAfterASkippedGroupAreThoseAroundIt)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier;}}\\f0 Anfang {\\i "
+        + QByteArray("{\\b\\f1 ").repeated(rtf::MaxGroupDepth) + "x" + QByteArray(rtf::MaxGroupDepth, '}')
+        + " kursiv} Ende}";
+    const auto doc = read(rtf);
+    EXPECT_EQ(doc->toPlainText(), QStringLiteral("Anfang  kursiv Ende"));
+    for (const char *word : {"kursiv", "Ende"}) {
+        SCOPED_TRACE(word);
+        const QTextCharFormat f = formatAt(*doc, QString::fromLatin1(word));
+        EXPECT_NE(f.fontWeight(), QFont::Bold);
+        EXPECT_EQ(f.fontFamilies().toStringList(), QStringList{QStringLiteral("Arial")});
+    }
+    EXPECT_TRUE(formatAt(*doc, QStringLiteral("kursiv")).fontItalic());
+    EXPECT_FALSE(formatAt(*doc, QStringLiteral("Ende")).fontItalic());
+}
+
+// An object's group is kept as read, a group nested too deep inside it included; cut short by
+// the end of the input, it is closed as deep as it was open, so that what is written after it
+// stays outside it.
+TEST(RtfNesting, ObjectKeepsADeepGroupWhole)
+{
+    constexpr int Max = rtf::MaxGroupDepth;
+    const QByteArray deep = QByteArray(Max, '{') + "x" + QByteArray(Max, '}');
+    const struct {
+        const char *name;
+        QByteArray rtf;
+        QByteArray raw; // the object's group as kept
+    } cases[] = {
+        {"closed", "{\\rtf1\\ansi a{\\object\\objemb " + deep + "}b}", "{\\object\\objemb " + deep + "}"},
+        {"cut short", "{\\rtf1\\ansi a{\\object{\\*\\objdata " + QByteArray(Max, '{') + "x",
+         "{\\object{\\*\\objdata " + QByteArray(Max, '{') + "x" + QByteArray(Max + 2, '}')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto doc = read(c.rtf);
+        QTextCursor at(doc.get());
+        at.setPosition(2);
+        ASSERT_EQ(at.charFormat().objectType(), rtf::OpaqueObjectType);
+        EXPECT_TRUE(at.charFormat().property(rtf::RawRtfProperty).toByteArray() == c.raw);
+        // Text typed after the object is read back after it.
+        QTextCursor end(doc.get());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QStringLiteral(" typed"));
+        EXPECT_TRUE(roundTrip(*doc)->toPlainText().endsWith(QStringLiteral(" typed")));
+    }
 }
 
 TEST(RtfDestinations, SkippedGroupsLeaveNoTrace)

@@ -129,6 +129,8 @@ TEST(RtfSteps, LongAndHostileInputsInSteps)
     const Input big[] = {
         {"long lists", listsRtf(3000)},
         {"nested deeper than the limit", "{\\rtf1 x" + repeat("{", rtf::MaxGroupDepth + 5) + "y"},
+        {"a group deeper than the limit, then text", "{\\rtf1 Anfang " + repeat("{\\b ", rtf::MaxGroupDepth + 5) + "x"
+                                                         + repeat("}", rtf::MaxGroupDepth + 5) + " Ende\\par}"},
         {"rows past the cell limit", "{\\rtf1\\trowd" + repeat("\\cellx1", 80) + repeat("\\intbl a\\cell\\row", 20000) + "}"},
         {"deep then text", "{\\rtf1 " + repeat("{", 5000) + "deep" + repeat("}", 5000) + " after}"},
     };

@@ -6,6 +6,7 @@
 #include "settings/SettingsStore.h"
 #include "storage/CategorySession.h"
 #include "editing/rtf/RtfCodec.h"
+#include "editing/RichTextCommands.h"
 #include "platform/PageContainer.h"
 #include "platform/RichEdit.h"
 #include "platform/SingleLineEdit.h"
@@ -32,6 +33,7 @@
 #include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 #include <new>
 #include <sys/stat.h>
 
@@ -190,6 +192,65 @@ TEST_F(CategoryWindow, SavingWithoutChangesKeepsAHandWrittenFile)
     EXPECT_EQ(b.fields[0].backgroundColor, a.fields[0].backgroundColor);
     for (size_t f = 0; f < a.fields.size(); ++f)
         EXPECT_EQ(rtf::plainText(b.fields[f].content), rtf::plainText(a.fields[f].content));
+}
+
+// A field whose RTF nests groups too deep to be shown whole keeps its bytes in the file until
+// the user agrees to edit it, on a page built or not; the edit shows the text before and after
+// the skipped group.
+TEST_F(CategoryWindow, FieldNestedTooDeepKeepsItsBytesUntilAnEditIsAllowed)
+{
+    const QByteArray deep = "{\\rtf1\\ansi Anfang " + QByteArray(rtf::MaxGroupDepth, '{') + "x"
+        + QByteArray(rtf::MaxGroupDepth, '}') + " Ende\\par}\r\n";
+    Category c = threePages();
+    c.pages[0].fields[0].content = deep; // on the page shown
+    c.pages[2].fields[1].content = deep; // on a page never built
+    writeAll(path, serializeCategory(c));
+    using Edit = std::function<void(MainWindow &, RichEdit *)>;
+    const struct {
+        const char *name;
+        Edit edit;
+        QList<bool> answers; // to the question before the edit
+        bool edited;
+    } cases[] = {
+        {"no edit", [](MainWindow &, RichEdit *) {}, {}, false},
+        {"typing refused", [](MainWindow &, RichEdit *t) { QTest::keyClick(t, Qt::Key_N); }, {false}, false},
+        {"bold refused",
+         [](MainWindow &form, RichEdit *t) {
+             t->setSelection(0, 6);
+             form.part<RichTextCommands>().toggleStyle(t, RichEdit::Bold);
+         },
+         {false}, false},
+        {"typing allowed", [](MainWindow &, RichEdit *t) { QTest::keyClick(t, Qt::Key_N); }, {true}, true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        writeAll(path, serializeCategory(c));
+        dialogs->shown.clear();
+        dialogs->yesNoAnswers = k.answers;
+        {
+            auto form = open();
+            RichEdit *t = form->part<PageStack>().getTextField(1, 1);
+            ASSERT_NE(t, nullptr);
+            EXPECT_TRUE(form->part<PageStack>().isPagePending(3));
+            EXPECT_EQ(t->plainText(), QStringLiteral("Anfang  Ende"));
+            k.edit(*form, t);
+            ASSERT_EQ(dialogs->shown.size(), k.answers.size()) << dialogs->texts().join(u'|').toStdString();
+            if (!k.answers.isEmpty())
+                EXPECT_TRUE(dialogs->shown.first().text.contains(QStringLiteral("nested too deeply")));
+            form->part<CategorySession>().setModified(true);
+            form->part<CategorySession>().saveCategory();
+        }
+        const CategoryLoadResult r = readCategoryBytes(readAll(path));
+        ASSERT_EQ(r.state, RESULT_LOADSAVEOKAY);
+        EXPECT_TRUE(r.category.pages[2].fields[1].content == deep) << "the page never built";
+        const QByteArray saved = r.category.pages[0].fields[0].content;
+        if (!k.edited) {
+            EXPECT_TRUE(saved == deep);
+            continue;
+        }
+        EXPECT_FALSE(rtf::nestsTooDeep(saved));
+        EXPECT_EQ(rtf::plainText(saved), QStringLiteral("nAnfang  Ende"));
+    }
 }
 
 TEST_F(CategoryWindow, EditSaveAndMovePagesKeepEveryNote)
