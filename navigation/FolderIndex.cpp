@@ -159,22 +159,8 @@ bool readCacheFile(const QString &path, qint64 maxBytes, QByteArray &out)
     if (fd < 0)
         return false;
     struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_size <= maxBytes;
-    if (ok) {
-        try {
-            out.resize(qsizetype(st.st_size));
-            qsizetype done = 0;
-            while (ok && done < out.size()) {
-                const ssize_t n = ::read(fd, out.data() + done, size_t(out.size() - done));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                ok = n > 0;
-                done += ok ? n : 0;
-            }
-        } catch (const std::bad_alloc &) {
-            ok = false;
-        }
-    }
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+        && st.st_size <= maxBytes && storage::readWhole(fd, st.st_size, out);
     ::close(fd);
     return ok;
 }

@@ -265,25 +265,6 @@ void release(const SaveLeftover &l)
     claimed().erase(identityOf(l));
 }
 
-bool readWhole(int fd, qint64 size, QByteArray &out)
-{
-    try {
-        out.resize(qsizetype(size));
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
-    qsizetype done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::read(fd, out.data() + done, size_t(out.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // Whether path holds exactly bytes.
 bool holdsBytes(const QString &path, const QByteArray &bytes)
 {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +73,25 @@ FolderCheck makePrivateFolder(const QString &folder)
         check = FolderCheck::StaysOpen;
     ::close(fd);
     return check;
+}
+
+bool readWhole(int fd, qint64 size, QByteArray &out)
+{
+    try {
+        out.resize(qsizetype(size));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    qsizetype done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + done, size_t(out.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
 }
 
 } // namespace storage

@@ -2,6 +2,7 @@
 // What holds note text besides the category file (the crash journal, the search index,
 // temporary files, backups and copies) is the user's alone: such folders are 0700 and such
 // files are created 0600, whatever the umask. Widget-free; safe on any thread.
+#include <QByteArray>
 #include <QString>
 
 namespace storage {
@@ -25,5 +26,9 @@ enum class FolderCheck {
 // 0700); an existing folder of the user's is narrowed to 0700. A symbolic link to a folder
 // counts as that folder (the checks apply to it).
 FolderCheck makePrivateFolder(const QString &folder);
+
+// Reads size bytes from the start of the open file fd into out; false when the memory cannot be
+// had or the file ends or fails before size bytes.
+bool readWhole(int fd, qint64 size, QByteArray &out);
 
 } // namespace storage
