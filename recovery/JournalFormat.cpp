@@ -1,7 +1,7 @@
 #include "recovery/JournalFormat.h"
 
 #include "storage/CategoryFormat.h"
-#include "storage/PrivateFiles.h"
+#include "storage/Paths.h"
 #include "storage/SafeSave.h"
 
 #include <QCryptographicHash>
@@ -250,16 +250,7 @@ bool composeCategory(const Journal &journal, const storage::Category &base, stor
 
 QString journalFolder()
 {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() || !QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    // Journals hold the notes typed since the last save: the folder, and the program's folder
-    // above it, are the user's alone, also when they were made with wider modes before.
-    const QString own = QDir::cleanPath(state + QStringLiteral("/Quillory Editor"));
-    const QString folder = own + QStringLiteral("/Journal");
-    storage::makePrivateFolder(own);
-    storage::makePrivateFolder(folder);
-    return folder;
+    return storage::privateStateFolder(u"Journal");
 }
 
 QString journalPathFor(const QString &categoryRealPath, const QString &folder)

@@ -78,16 +78,22 @@ QString getCommonAppDataFolder()
     return absoluteFolder(first + u'/' + kSubfolder);
 }
 
-QString getSystemTempFolder()
+QString privateStateFolder(QStringView name)
 {
-    // Temporary files hold the notes being saved: the folder, and the program's folder above
-    // it, are the user's alone, also when they were made with wider modes before.
+    // What goes here holds notes (being saved, or typed since the last save): the folder, and the
+    // program's folder above it, are the user's alone, also when they were made with wider modes
+    // before.
     const QString state = environmentFolder("XDG_STATE_HOME", QDir::homePath() + QStringLiteral("/.local/state"));
     const QString own = QDir::cleanPath(state + u'/' + kSubfolder);
-    const QString folder = own + QStringLiteral("/Temp");
+    const QString folder = own + u'/' + name;
     makePrivateFolder(own);
     makePrivateFolder(folder);
     return folder;
+}
+
+QString getSystemTempFolder()
+{
+    return privateStateFolder(u"Temp");
 }
 
 QString generateTemporaryFilename(QStringView prefix)

@@ -27,6 +27,8 @@ QString getSettingsSubfolder();      // program folder + "Settings"
 QString getDefaultDatabaseFolder();  // documents + "Quillory Editor"
 QString getAppDataFolder();          // XDG config home + "Quillory Editor"
 QString getCommonAppDataFolder();    // first XDG config dir + "Quillory Editor"
+// The folder name in the program's state folder, made (or narrowed to) the user's alone.
+QString privateStateFolder(QStringView name);
 // The automatic temp folder, without a trailing delimiter (created when missing).
 QString getSystemTempFolder();
 
